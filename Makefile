@@ -1,0 +1,38 @@
+# Entry points: `make test` sets the machine up when needed, builds with ASan and UBSan and runs every test.
+# Race checks: `make tsan`; fuzzing: `make fuzz`; benchmarks: `make bench`.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 30
+SETUP_STAMP := build/.setup-$(shell sha1sum scripts/setup | cut -c1-12)
+
+.PHONY: test tsan fuzz bench setup clean
+
+$(SETUP_STAMP): scripts/setup
+	bash scripts/setup
+	mkdir -p build && rm -f build/.setup-* && touch $@
+
+setup: $(SETUP_STAMP)
+
+test: $(SETUP_STAMP)
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=address,undefined
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Thread sanitizer run of the tests that share state between threads.
+tsan: $(SETUP_STAMP)
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=thread
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
+
+fuzz: $(SETUP_STAMP)
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DVARNO_TESTS=OFF -DVARNO_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+	bash scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+bench: $(SETUP_STAMP)
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNO_TESTS=OFF -DVARNO_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	bash scripts/run-benchmarks build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,40 @@
+# Helpers that keep every component's CMakeLists short and alike.
+
+# varno_test(NAME LABEL <label> SOURCES <files> LIBS <targets>)
+# One GoogleTest program; each of its tests becomes a CTest test carrying the component's label.
+function(varno_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT VARNO_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VARNO_SHARED_DIR="${VARNO_SHARED_DIR}"
+    VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VARNO_PYTHON="${VARNO_PYTHON}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
+endfunction()
+
+# varno_fuzz(NAME SOURCES <files> LIBS <targets>): a libFuzzer program, built only in the fuzz build.
+function(varno_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VARNO_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VARNO_FUZZ_TARGETS ${name})
+endfunction()
+
+# varno_bench(NAME SOURCES <files> LIBS <targets>): a Google Benchmark program, built only in the bench build.
+function(varno_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VARNO_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
