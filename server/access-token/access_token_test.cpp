@@ -1,0 +1,392 @@
+#include "access-token/access_token.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "access-token/base64url.h"
+#include "test_signer.h"
+
+namespace varno::access_token {
+namespace {
+
+// Claim members as raw JSON values, kept in order and allowed to repeat.
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+std::string json_of(const Members& members) {
+  std::string out = "{";
+  for (const auto& [name, value] : members) {
+    if (out.size() > 1) out += ",";
+    out += "\"" + name + "\":" + value;
+  }
+  return out + "}";
+}
+
+Members replaced(Members m, const std::string& name, const std::string& value) {
+  for (auto& member : m)
+    if (member.first == name) member.second = value;
+  return m;
+}
+
+Members without(Members m, const std::string& name) {
+  std::erase_if(m, [&](const auto& member) { return member.first == name; });
+  return m;
+}
+
+Members with(Members m, const std::string& name, const std::string& value) {
+  m.emplace_back(name, value);
+  return m;
+}
+
+constexpr std::uint64_t expiry = 1'700'000'000;
+constexpr std::uint64_t before_expiry = expiry - 1000;
+
+const Members ticket = {{"iss", R"("varno-account-api")"}, {"aud", R"("varno-unattended")"}, {"sub", R"("user-1")"},
+                        {"did", R"("dev-a")"},             {"tgt", R"("dev-b")"},              {"jti", R"("ticket-9")"},
+                        {"iat", "1699990000"},             {"exp", "1700000000"}};
+const Members staff = {{"iss", R"("varno-account-api")"}, {"aud", R"("varno-staff")"}, {"sub", R"("staff-1")"},
+                       {"name", R"("Somchai")"},          {"join", R"("join-7")"},     {"iat", "1699990000"},
+                       {"exp", "1700000000"}};
+const Members device = {{"iss", R"("varno-account-api")"}, {"aud", R"("varno")"}, {"sub", R"("user-1")"},
+                        {"did", R"("dev-b")"},             {"iat", "1699990000"}, {"exp", "1700000000"}};
+
+enum class Kind { ticket, staff, device };
+
+// The error of a result, or none when it holds a value.
+template <class T, class E>
+std::optional<E> error_of(const std::expected<T, E>& result) {
+  return result ? std::nullopt : std::optional(result.error());
+}
+
+std::optional<TokenError> outcome(Kind kind, const VerifyingKey& key, std::string_view token, std::uint64_t now) {
+  switch (kind) {
+    case Kind::ticket: return error_of(verify_ticket(key, token, now));
+    case Kind::staff: return error_of(verify_staff_token(key, token, now));
+    case Kind::device: return error_of(verify_device_token(key, token, now));
+  }
+  return TokenError::malformed;
+}
+
+// Replaces the value of the last base64url character so that its unused low bits are no longer zero.
+std::string with_leftover_bits(std::string segment) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  segment.back() = alphabet[alphabet.find(segment.back()) + 1];
+  return segment;
+}
+
+class TokenChecks : public ::testing::Test {
+ protected:
+  TestSigner signer;
+  TestSigner stranger;
+  VerifyingKey key = signer.public_key();
+
+  std::string with_signature(const std::string& token, std::string_view signature_segment) const {
+    return token.substr(0, token.rfind('.') + 1) + std::string(signature_segment);
+  }
+};
+
+using enum TokenError;
+
+TEST_F(TokenChecks, TableOfTokens) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::string token;
+    std::uint64_t now;
+    std::optional<TokenError> error;
+  };
+  const std::string good = signer.mint(json_of(ticket));
+  const std::string good_signature = good.substr(good.rfind('.') + 1);
+  const Bytes signature = *decode_base64url(good_signature);
+  Bytes flipped = signature;
+  flipped[10] ^= 0x01;
+  const Bytes short_signature(signature.begin(), signature.end() - 1);
+  std::string padded_json = json_of(ticket);
+  while (padded_json.size() % 3 != 1) padded_json += " ";
+  const std::string payload_segment = encode_base64url(as_bytes(padded_json));
+  std::string deep = "[";
+  for (int i = 0; i < 20000; ++i) deep += "[";
+  for (int i = 0; i <= 20000; ++i) deep += "]";
+  const std::string max_u64 = "18446744073709551615";
+  std::string trailing_comma = json_of(ticket);
+  trailing_comma.insert(trailing_comma.size() - 1, ",");
+
+  const Case cases[] = {
+      {"good ticket", Kind::ticket, good, before_expiry, std::nullopt},
+      {"good staff proof", Kind::staff, signer.mint(json_of(staff)), before_expiry, std::nullopt},
+      {"good device token", Kind::device, signer.mint(json_of(device)), before_expiry, std::nullopt},
+
+      // Times: expiry is the first second of refusal; there is no not-before check.
+      {"now one before exp", Kind::ticket, good, expiry - 1, std::nullopt},
+      {"now equal to exp", Kind::ticket, good, expiry, expired},
+      {"now long after exp", Kind::ticket, good, expiry + 86400, expired},
+      {"exp 0 at moment 0", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", "0"))), 0, expired},
+      {"exp at the largest value", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", max_u64))),
+       18446744073709551614u, std::nullopt},
+      {"issued in the future", Kind::ticket, signer.mint(json_of(replaced(ticket, "iat", "1800000000"))),
+       before_expiry, std::nullopt},
+      {"not-before in the future is not a claim", Kind::ticket,
+       signer.mint(json_of(with(ticket, "nbf", "1800000000"))), before_expiry, std::nullopt},
+
+      // Issuer and audience, which outrank expiry.
+      {"ticket as device token", Kind::device, good, before_expiry, wrong_issuer_or_audience},
+      {"expired ticket as device token", Kind::device, good, expiry + 1, wrong_issuer_or_audience},
+      {"ticket as staff proof lacks name and join", Kind::staff, good, before_expiry, malformed},
+      {"device token as ticket lacks tgt and jti", Kind::ticket, signer.mint(json_of(device)), before_expiry,
+       malformed},
+      {"staff proof as device token", Kind::device,
+       signer.mint(json_of(with(staff, "did", R"("dev-b")"))), before_expiry,
+       wrong_issuer_or_audience},
+      {"audience in other case", Kind::ticket,
+       signer.mint(json_of(replaced(ticket, "aud", R"("Varno-Unattended")"))), before_expiry,
+       wrong_issuer_or_audience},
+      {"audience with a trailing space", Kind::ticket,
+       signer.mint(json_of(replaced(ticket, "aud", R"("varno-unattended ")"))), before_expiry,
+       wrong_issuer_or_audience},
+      {"audience as array", Kind::staff, signer.mint(json_of(replaced(staff, "aud", R"(["varno-staff"])"))),
+       before_expiry, malformed},
+      {"wrong issuer", Kind::ticket, signer.mint(json_of(replaced(ticket, "iss", R"("varno-account")"))),
+       before_expiry, wrong_issuer_or_audience},
+      {"wrong issuer and expired", Kind::ticket, signer.mint(json_of(replaced(ticket, "iss", R"("evil")"))),
+       expiry + 1, wrong_issuer_or_audience},
+      {"issuer null", Kind::ticket, signer.mint(json_of(replaced(ticket, "iss", "null"))), before_expiry,
+       malformed},
+
+      // Signature, which outranks everything in the payload.
+      {"signed with another key", Kind::ticket, stranger.mint(json_of(ticket)), before_expiry, bad_signature},
+      {"one signature bit flipped", Kind::ticket, with_signature(good, encode_base64url(flipped)), before_expiry,
+       bad_signature},
+      {"63-byte signature", Kind::ticket, with_signature(good, encode_base64url(short_signature)), before_expiry,
+       bad_signature},
+      {"empty signature", Kind::ticket, with_signature(good, ""), before_expiry, bad_signature},
+      {"signature with padding", Kind::ticket, with_signature(good, good_signature + "=="), before_expiry,
+       malformed},
+      {"signature with leftover bits", Kind::ticket, with_signature(good, with_leftover_bits(good_signature)),
+       before_expiry, malformed},
+      {"signature in standard alphabet", Kind::ticket,
+       with_signature(good, good_signature.substr(0, 85) + "+"), before_expiry, malformed},
+      {"garbage payload under a foreign signature", Kind::ticket, stranger.mint("not json"), before_expiry,
+       bad_signature},
+      {"expired payload under a foreign signature", Kind::ticket, stranger.mint(json_of(ticket)), expiry + 1,
+       bad_signature},
+
+      // Segments and header.
+      {"empty token", Kind::ticket, "", before_expiry, malformed},
+      {"two empty dots", Kind::ticket, "..", before_expiry, malformed},
+      {"two segments", Kind::ticket, good.substr(0, good.rfind('.')), before_expiry, malformed},
+      {"four segments", Kind::ticket, good + ".AAAA", before_expiry, malformed},
+      {"trailing dot", Kind::ticket, good + ".", before_expiry, malformed},
+      {"members in other order", Kind::ticket,
+       signer.mint_with_header(encode_base64url(as_bytes(R"({"typ":"JWT","alg":"EdDSA"})")), json_of(ticket)),
+       before_expiry, malformed},
+      {"header with white space", Kind::ticket,
+       signer.mint_with_header(encode_base64url(as_bytes(R"({"alg": "EdDSA","typ": "JWT"})")), json_of(ticket)),
+       before_expiry, malformed},
+      {"header with added member", Kind::ticket,
+       signer.mint_with_header(encode_base64url(as_bytes(R"({"alg":"EdDSA","typ":"JWT","kid":"1"})")),
+                               json_of(ticket)),
+       before_expiry, malformed},
+      {"header alg none", Kind::ticket,
+       signer.mint_with_header(encode_base64url(as_bytes(R"({"alg":"none","typ":"JWT"})")), json_of(ticket)),
+       before_expiry, malformed},
+      {"empty payload segment", Kind::ticket, signer.mint_raw(""), before_expiry, malformed},
+      {"payload with padding", Kind::ticket, signer.mint_raw(payload_segment + "=="), before_expiry, malformed},
+      {"payload with leftover bits", Kind::ticket, signer.mint_raw(with_leftover_bits(payload_segment)),
+       before_expiry, malformed},
+      {"payload canonical", Kind::ticket, signer.mint_raw(payload_segment), before_expiry, std::nullopt},
+
+      // The claim set.
+      {"missing iat", Kind::ticket, signer.mint(json_of(without(ticket, "iat"))), before_expiry, malformed},
+      {"missing sub", Kind::device, signer.mint(json_of(without(device, "sub"))), before_expiry, malformed},
+      {"missing jti", Kind::ticket, signer.mint(json_of(without(ticket, "jti"))), before_expiry, malformed},
+      {"exp as string", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", R"("1700000000")"))),
+       before_expiry, malformed},
+      {"exp negative", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", "-1"))), before_expiry,
+       malformed},
+      {"exp minus zero", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", "-0"))), 0, malformed},
+      {"exp with fraction", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", "1700000000.0"))),
+       before_expiry, malformed},
+      {"exp with exponent", Kind::ticket, signer.mint(json_of(replaced(ticket, "exp", "17e8"))), before_expiry,
+       malformed},
+      {"exp above 64 bits", Kind::ticket,
+       signer.mint(json_of(replaced(ticket, "exp", "18446744073709551616"))), before_expiry, malformed},
+      {"exp twice", Kind::ticket, signer.mint(json_of(with(ticket, "exp", "1700000000"))), before_expiry,
+       malformed},
+      {"iat with fraction", Kind::device, signer.mint(json_of(replaced(device, "iat", "1.5"))), before_expiry,
+       malformed},
+      {"sub twice", Kind::device, signer.mint(json_of(with(device, "sub", R"("user-2")"))), before_expiry,
+       malformed},
+      {"sub twice, once escaped", Kind::device, signer.mint(json_of(with(device, "\\u0073ub", R"("user-1")"))),
+       before_expiry, malformed},
+      {"sub as number", Kind::ticket, signer.mint(json_of(replaced(ticket, "sub", "7"))), before_expiry,
+       malformed},
+      {"sub as null", Kind::ticket, signer.mint(json_of(replaced(ticket, "sub", "null"))), before_expiry,
+       malformed},
+      {"sub as object", Kind::ticket, signer.mint(json_of(replaced(ticket, "sub", R"({"id":"user-1"})"))),
+       before_expiry, malformed},
+      {"name as array", Kind::staff, signer.mint(json_of(replaced(staff, "name", R"(["Somchai"])"))),
+       before_expiry, malformed},
+      {"other members skipped", Kind::ticket,
+       signer.mint(json_of(with(with(with(with(ticket, "nbf", "-1.5e3"), "scope", R"(["a",{"b":null}])"), "ok",
+                                     "true"),
+                                "nested", R"({"iss":"x","iss":1})"))),
+       before_expiry, std::nullopt},
+      {"other members twice", Kind::ticket, signer.mint(json_of(with(with(ticket, "x", "1"), "x", R"("y")"))),
+       before_expiry, std::nullopt},
+      {"claims of other kinds skipped, even twice", Kind::device,
+       signer.mint(json_of(with(with(device, "tgt", "1"), "tgt", "2"))), before_expiry, std::nullopt},
+      {"deeply nested skipped member", Kind::ticket, signer.mint(json_of(with(ticket, "deep", deep))),
+       before_expiry, std::nullopt},
+      {"members in any order", Kind::device, signer.mint(json_of(Members(device.rbegin(), device.rend()))),
+       before_expiry, std::nullopt},
+
+      // The JSON text itself.
+      {"white space around", Kind::ticket, signer.mint(" \t\r\n" + json_of(ticket) + "\n "), before_expiry,
+       std::nullopt},
+      {"trailing garbage", Kind::ticket, signer.mint(json_of(ticket) + " x"), before_expiry, malformed},
+      {"second object", Kind::ticket, signer.mint(json_of(ticket) + "{}"), before_expiry, malformed},
+      {"trailing nul", Kind::ticket, signer.mint(json_of(ticket) + std::string(1, '\0')), before_expiry,
+       malformed},
+      {"nul then garbage", Kind::ticket, signer.mint(json_of(ticket) + std::string(1, '\0') + "]]"), before_expiry,
+       malformed},
+      {"escaped nul in a claim", Kind::ticket, signer.mint(json_of(replaced(ticket, "sub", R"("a\u0000b")"))),
+       before_expiry, std::nullopt},
+      {"byte order mark", Kind::ticket, signer.mint("\xEF\xBB\xBF" + json_of(ticket)), before_expiry, malformed},
+      {"form feed around", Kind::ticket, signer.mint("\f" + json_of(ticket)), before_expiry, malformed},
+      {"inside an array", Kind::ticket, signer.mint("[" + json_of(ticket) + "]"), before_expiry, malformed},
+      {"a string", Kind::ticket, signer.mint(R"("varno")"), before_expiry, malformed},
+      {"empty object", Kind::ticket, signer.mint("{}"), before_expiry, malformed},
+      {"comment", Kind::ticket, signer.mint("/**/" + json_of(ticket)), before_expiry, malformed},
+      {"trailing comma", Kind::ticket, signer.mint(trailing_comma),
+       before_expiry, malformed},
+      {"not utf-8 in a claim", Kind::ticket, signer.mint(json_of(replaced(ticket, "sub", "\"user\xFF\""))),
+       before_expiry, malformed},
+      {"overlong utf-8 in a skipped member", Kind::ticket, signer.mint(json_of(with(ticket, "x", "\"\xC0\xAF\""))),
+       before_expiry, malformed},
+      {"lone surrogate escape", Kind::ticket, signer.mint(json_of(replaced(ticket, "sub", R"("\ud800")"))),
+       before_expiry, malformed},
+      {"raw control character in a string", Kind::ticket,
+       signer.mint(json_of(replaced(ticket, "sub", "\"a\tb\""))), before_expiry, malformed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(c.kind, key, c.token, c.now), c.error);
+  }
+}
+
+TEST_F(TokenChecks, ReturnsTheClaimsOfEachKind) {
+  const auto t = verify_ticket(key, signer.mint(json_of(replaced(ticket, "sub", R"("us\u00e9r \"1\"")"))),
+                               before_expiry);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->sub, "us\xC3\xA9r \"1\"");
+  EXPECT_EQ(t->did, "dev-a");
+  EXPECT_EQ(t->tgt, "dev-b");
+  EXPECT_EQ(t->jti, "ticket-9");
+  EXPECT_EQ(t->iat, 1699990000u);
+  EXPECT_EQ(t->exp, expiry);
+
+  const auto s = verify_staff_token(key, signer.mint(json_of(staff)), before_expiry);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->sub, "staff-1");
+  EXPECT_EQ(s->name, "Somchai");
+  EXPECT_EQ(s->join, "join-7");
+  EXPECT_EQ(s->iat, 1699990000u);
+  EXPECT_EQ(s->exp, expiry);
+
+  const auto d = verify_device_token(key, signer.mint(json_of(device)), before_expiry);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->sub, "user-1");
+  EXPECT_EQ(d->did, "dev-b");
+  EXPECT_EQ(d->iat, 1699990000u);
+  EXPECT_EQ(d->exp, expiry);
+}
+
+TEST_F(TokenChecks, VerifiedPayloadIsTheSignedBytes) {
+  const std::string payload = " {\"anything\": [1, 2]} ";
+  EXPECT_EQ(as_text(decode_verified_payload(key, signer.mint(payload)).value_or(Bytes{})), payload);
+  // The payload is not read as JSON here, and a signed empty payload segment decodes to nothing.
+  EXPECT_EQ(decode_verified_payload(key, signer.mint_raw("")).value_or(Bytes{1}), Bytes{});
+}
+
+TEST_F(TokenChecks, KeyThatIsNoCurvePointVerifiesNothing) {
+  VerifyingKey not_a_point;
+  not_a_point.fill(0xFF);
+  EXPECT_EQ(outcome(Kind::ticket, not_a_point, signer.mint(json_of(ticket)), before_expiry), bad_signature);
+}
+
+TEST(VerifyingKey, TableOfTexts) {
+  const TestSigner signer;
+  const std::string text = signer.public_key_text();
+  const std::string size_fault = "an Ed25519 public key is 32 bytes";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"plain", text, true},
+      {"surrounding spaces", "  " + text + " ", true},
+      {"line break", text + "\r\n", true},
+      {"unicode spaces", "\xE3\x80\x80" + text + "\xC2\xA0", true},
+      {"padded", text + "=", false},
+      {"space inside", text.substr(0, 20) + " " + text.substr(20), false},
+      {"leftover bits", with_leftover_bits(text), false},
+      {"standard alphabet", "+" + text.substr(1), false},
+      {"slash", text.substr(0, 42) + "/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto key = parse_verifying_key(c.text);
+    ASSERT_EQ(key.has_value(), c.ok);
+    if (key) {
+      EXPECT_EQ(*key, signer.public_key());
+    } else {
+      EXPECT_NE(key.error(), size_fault);
+    }
+  }
+  EXPECT_EQ(error_of(parse_verifying_key(encode_base64url(Bytes(31, 7)))), size_fault);
+  EXPECT_EQ(error_of(parse_verifying_key(encode_base64url(Bytes(33, 7)))), size_fault);
+  EXPECT_EQ(error_of(parse_verifying_key("")), size_fault);
+}
+
+// Tokens minted by python3-cryptography, an independent Ed25519 and base64url implementation.
+TEST(IndependentSigner, TokensMintedByPythonVerify) {
+  const std::string command = std::string(VARNO_PYTHON) + " " + VARNO_SOURCE_DIR "/server/access-token/mint_token.py " +
+                              encode_base64url(as_bytes(json_of(ticket))) + " " +
+                              encode_base64url(as_bytes(json_of(device))) + " " +
+                              encode_base64url(as_bytes(json_of(staff)));
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> lines(1);
+  for (int ch; (ch = std::fgetc(pipe.get())) != EOF;) {
+    if (ch == '\n') lines.emplace_back();
+    else lines.back().push_back(static_cast<char>(ch));
+  }
+  ASSERT_GE(lines.size(), 4u);
+
+  const auto key = parse_verifying_key(lines[0]);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(lines[1].substr(0, lines[1].find('.')), good_header);
+
+  const auto t = verify_ticket(*key, lines[1], before_expiry);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->jti, "ticket-9");
+  const auto d = verify_device_token(*key, lines[2], before_expiry);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->did, t->tgt);
+  EXPECT_EQ(d->sub, t->sub);
+  const auto s = verify_staff_token(*key, lines[3], before_expiry);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->name, "Somchai");
+
+  EXPECT_EQ(error_of(verify_ticket(*key, lines[1], expiry)), expired);
+  EXPECT_EQ(error_of(verify_ticket(TestSigner().public_key(), lines[1], before_expiry)), bad_signature);
+}
+
+}  // namespace
+}  // namespace varno::access_token
