@@ -1,0 +1,20 @@
+#include "protocol-rendezvous/envelope.h"
+
+#include "wire/proto_strict.h"
+
+namespace varno::rendezvous::envelope {
+
+Bytes encode_to_vec(const v1::Envelope& envelope) {
+  Bytes out;
+  wire::append_message(out, envelope);
+  return out;
+}
+
+std::expected<v1::Envelope, DecodeError> decode(ByteView payload) {
+  v1::Envelope envelope;
+  // A WebSocket message frames the Envelope itself, so it gets the budget of a bare message: 100 levels.
+  if (!wire::strict_merge(payload, envelope, wire::bare_budget)) return std::unexpected(DecodeError::malformed);
+  return envelope;
+}
+
+}  // namespace varno::rendezvous::envelope

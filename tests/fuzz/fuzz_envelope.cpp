@@ -1,0 +1,26 @@
+// Arbitrary bytes as a signalling message: whatever decodes must encode to bytes that decode again to the same
+// encoding.
+#include <cstdio>
+#include <cstdlib>
+
+#include "protocol-rendezvous/envelope.h"
+
+namespace {
+
+void fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace varno::rendezvous;
+  auto decoded = envelope::decode({data, size});
+  if (!decoded) return 0;
+  const varno::Bytes once = envelope::encode_to_vec(*decoded);
+  auto again = envelope::decode(once);
+  if (!again) fail("a re-encoded envelope does not decode");
+  if (envelope::encode_to_vec(*again) != once) fail("a re-encoded envelope changes when decoded and encoded again");
+  return 0;
+}
