@@ -262,7 +262,9 @@ TEST(ControlCodec, StrictDecodingTable) {
 TEST(ControlCodec, NestingBudgetIsHundredBareAndNinetyNineFramed) {
   EXPECT_TRUE(decode_control_loop(nested_groups(100)));
   EXPECT_FALSE(decode_control_loop(nested_groups(101)));
-  // Only an unknown field there, so a decoded frame has no body; a check of the encoding tells the two apart.
+  // Inside a body the body takes one level. A control frame of groups alone gives nothing whether or not it
+  // decodes, so the framed cases put the groups inside Close, and the plain framed budget is shown on a clipboard
+  // text.
   const Bytes inside_close_99 = cat(hex("62"), framed(nested_groups(99)));
   const Bytes inside_close_100 = cat(hex("62"), framed(nested_groups(100)));
   EXPECT_TRUE(decode_control_loop(inside_close_99));
