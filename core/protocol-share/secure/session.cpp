@@ -1,0 +1,157 @@
+#include "protocol-share/secure/session.h"
+
+#include <algorithm>
+
+namespace varno {
+namespace {
+
+constexpr std::size_t largest_sealed_stream_result = 0xFFFF;
+
+bool bit(const std::array<std::uint64_t, datagram_window_len / 64>& seen, std::uint64_t n) {
+  return (seen[(n / 64) % seen.size()] >> (n % 64)) & 1;
+}
+
+}  // namespace
+
+bool SecureSession::DatagramWindow::refuses(std::uint64_t n) const noexcept {
+  return n < next && (next - n > datagram_window_len || bit(seen, n));
+}
+
+bool SecureSession::DatagramWindow::commit(std::uint64_t n) noexcept {
+  if (n >= next) {
+    // Forget the nonces that n pushes out of the window: their bits now stand for next .. n.
+    const std::uint64_t lowest = n >= datagram_window_len - 1 ? n - (datagram_window_len - 1) : 0;
+    const std::uint64_t from = std::max(next, lowest);
+    if (n - from + 1 >= datagram_window_len) {
+      seen.fill(0);
+    } else {
+      for (std::uint64_t k = from; k <= n; ++k) seen[(k / 64) % seen.size()] &= ~(std::uint64_t{1} << (k % 64));
+    }
+    // n is below 2^64 - 1: the Noise transport refuses that nonce before anything is committed.
+    next = n + 1;
+  } else if (refuses(n)) {
+    return false;  // a copy of this datagram was committed since the pre-check
+  }
+  seen[(n / 64) % seen.size()] |= std::uint64_t{1} << (n % 64);
+  return true;
+}
+
+std::expected<std::shared_ptr<SecureSession>, SecureError> SecureSession::from_handshake(
+    noise::NoiseHandshake&& handshake) {
+  auto transport = std::move(handshake).into_stateless_transport();
+  if (!transport) return std::unexpected(SecureError::crypto(transport.error()));
+  return std::make_shared<SecureSession>(std::move(*transport));
+}
+
+std::expected<Bytes, SecureError> SecureSession::seal(std::size_t prefix_len, std::span<const ByteView> plaintext) {
+  // The nonce is used up even when sealing fails, so two records never share one.
+  const std::uint64_t nonce = send_nonce_.fetch_add(1);
+  std::size_t plain_len = 0;
+  for (ByteView p : plaintext) plain_len += p.size();
+  if (plain_len + record_tag_len > noise::max_message_len) {
+    return std::unexpected(SecureError::crypto(noise::NoiseError::message_too_long));
+  }
+  Bytes out(prefix_len + record_nonce_len + plain_len + record_tag_len, 0);
+  write_be(out.data() + prefix_len, nonce);
+  auto sealed = noise_transport_.write_message(nonce, plaintext, std::span(out).subspan(prefix_len + record_nonce_len));
+  if (!sealed) return std::unexpected(SecureError::crypto(sealed.error()));
+  return out;
+}
+
+bool SecureSession::decrypt(std::uint64_t nonce, ByteView body, std::span<std::uint8_t> head,
+                            std::span<std::uint8_t> rest) const {
+  const std::span<std::uint8_t> outs[] = {head, rest};
+  return noise_transport_.read_message(nonce, body, outs).has_value();
+}
+
+bool SecureSession::accept_channel_nonce(std::uint8_t channel, std::uint64_t nonce) {
+  std::lock_guard lock(channel_lock_);
+  ChannelLast& last = channel_last_[channel];
+  if (last.set && last.nonce >= nonce) return false;
+  last = {true, nonce};
+  return true;
+}
+
+std::expected<Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
+                                                                    ByteView payload) {
+  std::uint8_t head[9];
+  head[0] = channel;
+  write_be(head + 1, sequence);
+  const ByteView plaintext[] = {head, payload};
+  auto record = seal(2, plaintext);
+  if (!record) return record;
+  const std::size_t result_len = record->size() - 2;
+  if (result_len > largest_sealed_stream_result) {
+    return std::unexpected(SecureError::protocol("record is too large"));
+  }
+  write_be(record->data(), static_cast<std::uint16_t>(result_len));
+  ++sequence;
+  return record;
+}
+
+std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(ByteView body) {
+  if (body.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
+  const std::uint64_t nonce = read_be<std::uint64_t>(body.data());
+  const std::size_t plain_len = body.size() - record_nonce_len - record_tag_len;
+  std::uint8_t head[9]{};
+  const std::size_t head_len = std::min(plain_len, sizeof head);
+  StreamRecord record;
+  record.payload.resize(plain_len - head_len);
+  if (!decrypt(nonce, body.subspan(record_nonce_len), std::span(head, head_len), record.payload) || plain_len == 0) {
+    return std::unexpected(SecureError::rejected());
+  }
+  // The order check follows the decryption, so a forged record never moves the channel's entry.
+  if (!accept_channel_nonce(head[0], nonce) || plain_len < sizeof head) return std::unexpected(SecureError::rejected());
+  record.channel = head[0];
+  record.sequence = read_be<std::uint64_t>(head + 1);
+  return record;
+}
+
+std::expected<Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel, ByteView payload) {
+  const ByteView plaintext[] = {{&channel, 1}, payload};
+  return seal(0, plaintext);
+}
+
+std::expected<MessageRecord, SecureError> SecureSession::open_message_record(ByteView record) {
+  if (record.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
+  const std::uint64_t nonce = read_be<std::uint64_t>(record.data());
+  const std::size_t plain_len = record.size() - record_nonce_len - record_tag_len;
+  std::uint8_t channel = 0;
+  MessageRecord opened;
+  opened.payload.resize(plain_len - std::min<std::size_t>(plain_len, 1));
+  if (!decrypt(nonce, record.subspan(record_nonce_len), std::span(&channel, std::min<std::size_t>(plain_len, 1)),
+               opened.payload) ||
+      plain_len == 0 || !accept_channel_nonce(channel, nonce)) {
+    return std::unexpected(SecureError::rejected());
+  }
+  opened.channel = channel;
+  return opened;
+}
+
+std::expected<MessageRecord, SecureError> SecureSession::open_datagram(ByteView datagram) {
+  if (datagram.size() < record_nonce_len) return std::unexpected(SecureError::rejected());
+  const std::uint64_t nonce = read_be<std::uint64_t>(datagram.data());
+  {
+    // A replayed or too old datagram is refused before any decryption.
+    std::lock_guard lock(window_lock_);
+    if (datagram_window_.refuses(nonce)) return std::unexpected(SecureError::rejected());
+  }
+  if (datagram.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
+  const std::size_t plain_len = datagram.size() - record_nonce_len - record_tag_len;
+  std::uint8_t channel = 0;
+  MessageRecord opened;
+  opened.payload.resize(plain_len - std::min<std::size_t>(plain_len, 1));
+  if (!decrypt(nonce, datagram.subspan(record_nonce_len), std::span(&channel, std::min<std::size_t>(plain_len, 1)),
+               opened.payload) ||
+      plain_len == 0) {
+    return std::unexpected(SecureError::rejected());
+  }
+  {
+    std::lock_guard lock(window_lock_);
+    if (!datagram_window_.commit(nonce)) return std::unexpected(SecureError::rejected());
+  }
+  opened.channel = channel;
+  return opened;
+}
+
+}  // namespace varno
