@@ -4,16 +4,16 @@
 
 namespace varno::noise {
 
-std::expected<void, NoiseError> NoiseTransport::write_message(std::uint64_t nonce, std::span<const ByteView> parts,
-                                                              std::span<std::uint8_t> out) const {
-  if (out.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
-  return send_.seal(nonce, {}, parts, out);
+std::expected<void, NoiseError> NoiseTransport::write_message(std::uint64_t nonce,
+                                                              std::span<std::uint8_t> message) const {
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  return send_.seal(nonce, {}, message);
 }
 
 std::expected<void, NoiseError> NoiseTransport::read_message(std::uint64_t nonce, ByteView message,
-                                                             std::span<const std::span<std::uint8_t>> outs) const {
+                                                             std::span<std::uint8_t> out) const {
   if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
-  return receive_.open(nonce, {}, message, outs);
+  return receive_.open(nonce, {}, message, out);
 }
 
 NoiseHandshake::NoiseHandshake(bool initiator, const Key32& psk, ByteView prologue,
@@ -83,9 +83,9 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::write_step(ByteView paylo
     if (!shared) return std::unexpected(shared.error());
     mix_key(shared->bytes);
   }
-  const ByteView plain[] = {payload};
   auto body = out.subspan(dh_len);
-  if (auto r = k_.seal(n_, h_, plain, body); !r) return std::unexpected(r.error());
+  std::copy(payload.begin(), payload.end(), body.begin());
+  if (auto r = k_.seal(n_, h_, body); !r) return std::unexpected(r.error());
   ++n_;
   mix_hash(body);
   if (step_ == Step::second) {
@@ -122,8 +122,7 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::read_step(ByteView messag
     mix_key(shared->bytes);
   }
   const ByteView body = message.subspan(dh_len);
-  const std::span<std::uint8_t> outs[] = {payload_out};
-  if (auto r = k_.open(n_, h_, body, outs); !r) return std::unexpected(r.error());
+  if (auto r = k_.open(n_, h_, body, payload_out); !r) return std::unexpected(r.error());
   ++n_;
   mix_hash(body);
   if (step_ == Step::second) {

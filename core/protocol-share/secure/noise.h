@@ -28,12 +28,12 @@ class NoiseHandshake;
 // Encrypts and decrypts transport messages under a caller-chosen nonce. Immutable after the handshake.
 class NoiseTransport {
  public:
-  // Encrypts the concatenated parts into `out`, which holds exactly their length plus the 16-byte tag.
-  [[nodiscard]] std::expected<void, NoiseError> write_message(std::uint64_t nonce, std::span<const ByteView> parts,
-                                                              std::span<std::uint8_t> out) const;
-  // Decrypts a message (ciphertext and tag) into the concatenated `outs`, which hold exactly its length less 16.
+  // Encrypts in place: `message` holds the plaintext followed by 16 bytes for the tag.
+  [[nodiscard]] std::expected<void, NoiseError> write_message(std::uint64_t nonce,
+                                                              std::span<std::uint8_t> message) const;
+  // Decrypts a message (ciphertext and tag) into `out`, which holds exactly its length less 16.
   [[nodiscard]] std::expected<void, NoiseError> read_message(std::uint64_t nonce, ByteView message,
-                                                             std::span<const std::span<std::uint8_t>> outs) const;
+                                                             std::span<std::uint8_t> out) const;
 
  private:
   friend class NoiseHandshake;

@@ -155,12 +155,12 @@ std::expected<Key32, NoiseError> x25519(const Key32& private_key, const PublicKe
   return shared;
 }
 
-std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView ad, std::span<const ByteView> parts,
-                                                 std::span<std::uint8_t> out) const {
+std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView ad,
+                                                 std::span<std::uint8_t> message) const {
   if (nonce == UINT64_MAX) return std::unexpected(NoiseError::reserved_nonce);
-  std::size_t total = 0;
-  for (ByteView p : parts) total += p.size();
-  if (out.size() != total + tag_len) return std::unexpected(NoiseError::buffer_too_small);
+  if (message.size() < tag_len) return std::unexpected(NoiseError::buffer_too_small);
+  const std::size_t total = message.size() - tag_len;
+  std::uint8_t* out = message.data();
 
   std::uint8_t iv[12];
   nonce_bytes(nonce, iv);
@@ -172,31 +172,23 @@ std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView a
   if (!ad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, ad.data(), static_cast<int>(ad.size())) != 1) {
     return std::unexpected(NoiseError::cipher_failed);
   }
-  std::size_t pos = 0;
-  for (ByteView p : parts) {
-    if (p.empty()) continue;
-    if (EVP_EncryptUpdate(ctx.get(), out.data() + pos, &len, p.data(), static_cast<int>(p.size())) != 1) {
-      return std::unexpected(NoiseError::cipher_failed);
-    }
-    pos += static_cast<std::size_t>(len);
+  if (total > 0 && (EVP_EncryptUpdate(ctx.get(), out, &len, out, static_cast<int>(total)) != 1 ||
+                    static_cast<std::size_t>(len) != total)) {
+    return std::unexpected(NoiseError::cipher_failed);
   }
-  if (EVP_EncryptFinal_ex(ctx.get(), out.data() + pos, &len) != 1) return std::unexpected(NoiseError::cipher_failed);
-  pos += static_cast<std::size_t>(len);
-  if (pos != total ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_len, out.data() + total) != 1) {
+  if (EVP_EncryptFinal_ex(ctx.get(), out + total, &len) != 1 || len != 0 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_len, out + total) != 1) {
     return std::unexpected(NoiseError::cipher_failed);
   }
   return {};
 }
 
 std::expected<void, NoiseError> ChaChaPoly::open(std::uint64_t nonce, ByteView ad, ByteView ciphertext,
-                                                 std::span<const std::span<std::uint8_t>> outs) const {
+                                                 std::span<std::uint8_t> out) const {
   if (nonce == UINT64_MAX) return std::unexpected(NoiseError::reserved_nonce);
   if (ciphertext.size() < tag_len) return std::unexpected(NoiseError::message_too_short);
   const std::size_t body = ciphertext.size() - tag_len;
-  std::size_t total = 0;
-  for (auto o : outs) total += o.size();
-  if (total != body) return std::unexpected(NoiseError::buffer_too_small);
+  if (out.size() != body) return std::unexpected(NoiseError::buffer_too_small);
 
   std::uint8_t iv[12];
   nonce_bytes(nonce, iv);
@@ -208,14 +200,9 @@ std::expected<void, NoiseError> ChaChaPoly::open(std::uint64_t nonce, ByteView a
   if (!ad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, ad.data(), static_cast<int>(ad.size())) != 1) {
     return std::unexpected(NoiseError::cipher_failed);
   }
-  std::size_t pos = 0;
-  for (auto o : outs) {
-    if (o.empty()) continue;
-    if (EVP_DecryptUpdate(ctx.get(), o.data(), &len, ciphertext.data() + pos, static_cast<int>(o.size())) != 1 ||
-        static_cast<std::size_t>(len) != o.size()) {
-      return std::unexpected(NoiseError::cipher_failed);
-    }
-    pos += o.size();
+  if (body > 0 && (EVP_DecryptUpdate(ctx.get(), out.data(), &len, ciphertext.data(), static_cast<int>(body)) != 1 ||
+                   static_cast<std::size_t>(len) != body)) {
+    return std::unexpected(NoiseError::cipher_failed);
   }
   auto* tag = const_cast<std::uint8_t*>(ciphertext.data() + body);
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_len, tag) != 1) {

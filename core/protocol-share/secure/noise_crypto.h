@@ -44,13 +44,15 @@ class ChaChaPoly {
  public:
   explicit ChaChaPoly(const Key32& key) : key_(key) {}
 
-  // Encrypts the concatenated parts into `out`, which holds exactly their length plus the tag.
-  [[nodiscard]] std::expected<void, NoiseError> seal(std::uint64_t nonce, ByteView ad, std::span<const ByteView> parts,
-                                                     std::span<std::uint8_t> out) const;
-  // Decrypts `ciphertext` (body and tag) into the concatenated `outs`, which hold exactly the body's length.
-  // On failure the outputs hold unverified bytes and must be thrown away.
+  // Encrypts the plaintext at the front of `message` in place and writes the tag into its last 16 bytes.
+  // Callers lay the whole plaintext out in one buffer: OpenSSL is markedly slower when one message is fed to
+  // it in several pieces.
+  [[nodiscard]] std::expected<void, NoiseError> seal(std::uint64_t nonce, ByteView ad,
+                                                     std::span<std::uint8_t> message) const;
+  // Decrypts `ciphertext` (body and tag) into `out`, which holds exactly the body's length. On failure `out` holds
+  // unverified bytes and must be thrown away.
   [[nodiscard]] std::expected<void, NoiseError> open(std::uint64_t nonce, ByteView ad, ByteView ciphertext,
-                                                     std::span<const std::span<std::uint8_t>> outs) const;
+                                                     std::span<std::uint8_t> out) const;
 
  private:
   Key32 key_;

@@ -77,18 +77,17 @@ TEST(Noise, ReproducesThePublishedVector) {
     const NoiseTransport& writer = from_initiator ? *init_transport : *resp_transport;
     const NoiseTransport& reader = from_initiator ? *resp_transport : *init_transport;
     const Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
-    Bytes message(payload.size() + tag_len);
-    const ByteView parts[] = {payload};
-    ASSERT_TRUE(writer.write_message(nonce, parts, message));
+    Bytes message = payload;
+    message.resize(payload.size() + tag_len);
+    ASSERT_TRUE(writer.write_message(nonce, message));
     EXPECT_EQ(to_hex(message), messages[i]["ciphertext"].get<std::string>());
     Bytes read(payload.size());
-    const std::span<std::uint8_t> outs[] = {read};
-    ASSERT_TRUE(reader.read_message(nonce, message, outs));
+    ASSERT_TRUE(reader.read_message(nonce, message, read));
     EXPECT_EQ(read, payload);
   }
 }
 
-TEST(Noise, TransportSplitsAndJoinsPartsAlike) {
+TEST(Noise, TransportKeepsTheReservedNonceBack) {
   const auto v = published_vector();
   NoiseHandshake initiator = build(v, "init");
   NoiseHandshake responder = build(v, "resp");
@@ -103,24 +102,14 @@ TEST(Noise, TransportSplitsAndJoinsPartsAlike) {
   auto receiver = std::move(responder).into_stateless_transport();
   ASSERT_TRUE(sender && receiver);
 
-  Bytes plain(1000);
-  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 7);
-  const ByteView whole[] = {plain};
-  const ByteView pieces[] = {ByteView(plain).first(1), ByteView(plain).subspan(1, 8), ByteView(plain).subspan(9)};
-  Bytes one(plain.size() + tag_len), three(plain.size() + tag_len);
-  ASSERT_TRUE(sender->write_message(5, whole, one));
-  ASSERT_TRUE(sender->write_message(5, pieces, three));
-  EXPECT_EQ(one, three);
-
-  Bytes head(9), rest(plain.size() - 9);
-  const std::span<std::uint8_t> outs[] = {head, rest};
-  ASSERT_TRUE(receiver->read_message(5, one, outs));
-  head.insert(head.end(), rest.begin(), rest.end());
-  EXPECT_EQ(head, plain);
-  EXPECT_EQ(receiver->read_message(6, one, outs).error(), NoiseError::decrypt_failed);
-  // The framework keeps the highest nonce back.
-  EXPECT_EQ(sender->write_message(UINT64_MAX, whole, one).error(), NoiseError::reserved_nonce);
-  EXPECT_EQ(receiver->read_message(UINT64_MAX, one, outs).error(), NoiseError::reserved_nonce);
+  Bytes message(100 + tag_len, 0x33);
+  ASSERT_TRUE(sender->write_message(UINT64_MAX - 1, message));
+  Bytes read(100);
+  ASSERT_TRUE(receiver->read_message(UINT64_MAX - 1, message, read));
+  EXPECT_EQ(read, Bytes(100, 0x33));
+  EXPECT_EQ(receiver->read_message(UINT64_MAX - 2, message, read).error(), NoiseError::decrypt_failed);
+  EXPECT_EQ(sender->write_message(UINT64_MAX, message).error(), NoiseError::reserved_nonce);
+  EXPECT_EQ(receiver->read_message(UINT64_MAX, message, read).error(), NoiseError::reserved_nonce);
 }
 
 TEST(Noise, RefusesMisuse) {

@@ -43,25 +43,29 @@ std::expected<std::shared_ptr<SecureSession>, SecureError> SecureSession::from_h
   return std::make_shared<SecureSession>(std::move(*transport));
 }
 
-std::expected<Bytes, SecureError> SecureSession::seal(std::size_t prefix_len, std::span<const ByteView> plaintext) {
+std::expected<Bytes, SecureError> SecureSession::seal(std::size_t prefix_len, ByteView head, ByteView payload) {
   // The nonce is used up even when sealing fails, so two records never share one.
   const std::uint64_t nonce = send_nonce_.fetch_add(1);
-  std::size_t plain_len = 0;
-  for (ByteView p : plaintext) plain_len += p.size();
+  const std::size_t plain_len = head.size() + payload.size();
   if (plain_len + record_tag_len > noise::max_message_len) {
     return std::unexpected(SecureError::crypto(noise::NoiseError::message_too_long));
   }
-  Bytes out(prefix_len + record_nonce_len + plain_len + record_tag_len, 0);
+  // Laid out whole and encrypted in place: the payload is copied once and nothing is filled twice.
+  Bytes out;
+  out.reserve(prefix_len + record_nonce_len + plain_len + record_tag_len);
+  out.resize(prefix_len + record_nonce_len);
   write_be(out.data() + prefix_len, nonce);
-  auto sealed = noise_transport_.write_message(nonce, plaintext, std::span(out).subspan(prefix_len + record_nonce_len));
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  out.resize(out.size() + record_tag_len);
+  auto sealed = noise_transport_.write_message(nonce, std::span(out).subspan(prefix_len + record_nonce_len));
   if (!sealed) return std::unexpected(SecureError::crypto(sealed.error()));
   return out;
 }
 
-bool SecureSession::decrypt(std::uint64_t nonce, ByteView body, std::span<std::uint8_t> head,
-                            std::span<std::uint8_t> rest) const {
-  const std::span<std::uint8_t> outs[] = {head, rest};
-  return noise_transport_.read_message(nonce, body, outs).has_value();
+bool SecureSession::decrypt(std::uint64_t nonce, ByteView body, Bytes& plaintext) const {
+  plaintext.resize(body.size() - record_tag_len);
+  return noise_transport_.read_message(nonce, body, plaintext).has_value();
 }
 
 bool SecureSession::accept_channel_nonce(std::uint8_t channel, std::uint64_t nonce) {
@@ -77,8 +81,7 @@ std::expected<Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t
   std::uint8_t head[9];
   head[0] = channel;
   write_be(head + 1, sequence);
-  const ByteView plaintext[] = {head, payload};
-  auto record = seal(2, plaintext);
+  auto record = seal(2, head, payload);
   if (!record) return record;
   const std::size_t result_len = record->size() - 2;
   if (result_len > largest_sealed_stream_result) {
@@ -92,39 +95,36 @@ std::expected<Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t
 std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(ByteView body) {
   if (body.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
   const std::uint64_t nonce = read_be<std::uint64_t>(body.data());
-  const std::size_t plain_len = body.size() - record_nonce_len - record_tag_len;
-  std::uint8_t head[9]{};
-  const std::size_t head_len = std::min(plain_len, sizeof head);
   StreamRecord record;
-  record.payload.resize(plain_len - head_len);
-  if (!decrypt(nonce, body.subspan(record_nonce_len), std::span(head, head_len), record.payload) || plain_len == 0) {
+  Bytes& plaintext = record.payload;
+  if (!decrypt(nonce, body.subspan(record_nonce_len), plaintext) || plaintext.empty()) {
     return std::unexpected(SecureError::rejected());
   }
   // The order check follows the decryption, so a forged record never moves the channel's entry.
-  if (!accept_channel_nonce(head[0], nonce) || plain_len < sizeof head) return std::unexpected(SecureError::rejected());
-  record.channel = head[0];
-  record.sequence = read_be<std::uint64_t>(head + 1);
+  if (!accept_channel_nonce(plaintext[0], nonce) || plaintext.size() < 9) {
+    return std::unexpected(SecureError::rejected());
+  }
+  record.channel = plaintext[0];
+  record.sequence = read_be<std::uint64_t>(plaintext.data() + 1);
+  plaintext.erase(plaintext.begin(), plaintext.begin() + 9);
   return record;
 }
 
 std::expected<Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel, ByteView payload) {
-  const ByteView plaintext[] = {{&channel, 1}, payload};
-  return seal(0, plaintext);
+  return seal(0, {&channel, 1}, payload);
 }
 
 std::expected<MessageRecord, SecureError> SecureSession::open_message_record(ByteView record) {
   if (record.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
   const std::uint64_t nonce = read_be<std::uint64_t>(record.data());
-  const std::size_t plain_len = record.size() - record_nonce_len - record_tag_len;
-  std::uint8_t channel = 0;
   MessageRecord opened;
-  opened.payload.resize(plain_len - std::min<std::size_t>(plain_len, 1));
-  if (!decrypt(nonce, record.subspan(record_nonce_len), std::span(&channel, std::min<std::size_t>(plain_len, 1)),
-               opened.payload) ||
-      plain_len == 0 || !accept_channel_nonce(channel, nonce)) {
+  Bytes& plaintext = opened.payload;
+  if (!decrypt(nonce, record.subspan(record_nonce_len), plaintext) || plaintext.empty() ||
+      !accept_channel_nonce(plaintext[0], nonce)) {
     return std::unexpected(SecureError::rejected());
   }
-  opened.channel = channel;
+  opened.channel = plaintext[0];
+  plaintext.erase(plaintext.begin());
   return opened;
 }
 
@@ -137,20 +137,17 @@ std::expected<MessageRecord, SecureError> SecureSession::open_datagram(ByteView 
     if (datagram_window_.refuses(nonce)) return std::unexpected(SecureError::rejected());
   }
   if (datagram.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
-  const std::size_t plain_len = datagram.size() - record_nonce_len - record_tag_len;
-  std::uint8_t channel = 0;
   MessageRecord opened;
-  opened.payload.resize(plain_len - std::min<std::size_t>(plain_len, 1));
-  if (!decrypt(nonce, datagram.subspan(record_nonce_len), std::span(&channel, std::min<std::size_t>(plain_len, 1)),
-               opened.payload) ||
-      plain_len == 0) {
+  Bytes& plaintext = opened.payload;
+  if (!decrypt(nonce, datagram.subspan(record_nonce_len), plaintext) || plaintext.empty()) {
     return std::unexpected(SecureError::rejected());
   }
   {
     std::lock_guard lock(window_lock_);
     if (!datagram_window_.commit(nonce)) return std::unexpected(SecureError::rejected());
   }
-  opened.channel = channel;
+  opened.channel = plaintext[0];
+  plaintext.erase(plaintext.begin());
   return opened;
 }
 

@@ -81,10 +81,10 @@ class SecureSession {
     std::uint64_t nonce = 0;
   };
 
-  [[nodiscard]] std::expected<Bytes, SecureError> seal(std::size_t prefix_len, std::span<const ByteView> plaintext);
-  // Decrypts the body after the nonce into `head` and `rest`, which together take the whole plaintext.
-  [[nodiscard]] bool decrypt(std::uint64_t nonce, ByteView body, std::span<std::uint8_t> head,
-                             std::span<std::uint8_t> rest) const;
+  // prefix (zeros) | nonce | sealed(head | payload) | tag
+  [[nodiscard]] std::expected<Bytes, SecureError> seal(std::size_t prefix_len, ByteView head, ByteView payload);
+  // Decrypts the body after the nonce (at least a tag long) into `plaintext`.
+  [[nodiscard]] bool decrypt(std::uint64_t nonce, ByteView body, Bytes& plaintext) const;
   [[nodiscard]] bool accept_channel_nonce(std::uint8_t channel, std::uint64_t nonce);
 
   // Neither lock is ever held during encryption or while the other is taken.

@@ -38,10 +38,11 @@ struct Peers {
 
   // nonce | sealed(plaintext) | tag, as the viewer would seal it.
   Bytes craft(std::uint64_t nonce, ByteView plaintext) const {
-    Bytes out(8 + plaintext.size() + 16);
+    Bytes out(8);
     write_be(out.data(), nonce);
-    const ByteView parts[] = {plaintext};
-    EXPECT_TRUE(viewer_transport->write_message(nonce, parts, std::span(out).subspan(8)));
+    out.insert(out.end(), plaintext.begin(), plaintext.end());
+    out.resize(out.size() + 16);
+    EXPECT_TRUE(viewer_transport->write_message(nonce, std::span(out).subspan(8)));
     return out;
   }
   Bytes craft_message(std::uint64_t nonce, std::uint8_t channel, ByteView payload = {}) const {
