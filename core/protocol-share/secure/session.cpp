@@ -7,32 +7,32 @@ namespace {
 
 constexpr std::size_t largest_sealed_stream_result = 0xFFFF;
 
-bool bit(const std::array<std::uint64_t, datagram_window_len / 64>& seen, std::uint64_t n) {
-  return (seen[(n / 64) % seen.size()] >> (n % 64)) & 1;
-}
+// Nonce n owns bit (n mod 64) of word ((n div 64) mod 64).
+std::size_t word_of(std::uint64_t n) { return static_cast<std::size_t>((n / 64) % (datagram_window_len / 64)); }
+std::uint64_t mask_of(std::uint64_t n) { return std::uint64_t{1} << (n % 64); }
 
 }  // namespace
 
 bool SecureSession::DatagramWindow::refuses(std::uint64_t n) const noexcept {
-  return n < next && (next - n > datagram_window_len || bit(seen, n));
+  return n < next && (next - n > datagram_window_len || (seen[word_of(n)] & mask_of(n)));
 }
 
 bool SecureSession::DatagramWindow::commit(std::uint64_t n) noexcept {
   if (n >= next) {
-    // Forget the nonces that n pushes out of the window: their bits now stand for next .. n.
+    // The bits of the nonces from `from` to n still hold nonces 4096 lower, which now leave the window.
     const std::uint64_t lowest = n >= datagram_window_len - 1 ? n - (datagram_window_len - 1) : 0;
     const std::uint64_t from = std::max(next, lowest);
     if (n - from + 1 >= datagram_window_len) {
       seen.fill(0);
     } else {
-      for (std::uint64_t k = from; k <= n; ++k) seen[(k / 64) % seen.size()] &= ~(std::uint64_t{1} << (k % 64));
+      for (std::uint64_t k = from; k <= n; ++k) seen[word_of(k)] &= ~mask_of(k);
     }
     // n is below 2^64 - 1: the Noise transport refuses that nonce before anything is committed.
     next = n + 1;
   } else if (refuses(n)) {
     return false;  // a copy of this datagram was committed since the pre-check
   }
-  seen[(n / 64) % seen.size()] |= std::uint64_t{1} << (n % 64);
+  seen[word_of(n)] |= mask_of(n);
   return true;
 }
 
