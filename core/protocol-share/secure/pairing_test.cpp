@@ -105,6 +105,32 @@ TEST(Pairing, MismatchEndsAtTheSharersReadOfTheFirstHandshakeMessage) {
   }
 }
 
+TEST(Pairing, ATamperedHandshakeMessageIsWrongSecretAtItsReader) {
+  Key32 key;
+  key.bytes.fill(0x42);
+  auto builder = noise_builder(key, noise_prologue(as_bytes("join-1")));
+  ASSERT_TRUE(builder);
+  for (int tampered : {0, 1}) {
+    for (std::size_t at = 0; at < 48; ++at) {
+      SCOPED_TRACE(testing::Message() << "message " << tampered << " byte " << at);
+      auto viewer = builder->build_initiator();
+      auto sharer = builder->build_responder();
+      auto first = noise_write_handshake(*viewer);
+      ASSERT_TRUE(first);
+      if (tampered == 0) {
+        (*first)[at] ^= 0x80;
+        EXPECT_EQ(noise_read_handshake(*sharer, *first).error(), SecureError::wrong_secret());
+        continue;
+      }
+      ASSERT_TRUE(noise_read_handshake(*sharer, *first));
+      auto second = noise_write_handshake(*sharer);
+      ASSERT_TRUE(second);
+      (*second)[at] ^= 0x80;
+      EXPECT_EQ(noise_read_handshake(*viewer, *second).error(), SecureError::wrong_secret());
+    }
+  }
+}
+
 TEST(Pairing, Spake2MessageFaults) {
   const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
   auto [viewer, good] = spake2::Spake2::start(spake2::Side::B, as_bytes("secret"), id_a, id_b);
