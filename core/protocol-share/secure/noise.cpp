@@ -1,0 +1,166 @@
+#include "protocol-share/secure/noise.h"
+
+#include <algorithm>
+
+namespace varno::noise {
+
+std::expected<void, NoiseError> NoiseTransport::write_message(std::uint64_t nonce,
+                                                              std::span<std::uint8_t> message) const {
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  return send_.seal(nonce, {}, message);
+}
+
+std::expected<void, NoiseError> NoiseTransport::read_message(std::uint64_t nonce, ByteView message,
+                                                             std::span<std::uint8_t> out) const {
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  return receive_.open(nonce, {}, message, out);
+}
+
+NoiseHandshake::NoiseHandshake(bool initiator, const Key32& psk, ByteView prologue,
+                               const std::optional<Key32>& fixed_ephemeral)
+    : initiator_(initiator), psk_(psk), fixed_ephemeral_(fixed_ephemeral) {
+  // The name is longer than a hash, so the initial hash is the name's hash.
+  const ByteView name[] = {as_bytes(nnpsk0_protocol_name)};
+  h_ = blake2s(name);
+  ck_.bytes = h_;
+  mix_hash(prologue);
+}
+
+void NoiseHandshake::mix_hash(ByteView data) {
+  const ByteView parts[] = {h_, data};
+  h_ = blake2s(parts);
+}
+
+void NoiseHandshake::mix_key(ByteView input_key_material) {
+  auto [ck, temp_k] = hkdf2(ck_, input_key_material);
+  ck_ = ck;
+  k_ = ChaChaPoly(temp_k);
+  n_ = 0;
+}
+
+void NoiseHandshake::mix_key_and_hash(ByteView input_key_material) {
+  auto [ck, temp_h, temp_k] = hkdf3(ck_, input_key_material);
+  ck_ = ck;
+  mix_hash(temp_h.bytes);
+  k_ = ChaChaPoly(temp_k);
+  n_ = 0;
+}
+
+void NoiseHandshake::split() {
+  auto [k1, k2] = hkdf2(ck_, {});
+  send_key_ = initiator_ ? k1 : k2;
+  receive_key_ = initiator_ ? k2 : k1;
+}
+
+std::expected<void, NoiseError> NoiseHandshake::new_ephemeral() {
+  auto pair = fixed_ephemeral_ ? x25519_key_pair(*fixed_ephemeral_) : x25519_generate();
+  if (!pair) return std::unexpected(pair.error());
+  e_ = *pair;
+  return {};
+}
+
+std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(ByteView payload, std::span<std::uint8_t> out) {
+  if (step_ == Step::failed) return std::unexpected(NoiseError::handshake_failed);
+  const bool my_turn = (step_ == Step::first && initiator_) || (step_ == Step::second && !initiator_);
+  if (!my_turn) return std::unexpected(NoiseError::wrong_turn);
+  const std::size_t len = dh_len + payload.size() + tag_len;
+  if (len > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  if (len > out.size()) return std::unexpected(NoiseError::buffer_too_small);
+  auto written = write_step(payload, out.first(len));
+  // A half-done step leaves the transcript out of step with the peer's, so the handshake cannot go on.
+  if (!written) step_ = Step::failed;
+  return written;
+}
+
+std::expected<std::size_t, NoiseError> NoiseHandshake::write_step(ByteView payload, std::span<std::uint8_t> out) {
+  if (step_ == Step::first) mix_key_and_hash(psk_.bytes);  // psk
+  if (auto r = new_ephemeral(); !r) return std::unexpected(r.error());  // e
+  std::copy(e_.public_key.begin(), e_.public_key.end(), out.begin());
+  mix_hash(e_.public_key);
+  mix_key(e_.public_key);  // psk handshakes mix e into the key as well
+  if (step_ == Step::second) {  // ee
+    auto shared = x25519(e_.private_key, re_);
+    if (!shared) return std::unexpected(shared.error());
+    mix_key(shared->bytes);
+  }
+  auto body = out.subspan(dh_len);
+  std::copy(payload.begin(), payload.end(), body.begin());
+  if (auto r = k_.seal(n_, h_, body); !r) return std::unexpected(r.error());
+  ++n_;
+  mix_hash(body);
+  if (step_ == Step::second) {
+    split();
+    step_ = Step::done;
+  } else {
+    step_ = Step::second;
+  }
+  return out.size();
+}
+
+std::expected<std::size_t, NoiseError> NoiseHandshake::read_message(ByteView message,
+                                                                    std::span<std::uint8_t> payload_out) {
+  if (step_ == Step::failed) return std::unexpected(NoiseError::handshake_failed);
+  const bool their_turn = (step_ == Step::first && !initiator_) || (step_ == Step::second && initiator_);
+  if (!their_turn) return std::unexpected(NoiseError::wrong_turn);
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  if (message.size() < dh_len + tag_len) return std::unexpected(NoiseError::message_too_short);
+  if (message.size() - dh_len - tag_len > payload_out.size()) return std::unexpected(NoiseError::buffer_too_small);
+  auto read = read_step(message, payload_out.first(message.size() - dh_len - tag_len));
+  if (!read) step_ = Step::failed;
+  return read;
+}
+
+std::expected<std::size_t, NoiseError> NoiseHandshake::read_step(ByteView message,
+                                                                 std::span<std::uint8_t> payload_out) {
+  if (step_ == Step::first) mix_key_and_hash(psk_.bytes);  // psk
+  std::copy(message.begin(), message.begin() + dh_len, re_.begin());  // e
+  mix_hash(re_);
+  mix_key(re_);
+  if (step_ == Step::second) {  // ee
+    auto shared = x25519(e_.private_key, re_);
+    if (!shared) return std::unexpected(shared.error());
+    mix_key(shared->bytes);
+  }
+  const ByteView body = message.subspan(dh_len);
+  if (auto r = k_.open(n_, h_, body, payload_out); !r) return std::unexpected(r.error());
+  ++n_;
+  mix_hash(body);
+  if (step_ == Step::second) {
+    split();
+    step_ = Step::done;
+  } else {
+    step_ = Step::second;
+  }
+  return payload_out.size();
+}
+
+std::expected<NoiseTransport, NoiseError> NoiseHandshake::into_stateless_transport() && {
+  if (step_ != Step::done) return std::unexpected(NoiseError::handshake_unfinished);
+  return NoiseTransport(send_key_, receive_key_);
+}
+
+std::expected<NoiseBuilder, NoiseError> NoiseBuilder::parse(std::string_view protocol_name) {
+  if (protocol_name != nnpsk0_protocol_name) return std::unexpected(NoiseError::unsupported_protocol);
+  return NoiseBuilder();
+}
+
+std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, const Key32& key) {
+  if (position != 0) return std::unexpected(NoiseError::bad_psk_position);
+  psk_ = key;
+  return {};
+}
+
+void NoiseBuilder::set_prologue(ByteView prologue) { prologue_.assign(prologue.begin(), prologue.end()); }
+
+void NoiseBuilder::set_fixed_ephemeral_for_test(const Key32& private_key) { fixed_ephemeral_ = private_key; }
+
+std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build_initiator() const { return build(true); }
+
+std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build_responder() const { return build(false); }
+
+std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build(bool initiator) const {
+  if (!psk_) return std::unexpected(NoiseError::missing_psk);
+  return NoiseHandshake(initiator, *psk_, prologue_, fixed_ephemeral_);
+}
+
+}  // namespace varno::noise

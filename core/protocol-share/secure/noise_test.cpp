@@ -1,0 +1,147 @@
+#include "protocol-share/secure/noise.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "protocol-share/secure/test_hex.h"
+
+namespace varno::noise {
+namespace {
+
+using test::from_hex;
+using test::to_hex;
+
+Key32 key_from_hex(std::string_view hex) {
+  const Bytes b = from_hex(hex);
+  Key32 k;
+  std::copy(b.begin(), b.end(), k.bytes.begin());
+  return k;
+}
+
+nlohmann::json published_vector() {
+  std::ifstream in(VARNO_SHARED_DIR "/testdata/noise/nnpsk0_25519_chachapoly_blake2s.json");
+  EXPECT_TRUE(in) << "missing test vector";
+  return nlohmann::json::parse(in)["vectors"][0];
+}
+
+NoiseHandshake build(const nlohmann::json& v, const char* side) {
+  const std::string s = side;
+  auto builder = NoiseBuilder::parse(v["protocol_name"].get<std::string>());
+  EXPECT_TRUE(builder);
+  EXPECT_TRUE(builder->set_psk(0, key_from_hex(v[s + "_psks"][0].get<std::string>())));
+  builder->set_prologue(from_hex(v[s + "_prologue"].get<std::string>()));
+  builder->set_fixed_ephemeral_for_test(key_from_hex(v[s + "_ephemeral"].get<std::string>()));
+  auto hs = s == "init" ? builder->build_initiator() : builder->build_responder();
+  EXPECT_TRUE(hs);
+  return std::move(*hs);
+}
+
+TEST(Noise, ReproducesThePublishedVector) {
+  const auto v = published_vector();
+  ASSERT_EQ(v["protocol_name"], std::string(nnpsk0_protocol_name));
+  NoiseHandshake initiator = build(v, "init");
+  NoiseHandshake responder = build(v, "resp");
+  const auto& messages = v["messages"];
+
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    NoiseHandshake& writer = i == 0 ? initiator : responder;
+    NoiseHandshake& reader = i == 0 ? responder : initiator;
+    const Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
+    Bytes message(256);
+    auto written = writer.write_message(payload, message);
+    ASSERT_TRUE(written);
+    message.resize(*written);
+    EXPECT_EQ(to_hex(message), messages[i]["ciphertext"].get<std::string>());
+    Bytes read(256);
+    auto got = reader.read_message(message, read);
+    ASSERT_TRUE(got);
+    read.resize(*got);
+    EXPECT_EQ(read, payload);
+  }
+  ASSERT_TRUE(initiator.is_finished());
+  ASSERT_TRUE(responder.is_finished());
+  EXPECT_EQ(to_hex(initiator.handshake_hash()), v["handshake_hash"].get<std::string>());
+  EXPECT_EQ(to_hex(responder.handshake_hash()), v["handshake_hash"].get<std::string>());
+
+  auto init_transport = std::move(initiator).into_stateless_transport();
+  auto resp_transport = std::move(responder).into_stateless_transport();
+  ASSERT_TRUE(init_transport && resp_transport);
+  // After the handshake the sides keep taking turns, each counting its own nonces from 0.
+  for (std::size_t i = 2; i < messages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool from_initiator = i % 2 == 0;
+    const std::uint64_t nonce = (i - 2) / 2;
+    const NoiseTransport& writer = from_initiator ? *init_transport : *resp_transport;
+    const NoiseTransport& reader = from_initiator ? *resp_transport : *init_transport;
+    const Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
+    Bytes message = payload;
+    message.resize(payload.size() + tag_len);
+    ASSERT_TRUE(writer.write_message(nonce, message));
+    EXPECT_EQ(to_hex(message), messages[i]["ciphertext"].get<std::string>());
+    Bytes read(payload.size());
+    ASSERT_TRUE(reader.read_message(nonce, message, read));
+    EXPECT_EQ(read, payload);
+  }
+}
+
+TEST(Noise, TransportKeepsTheReservedNonceBack) {
+  const auto v = published_vector();
+  NoiseHandshake initiator = build(v, "init");
+  NoiseHandshake responder = build(v, "resp");
+  Bytes buf(128), payload(128);
+  auto n1 = initiator.write_message({}, buf);
+  ASSERT_TRUE(n1);
+  ASSERT_TRUE(responder.read_message(ByteView(buf).first(*n1), payload));
+  auto n2 = responder.write_message({}, buf);
+  ASSERT_TRUE(n2);
+  ASSERT_TRUE(initiator.read_message(ByteView(buf).first(*n2), payload));
+  auto sender = std::move(initiator).into_stateless_transport();
+  auto receiver = std::move(responder).into_stateless_transport();
+  ASSERT_TRUE(sender && receiver);
+
+  Bytes message(100 + tag_len, 0x33);
+  ASSERT_TRUE(sender->write_message(UINT64_MAX - 1, message));
+  Bytes read(100);
+  ASSERT_TRUE(receiver->read_message(UINT64_MAX - 1, message, read));
+  EXPECT_EQ(read, Bytes(100, 0x33));
+  EXPECT_EQ(receiver->read_message(UINT64_MAX - 2, message, read).error(), NoiseError::decrypt_failed);
+  EXPECT_EQ(sender->write_message(UINT64_MAX, message).error(), NoiseError::reserved_nonce);
+  EXPECT_EQ(receiver->read_message(UINT64_MAX, message, read).error(), NoiseError::reserved_nonce);
+}
+
+TEST(Noise, RefusesMisuse) {
+  EXPECT_EQ(NoiseBuilder::parse("Noise_NN_25519_ChaChaPoly_BLAKE2s").error(), NoiseError::unsupported_protocol);
+  auto builder = NoiseBuilder::parse(nnpsk0_protocol_name);
+  ASSERT_TRUE(builder);
+  EXPECT_EQ(builder->build_initiator().error(), NoiseError::missing_psk);
+  EXPECT_EQ(builder->set_psk(1, Key32{}).error(), NoiseError::bad_psk_position);
+  ASSERT_TRUE(builder->set_psk(0, Key32{}));
+
+  auto responder = builder->build_responder();
+  ASSERT_TRUE(responder);
+  Bytes buf(128);
+  EXPECT_EQ(responder->write_message({}, buf).error(), NoiseError::wrong_turn);
+  EXPECT_EQ(std::move(*responder).into_stateless_transport().error(), NoiseError::handshake_unfinished);
+
+  auto initiator = builder->build_initiator();
+  ASSERT_TRUE(initiator);
+  Bytes small(47);
+  EXPECT_EQ(initiator->write_message({}, small).error(), NoiseError::buffer_too_small);
+  Bytes huge(70000);
+  EXPECT_EQ(initiator->write_message(Bytes(65500), huge).error(), NoiseError::message_too_long);
+
+  // A tampered first message fails the read, and the handshake cannot go on after that.
+  auto first = initiator->write_message({}, buf);
+  ASSERT_TRUE(first);
+  buf[40] ^= 1;
+  auto reader = builder->build_responder();
+  Bytes payload(128);
+  EXPECT_EQ(reader->read_message(ByteView(buf).first(*first), payload).error(), NoiseError::decrypt_failed);
+  EXPECT_EQ(reader->write_message({}, buf).error(), NoiseError::handshake_failed);
+}
+
+}  // namespace
+}  // namespace varno::noise

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "protocol-share/secure/pairing.h"
+#include "protocol-share/secure/session.h"
+
+namespace varno {
+namespace {
+
+struct Peers {
+  std::shared_ptr<SecureSession> sharer;
+  std::shared_ptr<SecureSession> viewer;
+};
+
+Peers make_peers() {
+  Key32 key;
+  key.bytes.fill(0x11);
+  auto builder = noise_builder(key, noise_prologue(as_bytes("join-c")));
+  auto initiator = builder->build_initiator();
+  auto responder = builder->build_responder();
+  auto first = noise_write_handshake(*initiator);
+  EXPECT_TRUE(noise_read_handshake(*responder, *first));
+  auto second = noise_write_handshake(*responder);
+  EXPECT_TRUE(noise_read_handshake(*initiator, *second));
+  return {*SecureSession::from_handshake(std::move(*responder)), *SecureSession::from_handshake(std::move(*initiator))};
+}
+
+constexpr int thread_count = 8;
+
+TEST(SecureSessionConcurrency, SealsFromManyThreadsNeverShareANonce) {
+  constexpr int per_thread = 300;
+  Peers p = make_peers();
+  std::vector<std::vector<std::uint64_t>> nonces(thread_count);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < thread_count; ++t) {
+    threads.emplace_back([&, t] {
+      std::uint64_t sequence = 0;
+      for (int i = 0; i < per_thread; ++i) {
+        // Alternate the forms: they all draw from one counter.
+        auto record = i % 2 ? p.viewer->seal_message_record(9, as_bytes("piece"))
+                            : p.viewer->seal_stream_record(static_cast<std::uint8_t>(t + 1), sequence,
+                                                           as_bytes("data"));
+        ASSERT_TRUE(record);
+        const std::size_t at = i % 2 ? 0 : 2;
+        nonces[t].push_back(read_be<std::uint64_t>(record->data() + at));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::uint64_t> all;
+  for (const auto& n : nonces) all.insert(n.begin(), n.end());
+  EXPECT_EQ(all.size(), std::size_t{thread_count * per_thread});
+  EXPECT_EQ(*all.rbegin(), std::uint64_t{thread_count * per_thread - 1});
+}
+
+TEST(SecureSessionConcurrency, ADatagramOpenedFromManyThreadsIsAcceptedOnce) {
+  constexpr int rounds = 100;
+  Peers p = make_peers();
+  std::vector<Bytes> datagrams;
+  for (int i = 0; i < rounds; ++i) datagrams.push_back(*p.sharer->seal_message_record(9, as_bytes("frame piece")));
+
+  std::atomic<int> accepted[rounds] = {};
+  std::barrier start(thread_count);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < thread_count; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < rounds; ++i) {
+        start.arrive_and_wait();
+        if (p.viewer->open_datagram(datagrams[i])) accepted[i].fetch_add(1);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < rounds; ++i) EXPECT_EQ(accepted[i].load(), 1) << "datagram " << i;
+}
+
+TEST(SecureSessionConcurrency, RecordsOfManyChannelsOpenFromManyThreads) {
+  constexpr int per_thread = 200;
+  Peers p = make_peers();
+  std::vector<std::vector<Bytes>> records(thread_count);
+  for (int t = 0; t < thread_count; ++t) {
+    for (int i = 0; i < per_thread; ++i) {
+      records[t].push_back(*p.sharer->seal_message_record(static_cast<std::uint8_t>(t + 1), as_bytes("m")));
+    }
+  }
+  std::atomic<int> accepted = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < thread_count; ++t) {
+    threads.emplace_back([&, t] {
+      for (const Bytes& r : records[t]) {
+        if (p.viewer->open_message_record(r)) accepted.fetch_add(1);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(accepted.load(), thread_count * per_thread);
+}
+
+}  // namespace
+}  // namespace varno

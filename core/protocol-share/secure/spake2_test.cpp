@@ -1,0 +1,81 @@
+#include "protocol-share/secure/spake2.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "protocol-share/secure/pairing.h"
+#include "protocol-share/secure/test_hex.h"
+
+namespace varno::spake2 {
+namespace {
+
+using test::from_hex;
+using test::to_hex;
+
+struct PeerResult {
+  Bytes message;
+  Bytes key;
+};
+
+// Runs the independent implementation as `side`, finishing with our message.
+PeerResult run_python_peer(char side, ByteView password, ByteView our_message) {
+  const std::string command = std::string(VARNO_PYTHON) + " " VARNO_SOURCE_DIR
+                              "/core/protocol-share/secure/spake2_peer.py " + side + " '" + to_hex(password) +
+                              "' " + to_hex(our_message);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  EXPECT_TRUE(pipe);
+  std::string out;
+  char buf[256];
+  while (pipe && std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+  std::istringstream words(out);
+  std::string message, key;
+  words >> message >> key;
+  return {from_hex(message), from_hex(key)};
+}
+
+const char* const passwords[] = {"123456789012", "Xk3-9fQa_7Lm2pWz", "", "\xE0\xB8\xAA\xE0\xB8\xA7"};
+
+TEST(Spake2Interop, OurSharerPairsWithTheirViewer) {
+  for (const char* password : passwords) {
+    SCOPED_TRACE(password);
+    auto [state, ours] = Spake2::start(Side::A, as_bytes(password), as_bytes(pairing_identity_a),
+                                       as_bytes(pairing_identity_b));
+    const PeerResult peer = run_python_peer('B', as_bytes(password), ours);
+    ASSERT_EQ(peer.message.size(), message_len);
+    EXPECT_EQ(peer.message[0], 'B');
+    auto key = std::move(state).finish(peer.message);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(Bytes(key->bytes.begin(), key->bytes.end()), peer.key);
+  }
+}
+
+TEST(Spake2Interop, TheirSharerPairsWithOurViewer) {
+  for (const char* password : passwords) {
+    SCOPED_TRACE(password);
+    auto [state, ours] = Spake2::start(Side::B, as_bytes(password), as_bytes(pairing_identity_a),
+                                       as_bytes(pairing_identity_b));
+    const PeerResult peer = run_python_peer('A', as_bytes(password), ours);
+    ASSERT_EQ(peer.message.size(), message_len);
+    EXPECT_EQ(peer.message[0], 'A');
+    auto key = std::move(state).finish(peer.message);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(Bytes(key->bytes.begin(), key->bytes.end()), peer.key);
+  }
+}
+
+TEST(Spake2Interop, DifferentPasswordsGiveDifferentKeys) {
+  auto [state, ours] = Spake2::start(Side::A, as_bytes("123456789012"), as_bytes(pairing_identity_a),
+                                     as_bytes(pairing_identity_b));
+  const PeerResult peer = run_python_peer('B', as_bytes("123456789013"), ours);
+  auto key = std::move(state).finish(peer.message);
+  ASSERT_TRUE(key);
+  ASSERT_EQ(peer.key.size(), 32u);
+  EXPECT_NE(Bytes(key->bytes.begin(), key->bytes.end()), peer.key);
+}
+
+}  // namespace
+}  // namespace varno::spake2
