@@ -2,6 +2,7 @@
 // The error that byte streams, datagram links and sockets report: what kind of failure it was, for callers
 // that react to it, and a short text for people.
 #include <cstdint>
+#include <expected>
 #include <string>
 
 namespace varno {
@@ -23,5 +24,8 @@ struct IoError {
 
   bool operator==(const IoError&) const = default;
 };
+
+template <class T>
+using IoResult = std::expected<T, IoError>;
 
 }  // namespace varno
