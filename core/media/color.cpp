@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace varno::color {
 namespace {
 
@@ -10,19 +14,20 @@ bool holds_picture(const Picture& p) {
   return bytes && p.pixels.size() >= *bytes;
 }
 
-// The sums stay within 16 bits (at most 56,228), which lets the compiler work on many pixels at once.
-void luma_row(const std::uint8_t* bgra, std::uint8_t* luma, std::uint32_t width) {
-  for (std::uint32_t x = 0; x < width; ++x) {
+// Luma of pixels from..width-1 of a row. The sums stay within 16 bits (at most 56,228).
+void luma_row(const std::uint8_t* bgra, std::uint8_t* luma, std::size_t from, std::size_t width) {
+  for (std::size_t x = from; x < width; ++x) {
     const std::uint16_t b = bgra[4 * x], g = bgra[4 * x + 1], r = bgra[4 * x + 2];
     const auto sum = static_cast<std::uint16_t>(47 * r + 157 * g + 16 * b + 128);
     luma[x] = static_cast<std::uint8_t>((sum >> 8) + 16);
   }
 }
 
-// One chroma row from two picture rows: each (U, V) pair from the mean colour of a 2 × 2 block. The signed sums
-// lie within ±28,688, and >> on them is an arithmetic shift.
-void chroma_row(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* uv, std::uint32_t pairs) {
-  for (std::uint32_t j = 0; j < pairs; ++j) {
+// Chroma pairs from..pairs-1 from two picture rows: each (U, V) pair from the mean colour of a 2 × 2 block. The
+// signed sums lie within ±28,688, and >> on them is an arithmetic shift.
+void chroma_row(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* uv, std::size_t from,
+                std::size_t pairs) {
+  for (std::size_t j = from; j < pairs; ++j) {
     const std::uint8_t* t = top + 8 * j;
     const std::uint8_t* u = bottom + 8 * j;
     const int b = (t[0] + t[4] + u[0] + u[4] + 2) >> 2;
@@ -33,25 +38,208 @@ void chroma_row(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_
   }
 }
 
+// The inverse conversion splits 298 × Y into 256 × Y + 42 × Y (and 459 × V, 541 × U likewise), so that
+//   R = Y + V + ((42Y + 203V - 4640) >> 8)        = (298Y - 4640 + 459V) >> 8
+//   G = Y + ((42Y - 55U - 136V - 4640) >> 8)      = (298Y - 4640 - 55U - 136V) >> 8
+//   B = Y + 2U + ((42Y + 29U - 4640) >> 8)        = (298Y - 4640 + 541U) >> 8
+// exactly, with every term within 16 bits. The vector path relies on that; the scalar one shares it.
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
 void rgba_pixel(int y, int u, int v, std::uint8_t* out) {
-  const int c = 298 * y - 4640;
-  out[0] = clamp_byte((c + 459 * v) >> 8);
-  out[1] = clamp_byte((c - 55 * u - 136 * v) >> 8);
-  out[2] = clamp_byte((c + 541 * u) >> 8);
+  const int y42 = 42 * y;
+  out[0] = clamp_byte(y + v + ((y42 + 203 * v - 4640) >> 8));
+  out[1] = clamp_byte(y + ((y42 - 55 * u - 136 * v - 4640) >> 8));
+  out[2] = clamp_byte(y + 2 * u + ((y42 + 29 * u - 4640) >> 8));
   out[3] = 255;
 }
 
-void rgba_row(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::uint32_t width) {
-  const std::uint32_t pairs = width / 2;
-  for (std::uint32_t j = 0; j < pairs; ++j) {
-    const int u = uv[2 * j] - 128, v = uv[2 * j + 1] - 128;
-    rgba_pixel(luma[2 * j], u, v, out + 8 * j);
-    rgba_pixel(luma[2 * j + 1], u, v, out + 8 * j + 4);
+void rgba_row(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::size_t from,
+              std::size_t width) {
+  for (std::size_t x = from; x < width; ++x) {
+    const std::size_t pair = x & ~std::size_t{1};
+    rgba_pixel(luma[x], uv[pair] - 128, uv[pair + 1] - 128, out + 4 * x);
   }
-  if (width % 2 != 0) rgba_pixel(luma[width - 1], uv[width - 1] - 128, uv[width] - 128, out + 4 * (width - 1));
 }
+
+#if defined(__SSE2__)
+// Sixteen pixels at a time in 16-bit lanes; the scalar functions above finish each row.
+
+inline __m128i load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i lanes(short v) { return _mm_set1_epi16(v); }
+
+// B, G and R of eight BGRA pixels, one per 16-bit lane.
+struct Channels {
+  __m128i b, g, r;
+};
+
+inline Channels channels(const std::uint8_t* bgra) {
+  const __m128i mask = _mm_set1_epi32(0xFF);
+  const __m128i v0 = load(bgra), v1 = load(bgra + 16);
+  auto pick = [&](int shift) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(v0, shift), mask),
+                           _mm_and_si128(_mm_srli_epi32(v1, shift), mask));
+  };
+  return {pick(0), pick(8), pick(16)};
+}
+
+inline __m128i luma8(const Channels& c) {
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c.r, lanes(47)), _mm_mullo_epi16(c.g, lanes(157))),
+                                    _mm_add_epi16(_mm_slli_epi16(c.b, 4), lanes(128)));
+  return _mm_add_epi16(_mm_srli_epi16(sum, 8), lanes(16));
+}
+
+// The rounded means of one channel over the 2 × 2 blocks of sixteen pixels in two rows: eight 16-bit lanes.
+inline __m128i block_mean(__m128i top_lo, __m128i bottom_lo, __m128i top_hi, __m128i bottom_hi) {
+  const __m128i ones = lanes(1), two = _mm_set1_epi32(2);
+  const __m128i lo = _mm_madd_epi16(_mm_add_epi16(top_lo, bottom_lo), ones);
+  const __m128i hi = _mm_madd_epi16(_mm_add_epi16(top_hi, bottom_hi), ones);
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, two), 2), _mm_srai_epi32(_mm_add_epi32(hi, two), 2));
+}
+
+inline __m128i chroma8(__m128i r, __m128i g, __m128i b, short kr, short kg, short kb) {
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, lanes(kr)), _mm_mullo_epi16(g, lanes(kg))),
+                                    _mm_add_epi16(_mm_mullo_epi16(b, lanes(kb)), lanes(128)));
+  return _mm_add_epi16(_mm_srai_epi16(sum, 8), lanes(128));
+}
+
+// Sixteen pixels of two rows: their 32 luma bytes and 8 chroma pairs. Returns the pixels done.
+std::size_t nv12_rows_simd(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* luma_top,
+                           std::uint8_t* luma_bottom, std::uint8_t* uv, std::size_t width) {
+  std::size_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const Channels t0 = channels(top + 4 * x), t1 = channels(top + 4 * x + 32);
+    const Channels b0 = channels(bottom + 4 * x), b1 = channels(bottom + 4 * x + 32);
+    store(luma_top + x, _mm_packus_epi16(luma8(t0), luma8(t1)));
+    store(luma_bottom + x, _mm_packus_epi16(luma8(b0), luma8(b1)));
+    const __m128i r = block_mean(t0.r, b0.r, t1.r, b1.r);
+    const __m128i g = block_mean(t0.g, b0.g, t1.g, b1.g);
+    const __m128i b = block_mean(t0.b, b0.b, t1.b, b1.b);
+    const __m128i u = chroma8(r, g, b, -26, -86, 112), v = chroma8(r, g, b, 112, -102, -10);
+    store(uv + x, _mm_or_si128(u, _mm_slli_epi16(v, 8)));
+  }
+  return x;
+}
+
+std::size_t luma_row_simd(const std::uint8_t* bgra, std::uint8_t* luma, std::size_t width) {
+  std::size_t x = 0;
+  for (; x + 16 <= width; x += 16)
+    store(luma + x, _mm_packus_epi16(luma8(channels(bgra + 4 * x)), luma8(channels(bgra + 4 * x + 32))));
+  return x;
+}
+
+// One colour channel of eight pixels: base + ((y42 + term) >> 8), the per-pair values widened to both pixels.
+inline __m128i channel8(__m128i y, __m128i y42, __m128i base, __m128i term) {
+  return _mm_add_epi16(_mm_add_epi16(y, base), _mm_srai_epi16(_mm_add_epi16(y42, term), 8));
+}
+
+std::size_t rgba_row_simd(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::size_t from,
+                          std::size_t width) {
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(-1), offset = lanes(4640);
+  std::size_t x = from;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i y8 = load(luma + x), pairs = load(uv + x);
+    const __m128i u = _mm_sub_epi16(_mm_and_si128(pairs, lanes(0xFF)), lanes(128));
+    const __m128i v = _mm_sub_epi16(_mm_srli_epi16(pairs, 8), lanes(128));
+    const __m128i r_term = _mm_sub_epi16(_mm_mullo_epi16(v, lanes(203)), offset);
+    const __m128i g_term = _mm_sub_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(u, lanes(-55)), _mm_mullo_epi16(v, lanes(-136))), offset);
+    const __m128i b_term = _mm_sub_epi16(_mm_mullo_epi16(u, lanes(29)), offset);
+    const __m128i u2 = _mm_slli_epi16(u, 1);
+    __m128i rgb[3][2];
+    for (int half = 0; half < 2; ++half) {
+      auto widen = [&](__m128i t) { return half == 0 ? _mm_unpacklo_epi16(t, t) : _mm_unpackhi_epi16(t, t); };
+      const __m128i y = half == 0 ? _mm_unpacklo_epi8(y8, zero) : _mm_unpackhi_epi8(y8, zero);
+      const __m128i y42 = _mm_mullo_epi16(y, lanes(42));
+      rgb[0][half] = channel8(y, y42, widen(v), widen(r_term));
+      rgb[1][half] = channel8(y, y42, zero, widen(g_term));
+      rgb[2][half] = channel8(y, y42, widen(u2), widen(b_term));
+    }
+    const __m128i r = _mm_packus_epi16(rgb[0][0], rgb[0][1]), g = _mm_packus_epi16(rgb[1][0], rgb[1][1]),
+                  b = _mm_packus_epi16(rgb[2][0], rgb[2][1]);
+    const __m128i rg_lo = _mm_unpacklo_epi8(r, g), rg_hi = _mm_unpackhi_epi8(r, g);
+    const __m128i ba_lo = _mm_unpacklo_epi8(b, opaque), ba_hi = _mm_unpackhi_epi8(b, opaque);
+    std::uint8_t* o = out + 4 * x;
+    store(o, _mm_unpacklo_epi16(rg_lo, ba_lo));
+    store(o + 16, _mm_unpackhi_epi16(rg_lo, ba_lo));
+    store(o + 32, _mm_unpacklo_epi16(rg_hi, ba_hi));
+    store(o + 48, _mm_unpackhi_epi16(rg_hi, ba_hi));
+  }
+  return x;
+}
+
+// The same steps on 32 pixels, for processors with 256-bit integer vectors: each 128-bit half of a register
+// holds sixteen pixels laid out as above, and the stores put the halves back in order.
+#if defined(__x86_64__)
+#define VARNO_AVX2 __attribute__((target("avx2")))
+
+VARNO_AVX2 inline __m256i load_halves(const std::uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(load(p)), load(p + 16), 1);
+}
+
+VARNO_AVX2 inline __m256i channel16(__m256i y, __m256i y42, __m256i base, __m256i term) {
+  return _mm256_add_epi16(_mm256_add_epi16(y, base), _mm256_srai_epi16(_mm256_add_epi16(y42, term), 8));
+}
+
+VARNO_AVX2 std::size_t rgba_row_avx2(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out,
+                                     std::size_t width) {
+  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi8(-1);
+  const __m256i offset = _mm256_set1_epi16(4640), centre = _mm256_set1_epi16(128), k42 = _mm256_set1_epi16(42);
+  std::size_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i y8 = load_halves(luma + x), pairs = load_halves(uv + x);
+    const __m256i u = _mm256_sub_epi16(_mm256_and_si256(pairs, _mm256_set1_epi16(0xFF)), centre);
+    const __m256i v = _mm256_sub_epi16(_mm256_srli_epi16(pairs, 8), centre);
+    const __m256i r_term = _mm256_sub_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(203)), offset);
+    const __m256i g_term = _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(-55)),
+                                                             _mm256_mullo_epi16(v, _mm256_set1_epi16(-136))),
+                                            offset);
+    const __m256i b_term = _mm256_sub_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(29)), offset);
+    const __m256i u2 = _mm256_slli_epi16(u, 1);
+
+    const __m256i y_lo = _mm256_unpacklo_epi8(y8, zero), y_hi = _mm256_unpackhi_epi8(y8, zero);
+    const __m256i y42_lo = _mm256_mullo_epi16(y_lo, k42), y42_hi = _mm256_mullo_epi16(y_hi, k42);
+    const __m256i r = _mm256_packus_epi16(
+        channel16(y_lo, y42_lo, _mm256_unpacklo_epi16(v, v), _mm256_unpacklo_epi16(r_term, r_term)),
+        channel16(y_hi, y42_hi, _mm256_unpackhi_epi16(v, v), _mm256_unpackhi_epi16(r_term, r_term)));
+    const __m256i g = _mm256_packus_epi16(
+        channel16(y_lo, y42_lo, zero, _mm256_unpacklo_epi16(g_term, g_term)),
+        channel16(y_hi, y42_hi, zero, _mm256_unpackhi_epi16(g_term, g_term)));
+    const __m256i b = _mm256_packus_epi16(
+        channel16(y_lo, y42_lo, _mm256_unpacklo_epi16(u2, u2), _mm256_unpacklo_epi16(b_term, b_term)),
+        channel16(y_hi, y42_hi, _mm256_unpackhi_epi16(u2, u2), _mm256_unpackhi_epi16(b_term, b_term)));
+
+    const __m256i rg_lo = _mm256_unpacklo_epi8(r, g), rg_hi = _mm256_unpackhi_epi8(r, g);
+    const __m256i ba_lo = _mm256_unpacklo_epi8(b, opaque), ba_hi = _mm256_unpackhi_epi8(b, opaque);
+    const __m256i p0 = _mm256_unpacklo_epi16(rg_lo, ba_lo), p1 = _mm256_unpackhi_epi16(rg_lo, ba_lo);
+    const __m256i p2 = _mm256_unpacklo_epi16(rg_hi, ba_hi), p3 = _mm256_unpackhi_epi16(rg_hi, ba_hi);
+    auto* o = reinterpret_cast<__m256i*>(out + 4 * x);
+    _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+  }
+  return x;
+}
+
+std::size_t rgba_row_vector(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::size_t width) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const std::size_t done = avx2 ? rgba_row_avx2(luma, uv, out, width) : 0;
+  return rgba_row_simd(luma, uv, out, done, width);
+}
+#else
+std::size_t rgba_row_vector(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::size_t width) {
+  return rgba_row_simd(luma, uv, out, 0, width);
+}
+#endif
+#else
+std::size_t nv12_rows_simd(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, std::uint8_t*,
+                           std::size_t) {
+  return 0;
+}
+std::size_t luma_row_simd(const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
+std::size_t rgba_row_vector(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
+#endif
 
 }  // namespace
 
@@ -92,11 +280,16 @@ void bgra_to_nv12(const Picture& source, Bytes& destination) {
   for (std::size_t m = 0; m < h / 2; ++m) {
     const std::uint8_t* top = in + 2 * m * w * 4;
     const std::uint8_t* bottom = top + w * 4;
-    luma_row(top, luma + 2 * m * w, source.width);
-    luma_row(bottom, luma + (2 * m + 1) * w, source.width);
-    chroma_row(top, bottom, chroma + m * w, source.width / 2);
+    std::uint8_t* luma_top = luma + 2 * m * w;
+    const std::size_t done = nv12_rows_simd(top, bottom, luma_top, luma_top + w, chroma + m * w, w);
+    luma_row(top, luma_top, done, w);
+    luma_row(bottom, luma_top + w, done, w);
+    chroma_row(top, bottom, chroma + m * w, done / 2, w / 2);
   }
-  if (h % 2 != 0) luma_row(in + (h - 1) * w * 4, luma + (h - 1) * w, source.width);
+  if (h % 2 != 0) {
+    const std::uint8_t* last = in + (h - 1) * w * 4;
+    luma_row(last, luma + (h - 1) * w, luma_row_simd(last, luma + (h - 1) * w, w), w);
+  }
 }
 
 std::optional<Bytes> nv12_to_rgba(const Nv12View& view) {
@@ -113,9 +306,12 @@ std::optional<Bytes> nv12_to_rgba(const Nv12View& view) {
   if (view.luma.size() < luma_needed || view.chroma.size() < chroma_needed) return std::nullopt;
 
   Bytes out(w * h * 4);
-  for (std::uint64_t y = 0; y < h; ++y)
-    rgba_row(view.luma.data() + y * view.luma_stride, view.chroma.data() + (y / 2) * view.chroma_stride,
-             out.data() + y * w * 4, view.width);
+  for (std::uint64_t y = 0; y < h; ++y) {
+    const std::uint8_t* luma = view.luma.data() + y * view.luma_stride;
+    const std::uint8_t* uv = view.chroma.data() + (y / 2) * view.chroma_stride;
+    std::uint8_t* row = out.data() + y * w * 4;
+    rgba_row(luma, uv, row, rgba_row_vector(luma, uv, row, w), w);
+  }
   return out;
 }
 

@@ -45,7 +45,7 @@ TEST(BgraToNv12, ColoursOfTheStandard) {
 
 // The conversion written pixel by pixel, as a check on the row loops and their offsets.
 TEST(BgraToNv12, MatchesThePerPixelFormulaOnOddAndEvenSizes) {
-  for (auto [w, h] : {std::pair{7u, 5u}, {64u, 6u}, {1u, 3u}, {33u, 2u}}) {
+  for (auto [w, h] : {std::pair{7u, 5u}, {64u, 6u}, {1u, 3u}, {33u, 2u}, {83u, 3u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const Picture p = random_picture(w, h, w * 31 + h);
     Bytes nv12;
@@ -163,7 +163,7 @@ TEST(Nv12ToRgba, ColoursOfTheStandard) {
 }
 
 TEST(Nv12ToRgba, MatchesThePerPixelFormulaWithPaddedStrides) {
-  for (auto [w, h] : {std::pair{7u, 5u}, {16u, 4u}, {1u, 1u}, {2u, 3u}}) {
+  for (auto [w, h] : {std::pair{7u, 5u}, {16u, 4u}, {1u, 1u}, {2u, 3u}, {83u, 3u}, {96u, 2u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const std::uint64_t ls = w + 3, cs = w + w % 2 + 5;
     std::mt19937 rng(w * 7 + h);
@@ -186,6 +186,39 @@ TEST(Nv12ToRgba, MatchesThePerPixelFormulaWithPaddedStrides) {
       }
   }
 }
+
+// Every combination of Y, U and V once, in four quarters of V: 4096 × 1024 pixels each, each 8 × 8 block of
+// chroma pairs one (U, V) and its 256 pixels every Y.
+class Nv12EveryInput : public testing::TestWithParam<int> {};
+
+TEST_P(Nv12EveryInput, MatchesTheFormula) {
+  constexpr std::uint32_t w = 4096, h = 1024;
+  const int v_from = GetParam() * 64;
+  Plane p{Bytes(std::size_t{w} * h), Bytes(std::size_t{w} * h / 2)};
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      p.luma[std::size_t{y} * w + x] =
+          static_cast<std::uint8_t>(4 * ((x / 2) % 8 + 8 * ((y / 2) % 8)) + x % 2 + 2 * (y % 2));
+  for (std::uint32_t m = 0; m < h / 2; ++m)
+    for (std::uint32_t j = 0; j < w / 2; ++j) {
+      p.chroma[std::size_t{m} * w + 2 * j] = static_cast<std::uint8_t>(j / 8);
+      p.chroma[std::size_t{m} * w + 2 * j + 1] = static_cast<std::uint8_t>(v_from + m / 8);
+    }
+  const auto rgba = nv12_to_rgba(view_of(p, w, w, w, h));
+  ASSERT_TRUE(rgba);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+    const std::size_t x = i % w, y = i / w, pair = y / 2 * w + x / 2 * 2;
+    const int Y = p.luma[i], U = p.chroma[pair] - 128, V = p.chroma[pair + 1] - 128, c = 298 * Y - 4640;
+    const std::uint8_t* o = rgba->data() + 4 * i;
+    wrong += o[0] != std::clamp((c + 459 * V) >> 8, 0, 255) ||
+             o[1] != std::clamp((c - 55 * U - 136 * V) >> 8, 0, 255) ||
+             o[2] != std::clamp((c + 541 * U) >> 8, 0, 255) || o[3] != 255;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuartersOfV, Nv12EveryInput, testing::Range(0, 4));
 
 TEST(Nv12ToRgba, OddHeightUsesTheLastChromaRowForTheLastRowAlone) {
   // 2 × 3: chroma row 0 grey, chroma row 1 (serving row 2 only) red.
