@@ -38,7 +38,9 @@ struct PacedLink {
     tick(queued, 0, std::chrono::microseconds(drained > 0 ? drained : 50'000));
   }
 
-  std::chrono::milliseconds since_start() const { return std::chrono::duration_cast<std::chrono::milliseconds>(now - start); }
+  std::chrono::milliseconds since_start() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+  }
 };
 
 TEST(Pacer, StartsFromAFreshLimit) {

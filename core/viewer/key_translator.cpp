@@ -59,7 +59,8 @@ std::vector<KeyChange> KeyTranslator::press(std::uint32_t usage) {
   std::vector<KeyChange> out;
   // Command+Space on a Mac, Windows+Space elsewhere: the language switch of this side.
   const std::array<std::uint32_t, 2> command_pair =
-      local_mac_ ? std::array{usage::left_control, usage::right_control} : std::array{usage::left_gui, usage::right_gui};
+      local_mac_ ? std::array{usage::left_control, usage::right_control}
+                 : std::array{usage::left_gui, usage::right_gui};
   if (usage == usage::space && (is_held(command_pair[0]) || is_held(command_pair[1]))) {
     for (const std::uint32_t modifier : command_pair) {
       if (!is_held(modifier)) continue;

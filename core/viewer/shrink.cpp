@@ -2,16 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varno::shrink {
 namespace {
 
 constexpr std::uint32_t half_weight = weight_one / 2;
 
-std::uint8_t weighted_byte(std::uint32_t acc) { return static_cast<std::uint8_t>(std::min((acc + half_weight) >> 14, 255u)); }
+std::uint8_t weighted_byte(std::uint32_t acc) {
+  return static_cast<std::uint8_t>(std::min((acc + half_weight) >> 14, 255u));
+}
 
-// Sums stay within 32 bits: at most weight_one × 255 per byte.
+#if defined(__SSE2__)
+// One destination pixel from its source pixels. Sums stay within 32 bits: at most weight_one × 255 per byte.
+// Two source pixels a step: their bytes interleaved channel by channel, so that one multiply-add gives each
+// channel's two weighted terms. Weights are at most weight_one and fit 16-bit lanes.
+void horizontal_pixel(const std::uint8_t* p, const std::uint32_t* weights, std::size_t n, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * k));
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
+    const __m128i both = _mm_set1_epi32(static_cast<int>(weights[k] | weights[k + 1] << 16));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs, both));
+  }
+  if (k < n) {
+    std::int32_t last = 0;
+    std::memcpy(&last, p + 4 * k, 4);
+    const __m128i pixel = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(last), zero), zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(weights[k]))));
+  }
+  const __m128i rounded = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(half_weight)), 14);
+  const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(rounded, zero), zero));
+  std::memcpy(out, &bytes, 4);
+}
+#else
+void horizontal_pixel(const std::uint8_t* p, const std::uint32_t* weights, std::size_t n, std::uint8_t* out) {
+  std::uint32_t acc[4] = {0, 0, 0, 0};
+  for (std::size_t k = 0; k < n; ++k)
+    for (int c = 0; c < 4; ++c) acc[c] += weights[k] * p[4 * k + c];
+  for (int c = 0; c < 4; ++c) out[c] = weighted_byte(acc[c]);
+}
+#endif
+
 void horizontal_pass(const Picture& in, const std::vector<WeightEntry>& table, std::uint32_t width, Bytes& out) {
   const std::size_t in_row = std::size_t{in.width} * 4, out_row = std::size_t{width} * 4;
   for (std::uint32_t y = 0; y < in.height; ++y) {
@@ -20,11 +58,7 @@ void horizontal_pass(const Picture& in, const std::vector<WeightEntry>& table, s
     for (std::uint32_t x = 0; x < width; ++x) {
       const WeightEntry& e = table[x];
       const std::size_t n = std::min<std::size_t>(e.weights.size(), in.width - e.first);
-      const std::uint8_t* p = src + std::size_t{e.first} * 4;
-      std::uint32_t acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < n; ++k)
-        for (int c = 0; c < 4; ++c) acc[c] += e.weights[k] * p[4 * k + c];
-      for (int c = 0; c < 4; ++c) dst[4 * x + c] = weighted_byte(acc[c]);
+      horizontal_pixel(src + std::size_t{e.first} * 4, e.weights.data(), n, dst + 4 * x);
     }
   }
 }

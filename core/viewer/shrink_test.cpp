@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 
@@ -93,6 +94,35 @@ TEST(ShrinkPicture, KeepingTheWidthFiltersOnlyTheColumns) {
   EXPECT_EQ(out, gray_picture(3, 2, {6, 11, 17, 150, 178, 51}));
 }
 
+// The two passes written out weight by weight, as a check on the row loops.
+TEST(ShrinkPicture, MatchesTheTwoPassesOnNoise) {
+  for (auto [w, h, nw, nh] : {std::array{23u, 9u, 7u, 4u}, {64u, 5u, 20u, 5u}, {5u, 31u, 5u, 3u}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " to " << nw << "x" << nh);
+    std::mt19937 rng(w + h);
+    Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+    for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
+    const auto across = box_weights(w, nw), down = box_weights(h, nh);
+    Bytes between(std::size_t{nw} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < nw; ++x)
+        for (int c = 0; c < 4; ++c) {
+          std::uint32_t acc = 0;
+          for (std::size_t k = 0; k < across[x].weights.size(); ++k)
+            acc += across[x].weights[k] * p.pixels[(y * w + across[x].first + k) * 4 + c];
+          between[(y * nw + x) * 4 + c] = static_cast<std::uint8_t>(std::min((acc + 8192) >> 14, 255u));
+        }
+    const Picture out = shrink_picture(p, nw, nh);
+    ASSERT_EQ(out.pixels.size(), std::size_t{nw} * nh * 4);
+    for (std::uint32_t y = 0; y < nh; ++y)
+      for (std::size_t i = 0; i < std::size_t{nw} * 4; ++i) {
+        std::uint32_t acc = 0;
+        for (std::size_t k = 0; k < down[y].weights.size(); ++k)
+          acc += down[y].weights[k] * between[(down[y].first + k) * nw * 4 + i];
+        ASSERT_EQ(out.pixels[y * nw * 4 + i], std::min((acc + 8192) >> 14, 255u)) << y << " " << i;
+      }
+  }
+}
+
 TEST(ShrinkPicture, TenRowsToOne) {
   const Picture p = gray_picture(1, 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 255});
   // Only the last row counts, with its weight of 1642: (1642 × 255 + 8192) >> 14 = 26.
@@ -114,7 +144,8 @@ TEST(ShrinkPicture, FlatColourStaysFlat) {
     const char* name;
     std::uint32_t w, h, new_w, new_h;
   };
-  const Case cases[] = {{"97 x 61 to 13 x 7", 97, 61, 13, 7}, {"ratio 360", 1080, 4, 3, 1}, {"to one pixel", 1920, 2, 1, 1}};
+  const Case cases[] = {
+      {"97 x 61 to 13 x 7", 97, 61, 13, 7}, {"ratio 360", 1080, 4, 3, 1}, {"to one pixel", 1920, 2, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Picture p{Bytes(std::size_t{c.w} * c.h * 4), c.w, c.h};
