@@ -5,7 +5,7 @@
 namespace varno::input {
 
 std::optional<std::uint32_t> hid_to_keysym(std::uint32_t usage) {
-  if ((usage & 0xFFFF0000u) != usage::keyboard_page) return std::nullopt;
+  if ((usage & 0xFFFF0000u) != hid::keyboard_page) return std::nullopt;
   const std::uint32_t id = usage & 0xFFFF;
   if (id >= 4 && id <= 29) return id + 93;        // a to z
   if (id >= 30 && id <= 38) return id + 19;       // 1 to 9

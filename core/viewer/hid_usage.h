@@ -2,7 +2,7 @@
 // USB HID usages of the keyboard page that the key handling names. The page (7) is in the upper 16 bits.
 #include <cstdint>
 
-namespace varno::input::usage {
+namespace varno::input::hid {
 
 inline constexpr std::uint32_t keyboard_page = 0x70000;
 inline constexpr std::uint32_t tab = 0x7002B;
@@ -16,4 +16,4 @@ inline constexpr std::uint32_t right_shift = 0x700E5;
 inline constexpr std::uint32_t right_alt = 0x700E6;
 inline constexpr std::uint32_t right_gui = 0x700E7;
 
-}  // namespace varno::input::usage
+}  // namespace varno::input::hid

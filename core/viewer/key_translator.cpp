@@ -9,18 +9,18 @@
 namespace varno::input {
 namespace {
 
-bool is_shift(std::uint32_t u) { return u == usage::left_shift || u == usage::right_shift; }
-bool is_alt(std::uint32_t u) { return u == usage::left_alt || u == usage::right_alt; }
-bool is_control(std::uint32_t u) { return u == usage::left_control || u == usage::right_control; }
-bool is_gui(std::uint32_t u) { return u == usage::left_gui || u == usage::right_gui; }
+bool is_shift(std::uint32_t u) { return u == hid::left_shift || u == hid::right_shift; }
+bool is_alt(std::uint32_t u) { return u == hid::left_alt || u == hid::right_alt; }
+bool is_control(std::uint32_t u) { return u == hid::left_control || u == hid::right_control; }
+bool is_gui(std::uint32_t u) { return u == hid::left_gui || u == hid::right_gui; }
 
 // Control and Command trade places between a Mac and another system.
 std::uint32_t swapped(std::uint32_t u) {
   switch (u) {
-    case usage::left_control: return usage::left_gui;
-    case usage::left_gui: return usage::left_control;
-    case usage::right_control: return usage::right_gui;
-    case usage::right_gui: return usage::right_control;
+    case hid::left_control: return hid::left_gui;
+    case hid::left_gui: return hid::left_control;
+    case hid::right_control: return hid::right_gui;
+    case hid::right_gui: return hid::right_control;
     default: return u;
   }
 }
@@ -49,9 +49,9 @@ std::vector<KeyChange> KeyTranslator::press(std::uint32_t usage) {
   // Shift+Alt is the language switch on a PC; a Mac does not know it, so the action is sent in its place.
   if (!local_mac_ && remote_mac_ && !no_lang_combo_) {
     if (is_shift(usage))
-      lang_pending_ = is_held(usage::left_alt) || is_held(usage::right_alt);
+      lang_pending_ = is_held(hid::left_alt) || is_held(hid::right_alt);
     else if (is_alt(usage))
-      lang_pending_ = is_held(usage::left_shift) || is_held(usage::right_shift);
+      lang_pending_ = is_held(hid::left_shift) || is_held(hid::right_shift);
     else
       lang_pending_ = false;
   }
@@ -59,16 +59,16 @@ std::vector<KeyChange> KeyTranslator::press(std::uint32_t usage) {
   std::vector<KeyChange> out;
   // Command+Space on a Mac, Windows+Space elsewhere: the language switch of this side.
   const std::array<std::uint32_t, 2> command_pair =
-      local_mac_ ? std::array{usage::left_control, usage::right_control}
-                 : std::array{usage::left_gui, usage::right_gui};
-  if (usage == usage::space && (is_held(command_pair[0]) || is_held(command_pair[1]))) {
+      local_mac_ ? std::array{hid::left_control, hid::right_control}
+                 : std::array{hid::left_gui, hid::right_gui};
+  if (usage == hid::space && (is_held(command_pair[0]) || is_held(command_pair[1]))) {
     for (const std::uint32_t modifier : command_pair) {
       if (!is_held(modifier)) continue;
       out.push_back(key_change(sides_differ() ? swapped(modifier) : modifier, false));
       erase_one(held_, modifier);
       swallowed_.push_back(modifier);
     }
-    swallowed_.push_back(usage::space);
+    swallowed_.push_back(hid::space);
     out.push_back(next_language());
     return out;
   }
@@ -77,19 +77,19 @@ std::vector<KeyChange> KeyTranslator::press(std::uint32_t usage) {
 
   // The application switcher is Alt+Tab on a PC and Command+Tab on a Mac.
   const std::array<std::uint32_t, 2> switch_pair =
-      local_mac_ ? std::array{usage::left_gui, usage::right_gui} : std::array{usage::left_alt, usage::right_alt};
-  if (usage == usage::tab && sides_differ() && (is_held(switch_pair[0]) || is_held(switch_pair[1]))) {
+      local_mac_ ? std::array{hid::left_gui, hid::right_gui} : std::array{hid::left_alt, hid::right_alt};
+  if (usage == hid::tab && sides_differ() && (is_held(switch_pair[0]) || is_held(switch_pair[1]))) {
     if (app_switch_) {
-      out.push_back(key_change(usage::tab, true));
+      out.push_back(key_change(hid::tab, true));
       return out;
     }
     const std::uint32_t local = is_held(switch_pair[0]) ? switch_pair[0] : switch_pair[1];
-    const std::uint32_t remote = remote_mac_ ? usage::left_gui : usage::left_alt;
+    const std::uint32_t remote = remote_mac_ ? hid::left_gui : hid::left_alt;
     app_switch_ = AppSwitch{local, remote};
     // The modifier went to the other side swapped when it was a GUI key.
     out.push_back(key_change(is_gui(local) ? swapped(local) : local, false));
     out.push_back(key_change(remote, true));
-    out.push_back(key_change(usage::tab, true));
+    out.push_back(key_change(hid::tab, true));
     return out;
   }
 

@@ -56,12 +56,12 @@ TEST(KeysymKeyboard, TypedCharactersAndShift) {
   };
   const Case cases[] = {
       {"typed a", {}, key_a, U'a', 0x61},
-      {"typed a with Control held", {down(usage::left_control)}, key_a, U'a', 0x61},
-      {"Control held ignores the typed character", {down(usage::left_control)}, key_a, U'x', 0x61},
-      {"Shift without a typed character", {down(usage::left_shift)}, key_a, std::nullopt, 0x41},
-      {"Shift on a digit", {down(usage::right_shift)}, key_1, std::nullopt, '!'},
-      {"Shift on slash", {down(usage::left_shift)}, key_slash, std::nullopt, '?'},
-      {"Shift released again", {down(usage::left_shift), up(usage::left_shift)}, key_a, std::nullopt, 0x61},
+      {"typed a with Control held", {down(hid::left_control)}, key_a, U'a', 0x61},
+      {"Control held ignores the typed character", {down(hid::left_control)}, key_a, U'x', 0x61},
+      {"Shift without a typed character", {down(hid::left_shift)}, key_a, std::nullopt, 0x41},
+      {"Shift on a digit", {down(hid::right_shift)}, key_1, std::nullopt, '!'},
+      {"Shift on slash", {down(hid::left_shift)}, key_slash, std::nullopt, '?'},
+      {"Shift released again", {down(hid::left_shift), up(hid::left_shift)}, key_a, std::nullopt, 0x61},
       {"typed e acute", {}, key_a, U'\u00E9', 0xE9},
       {"typed Thai ko kai", {}, key_a, U'\u0E01', 0x1000E01},
       {"typed control character is ignored", {}, key_a, U'\u0085', 0x61},
@@ -78,7 +78,7 @@ TEST(KeysymKeyboard, TypedCharactersAndShift) {
 
 TEST(KeysymKeyboard, ReleaseSendsTheKeysymOfThePress) {
   KeysymKeyboard keyboard(false);
-  const KeyChange changes[] = {down(usage::left_shift), down(key_a), up(usage::left_shift), up(key_a), up(key_1)};
+  const KeyChange changes[] = {down(hid::left_shift), down(key_a), up(hid::left_shift), up(key_a), up(key_1)};
   EXPECT_EQ(keyboard.key_events(changes, std::nullopt, 0),
             events({{shift_l, true}, {0x41, true}, {shift_l, false}, {0x41, false}, {0x31, false}}));
 }
