@@ -124,73 +124,50 @@ TEST(Pacer, HoldAndKeyFrameWaitForTheBacklogToFallUnderFiftyMilliseconds) {
   EXPECT_EQ(std::ranges::count(run.lines, std::string("pace asked for a keyframe")), 1);
 }
 
-// A link that carries 1 MB/s with 200 ms queued, and a sender that keeps it full.
-TEST(Pacer, CongestionLowersTheScaleEveryHalfSecondDownToATenth) {
-  PacedLink run;
-  std::vector<std::pair<std::chrono::milliseconds, std::uint32_t>> changes;
-  std::uint32_t limit = run.limit->limit();
-  while (run.since_start() < 6s) {
-    run.tick(200'000, 50'000);
-    if (run.limit->limit() != limit) changes.emplace_back(run.since_start(), limit = run.limit->limit());
-  }
-  EXPECT_DOUBLE_EQ(run.pacer.estimate(), 1'000'000.0);
-  using P = std::pair<std::chrono::milliseconds, std::uint32_t>;
-  EXPECT_EQ(changes, (std::vector<P>{{500ms, 700}, {1000ms, 490}, {1500ms, 343}, {2000ms, 240}, {2500ms, 168},
-                                     {3000ms, 118}, {3500ms, 100}}));
-  EXPECT_EQ(run.pacer.scale(), 0.1);
-}
-
-TEST(Pacer, CongestionMustLastBeforeTheScaleFalls) {
-  PacedLink run;
-  for (int i = 0; i < 20; ++i) run.tick(0, 50'000);  // one second of a quiet link
-  for (int i = 0; i < 5; ++i) run.tick(200'000, 50'000);
-  EXPECT_EQ(run.limit->limit(), 1000u) << "congested for only 200 ms";
-  run.tick(200'000, 50'000);
-  run.tick(200'000, 50'000);
-  EXPECT_EQ(run.limit->limit(), 700u) << "congested for 300 ms";
-}
-
-struct Recovery {
-  PacedLink run;
-  std::vector<std::pair<std::chrono::milliseconds, std::uint32_t>> changes;
-
-  // Congests the link until the scale reaches `limit`, then empties the queue in a tick too slow to lift the
-  // estimate.
-  explicit Recovery(std::uint32_t limit) {
-    while (run.limit->limit() > limit) run.tick(200'000, 50'000);
-    run.tick(0, 0, 250ms);
-    EXPECT_DOUBLE_EQ(run.pacer.estimate(), 1'000'000.0);
-  }
-
-  void run_quiet(std::chrono::milliseconds how_long, std::uint64_t sent_per_tick) {
-    const auto start = run.since_start();
+// Scale steps on a link that carries 1 MB/s: 200,000 bytes queued is 200 ms of backlog, and a sender that hands
+// it 50,000 bytes a tick keeps it exactly that full.
+TEST(Pacer, ScaleSteps) {
+  struct Phase {
+    int ticks;
+    std::uint64_t queued, sent;
+    std::chrono::milliseconds elapsed = 50ms;
+  };
+  using Change = std::pair<std::chrono::milliseconds, std::uint32_t>;
+  struct Case {
+    const char* name;
+    std::vector<Phase> phases;
+    std::vector<Change> changes;  // (time since start, new limit)
+  };
+  // Emptying the queue in one slow tick: the link drains below the estimate, so the estimate stays.
+  const Phase drain{1, 0, 0, 250ms};
+  const Case cases[] = {
+      {"congestion lowers the scale every 500 ms down to a tenth",
+       {{120, 200'000, 50'000}},
+       {{500ms, 700}, {1000ms, 490}, {1500ms, 343}, {2000ms, 240}, {2500ms, 168}, {3000ms, 118}, {3500ms, 100}}},
+      {"congestion of 250 ms changes nothing", {{20, 0, 50'000}, {6, 200'000, 50'000}, {20, 0, 50'000}}, {}},
+      {"congestion of 300 ms lowers the scale", {{20, 0, 50'000}, {7, 200'000, 50'000}}, {{1350ms, 700}}},
+      {"plenty of room doubles the scale after each whole second",
+       {{70, 200'000, 50'000}, drain, {100, 0, 1'000}},
+       {{500ms, 700}, {1000ms, 490}, {1500ms, 343}, {2000ms, 240}, {2500ms, 168}, {3000ms, 118}, {3500ms, 100},
+        {4750ms, 200}, {5750ms, 400}, {6750ms, 800}, {7750ms, 1000}}},
+      // 45,000 bytes a tick against the 37,500 that 0.75 of the estimate allows: a factor under 1.15, which
+      // counts only from the second whole second, and then as 1.15.
+      {"little headroom raises the scale by 15 % every second second",
+       {{10, 200'000, 50'000}, drain, {80, 0, 45'000}},
+       {{500ms, 700}, {2750ms, 805}, {4750ms, 926}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PacedLink run;
+    std::vector<Change> changes;
     std::uint32_t limit = run.limit->limit();
-    while (run.since_start() - start < how_long) {
-      run.tick(0, sent_per_tick);
-      if (run.limit->limit() != limit) changes.emplace_back(run.since_start(), limit = run.limit->limit());
-    }
+    for (const Phase& phase : c.phases)
+      for (int i = 0; i < phase.ticks; ++i) {
+        run.tick(phase.queued, phase.sent, phase.elapsed);
+        if (run.limit->limit() != limit) changes.emplace_back(run.since_start(), limit = run.limit->limit());
+      }
+    EXPECT_EQ(changes, c.changes);
   }
-};
-
-TEST(Pacer, PlentyOfRoomDoublesTheScaleEachSecond) {
-  Recovery r(100);
-  const auto last_change = r.run.since_start() - 250ms;
-  r.run_quiet(6s, 1000);
-  using P = std::pair<std::chrono::milliseconds, std::uint32_t>;
-  // The first step waits for a whole second both since the last change and of quiet.
-  const auto first = last_change + 250ms + 1000ms;
-  EXPECT_EQ(r.changes, (std::vector<P>{{first, 200}, {first + 1s, 400}, {first + 2s, 800}, {first + 3s, 1000}}));
-}
-
-TEST(Pacer, SmallHeadroomRaisesByFifteenPercentFromTheSecondSecond) {
-  Recovery r(700);
-  const auto quiet_from = r.run.since_start();
-  // 900 kB/s sent while 750 kB/s of the estimate may be used: a factor under 1.15, so the first whole quiet
-  // second passes without a change and the second one raises the scale by 15 %.
-  r.run_quiet(4s, 45'000);
-  ASSERT_FALSE(r.changes.empty());
-  EXPECT_EQ(r.changes.front().first, quiet_from + 2s);
-  EXPECT_EQ(r.changes.front().second, 805u);
 }
 
 TEST(Pacer, ResendLinesGoToTheSink) {
