@@ -168,27 +168,33 @@ std::size_t rgba_row_simd(const std::uint8_t* luma, const std::uint8_t* uv, std:
   return x;
 }
 
-// The same steps on 32 pixels, for processors with 256-bit integer vectors: each 128-bit half of a register
-// holds sixteen pixels laid out as above, and the stores put the halves back in order.
+// Thirty-two pixels at a time for processors with 256-bit integer vectors. Here the even and the odd pixels of
+// each pair are worked on apart, each lined up with its chroma pair, so no value needs widening to two lanes;
+// the shuffle after packing puts them back in order. Stores restore the order of the 128-bit halves.
 #if defined(__x86_64__)
 #define VARNO_AVX2 __attribute__((target("avx2")))
-
-VARNO_AVX2 inline __m256i load_halves(const std::uint8_t* p) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(load(p)), load(p + 16), 1);
-}
 
 VARNO_AVX2 inline __m256i channel16(__m256i y, __m256i y42, __m256i base, __m256i term) {
   return _mm256_add_epi16(_mm256_add_epi16(y, base), _mm256_srai_epi16(_mm256_add_epi16(y42, term), 8));
 }
 
+// Bytes of even pixels in the low half of each 128-bit lane and of odd pixels in the high half, interleaved.
+VARNO_AVX2 inline __m256i in_order(__m256i even, __m256i odd) {
+  const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
+                                         0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  return _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), order);
+}
+
 VARNO_AVX2 std::size_t rgba_row_avx2(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out,
                                      std::size_t width) {
-  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi8(-1);
+  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi8(-1), low = _mm256_set1_epi16(0xFF);
   const __m256i offset = _mm256_set1_epi16(4640), centre = _mm256_set1_epi16(128), k42 = _mm256_set1_epi16(42);
   std::size_t x = 0;
   for (; x + 32 <= width; x += 32) {
-    const __m256i y8 = load_halves(luma + x), pairs = load_halves(uv + x);
-    const __m256i u = _mm256_sub_epi16(_mm256_and_si256(pairs, _mm256_set1_epi16(0xFF)), centre);
+    const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + x));
+    const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uv + x));
+    const __m256i y_even = _mm256_and_si256(y8, low), y_odd = _mm256_srli_epi16(y8, 8);
+    const __m256i u = _mm256_sub_epi16(_mm256_and_si256(pairs, low), centre);
     const __m256i v = _mm256_sub_epi16(_mm256_srli_epi16(pairs, 8), centre);
     const __m256i r_term = _mm256_sub_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(203)), offset);
     const __m256i g_term = _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(-55)),
@@ -196,18 +202,11 @@ VARNO_AVX2 std::size_t rgba_row_avx2(const std::uint8_t* luma, const std::uint8_
                                             offset);
     const __m256i b_term = _mm256_sub_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(29)), offset);
     const __m256i u2 = _mm256_slli_epi16(u, 1);
+    const __m256i y42_even = _mm256_mullo_epi16(y_even, k42), y42_odd = _mm256_mullo_epi16(y_odd, k42);
 
-    const __m256i y_lo = _mm256_unpacklo_epi8(y8, zero), y_hi = _mm256_unpackhi_epi8(y8, zero);
-    const __m256i y42_lo = _mm256_mullo_epi16(y_lo, k42), y42_hi = _mm256_mullo_epi16(y_hi, k42);
-    const __m256i r = _mm256_packus_epi16(
-        channel16(y_lo, y42_lo, _mm256_unpacklo_epi16(v, v), _mm256_unpacklo_epi16(r_term, r_term)),
-        channel16(y_hi, y42_hi, _mm256_unpackhi_epi16(v, v), _mm256_unpackhi_epi16(r_term, r_term)));
-    const __m256i g = _mm256_packus_epi16(
-        channel16(y_lo, y42_lo, zero, _mm256_unpacklo_epi16(g_term, g_term)),
-        channel16(y_hi, y42_hi, zero, _mm256_unpackhi_epi16(g_term, g_term)));
-    const __m256i b = _mm256_packus_epi16(
-        channel16(y_lo, y42_lo, _mm256_unpacklo_epi16(u2, u2), _mm256_unpacklo_epi16(b_term, b_term)),
-        channel16(y_hi, y42_hi, _mm256_unpackhi_epi16(u2, u2), _mm256_unpackhi_epi16(b_term, b_term)));
+    const __m256i r = in_order(channel16(y_even, y42_even, v, r_term), channel16(y_odd, y42_odd, v, r_term));
+    const __m256i g = in_order(channel16(y_even, y42_even, zero, g_term), channel16(y_odd, y42_odd, zero, g_term));
+    const __m256i b = in_order(channel16(y_even, y42_even, u2, b_term), channel16(y_odd, y42_odd, u2, b_term));
 
     const __m256i rg_lo = _mm256_unpacklo_epi8(r, g), rg_hi = _mm256_unpackhi_epi8(r, g);
     const __m256i ba_lo = _mm256_unpacklo_epi8(b, opaque), ba_hi = _mm256_unpackhi_epi8(b, opaque);
