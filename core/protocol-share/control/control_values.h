@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/display_info.h"
 #include "varno/share/v1/control.pb.h"
 
 namespace varno::share {
@@ -31,14 +32,6 @@ enum class AdminWindowsReason : std::int32_t {
   reachable = 0,   // the helper service is present and trusts this program
   no_service = 1,  // there is no helper service
   refused = 2,     // the helper service refuses this program
-};
-
-// One display as the session layer keeps it.
-struct DisplayInfo {
-  std::uint32_t id = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
 };
 
 // Appends one Display per entry, in order, with rotation 0 (so the field is not written).

@@ -1,0 +1,12 @@
+#include "host/pace_limit.h"
+
+#include <utility>
+
+namespace varno {
+
+void PaceLimit::install_log_sink(LogSink sink) {
+  std::lock_guard guard(sink_lock_);
+  sink_ = std::move(sink);
+}
+
+}  // namespace varno
