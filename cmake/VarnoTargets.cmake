@@ -1,14 +1,16 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
 # varno_test(NAME LABEL <label> SOURCES <files> LIBS <targets>)
-# One GoogleTest program; each of its tests becomes a CTest test carrying the component's label.
+# One GoogleTest program; each of its tests becomes a CTest test carrying the component's label. The helpers in
+# tests/support (hex text, running a peer program) are on its include path and linked in.
 function(varno_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT VARNO_TESTS)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} varno_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     VARNO_SHARED_DIR="${VARNO_SHARED_DIR}"
     VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "command_output.h"
+#include "hex.h"
 #include "protocol-rendezvous/body.h"
 
 namespace varno::rendezvous {
 namespace {
+
+using test::from_hex;
+using test::to_hex;
 
 struct Named {
   std::string name;
@@ -192,23 +196,6 @@ std::vector<Named> table() {
   return t;
 }
 
-std::string hex(ByteView bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
-Bytes unhex(std::string_view text) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-  return out;
-}
-
 std::string one_line_text(const v1::Envelope& e) {
   google::protobuf::TextFormat::Printer printer;
   printer.SetSingleLineMode(true);
@@ -228,24 +215,11 @@ std::vector<std::string> run_peer(const std::string& mode, const std::vector<std
   const std::string command = std::string("PROTOCOL_BUFFERS_PYTHON_IMPLEMENTATION=python PYTHONPATH='") +
                               VARNO_BINARY_DIR + "/python' '" + VARNO_PYTHON + "' '" + VARNO_SOURCE_DIR +
                               "/core/protocol-rendezvous/envelope_peer.py' " + mode + " '" + input.string() + "'";
-  std::vector<std::string> result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  if (pipe) {
-    std::string line;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) {
-      if (c != '\n') {
-        line.push_back(static_cast<char>(c));
-        continue;
-      }
-      result.push_back(line);
-      line.clear();
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-  }
+  auto result = test::run_command(command);
+  EXPECT_EQ(result.exit_status, 0) << command;
   std::filesystem::remove(input);
-  EXPECT_EQ(result.size(), lines.size());
-  return result;
+  EXPECT_EQ(result.lines.size(), lines.size());
+  return std::move(result.lines);
 }
 
 void expect_same(const v1::Envelope& want, const v1::Envelope& got) {
@@ -258,7 +232,7 @@ void expect_same(const v1::Envelope& want, const v1::Envelope& got) {
 TEST(EnvelopeInterop, PythonDecodesOurEncoding) {
   const auto cases = table();
   std::vector<std::string> lines;
-  for (const auto& c : cases) lines.push_back(hex(envelope::encode_to_vec(c.envelope)));
+  for (const auto& c : cases) lines.push_back(to_hex(envelope::encode_to_vec(c.envelope)));
   const auto answers = run_peer("decode", lines);
   ASSERT_EQ(answers.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -281,10 +255,10 @@ TEST(EnvelopeInterop, WeDecodePythonsEncoding) {
   ASSERT_EQ(answers.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    auto decoded = envelope::decode(unhex(answers[i]));
+    auto decoded = envelope::decode(from_hex(answers[i]));
     ASSERT_TRUE(decoded) << answers[i];
     expect_same(cases[i].envelope, *decoded);
-    EXPECT_EQ(hex(envelope::encode_to_vec(*decoded)), answers[i]);
+    EXPECT_EQ(to_hex(envelope::encode_to_vec(*decoded)), answers[i]);
   }
 }
 

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "access-token/base64url.h"
+#include "command_output.h"
 #include "test_signer.h"
 
 namespace varno::access_token {
@@ -360,13 +359,9 @@ TEST(IndependentSigner, TokensMintedByPythonVerify) {
                               encode_base64url(as_bytes(json_of(ticket))) + " " +
                               encode_base64url(as_bytes(json_of(device))) + " " +
                               encode_base64url(as_bytes(json_of(staff)));
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> lines(1);
-  for (int ch; (ch = std::fgetc(pipe.get())) != EOF;) {
-    if (ch == '\n') lines.emplace_back();
-    else lines.back().push_back(static_cast<char>(ch));
-  }
+  const auto minted = test::run_command(command);
+  ASSERT_EQ(minted.exit_status, 0) << command;
+  const auto& lines = minted.lines;
   ASSERT_GE(lines.size(), 4u);
 
   const auto key = parse_verifying_key(lines[0]);

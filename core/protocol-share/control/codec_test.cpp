@@ -5,6 +5,7 @@
 #include <cmath>
 #include <google/protobuf/util/message_differencer.h>
 
+#include "hex.h"
 #include "protocol-share/control/control_values.h"
 #include "protocol-share/control/test_bytes.h"
 #include "protocol-share/control/version.h"
@@ -13,7 +14,7 @@ namespace varno::share {
 namespace {
 
 using test::cat;
-using test::hex;
+using varno::test::from_hex;
 using google::protobuf::util::MessageDifferencer;
 
 v1::ControlMessage welcome_example() {
@@ -38,77 +39,77 @@ TEST(ControlCodec, ExamplesEncodeToTheirBytes) {
   {
     v1::ControlMessage m;
     *m.mutable_hello() = make_hello();
-    cases.push_back({"hello 2.6 h264", m, hex("0A 0A 08 02 10 06 1A 04 68 32 36 34")});
+    cases.push_back({"hello 2.6 h264", m, from_hex("0A 0A 08 02 10 06 1A 04 68 32 36 34")});
   }
   {
     v1::ControlMessage m;
     m.mutable_reject()->set_reason(4);
     m.mutable_reject()->set_locked_seconds(60);
-    cases.push_back({"reject locked 60", m, hex("2A 04 08 04 10 3C")});
+    cases.push_back({"reject locked 60", m, from_hex("2A 04 08 04 10 3C")});
   }
   {
     v1::ControlMessage m;
     m.mutable_reject()->set_reason(3);
-    cases.push_back({"reject wrong secret", m, hex("2A 02 08 03")});
+    cases.push_back({"reject wrong secret", m, from_hex("2A 02 08 03")});
   }
   {
     v1::ControlMessage m;
     m.mutable_close()->set_reason(1);
-    cases.push_back({"close away", m, hex("62 02 08 01")});
+    cases.push_back({"close away", m, from_hex("62 02 08 01")});
   }
   {
     v1::ControlMessage m;
     m.mutable_close()->set_reason(-1);
-    cases.push_back({"close -1 takes ten bytes", m, hex("62 0B 08 FF FF FF FF FF FF FF FF FF 01")});
+    cases.push_back({"close -1 takes ten bytes", m, from_hex("62 0B 08 FF FF FF FF FF FF FF FF FF 01")});
   }
   {
     v1::ControlMessage m;
     m.mutable_first_frame_received();
-    cases.push_back({"first frame", m, hex("42 00")});
+    cases.push_back({"first frame", m, from_hex("42 00")});
   }
   {
     v1::ControlMessage m;
     m.mutable_pause_video()->set_paused(false);
-    cases.push_back({"pause false", m, hex("B2 01 00")});
+    cases.push_back({"pause false", m, from_hex("B2 01 00")});
   }
   {
     v1::ControlMessage m;
     m.mutable_pause_video()->set_paused(true);
-    cases.push_back({"pause true", m, hex("B2 01 02 08 01")});
+    cases.push_back({"pause true", m, from_hex("B2 01 02 08 01")});
   }
   {
     v1::ControlMessage m;
     m.mutable_show_display()->set_display(2);
-    cases.push_back({"show display 2", m, hex("AA 01 02 08 02")});
+    cases.push_back({"show display 2", m, from_hex("AA 01 02 08 02")});
   }
   {
     v1::ControlMessage m;
     m.mutable_admin_windows_unreachable()->set_reason(0);
-    cases.push_back({"admin windows reachable", m, hex("6A 00")});
+    cases.push_back({"admin windows reachable", m, from_hex("6A 00")});
   }
   cases.push_back({"welcome", welcome_example(),
-                   hex("22 16 08 02 12 04 68 32 36 34 1A 08 08 01 10 80 0F 18 B8 08 20 01 28 01")});
+                   from_hex("22 16 08 02 12 04 68 32 36 34 1A 08 08 01 10 80 0F 18 B8 08 20 01 28 01")});
   {
     v1::ControlMessage m;
     m.mutable_update_now()->set_version("1.2.3");
-    cases.push_back({"update now", m, hex("CA 01 07 0A 05 31 2E 32 2E 33")});
+    cases.push_back({"update now", m, from_hex("CA 01 07 0A 05 31 2E 32 2E 33")});
   }
   {
     v1::ControlMessage m;
     m.mutable_file_answer()->set_offer_id(7);
     m.mutable_file_answer()->set_accepted(true);
-    cases.push_back({"file answer accepted", m, hex("92 01 04 08 07 10 01")});
+    cases.push_back({"file answer accepted", m, from_hex("92 01 04 08 07 10 01")});
   }
   {
     v1::ControlMessage m;
     m.mutable_keyframe_request()->set_last_complete_frame(0);
-    cases.push_back({"keyframe request 0", m, hex("4A 00")});
+    cases.push_back({"keyframe request 0", m, from_hex("4A 00")});
   }
   {
     v1::ControlMessage m;
     m.mutable_video_resend()->set_frame_id(5);
     for (std::uint32_t p : {1u, 2u, 300u}) m.mutable_video_resend()->add_pieces(p);
-    cases.push_back({"video resend packed", m, hex("7A 08 08 05 12 04 01 02 AC 02")});
+    cases.push_back({"video resend packed", m, from_hex("7A 08 08 05 12 04 01 02 AC 02")});
   }
   cases.push_back({"no body", v1::ControlMessage{}, {}});
 
@@ -142,23 +143,23 @@ TEST(ControlCodec, ExamplesOfOtherMessages) {
 
   v1::InputMessage wheel;
   wheel.mutable_wheel()->set_delta_y(-120);
-  EXPECT_EQ(encode_length_delimited(wheel), hex("0D 22 0B 10 88 FF FF FF FF FF FF FF FF 01"));
+  EXPECT_EQ(encode_length_delimited(wheel), from_hex("0D 22 0B 10 88 FF FF FF FF FF FF FF FF 01"));
   auto back = decode_input_length_delimited(encode_length_delimited(wheel));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->wheel().delta_y(), -120);
 
   v1::ControlMessage keyframe;
   keyframe.mutable_keyframe_request();
-  EXPECT_EQ(encode_length_delimited(keyframe), hex("02 4A 00"));
+  EXPECT_EQ(encode_length_delimited(keyframe), from_hex("02 4A 00"));
   v1::ControlMessage answer;
   *answer.mutable_file_answer() = accepted;
-  EXPECT_EQ(encode_length_delimited(answer), hex("07 92 01 04 08 07 10 01"));
+  EXPECT_EQ(encode_length_delimited(answer), from_hex("07 92 01 04 08 07 10 01"));
 }
 
 TEST(ControlCodec, ResendPiecesPackedOrUnpacked) {
   for (const char* body : {"08 05 12 04 01 02 AC 02", "08 05 10 01 10 02 10 AC 02", "08 05 12 02 01 02 10 AC 02"}) {
     SCOPED_TRACE(body);
-    const Bytes inner = hex(body);
+    const Bytes inner = from_hex(body);
     Bytes bare{0x7A, static_cast<std::uint8_t>(inner.size())};
     bare = cat(bare, inner);
     auto m = decode_control_loop(bare);
@@ -192,7 +193,7 @@ TEST(ControlCodec, LastMemberWinsAndRepeatedTagMerges) {
   EXPECT_EQ(displays_from_wire(w.displays()), (std::vector<DisplayInfo>{{1, 1920, 1080}, {2, 800, 600}}));
 
   // A later unknown field leaves the held member as it was and is not kept.
-  auto with_unknown = decode_control_loop(cat(welcome, hex("D0 01 05")));
+  auto with_unknown = decode_control_loop(cat(welcome, from_hex("D0 01 05")));
   ASSERT_TRUE(with_unknown);
   EXPECT_TRUE(MessageDifferencer::Equals(*with_unknown, welcome_example()));
   EXPECT_EQ(encode_control_to_vec(*with_unknown), welcome);
@@ -225,29 +226,29 @@ TEST(ControlCodec, StrictDecodingTable) {
   };
   const Case cases[] = {
       {"empty", {}, true},
-      {"field 0", hex("02 00"), false},
-      {"welcome with wire type 0", hex("20 01"), false},
-      {"hello with wire type 5", hex("0D 00 00 00 00"), false},
-      {"body field 25 as varint", hex("C8 01 01"), false},
-      {"unknown field 26 varint", hex("D0 01 05"), true},
-      {"unknown field 26 length", hex("D2 01 02 41 42"), true},
-      {"unknown field 99 fixed64", hex("99 06 01 02 03 04 05 06 07 08"), true},
-      {"hello major as length", hex("0A 02 0A 00"), false},
-      {"display id as fixed32", hex("22 07 1A 05 0D 01 00 00 00"), false},
-      {"unknown field inside a body", hex("62 04 08 01 40 07"), true},
-      {"codec not utf-8", hex("0A 03 1A 01 FF"), false},
-      {"codec overlong utf-8", hex("0A 04 1A 02 C0 80"), false},
-      {"device kind not utf-8", hex("12 05 22 03 0A 01 FF"), false},
-      {"unlock secret not utf-8", hex("1A 06 22 04 12 02 C3 28"), false},
-      {"unlock secret utf-8", hex("1A 06 22 04 12 02 C3 A9"), true},
-      {"photo any bytes", hex("12 03 32 01 FF"), true},
-      {"file name not utf-8", hex("8A 01 06 12 04 0A 02 ED A0"), false},
-      {"length past the end", hex("0A 05 08 02"), false},
-      {"varint cut", hex("62 02 08 80"), false},
-      {"body cut", hex("62"), false},
-      {"negative int32 ten bytes", hex("62 0B 08 FF FF FF FF FF FF FF FF FF 01"), true},
-      {"varint of eleven bytes", hex("62 0C 08 FF FF FF FF FF FF FF FF FF FF 01"), false},
-      {"group end without start", hex("F4 01"), false},
+      {"field 0", from_hex("02 00"), false},
+      {"welcome with wire type 0", from_hex("20 01"), false},
+      {"hello with wire type 5", from_hex("0D 00 00 00 00"), false},
+      {"body field 25 as varint", from_hex("C8 01 01"), false},
+      {"unknown field 26 varint", from_hex("D0 01 05"), true},
+      {"unknown field 26 length", from_hex("D2 01 02 41 42"), true},
+      {"unknown field 99 fixed64", from_hex("99 06 01 02 03 04 05 06 07 08"), true},
+      {"hello major as length", from_hex("0A 02 0A 00"), false},
+      {"display id as fixed32", from_hex("22 07 1A 05 0D 01 00 00 00"), false},
+      {"unknown field inside a body", from_hex("62 04 08 01 40 07"), true},
+      {"codec not utf-8", from_hex("0A 03 1A 01 FF"), false},
+      {"codec overlong utf-8", from_hex("0A 04 1A 02 C0 80"), false},
+      {"device kind not utf-8", from_hex("12 05 22 03 0A 01 FF"), false},
+      {"unlock secret not utf-8", from_hex("1A 06 22 04 12 02 C3 28"), false},
+      {"unlock secret utf-8", from_hex("1A 06 22 04 12 02 C3 A9"), true},
+      {"photo any bytes", from_hex("12 03 32 01 FF"), true},
+      {"file name not utf-8", from_hex("8A 01 06 12 04 0A 02 ED A0"), false},
+      {"length past the end", from_hex("0A 05 08 02"), false},
+      {"varint cut", from_hex("62 02 08 80"), false},
+      {"body cut", from_hex("62"), false},
+      {"negative int32 ten bytes", from_hex("62 0B 08 FF FF FF FF FF FF FF FF FF 01"), true},
+      {"varint of eleven bytes", from_hex("62 0C 08 FF FF FF FF FF FF FF FF FF FF 01"), false},
+      {"group end without start", from_hex("F4 01"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,11 +266,11 @@ TEST(ControlCodec, NestingBudgetIsHundredBareAndNinetyNineFramed) {
   // Inside a body the body takes one level. A control frame of groups alone gives nothing whether or not it
   // decodes, so the framed cases put the groups inside Close, and the plain framed budget is shown on a clipboard
   // text.
-  const Bytes inside_close_99 = cat(hex("62"), framed(nested_groups(99)));
-  const Bytes inside_close_100 = cat(hex("62"), framed(nested_groups(100)));
+  const Bytes inside_close_99 = cat(from_hex("62"), framed(nested_groups(99)));
+  const Bytes inside_close_100 = cat(from_hex("62"), framed(nested_groups(100)));
   EXPECT_TRUE(decode_control_loop(inside_close_99));
   EXPECT_FALSE(decode_control_loop(inside_close_100));
-  EXPECT_TRUE(decode_control_length_delimited(framed(cat(hex("62"), framed(nested_groups(98))))));
+  EXPECT_TRUE(decode_control_length_delimited(framed(cat(from_hex("62"), framed(nested_groups(98))))));
   EXPECT_FALSE(decode_control_length_delimited(framed(inside_close_99)));
   EXPECT_TRUE(decode_clipboard_text_length_delimited(framed(nested_groups(99))));
   EXPECT_FALSE(decode_clipboard_text_length_delimited(framed(nested_groups(100))));
@@ -277,36 +278,36 @@ TEST(ControlCodec, NestingBudgetIsHundredBareAndNinetyNineFramed) {
 
 TEST(ControlCodec, ScalarsKeepLowBitsAndBoolsAnyNonZero) {
   // Close.reason 0x1_0000_0001 keeps 1.
-  auto close = decode_control_loop(hex("62 06 08 81 80 80 80 10"));
+  auto close = decode_control_loop(from_hex("62 06 08 81 80 80 80 10"));
   ASSERT_TRUE(close);
   EXPECT_EQ(close->close().reason(), 1);
   // ShowDisplay.display 2^32 + 7 keeps 7.
-  auto show = decode_control_loop(hex("AA 01 06 08 87 80 80 80 10"));
+  auto show = decode_control_loop(from_hex("AA 01 06 08 87 80 80 80 10"));
   ASSERT_TRUE(show);
   EXPECT_EQ(show->show_display().display(), 7u);
   // PauseVideo.paused of 2^32 and of 2 are true.
   for (const char* bytes : {"B2 01 06 08 80 80 80 80 10", "B2 01 02 08 02"}) {
     SCOPED_TRACE(bytes);
-    auto pause = decode_control_loop(hex(bytes));
+    auto pause = decode_control_loop(from_hex(bytes));
     ASSERT_TRUE(pause);
     EXPECT_TRUE(pause->pause_video().paused());
   }
-  auto minus_one = decode_control_loop(hex("62 0B 08 FF FF FF FF FF FF FF FF FF 01"));
+  auto minus_one = decode_control_loop(from_hex("62 0B 08 FF FF FF FF FF FF FF FF FF 01"));
   ASSERT_TRUE(minus_one);
   EXPECT_EQ(minus_one->close().reason(), -1);
   EXPECT_EQ(close_reason_from_wire(minus_one->close().reason()), CloseReason::user_stopped);
 }
 
 TEST(ControlCodec, FramesWithoutBodyOrWithTrailingBytesGiveNothing) {
-  EXPECT_EQ(encode_length_delimited(v1::ControlMessage{}), hex("00"));
-  EXPECT_FALSE(decode_control_length_delimited(hex("00")));
-  EXPECT_FALSE(decode_control_length_delimited(hex("03 D0 01 05")));  // only field 26
-  EXPECT_FALSE(decode_control_length_delimited(hex("02 42 00 42")));  // a byte after the frame
-  EXPECT_FALSE(decode_control_length_delimited(hex("03 42 00")));     // frame runs past the input
+  EXPECT_EQ(encode_length_delimited(v1::ControlMessage{}), from_hex("00"));
+  EXPECT_FALSE(decode_control_length_delimited(from_hex("00")));
+  EXPECT_FALSE(decode_control_length_delimited(from_hex("03 D0 01 05")));  // only field 26
+  EXPECT_FALSE(decode_control_length_delimited(from_hex("02 42 00 42")));  // a byte after the frame
+  EXPECT_FALSE(decode_control_length_delimited(from_hex("03 42 00")));     // frame runs past the input
   EXPECT_FALSE(decode_control_length_delimited({}));
-  EXPECT_TRUE(decode_control_length_delimited(hex("02 42 00")));
-  EXPECT_FALSE(decode_input_length_delimited(hex("00")));
-  EXPECT_FALSE(decode_input_length_delimited(hex("02 38 01")));  // unknown tag 7 leaves body unset
+  EXPECT_TRUE(decode_control_length_delimited(from_hex("02 42 00")));
+  EXPECT_FALSE(decode_input_length_delimited(from_hex("00")));
+  EXPECT_FALSE(decode_input_length_delimited(from_hex("02 38 01")));  // unknown tag 7 leaves body unset
 }
 
 TEST(InputCodec, FloatsAreFixed32AndNanIsWritten) {
@@ -317,7 +318,7 @@ TEST(InputCodec, FloatsAreFixed32AndNanIsWritten) {
   const Bytes bytes = encode_length_delimited(touch);
   // key 0x25 (field 4, wire type 5) then 0.5f; key 0x2D then a NaN.
   ASSERT_EQ(bytes.size(), 1u + 2 + 2 + 5 + 5);
-  EXPECT_EQ(Bytes(bytes.begin() + 5, bytes.begin() + 10), hex("25 00 00 00 3F"));
+  EXPECT_EQ(Bytes(bytes.begin() + 5, bytes.begin() + 10), from_hex("25 00 00 00 3F"));
   EXPECT_EQ(bytes[10], 0x2D);
   auto back = decode_input_length_delimited(bytes);
   ASSERT_TRUE(back);
@@ -326,10 +327,10 @@ TEST(InputCodec, FloatsAreFixed32AndNanIsWritten) {
 
   v1::InputMessage zero;
   zero.mutable_mouse()->set_x(0.0f);
-  EXPECT_EQ(encode_length_delimited(zero), hex("02 1A 00"));
+  EXPECT_EQ(encode_length_delimited(zero), from_hex("02 1A 00"));
 
-  EXPECT_FALSE(decode_input_length_delimited(hex("04 0A 02 20 00")));  // Touch.x as varint
-  EXPECT_FALSE(decode_input_length_delimited(hex("05 32 03 0A 01 80")));  // Text not UTF-8
+  EXPECT_FALSE(decode_input_length_delimited(from_hex("04 0A 02 20 00")));  // Touch.x as varint
+  EXPECT_FALSE(decode_input_length_delimited(from_hex("05 32 03 0A 01 80")));  // Text not UTF-8
 }
 
 TEST(ChannelCodecs, RefineClipboardAndFileMessagesRoundTrip) {
@@ -350,8 +351,8 @@ TEST(ChannelCodecs, RefineClipboardAndFileMessagesRoundTrip) {
   auto text_back = decode_clipboard_text_length_delimited(encode_length_delimited(text));
   ASSERT_TRUE(text_back);
   EXPECT_EQ(text_back->text(), text.text());
-  EXPECT_FALSE(decode_clipboard_text_length_delimited(hex("03 0A 01 FF")));
-  EXPECT_TRUE(decode_clipboard_text_length_delimited(hex("00")));
+  EXPECT_FALSE(decode_clipboard_text_length_delimited(from_hex("03 0A 01 FF")));
+  EXPECT_TRUE(decode_clipboard_text_length_delimited(from_hex("00")));
 
   v1::FileChunk chunk;
   chunk.set_offer_id(3);
@@ -360,8 +361,8 @@ TEST(ChannelCodecs, RefineClipboardAndFileMessagesRoundTrip) {
   auto chunk_back = decode_file_chunk_length_delimited(encode_length_delimited(chunk));
   ASSERT_TRUE(chunk_back);
   EXPECT_TRUE(MessageDifferencer::Equals(*chunk_back, chunk));
-  EXPECT_FALSE(decode_file_chunk_length_delimited(hex("02 1A 00 00")));  // byte after the frame
-  EXPECT_FALSE(decode_file_chunk_length_delimited(hex("03 12 01 00")));  // file as length-delimited
+  EXPECT_FALSE(decode_file_chunk_length_delimited(from_hex("02 1A 00 00")));  // byte after the frame
+  EXPECT_FALSE(decode_file_chunk_length_delimited(from_hex("03 12 01 00")));  // file as length-delimited
 }
 
 }  // namespace

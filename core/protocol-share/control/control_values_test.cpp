@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hex.h"
 #include "protocol-share/control/codec.h"
-#include "protocol-share/control/test_bytes.h"
 #include "protocol-share/control/version.h"
 
 namespace varno::share {
@@ -61,7 +61,7 @@ TEST(ControlValues, DisplaysGoToTheWireWithoutRotationAndComeBackWithoutIt) {
   EXPECT_EQ(displays_from_wire(m.display_changed().displays()), list);
 
   // A Display with rotation 90 decodes; the list drops the rotation.
-  auto decoded = decode_control_loop(test::hex("32 0A 0A 08 08 02 10 0A 18 14 20 5A"));
+  auto decoded = decode_control_loop(varno::test::from_hex("32 0A 0A 08 08 02 10 0A 18 14 20 5A"));
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->display_changed().displays_size(), 1);
   EXPECT_EQ(decoded->display_changed().displays(0).rotation(), 90u);

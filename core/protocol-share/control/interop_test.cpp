@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/field_comparator.h>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "command_output.h"
+#include "hex.h"
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/control_values.h"
 #include "protocol-share/control/version.h"
@@ -18,6 +19,8 @@ namespace varno::share {
 namespace {
 
 using google::protobuf::Message;
+using varno::test::from_hex;
+using varno::test::to_hex;
 
 struct Sample {
   std::string name;
@@ -182,23 +185,6 @@ std::unique_ptr<Message> decode(const Sample& s, ByteView bytes) {
   return own(decode_file_chunk_length_delimited(bytes));
 }
 
-std::string to_hex(ByteView b) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (auto v : b) {
-    out.push_back(digits[v >> 4]);
-    out.push_back(digits[v & 15]);
-  }
-  return out;
-}
-
-Bytes from_hex(std::string_view h) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(h.substr(i, 2)), nullptr, 16)));
-  return out;
-}
-
 std::string line_head(const Sample& s) {
   return s.message->GetDescriptor()->name() + (s.bare ? " bare " : " framed ");
 }
@@ -213,20 +199,9 @@ std::vector<std::string> run_peer(const char* mode, const std::vector<std::strin
   const std::string command = std::string(VARNO_PYTHON) + " " + VARNO_SOURCE_DIR +
                               "/core/protocol-share/control/interop_peer.py " + mode + " " + VARNO_BINARY_DIR +
                               "/python < " + input;
-  std::vector<std::string> out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  std::string current;
-  for (int ch; (ch = std::fgetc(p)) != EOF;) {
-    if (ch == '\n') {
-      out.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(static_cast<char>(ch));
-    }
-  }
-  EXPECT_EQ(pclose(p), 0) << command;
-  return out;
+  auto out = varno::test::run_command(command);
+  EXPECT_EQ(out.exit_status, 0) << command;
+  return std::move(out.lines);
 }
 
 bool same_fields(const Message& a, const Message& b, std::string* report) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "protocol-share/secure/test_hex.h"
+#include "hex.h"
 
 namespace varno::noise {
 namespace {

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 
+#include "command_output.h"
+#include "hex.h"
 #include "protocol-share/secure/pairing.h"
-#include "protocol-share/secure/test_hex.h"
 
 namespace varno::spake2 {
 namespace {
@@ -26,12 +25,9 @@ PeerResult run_python_peer(char side, ByteView password, ByteView our_message) {
   const std::string command = std::string(VARNO_PYTHON) + " " VARNO_SOURCE_DIR
                               "/core/protocol-share/secure/spake2_peer.py " + side + " '" + to_hex(password) +
                               "' " + to_hex(our_message);
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  EXPECT_TRUE(pipe);
-  std::string out;
-  char buf[256];
-  while (pipe && std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-  std::istringstream words(out);
+  const auto out = test::run_command(command);
+  EXPECT_EQ(out.exit_status, 0) << command;
+  std::istringstream words(out.lines.empty() ? std::string() : out.lines.front());
   std::string message, key;
   words >> message >> key;
   return {from_hex(message), from_hex(key)};
