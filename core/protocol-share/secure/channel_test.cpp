@@ -150,7 +150,8 @@ TEST(RecordReader, RefusesBrokenStreams) {
        [](SecureSession& v) {
          Bytes r = stream_record(v, 4, 1);
          return r + stream_record(v, 4, 2, as_bytes("x"));
-       }, std::nullopt},
+       },
+       std::nullopt},
       {"stream ends inside the length", [](SecureSession&) { return Bytes{0x00}; }, SecureError::io(ended)},
       {"stream ends inside the record",
        [](SecureSession& v) {
@@ -159,7 +160,10 @@ TEST(RecordReader, RefusesBrokenStreams) {
          return r;
        },
        SecureError::io(ended)},
-      {"length above 0x4020", [](SecureSession&) { return Bytes{0x40, 0x21}; },
+      {"length above 0x4020",
+       [](SecureSession&) {
+         return Bytes{0x40, 0x21};
+       },
        SecureError::protocol("record is too large")},
       {"other channel byte", [](SecureSession& v) { return stream_record(v, 3, 1, as_bytes("x")); },
        SecureError::rejected()},

@@ -13,7 +13,8 @@ net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<Med
                                                              std::uint8_t channel, Bytes payload) {
   auto record = session->seal_message_record(channel, payload);
   if (!record) co_return std::unexpected(std::move(record.error()));
-  if (auto r = co_await link->send_datagram(*record); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
+  if (auto r = co_await link->send_datagram(*record); !r)
+    co_return std::unexpected(SecureError::io(std::move(r.error())));
   co_return std::expected<void, SecureError>{};
 }
 

@@ -53,7 +53,7 @@ class MemoryStream : public LinkStream {
     if (shut_) co_return std::unexpected(IoError{IoErrorKind::not_connected, "stream was shut down"});
     if (bytes.empty()) co_return 0;
     auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, Bytes(bytes.begin(), bytes.end()),
-                                                  net::as_tuple(net::use_awaitable));
+                                                 net::as_tuple(net::use_awaitable));
     if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
     co_return bytes.size();
   }
@@ -63,8 +63,8 @@ class MemoryStream : public LinkStream {
   net::awaitable<IoResult<void>> shutdown() override {
     if (!shut_) {
       shut_ = true;
-      auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, Bytes{},
-                                                    net::as_tuple(net::use_awaitable));
+      auto [ec] =
+          co_await out_->chunks.async_send(boost::system::error_code{}, Bytes{}, net::as_tuple(net::use_awaitable));
       if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
     }
     co_return IoResult<void>{};
@@ -112,7 +112,7 @@ net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::open_stream() 
   PipePair pipes{std::make_shared<Pipe>(wire_->executor), std::make_shared<Pipe>(wire_->executor)};
   std::unique_ptr<LinkStream> own = std::make_unique<MemoryStream>(pipes.to_opener, pipes.to_acceptor);
   auto [ec] = co_await wire_->streams[1 - side_].async_send(boost::system::error_code{}, std::move(pipes),
-                                                             net::as_tuple(net::use_awaitable));
+                                                            net::as_tuple(net::use_awaitable));
   if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
   co_return std::move(own);
 }
@@ -132,8 +132,7 @@ net::awaitable<IoResult<void>> MemoryLink::send_datagram(ByteView bytes) {
 }
 
 net::awaitable<IoResult<Bytes>> MemoryLink::receive_datagram() {
-  auto [ec, datagram] =
-      co_await wire_->datagrams[side_].async_receive(net::as_tuple(net::use_awaitable));
+  auto [ec, datagram] = co_await wire_->datagrams[side_].async_receive(net::as_tuple(net::use_awaitable));
   if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
   co_return std::move(datagram);
 }

@@ -17,6 +17,9 @@ constexpr std::size_t varint_max_len = 10;
 
 // What one whole frame gives: a message, nothing when the channel skips the frame, or the reader's error.
 template <class Message>
+using Reading = net::awaitable<std::expected<Message, SecureError>>;
+
+template <class Message>
 using Taken = std::expected<std::optional<Message>, SecureError>;
 
 Taken<v1::ControlMessage> take(ByteView frame, std::type_identity<v1::ControlMessage>) {
@@ -70,7 +73,7 @@ std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(B
 MessageReader::MessageReader(RecordReader records) : records_(std::move(records)) {}
 
 template <class Message>
-net::awaitable<std::expected<Message, SecureError>> MessageReader::read_message(std::size_t limit) {
+Reading<Message> MessageReader::read_message(std::size_t limit) {
   for (;;) {
     const ByteView unread = ByteView(buffer_).subspan(start_);
     auto frame_len = length_delimited_header(unread, limit);
@@ -90,10 +93,10 @@ net::awaitable<std::expected<Message, SecureError>> MessageReader::read_message(
   }
 }
 
-template net::awaitable<std::expected<v1::ControlMessage, SecureError>> MessageReader::read_message<v1::ControlMessage>(std::size_t);
-template net::awaitable<std::expected<v1::InputMessage, SecureError>> MessageReader::read_message<v1::InputMessage>(std::size_t);
-template net::awaitable<std::expected<v1::RefineTile, SecureError>> MessageReader::read_message<v1::RefineTile>(std::size_t);
-template net::awaitable<std::expected<v1::ClipboardText, SecureError>> MessageReader::read_message<v1::ClipboardText>(std::size_t);
-template net::awaitable<std::expected<v1::FileChunk, SecureError>> MessageReader::read_message<v1::FileChunk>(std::size_t);
+template Reading<v1::ControlMessage> MessageReader::read_message<v1::ControlMessage>(std::size_t);
+template Reading<v1::InputMessage> MessageReader::read_message<v1::InputMessage>(std::size_t);
+template Reading<v1::RefineTile> MessageReader::read_message<v1::RefineTile>(std::size_t);
+template Reading<v1::ClipboardText> MessageReader::read_message<v1::ClipboardText>(std::size_t);
+template Reading<v1::FileChunk> MessageReader::read_message<v1::FileChunk>(std::size_t);
 
 }  // namespace varno

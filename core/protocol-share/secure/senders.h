@@ -23,9 +23,9 @@ struct FileSender {
   // One FileChunk of file `file` of the batch `offer`; the data is copied before this returns and the caller
   // keeps it within the chunk limit. The writer must outlive the wait.
   [[nodiscard]] static boost::asio::awaitable<std::expected<void, SecureError>> send_chunk(RecordWriter& writer,
-                                                                                         std::uint32_t offer,
-                                                                                         std::uint32_t file,
-                                                                                         ByteView data);
+                                                                                           std::uint32_t offer,
+                                                                                           std::uint32_t file,
+                                                                                           ByteView data);
 };
 
 }  // namespace varno

@@ -44,8 +44,7 @@ net::awaitable<IoResult<void>> SharedStream::read_exact(std::span<std::uint8_t> 
 }
 
 net::awaitable<IoResult<void>> SharedStream::write_all(ByteView bytes) {
-  co_return co_await net::co_spawn(strand_, write_every(shared_from_this(), stream_.get(), bytes),
-                                   net::use_awaitable);
+  co_return co_await net::co_spawn(strand_, write_every(shared_from_this(), stream_.get(), bytes), net::use_awaitable);
 }
 
 net::awaitable<IoResult<void>> SharedStream::flush() {
