@@ -1,7 +1,7 @@
 #include "protocol-share/secure/memory_link.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
@@ -11,14 +11,14 @@ namespace varno::test {
 namespace {
 
 namespace net = boost::asio;
-using net::experimental::channel;
+using net::experimental::concurrent_channel;
 
 constexpr std::size_t queue_len = 256;
 
 // One direction of a stream: chunks of written bytes in order; an empty chunk ends the direction.
 struct Pipe {
   explicit Pipe(net::any_io_executor executor) : chunks(executor, queue_len) {}
-  channel<void(boost::system::error_code, Bytes)> chunks;
+  concurrent_channel<void(boost::system::error_code, Bytes)> chunks;
 };
 
 // Both directions of a stream, as the opener hands it to the peer.
@@ -89,8 +89,8 @@ struct MemoryLinkWire {
         datagrams{{{executor, queue_len}, {executor, queue_len}}} {}
 
   net::any_io_executor executor;
-  std::array<channel<void(boost::system::error_code, PipePair)>, 2> streams;
-  std::array<channel<void(boost::system::error_code, Bytes)>, 2> datagrams;
+  std::array<concurrent_channel<void(boost::system::error_code, PipePair)>, 2> streams;
+  std::array<concurrent_channel<void(boost::system::error_code, Bytes)>, 2> datagrams;
 };
 
 std::pair<std::shared_ptr<MemoryLink>, std::shared_ptr<MemoryLink>> MemoryLink::make_pair(

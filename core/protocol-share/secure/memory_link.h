@@ -1,6 +1,7 @@
 #pragma once
 // Two linked in-memory media links for tests: streams are byte pipes, datagrams go through a bounded queue.
-// Everything runs on the one executor given at the start, from one thread.
+// The links may be used from several threads at once; the calls of one stream end must not run at the same
+// instant, which the channels' shared stream ensures.
 #include <boost/asio/any_io_executor.hpp>
 
 #include <cstddef>
