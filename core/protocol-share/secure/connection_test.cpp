@@ -109,8 +109,7 @@ Parties pair_parties(std::string_view secret, std::string_view join_id) {
   EXPECT_TRUE(noise_read_handshake(*sharer_hs, *first));
   auto second = noise_write_handshake(*sharer_hs);
   EXPECT_TRUE(noise_read_handshake(*viewer_hs, *second));
-  return {*SecureSession::from_handshake(std::move(*sharer_hs)),
-          *SecureSession::from_handshake(std::move(*viewer_hs))};
+  return {*SecureSession::from_handshake(std::move(*sharer_hs)), *SecureSession::from_handshake(std::move(*viewer_hs))};
 }
 
 // One signalling message from one party to the other: sealed as a message record of the control byte.

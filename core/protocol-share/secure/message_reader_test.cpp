@@ -142,8 +142,7 @@ void expect_undecodable_fails(std::uint8_t channel, std::size_t limit, const cha
 
 TEST(MessageReader, OtherKindsFailOnFramesThatDoNotDecode) {
   expect_undecodable_fails<v1::RefineTile>(refine_tile_channel, refine_tile_message_limit, "invalid refine message");
-  expect_undecodable_fails<v1::ClipboardText>(clipboard_channel, clipboard_message_limit,
-                                              "invalid clipboard message");
+  expect_undecodable_fails<v1::ClipboardText>(clipboard_channel, clipboard_message_limit, "invalid clipboard message");
   expect_undecodable_fails<v1::FileChunk>(file_channel, file_chunk_message_limit, "invalid file message");
 }
 

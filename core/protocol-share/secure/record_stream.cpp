@@ -43,8 +43,9 @@ net::awaitable<std::expected<void, SecureError>> RecordWriter::write(Bytes paylo
     const ByteView piece = all.subspan(at, std::min(stream_record_max_payload, all.size() - at));
     auto record = session_->seal_stream_record(channel_, write_sequence_, piece);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    if (auto r = co_await stream_->write_all(*record); !r)
+    if (auto r = co_await stream_->write_all(*record); !r) {
       co_return std::unexpected(SecureError::io(std::move(r.error())));
+    }
   }
   if (auto r = co_await stream_->flush(); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
   co_return std::expected<void, SecureError>{};
