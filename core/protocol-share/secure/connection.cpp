@@ -7,14 +7,13 @@ namespace {
 
 namespace net = boost::asio;
 
-// The handle's parts come in by value, so the coroutine never depends on the caller's copy.
+// The parts come in by value, so the coroutine never depends on the caller's copy of the handle.
 net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<MediaLink> link,
-                                                             std::shared_ptr<SecureSession> session,
-                                                             std::uint8_t channel, Bytes payload) {
-  auto record = session->seal_message_record(channel, payload);
+                                                             std::expected<Bytes, SecureError> record) {
   if (!record) co_return std::unexpected(std::move(record.error()));
-  if (auto r = co_await link->send_datagram(*record); !r)
+  if (auto r = co_await link->send_datagram(*record); !r) {
     co_return std::unexpected(SecureError::io(std::move(r.error())));
+  }
   co_return std::expected<void, SecureError>{};
 }
 
@@ -39,9 +38,10 @@ SecureConnection::SecureConnection(std::shared_ptr<MediaLink> link, std::shared_
     : link_(std::move(link)), session_(std::move(session)) {}
 
 net::awaitable<std::expected<void, SecureError>> SecureConnection::send_datagram(std::uint8_t channel,
-                                                                                 Bytes payload) const {
+                                                                                 ByteView payload) const {
   require_valid_channel_byte(channel);
-  return send_sealed(link_, session_, channel, std::move(payload));
+  // Sealed at once: the record is the only copy of the payload, and the caller's bytes are free on return.
+  return send_sealed(link_, session_->seal_message_record(channel, payload));
 }
 
 net::awaitable<std::expected<MessageRecord, SecureError>> SecureConnection::receive_datagram() const {

@@ -2,7 +2,9 @@
 // Ordered, numbered stream records of one channel: the read half and the write half.
 //
 // Each direction of a channel's stream numbers its records 0, 1, 2, ...; the opener's announcement is record 0
-// of its direction and carries no payload. Each half belongs to one task at a time.
+// of its direction and carries no payload. Each half belongs to one task at a time. An operation that is
+// abandoned midway (cancelled, or raced against a timer that won) may have moved part of a record, which
+// leaves the stream out of step: such a half is not used again.
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
