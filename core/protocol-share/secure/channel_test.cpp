@@ -137,6 +137,52 @@ TEST(RecordWriter, CutsPayloadsIntoRecordsOfAtMost16383Bytes) {
   }
 }
 
+// A stream whose write or flush number `fail_at` (counted together from 0) fails; it keeps what was written.
+class FailingStream : public LinkStream {
+ public:
+  explicit FailingStream(int fail_at) : fail_at_(fail_at) {}
+
+  net::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
+  net::awaitable<IoResult<std::size_t>> write(ByteView bytes) override {
+    if (operation_++ == fail_at_) co_return std::unexpected(broken);
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    co_return bytes.size();
+  }
+  net::awaitable<IoResult<void>> flush() override {
+    if (operation_++ == fail_at_) co_return std::unexpected(broken);
+    co_return IoResult<void>{};
+  }
+  net::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
+
+  static inline const IoError broken{IoErrorKind::other, "pipe broke"};
+  Bytes written;
+
+ private:
+  int fail_at_;
+  int operation_ = 0;
+};
+
+TEST(RecordWriter, StopsAtTheFirstFailingWriteOrFlush) {
+  // Two records and the flush: operations 0, 1 and 2.
+  for (int fail_at = 0; fail_at <= 3; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ChannelPeers p;
+    auto owned = std::make_unique<FailingStream>(fail_at);
+    FailingStream& stream = *owned;
+    RecordWriter writer(std::make_shared<SharedStream>(std::move(owned), p.io.get_executor()), p.viewer_session, 1,
+                        file_channel);
+    auto result = p.run(writer.write(Bytes(20'000, 0x33)));
+    if (fail_at < 3) {
+      EXPECT_EQ(result, std::unexpected(SecureError::io(FailingStream::broken)));
+    } else {
+      EXPECT_TRUE(result.has_value());
+    }
+    std::vector<SeenRecord> expected{{1, file_channel, 0x4020, 16383}, {2, file_channel, 3650, 3617}};
+    expected.resize(std::min(fail_at, 2));
+    EXPECT_EQ(open_records(stream.written, *p.sharer_session), expected);
+  }
+}
+
 TEST(RecordReader, RefusesBrokenStreams) {
   struct Case {
     const char* name;
