@@ -22,7 +22,7 @@ inline constexpr std::size_t datagram_record_overhead = record_nonce_len + 1 + r
 [[nodiscard]] std::size_t datagram_payload_limit(const MediaLink& link);
 
 // A cheap handle: copies share the link and the session, so every task of the session can hold one. The link
-// ends when the last copy, and every channel opened through it, has let it go.
+// ends when the last copy lets it go; channels opened through it then stop carrying data.
 class SecureConnection {
  public:
   SecureConnection(std::shared_ptr<MediaLink> link, std::shared_ptr<SecureSession> session);

@@ -32,12 +32,12 @@ class MessageReader {
  public:
   explicit MessageReader(RecordReader records);
 
-  // The next message of the kind, read with the record reader's checks. Per kind:
-  // - v1::ControlMessage, v1::InputMessage: a frame that does not decode, or a message without a body, is
+  // The next message of the kind (one of the share::v1 messages below), read with the record reader's checks. Per kind:
+  // - ControlMessage, InputMessage: a frame that does not decode, or a message without a body, is
   //   skipped and the next one is returned;
-  // - v1::RefineTile: a frame that does not decode is "invalid refine message";
-  // - v1::ClipboardText: "invalid clipboard message", and "clipboard text is too long" above 1,048,576 bytes;
-  // - v1::FileChunk: "invalid file message", and "file chunk is too long" above 65,536 bytes of data.
+  // - RefineTile: a frame that does not decode is "invalid refine message";
+  // - ClipboardText: "invalid clipboard message", and "clipboard text is too long" above 1,048,576 bytes;
+  // - FileChunk: "invalid file message", and "file chunk is too long" above 65,536 bytes of data.
   template <class Message>
   [[nodiscard]] boost::asio::awaitable<std::expected<Message, SecureError>> read_message(std::size_t limit);
 
