@@ -32,7 +32,8 @@ class MessageReader {
  public:
   explicit MessageReader(RecordReader records);
 
-  // The next message of the kind (one of the share::v1 messages below), read with the record reader's checks. Per kind:
+  // The next message of the kind (one of the share::v1 messages below), read with the record reader's checks.
+  // Per kind:
   // - ControlMessage, InputMessage: a frame that does not decode, or a message without a body, is
   //   skipped and the next one is returned;
   // - RefineTile: a frame that does not decode is "invalid refine message";
