@@ -303,20 +303,34 @@ bool Connection::write_packets() {
       return false;
     }
     if (written == 0) break;
-    if (!send(packet_.data(), static_cast<std::size_t>(written))) break;
+    if (!batch(static_cast<std::size_t>(written))) break;
     if (++packets >= max_packets) break;
   }
   ngtcp2_conn_update_pkt_tx_time(conn_, now);
+  if (!blocked_) (void)send_batch();
   return true;
 }
 
-bool Connection::send(const std::uint8_t* data, std::size_t length) {
-  switch (endpoint_->send(peer_, data, length)) {
+bool Connection::batch(std::size_t length) {
+  constexpr std::size_t kMaxBatch = 64 * 1024 - 1024;  // what one segmented send may carry
+  if (!batch_.empty() && (length > segment_ || batch_.size() + length > kMaxBatch)) {
+    if (!send_batch()) return false;
+  }
+  if (batch_.empty()) segment_ = length;
+  batch_.insert(batch_.end(), packet_.begin(), packet_.begin() + static_cast<std::ptrdiff_t>(length));
+  // A shorter packet can only end a segmented send.
+  return length == segment_ || send_batch();
+}
+
+bool Connection::send_batch() {
+  if (batch_.empty()) return true;
+  switch (endpoint_->send(peer_, batch_, segment_)) {
     case EndpointCore::Sent::yes:
-    case EndpointCore::Sent::failed:  // lost like any packet; recovery resends its contents
+    case EndpointCore::Sent::failed:  // lost like any packet; recovery resends their contents
+      batch_.clear();
       return true;
     case EndpointCore::Sent::blocked:
-      blocked_.emplace(data, data + length);
+      blocked_ = true;
       endpoint_->wait_writable(shared_from_this());
       return false;
   }
@@ -325,9 +339,8 @@ bool Connection::send(const std::uint8_t* data, std::size_t length) {
 
 void Connection::resend_blocked() {
   if (!blocked_ || ending_ != Ending::open) return;
-  const Bytes packet = std::move(*blocked_);
-  blocked_.reset();
-  if (send(packet.data(), packet.size())) flush();
+  blocked_ = false;
+  if (send_batch()) flush();
 }
 
 void Connection::arm_timer() {
@@ -378,7 +391,7 @@ void Connection::fail(int liberr) {
   ngtcp2_pkt_info info{};
   const auto n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr,
                                                     timestamp());
-  if (n > 0) (void)endpoint_->send(peer_, packet_.data(), static_cast<std::size_t>(n));
+  if (n > 0) (void)endpoint_->send(peer_, ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   std::string text = alpn_refused_                  ? "no agreed application protocol"
                      : liberr == NGTCP2_ERR_CRYPTO ? "handshake failed"
                                                     : ngtcp2_strerror(liberr);
@@ -396,7 +409,7 @@ void Connection::close_here() {
     ngtcp2_pkt_info info{};
     const auto n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(),
                                                       &ccerr, timestamp());
-    if (n > 0) (void)endpoint_->send(peer_, packet_.data(), static_cast<std::size_t>(n));
+    if (n > 0) (void)endpoint_->send(peer_, ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   }
   finish(Ending::closed_here, {IoErrorKind::not_connected, "connection closed"});
 }
@@ -409,7 +422,8 @@ void Connection::finish(Ending ending, IoError error) {
   timer_.cancel();
   datagrams_.clear();
   datagram_bytes_ = 0;
-  blocked_.reset();
+  batch_.clear();
+  blocked_ = false;
   max_datagram_size_ = 0;
   queued_datagram_bytes_ = 0;
   changed_.notify();

@@ -121,7 +121,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void timer_expired();
   void arm_timer();
   bool write_packets();
-  [[nodiscard]] bool send(const std::uint8_t* data, std::size_t length);
+  // Packets of one burst go out together, as one segmented send where the system supports it.
+  [[nodiscard]] bool batch(std::size_t length);
+  [[nodiscard]] bool send_batch();
   void fail(int liberr);
   void finish(Ending ending, IoError error);
   void update_datagram_limits();
@@ -152,8 +154,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t received_datagram_bytes_ = 0;
   std::deque<Bytes> datagrams_;
   std::size_t datagram_bytes_ = 0;
-  Bytes packet_;                // one packet being written
-  std::optional<Bytes> blocked_;  // written but refused by a full socket
+  Bytes packet_;  // one packet being written
+  Bytes batch_;   // packets written and not yet sent, all of segment_ bytes but the last
+  std::size_t segment_ = 0;
+  bool blocked_ = false;  // the socket refused batch_; it goes first once the socket takes more
   std::atomic<std::size_t> max_datagram_size_{0};
   std::atomic<std::size_t> queued_datagram_bytes_{0};
 };
@@ -181,7 +185,8 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
   void established(const std::shared_ptr<Connection>& connection);
   void forget(const Connection& connection, std::span<const std::string> cids);
   enum class Sent { yes, blocked, failed };
-  [[nodiscard]] Sent send(const UdpAddress& to, const std::uint8_t* data, std::size_t length);
+  // Sends one packet, or several of `segment` bytes each (the last may be shorter) in one go.
+  [[nodiscard]] Sent send(const UdpAddress& to, ByteView packets, std::size_t segment);
   void wait_writable(std::shared_ptr<Connection> connection);
 
  private:
@@ -202,6 +207,7 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
   Notifier accepted_;
   std::vector<std::shared_ptr<Connection>> dirty_;
   std::vector<std::shared_ptr<Connection>> writable_waiters_;
+  bool segmented_sends_ = true;
   bool released_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gnutls/crypto.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -24,6 +25,8 @@ constexpr std::size_t kShortCidLength = 18;
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxUnaccepted = 16;
 constexpr int kReadsPerWake = 64;
+// Room for the bursts of a fast sender, so that the system does not drop what QUIC must then resend.
+constexpr int kSocketBuffer = 4 * 1024 * 1024;
 
 // Runs an operation of the connection on the endpoint's strand and resumes the caller on its own executor.
 // The function object, and with it the reference to the connection, lives until the operation completes.
@@ -121,23 +124,50 @@ EndpointCore::EndpointCore(Strand strand, net::ip::udp::socket socket, QuicSetti
 
 void EndpointCore::start() {
   socket_.non_blocking(true);
+  boost::system::error_code ignored;  // the system's defaults serve when it refuses
+  socket_.set_option(net::socket_base::receive_buffer_size(kSocketBuffer), ignored);
+  socket_.set_option(net::socket_base::send_buffer_size(kSocketBuffer), ignored);
   net::co_spawn(strand_, receive_loop(shared_from_this()), net::detached);
 }
 
+// Reads whatever is waiting, then answers: one flush per connection covers many packets. The system may hand
+// over several packets of one sender at once, each of the size it reports.
 net::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> self) {
+  const int on = 1;
+  ::setsockopt(self->socket_.native_handle(), SOL_UDP, UDP_GRO, &on, sizeof on);
   std::vector<std::uint8_t> buffer(65536);
   for (;;) {
-    UdpAddress from;
-    auto [ec, n] = co_await self->socket_.async_receive_from(net::buffer(buffer), from,
-                                                             net::as_tuple(net::use_awaitable));
+    auto [ec] = co_await self->socket_.async_wait(net::socket_base::wait_read, net::as_tuple(net::use_awaitable));
     if (!self->socket_.is_open() || ec == net::error::operation_aborted) break;
-    if (!ec) self->dispatch({buffer.data(), n}, from);
-    // Take what else is waiting before answering, so that one flush covers many packets.
     for (int i = 0; i < kReadsPerWake && self->socket_.is_open(); ++i) {
-      boost::system::error_code more;
-      n = self->socket_.receive_from(net::buffer(buffer), from, 0, more);
-      if (more) break;
-      self->dispatch({buffer.data(), n}, from);
+      UdpAddress from;
+      iovec data{buffer.data(), buffer.size()};
+      alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof(int))] = {};
+      msghdr message{};
+      message.msg_name = from.data();
+      message.msg_namelen = static_cast<socklen_t>(from.capacity());
+      message.msg_iov = &data;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      const auto n = ::recvmsg(self->socket_.native_handle(), &message, MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (n == 0) continue;  // an empty datagram carries nothing for QUIC
+      from.resize(message.msg_namelen);
+      std::size_t segment = static_cast<std::size_t>(n);
+      for (cmsghdr* h = CMSG_FIRSTHDR(&message); h; h = CMSG_NXTHDR(&message, h)) {
+        if (h->cmsg_level == SOL_UDP && h->cmsg_type == UDP_GRO) {
+          int size = 0;
+          std::memcpy(&size, CMSG_DATA(h), sizeof size);
+          if (size > 0) segment = static_cast<std::size_t>(size);
+        }
+      }
+      const ByteView received(buffer.data(), static_cast<std::size_t>(n));
+      for (std::size_t at = 0; at < received.size(); at += segment)
+        self->dispatch(received.subspan(at, std::min(segment, received.size() - at)), from);
     }
     for (auto& connection : std::exchange(self->dirty_, {})) connection->flush();
   }
@@ -233,12 +263,44 @@ void EndpointCore::close_if_unused() {
   writable_waiters_.clear();
 }
 
-EndpointCore::Sent EndpointCore::send(const UdpAddress& to, const std::uint8_t* data, std::size_t length) {
-  boost::system::error_code ec;
-  socket_.send_to(net::buffer(data, length), to, 0, ec);
-  if (!ec) return Sent::yes;
-  if (ec == net::error::would_block || ec == net::error::try_again) return Sent::blocked;
-  return Sent::failed;
+EndpointCore::Sent EndpointCore::send(const UdpAddress& to, ByteView packets, std::size_t segment) {
+  if (segment == 0 || packets.size() <= segment) segment = packets.size();
+  if (segment < packets.size() && !segmented_sends_) {
+    for (std::size_t at = 0; at < packets.size(); at += segment) {
+      const Sent sent = send(to, packets.subspan(at, std::min(segment, packets.size() - at)), 0);
+      if (sent == Sent::blocked && at > 0) return Sent::yes;  // the rest is lost; recovery resends it
+      if (sent != Sent::yes) return sent;
+    }
+    return Sent::yes;
+  }
+
+  iovec data{const_cast<std::uint8_t*>(packets.data()), packets.size()};
+  msghdr message{};
+  message.msg_name = const_cast<sockaddr*>(to.data());
+  message.msg_namelen = static_cast<socklen_t>(to.size());
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof(std::uint16_t))] = {};
+  if (segment < packets.size()) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_UDP;
+    header->cmsg_type = UDP_SEGMENT;
+    header->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+    const auto size = static_cast<std::uint16_t>(segment);
+    std::memcpy(CMSG_DATA(header), &size, sizeof size);
+  }
+  for (;;) {
+    if (::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT) >= 0) return Sent::yes;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Sent::blocked;
+    if (segment < packets.size() && (errno == EIO || errno == EINVAL || errno == ENOPROTOOPT)) {
+      segmented_sends_ = false;  // the system cannot split sends here: send packet by packet
+      return send(to, packets, segment);
+    }
+    return Sent::failed;
+  }
 }
 
 void EndpointCore::wait_writable(std::shared_ptr<Connection> connection) {
