@@ -14,7 +14,6 @@
 namespace varno::quic_detail {
 namespace {
 
-constexpr std::size_t kCidLength = 18;
 constexpr std::uint64_t kStreamWindow = 1'250'000;
 constexpr std::uint64_t kConnectionWindow = 16 * 1024 * 1024;
 constexpr std::uint64_t kMaxPeerStreams = 100;

@@ -30,6 +30,9 @@ namespace varno::quic_detail {
 namespace net = boost::asio;
 using Strand = net::strand<net::any_io_executor>;
 
+// Every connection id this endpoint issues has this length, which is how it reads short packet headers.
+inline constexpr std::size_t kCidLength = 18;
+
 // Wakes every coroutine waiting on it. Strand-confined, like everything that uses it.
 class Notifier {
  public:

@@ -21,7 +21,6 @@ namespace varno {
 namespace quic_detail {
 namespace {
 
-constexpr std::size_t kShortCidLength = 18;
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxUnaccepted = 16;
 constexpr int kReadsPerWake = 64;
@@ -180,7 +179,7 @@ void EndpointCore::mark_dirty(const std::shared_ptr<Connection>& connection) {
 void EndpointCore::dispatch(ByteView packet, const UdpAddress& from) {
   // Anything that is not a QUIC packet, such as the one-byte 0x00 that opens NAT bindings, is discarded here.
   ngtcp2_version_cid header;
-  if (ngtcp2_pkt_decode_version_cid(&header, packet.data(), packet.size(), kShortCidLength) != 0) return;
+  if (ngtcp2_pkt_decode_version_cid(&header, packet.data(), packet.size(), kCidLength) != 0) return;
   const auto found = by_cid_.find(std::string(reinterpret_cast<const char*>(header.dcid), header.dcidlen));
   if (found != by_cid_.end()) {
     const std::shared_ptr<Connection> connection = found->second;
