@@ -233,13 +233,17 @@ bool Connection::write_packets() {
   ngtcp2_pkt_info info{};
   std::vector<std::int64_t> blocked_streams;
   std::size_t packets = 0;
+  bool streams_next = false;  // the room a datagram left in a packet goes to stream data
+  int unplaced = 0;           // packets in a row that the front datagram did not fit into
   for (;;) {
     ngtcp2_ssize written;
     auto candidate = std::find_if(streams_.begin(), streams_.end(), [&](const auto& entry) {
       return wants_to_write(entry.second) &&
              std::find(blocked_streams.begin(), blocked_streams.end(), entry.first) == blocked_streams.end();
     });
-    if (!datagrams_.empty() && established_) {
+    const bool stream_turn = streams_next && candidate != streams_.end();
+    streams_next = false;
+    if (!datagrams_.empty() && established_ && !stream_turn) {
       const Bytes& d = datagrams_.front();
       const ngtcp2_vec data{const_cast<std::uint8_t*>(d.data()), d.size()};
       int accepted = 0;
@@ -248,8 +252,16 @@ bool Connection::write_packets() {
       if (accepted) {
         datagram_bytes_ -= d.size();
         datagrams_.pop_front();
+        unplaced = 0;
+      } else if (written > 0 && ++unplaced == 2) {
+        datagram_bytes_ -= d.size();  // it fits no packet of this path: drop it rather than hold up the rest
+        datagrams_.pop_front();
+        unplaced = 0;
       }
-      if (written == NGTCP2_ERR_WRITE_MORE) continue;
+      if (written == NGTCP2_ERR_WRITE_MORE) {
+        streams_next = true;
+        continue;
+      }
       if (written == NGTCP2_ERR_INVALID_ARGUMENT || written == NGTCP2_ERR_INVALID_STATE) {
         datagram_bytes_ = 0;  // the peer takes no such datagram; nothing queued can go
         datagrams_.clear();
