@@ -160,6 +160,40 @@ TEST(QuicEndpoint, StreamsAndDatagramsBetweenTwoEndpoints) {
   });
 }
 
+TEST(QuicEndpoint, OpeningWaitsForStreamCreditFromThePeer) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    auto server = make_endpoint(io);
+    auto [c, s] = co_await connect_pair(client, server);
+    std::vector<std::unique_ptr<LinkStream>> open;
+    for (int i = 0; i < 100; ++i) {  // all the peer allows at once
+      auto stream = co_await c->open_stream();
+      EXPECT_TRUE(stream);
+      if (!stream) co_return;
+      open.push_back(std::move(*stream));
+    }
+    auto blocked = co_await (c->open_stream() || sleep(300ms));
+    EXPECT_EQ(blocked.index(), 1u);
+
+    // One stream ends in both directions; the peer then allows one more.
+    auto finish_first = [&]() -> net::awaitable<void> {
+      co_await write_all(*open.front(), "done");
+      (void)co_await open.front()->shutdown();
+      (void)co_await read_all(*open.front());
+      open.front().reset();
+    };
+    auto serve_first = [&]() -> net::awaitable<void> {
+      auto stream = co_await s->accept_stream();
+      if (!stream) throw std::runtime_error(stream.error().text);
+      (void)co_await read_all(**stream);
+      (void)co_await (*stream)->shutdown();
+    };
+    co_await (finish_first() && serve_first());
+    auto next = co_await (c->open_stream() || sleep(2000ms));
+    EXPECT_EQ(next.index(), 0u);
+  });
+}
+
 TEST(QuicEndpoint, DatagramSizeLimits) {
   run([](net::io_context& io) -> net::awaitable<void> {
     auto client = make_endpoint(io);
