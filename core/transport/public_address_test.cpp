@@ -106,6 +106,13 @@ TEST(OpenMediaSocket, BindsQueriesAndFindsNoSeparateLocalCandidateOnLoopback) {
   EXPECT_EQ(relay.tickets(), std::vector<std::string>{"\x07\x08\x09"});
 }
 
+TEST(OpenMediaSocket, QueriesTheFirstIpv4AddressOfAName) {
+  RelayUdp relay;  // a name goes through the resolver, and of its addresses the first IPv4 one is asked
+  const auto media = open_media_socket("localhost:" + std::to_string(relay.port()), {});
+  ASSERT_TRUE(media);
+  EXPECT_EQ(media->relay, relay_of(relay));
+}
+
 TEST(OpenMediaSocket, GivesNothingWithoutAnIpv4RelayOrAnswer) {
   RelayUdp silent({.reply = Reply::silence, .text = {}});
   EXPECT_FALSE(open_media_socket("[::1]:" + std::to_string(silent.port()), {}));

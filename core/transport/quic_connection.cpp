@@ -314,7 +314,7 @@ bool Connection::write_packets() {
       return false;
     }
     if (written == 0) break;
-    if (!batch(static_cast<std::size_t>(written))) break;
+    if (!batch(static_cast<std::size_t>(written), ps.path.remote)) break;
     if (++packets >= max_packets) break;
   }
   ngtcp2_conn_update_pkt_tx_time(conn_, now);
@@ -322,12 +322,25 @@ bool Connection::write_packets() {
   return true;
 }
 
-bool Connection::batch(std::size_t length) {
+UdpAddress Connection::address_of(const ngtcp2_addr& address) {
+  UdpAddress result;
+  std::memcpy(result.data(), address.addr, std::min<std::size_t>(address.addrlen, result.capacity()));
+  result.resize(address.addrlen);
+  return result;
+}
+
+UdpAddress Connection::current_peer() const { return address_of(ngtcp2_conn_get_path(conn_)->remote); }
+
+bool Connection::batch(std::size_t length, const ngtcp2_addr& to) {
   constexpr std::size_t kMaxBatch = 64 * 1024 - 1024;  // what one segmented send may carry
-  if (!batch_.empty() && (length > segment_ || batch_.size() + length > kMaxBatch)) {
+  const UdpAddress destination = address_of(to);
+  if (!batch_.empty() && (length > segment_ || batch_.size() + length > kMaxBatch || destination != batch_to_)) {
     if (!send_batch()) return false;
   }
-  if (batch_.empty()) segment_ = length;
+  if (batch_.empty()) {
+    segment_ = length;
+    batch_to_ = destination;
+  }
   batch_.insert(batch_.end(), packet_.begin(), packet_.begin() + static_cast<std::ptrdiff_t>(length));
   // A shorter packet can only end a segmented send.
   return length == segment_ || send_batch();
@@ -335,7 +348,7 @@ bool Connection::batch(std::size_t length) {
 
 bool Connection::send_batch() {
   if (batch_.empty()) return true;
-  switch (endpoint_->send(peer_, batch_, segment_)) {
+  switch (endpoint_->send(batch_to_, batch_, segment_)) {
     case EndpointCore::Sent::yes:
     case EndpointCore::Sent::failed:  // lost like any packet; recovery resends their contents
       batch_.clear();
@@ -402,7 +415,7 @@ void Connection::fail(int liberr) {
   ngtcp2_pkt_info info{};
   const auto n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr,
                                                     timestamp());
-  if (n > 0) (void)endpoint_->send(peer_, ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
+  if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   std::string text = alpn_refused_                  ? "no agreed application protocol"
                      : liberr == NGTCP2_ERR_CRYPTO ? "handshake failed"
                                                     : ngtcp2_strerror(liberr);
@@ -420,7 +433,7 @@ void Connection::close_here() {
     ngtcp2_pkt_info info{};
     const auto n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(),
                                                       &ccerr, timestamp());
-    if (n > 0) (void)endpoint_->send(peer_, ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
+    if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   }
   finish(Ending::closed_here, {IoErrorKind::not_connected, "connection closed"});
 }

@@ -125,8 +125,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void arm_timer();
   bool write_packets();
   // Packets of one burst go out together, as one segmented send where the system supports it.
-  [[nodiscard]] bool batch(std::size_t length);
+  [[nodiscard]] bool batch(std::size_t length, const ngtcp2_addr& to);
   [[nodiscard]] bool send_batch();
+  static UdpAddress address_of(const ngtcp2_addr& address);
+  UdpAddress current_peer() const;
   void fail(int liberr);
   void finish(Ending ending, IoError error);
   void update_datagram_limits();
@@ -160,6 +162,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Bytes packet_;  // one packet being written
   Bytes batch_;   // packets written and not yet sent, all of segment_ bytes but the last
   std::size_t segment_ = 0;
+  UdpAddress batch_to_;  // where ngtcp2 sends them: the peer, or a new address of the peer it checks
   bool blocked_ = false;  // the socket refused batch_; it goes first once the socket takes more
   std::atomic<std::size_t> max_datagram_size_{0};
   std::atomic<std::size_t> queued_datagram_bytes_{0};
