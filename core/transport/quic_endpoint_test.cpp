@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <gnutls/x509.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "relay_udp.h"
+#include "transport/quic_core.h"
 
 namespace varno {
 namespace {
@@ -269,6 +271,55 @@ TEST(QuicEndpoint, AnyServerCertificateIsAccepted) {
       EXPECT_TRUE(carried);
     });
   }
+}
+
+// Server credentials whose certificate carries the key of `certified` while the handshake is signed with
+// `signing`; GnuTLS is told not to refuse the mismatch itself.
+gnutls_certificate_credentials_t credentials(gnutls_x509_privkey_t certified, gnutls_x509_privkey_t signing) {
+  gnutls_x509_crt_t crt;
+  gnutls_x509_crt_init(&crt);
+  const unsigned char serial = 1;
+  gnutls_x509_crt_set_version(crt, 3);
+  gnutls_x509_crt_set_serial(crt, &serial, 1);
+  gnutls_x509_crt_set_activation_time(crt, std::time(nullptr) - 3600);
+  gnutls_x509_crt_set_expiration_time(crt, std::time(nullptr) + 3600);
+  gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, "varno", 5, GNUTLS_FSAN_SET);
+  gnutls_x509_crt_set_key(crt, certified);
+  gnutls_x509_crt_sign2(crt, crt, certified, GNUTLS_DIG_SHA256, 0);
+  gnutls_certificate_credentials_t result;
+  gnutls_certificate_allocate_credentials(&result);
+  gnutls_certificate_set_flags(result, GNUTLS_CERTIFICATE_SKIP_KEY_CERT_MATCH);
+  EXPECT_EQ(gnutls_certificate_set_x509_key(result, &crt, 1, signing), 0);
+  gnutls_x509_crt_deinit(crt);
+  return result;
+}
+
+// Any certificate is accepted, but the server must still sign the handshake with the certificate's key.
+TEST(QuicEndpoint, ServerMustHoldTheKeyOfItsCertificate) {
+  gnutls_x509_privkey_t key, other;
+  for (auto* k : {&key, &other}) {
+    gnutls_x509_privkey_init(k);
+    gnutls_x509_privkey_generate(*k, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0);
+  }
+  for (const bool holds_key : {true, false}) {
+    SCOPED_TRACE(holds_key ? "holds the key" : "signs with another key");
+    run([&](net::io_context& io) -> net::awaitable<void> {
+      gnutls_certificate_credentials_t client_side;
+      gnutls_certificate_allocate_credentials(&client_side);
+      quic_detail::TlsContext tls(credentials(key, holds_key ? key : other), client_side, "varno/1", "varno");
+      auto strand = net::make_strand(io.get_executor());
+      net::ip::udp::socket socket(strand, *parse_socket_address("127.0.0.1:0"));
+      auto server = std::make_shared<quic_detail::EndpointCore>(strand, std::move(socket), short_times(), std::move(tls));
+      server->start();
+      auto client = make_endpoint(io);
+      auto connected = co_await client.connect(server->local_address());
+      EXPECT_EQ(connected.has_value(), holds_key);
+      connected = IoResult<std::unique_ptr<MediaLink>>{};
+      net::post(server->strand(), [server] { server->release(); });
+    });
+  }
+  gnutls_x509_privkey_deinit(key);
+  gnutls_x509_privkey_deinit(other);
 }
 
 TEST(QuicEndpoint, SilencedPeerEndsTheConnectionAfterTheIdleTimeout) {

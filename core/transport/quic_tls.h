@@ -20,6 +20,10 @@ using TlsSession = std::unique_ptr<std::remove_pointer_t<gnutls_session_t>, TlsS
 class TlsContext {
  public:
   [[nodiscard]] static IoResult<TlsContext> make(const QuicSettings& settings);
+  // Takes over both credentials: the server's certificate and key, and the client's, which judges no
+  // certificate.
+  TlsContext(gnutls_certificate_credentials_t server, gnutls_certificate_credentials_t client, std::string alpn,
+             std::string server_name);
   TlsContext(TlsContext&& other) noexcept;
   TlsContext& operator=(TlsContext&&) = delete;
   ~TlsContext();
@@ -31,8 +35,6 @@ class TlsContext {
   [[nodiscard]] bool alpn_agreed(gnutls_session_t session) const;
 
  private:
-  TlsContext(gnutls_certificate_credentials_t server, gnutls_certificate_credentials_t client, std::string alpn,
-             std::string server_name);
   [[nodiscard]] IoResult<TlsSession> session(unsigned flags, gnutls_certificate_credentials_t credentials,
                                              ngtcp2_crypto_conn_ref* ref) const;
 
