@@ -7,8 +7,7 @@
 
 namespace varno::media {
 
-std::optional<UdpAddress> local_candidate(int media_socket, const UdpAddress& relay,
-                                          const UdpAddress& public_address) {
+std::optional<UdpAddress> local_candidate(int media_socket, const UdpAddress& relay, const UdpAddress& public_address) {
   UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!probe) return std::nullopt;
   sockaddr_in any{};

@@ -13,10 +13,10 @@
 namespace varno {
 
 struct MediaSocket {
-  UdpAddress relay;                         // the relay's first IPv4 address
-  UdpAddress public_address;                // as the relay saw the socket
+  UdpAddress relay;           // the relay's first IPv4 address
+  UdpAddress public_address;  // as the relay saw the socket
   std::optional<UdpAddress> local_candidate;
-  UniqueFd socket;                          // bound to 0.0.0.0, a port the system chose
+  UniqueFd socket;  // bound to 0.0.0.0, a port the system chose
 };
 
 struct QueryTiming {

@@ -35,10 +35,10 @@ TEST(SocketAddress, TextForms) {
     const char* text;
     bool ok;
   };
-  for (const Case& c : {Case{"1.2.3.4:5000", true}, Case{"[2001:db8::1]:5000", true}, Case{"127.0.0.1:0", true},
-                        Case{"1.2.3.4", false}, Case{"[::1]", false}, Case{"::1:80", false},
-                        Case{"1.2.3.4:65536", false}, Case{"1.2.3.4:x", false}, Case{"host:80", false},
-                        Case{"[fe80::1%eth0]:80", false}, Case{"", false}}) {
+  for (const Case& c :
+       {Case{"1.2.3.4:5000", true}, Case{"[2001:db8::1]:5000", true}, Case{"127.0.0.1:0", true}, Case{"1.2.3.4", false},
+        Case{"[::1]", false}, Case{"::1:80", false}, Case{"1.2.3.4:65536", false}, Case{"1.2.3.4:x", false},
+        Case{"host:80", false}, Case{"[fe80::1%eth0]:80", false}, Case{"", false}}) {
     SCOPED_TRACE(c.text);
     const auto address = parse_socket_address(c.text);
     ASSERT_EQ(address.has_value(), c.ok);

@@ -85,8 +85,9 @@ ngtcp2_callbacks make_callbacks(bool server) {
   cb.recv_datagram = [](ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t length, void* user) {
     return owner(user)->on_datagram({data, length});
   };
-  cb.get_new_connection_id = [](ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* token, std::size_t length,
-                                void* user) { return owner(user)->on_new_connection_id(cid, token, length); };
+  cb.get_new_connection_id = [](ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* token, std::size_t length, void* user) {
+    return owner(user)->on_new_connection_id(cid, token, length);
+  };
   cb.remove_connection_id = [](ngtcp2_conn*, const ngtcp2_cid* cid, void* user) {
     return owner(user)->on_remove_connection_id(cid);
   };
@@ -288,9 +289,9 @@ bool Connection::write_packets() {
       }
       const bool fin = s.fin_wanted && reaches_end;
       ngtcp2_ssize consumed = -1;
-      written = ngtcp2_conn_writev_stream(
-          conn_, &ps.path, &info, packet_.data(), packet_.size(), &consumed,
-          NGTCP2_WRITE_STREAM_FLAG_MORE | (fin ? NGTCP2_WRITE_STREAM_FLAG_FIN : 0), id, data.data(), count, now);
+      written = ngtcp2_conn_writev_stream(conn_, &ps.path, &info, packet_.data(), packet_.size(), &consumed,
+                                          NGTCP2_WRITE_STREAM_FLAG_MORE | (fin ? NGTCP2_WRITE_STREAM_FLAG_FIN : 0), id,
+                                          data.data(), count, now);
       if (consumed >= 0) {
         s.sent += static_cast<std::uint64_t>(consumed);
         if (fin && s.sent == s.end) s.fin_sent = true;
@@ -393,7 +394,8 @@ void Connection::timer_expired() {
 void Connection::fail(int liberr) {
   switch (liberr) {
     case NGTCP2_ERR_DRAINING:
-      return finish(Ending::failed, {IoErrorKind::other, established_ ? "connection closed by peer" : "handshake failed"});
+      return finish(Ending::failed,
+                    {IoErrorKind::other, established_ ? "connection closed by peer" : "handshake failed"});
     case NGTCP2_ERR_IDLE_CLOSE:
       return finish(Ending::failed, {IoErrorKind::other, "connection timed out"});
     case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
@@ -413,12 +415,12 @@ void Connection::fail(int liberr) {
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   ngtcp2_pkt_info info{};
-  const auto n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr,
-                                                    timestamp());
+  const auto n =
+      ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr, timestamp());
   if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
-  std::string text = alpn_refused_                  ? "no agreed application protocol"
+  std::string text = alpn_refused_                 ? "no agreed application protocol"
                      : liberr == NGTCP2_ERR_CRYPTO ? "handshake failed"
-                                                    : ngtcp2_strerror(liberr);
+                                                   : ngtcp2_strerror(liberr);
   finish(Ending::failed, {IoErrorKind::other, std::move(text)});
 }
 
@@ -431,8 +433,8 @@ void Connection::close_here() {
     ngtcp2_path_storage ps;
     ngtcp2_path_storage_zero(&ps);
     ngtcp2_pkt_info info{};
-    const auto n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(),
-                                                      &ccerr, timestamp());
+    const auto n =
+        ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr, timestamp());
     if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   }
   finish(Ending::closed_here, {IoErrorKind::not_connected, "connection closed"});
@@ -465,7 +467,8 @@ void Connection::update_datagram_limits() {
     const std::size_t overhead = kDatagramOverhead + ngtcp2_conn_get_dcid(conn_)->datalen;
     const std::size_t path = ngtcp2_conn_get_path_max_tx_udp_payload_size(conn_);
     const std::size_t by_path = path > overhead ? path - overhead : 0;
-    const std::size_t by_peer = static_cast<std::size_t>(std::min<std::uint64_t>(remote->max_datagram_frame_size - 3, 65535));
+    const std::size_t by_peer =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remote->max_datagram_frame_size - 3, 65535));
     limit = std::min(by_path, by_peer);
   }
   max_datagram_size_.store(limit, std::memory_order_relaxed);

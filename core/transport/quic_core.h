@@ -107,7 +107,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::size_t read_position = 0;
     bool fin_received = false;
     bool reset = false;
-    std::deque<Bytes> chunks;       // written and not yet acknowledged, in order
+    std::deque<Bytes> chunks;         // written and not yet acknowledged, in order
     std::uint64_t chunks_offset = 0;  // stream offset of chunks.front()
     std::uint64_t acked = 0;
     std::uint64_t sent = 0;
@@ -115,8 +115,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool fin_wanted = false;
     bool fin_sent = false;
     bool write_stopped = false;  // the peer asked us to stop sending
-    bool closed = false;   // ngtcp2 is done with it
-    bool dropped = false;  // its owner is gone
+    bool closed = false;         // ngtcp2 is done with it
+    bool dropped = false;        // its owner is gone
   };
 
   [[nodiscard]] IoResult<void> start(bool server, const ngtcp2_pkt_hd* first);
@@ -162,7 +162,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Bytes packet_;  // one packet being written
   Bytes batch_;   // packets written and not yet sent, all of segment_ bytes but the last
   std::size_t segment_ = 0;
-  UdpAddress batch_to_;  // where ngtcp2 sends them: the peer, or a new address of the peer it checks
+  UdpAddress batch_to_;   // where ngtcp2 sends them: the peer, or a new address of the peer it checks
   bool blocked_ = false;  // the socket refused batch_; it goes first once the socket takes more
   std::atomic<std::size_t> max_datagram_size_{0};
   std::atomic<std::size_t> queued_datagram_bytes_{0};

@@ -66,7 +66,9 @@ class QuicStream final : public LinkStream {
 class QuicLink final : public MediaLink {
  public:
   explicit QuicLink(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
-  ~QuicLink() override { net::post(connection_->strand(), [c = connection_] { c->close_here(); }); }
+  ~QuicLink() override {
+    net::post(connection_->strand(), [c = connection_] { c->close_here(); });
+  }
 
   net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override {
     auto operation = on_strand(connection_, [](Connection& c) { return c.open_stream(); });
@@ -81,9 +83,8 @@ class QuicLink final : public MediaLink {
     co_return std::make_unique<QuicStream>(connection_, *id);
   }
   net::awaitable<IoResult<void>> send_datagram(ByteView bytes) override {
-    auto operation = on_strand(connection_, [copy = Bytes(bytes.begin(), bytes.end())](Connection& c) {
-      return c.send_datagram(copy);
-    });
+    auto operation = on_strand(
+        connection_, [copy = Bytes(bytes.begin(), bytes.end())](Connection& c) { return c.send_datagram(copy); });
     co_return co_await std::move(operation);
   }
   net::awaitable<IoResult<Bytes>> receive_datagram() override {
@@ -318,7 +319,9 @@ namespace net = boost::asio;
 
 IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, UniqueFd socket, QuicSettings settings) {
   UniqueFd duplicate(::fcntl(socket.get(), F_DUPFD_CLOEXEC, 0));
-  if (!duplicate) return std::unexpected(IoError{IoErrorKind::other, std::string("cannot duplicate the socket: ") + std::strerror(errno)});
+  if (!duplicate)
+    return std::unexpected(
+        IoError{IoErrorKind::other, std::string("cannot duplicate the socket: ") + std::strerror(errno)});
   if (!executor) return std::unexpected(IoError{IoErrorKind::other, "quic needs the asynchronous runtime"});
   const auto local = local_address_of(duplicate.get());
   if (!local) return std::unexpected(IoError{IoErrorKind::other, "the socket has no local address"});
@@ -348,7 +351,8 @@ UdpAddress QuicEndpoint::local_address() const { return core_->local_address(); 
 
 net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAddress peer) {
   auto core = core_;
-  auto operation = net::co_spawn(core->strand(), [core, peer]() { return core->connect(peer); }, net::use_awaitable);
+  auto operation = net::co_spawn(
+      core->strand(), [core, peer]() { return core->connect(peer); }, net::use_awaitable);
   auto connection = co_await std::move(operation);
   if (!connection) co_return std::unexpected(connection.error());
   co_return std::make_unique<quic_detail::QuicLink>(std::move(*connection));
@@ -356,7 +360,8 @@ net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAd
 
 net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept() {
   auto core = core_;
-  auto operation = net::co_spawn(core->strand(), [core]() { return core->accept(); }, net::use_awaitable);
+  auto operation = net::co_spawn(
+      core->strand(), [core]() { return core->accept(); }, net::use_awaitable);
   auto connection = co_await std::move(operation);
   if (!connection) co_return std::unexpected(connection.error());
   co_return std::make_unique<quic_detail::QuicLink>(std::move(*connection));

@@ -309,7 +309,8 @@ TEST(QuicEndpoint, ServerMustHoldTheKeyOfItsCertificate) {
       quic_detail::TlsContext tls(credentials(key, holds_key ? key : other), client_side, "varno/1", "varno");
       auto strand = net::make_strand(io.get_executor());
       net::ip::udp::socket socket(strand, *parse_socket_address("127.0.0.1:0"));
-      auto server = std::make_shared<quic_detail::EndpointCore>(strand, std::move(socket), short_times(), std::move(tls));
+      auto server =
+          std::make_shared<quic_detail::EndpointCore>(strand, std::move(socket), short_times(), std::move(tls));
       server->start();
       auto client = make_endpoint(io);
       auto connected = co_await client.connect(server->local_address());
@@ -327,7 +328,8 @@ TEST(QuicEndpoint, SilencedPeerEndsTheConnectionAfterTheIdleTimeout) {
     auto server = make_endpoint(io);
     auto client = make_endpoint(io);
     fixture::UdpDropProxy proxy(server.local_address().port());
-    auto [c, s] = co_await connect_pair(client, server, *parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
+    auto [c, s] =
+        co_await connect_pair(client, server, *parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
 
     proxy.silence();
     const auto start = Clock::now();

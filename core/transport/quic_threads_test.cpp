@@ -95,14 +95,17 @@ TEST(QuicEndpointThreads, OneConnectionServesTasksOnManyThreads) {
         std::shared_ptr<MediaLink> server_link = std::move(*s);
         std::shared_ptr<MediaLink> client_link = std::move(*c);
 
-        net::co_spawn(io, [server_link]() -> net::awaitable<void> {
-          for (;;) {
-            auto stream = co_await server_link->accept_stream();
-            if (!stream) co_return;
-            auto executor = co_await net::this_coro::executor;
-            net::co_spawn(executor, echo(std::move(*stream)), net::detached);
-          }
-        }, net::detached);
+        net::co_spawn(
+            io,
+            [server_link]() -> net::awaitable<void> {
+              for (;;) {
+                auto stream = co_await server_link->accept_stream();
+                if (!stream) co_return;
+                auto executor = co_await net::this_coro::executor;
+                net::co_spawn(executor, echo(std::move(*stream)), net::detached);
+              }
+            },
+            net::detached);
 
         std::thread poker([&, client_link] {
           while (!stop) {
@@ -129,11 +132,13 @@ TEST(QuicEndpointThreads, OneConnectionServesTasksOnManyThreads) {
             co_await (std::move(a) && std::move(b) && std::move(d) && std::move(e) && std::move(f));
         stop = true;
         poker.join();
-        co_return ra && rb && rd && re && rf;
+        co_return ra&& rb&& rd&& re&& rf;
       },
       [&](std::exception_ptr error, bool ok) {
-        if (error) result.set_exception(error);
-        else result.set_value(ok);
+        if (error)
+          result.set_exception(error);
+        else
+          result.set_value(ok);
       });
   EXPECT_TRUE(result.get_future().get());
   work.reset();

@@ -39,8 +39,8 @@ IoResult<Credentials> self_signed_credentials(const QuicSettings& settings) {
   gnutls_x509_privkey_t raw_key = nullptr;
   if (int rc = gnutls_x509_privkey_init(&raw_key); rc < 0) return std::unexpected(tls_error("key", rc));
   const std::unique_ptr<std::remove_pointer_t<gnutls_x509_privkey_t>, PrivkeyDeleter> key(raw_key);
-  if (int rc = gnutls_x509_privkey_generate(key.get(), GNUTLS_PK_ECDSA,
-                                            GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0);
+  if (int rc =
+          gnutls_x509_privkey_generate(key.get(), GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0);
       rc < 0)
     return std::unexpected(tls_error("key generation", rc));
 
