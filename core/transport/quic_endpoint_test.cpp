@@ -246,6 +246,32 @@ TEST(QuicEndpoint, OtherAlpnDoesNotConnectAndAcceptingGoesOn) {
   });
 }
 
+// A client whose handshake stalls after its first packet holds up neither the accepting of others nor
+// anything for longer than the handshake time-out.
+TEST(QuicEndpoint, StalledHandshakeDoesNotHoldUpAccepting) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io);
+    auto stalled = make_endpoint(io);
+    auto prompt = make_endpoint(io);
+    fixture::UdpDropProxy proxy(server.local_address().port());
+    proxy.pass_only(1);
+    const auto start = Clock::now();
+    auto stalling = [&]() -> net::awaitable<bool> {
+      auto link = co_await stalled.connect(*parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
+      co_return link.has_value();
+    };
+    auto accepting = [&]() -> net::awaitable<Clock::duration> {
+      co_await sleep(100ms);  // the stalled handshake has begun on the server
+      auto [c, s] = co_await connect_pair(prompt, server);
+      co_return Clock::now() - start;
+    };
+    auto [stalled_connected, accepted_after] = co_await (stalling() && accepting());
+    EXPECT_FALSE(stalled_connected);
+    EXPECT_LT(accepted_after, 800ms);
+    EXPECT_LT(Clock::now() - start, 3000ms);
+  });
+}
+
 TEST(QuicEndpoint, AnyServerCertificateIsAccepted) {
   struct Case {
     const char* name;
