@@ -338,10 +338,11 @@ TEST(QuicEndpoint, ServerMustHoldTheKeyOfItsCertificate) {
       auto server =
           std::make_shared<quic_detail::EndpointCore>(strand, std::move(socket), short_times(), std::move(tls));
       server->start();
-      auto client = make_endpoint(io);
-      auto connected = co_await client.connect(server->local_address());
-      EXPECT_EQ(connected.has_value(), holds_key);
-      connected = IoResult<std::unique_ptr<MediaLink>>{};
+      {
+        auto client = make_endpoint(io);
+        auto connected = co_await client.connect(server->local_address());
+        EXPECT_EQ(connected.has_value(), holds_key);
+      }
       net::post(server->strand(), [server] { server->release(); });
     });
   }
