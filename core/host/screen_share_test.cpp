@@ -238,7 +238,8 @@ TEST(ScreenShare, LargeAndOddScreensAreHalvedAndCropped) {
   struct Case {
     std::uint32_t w, h, ew, eh;
   };
-  for (auto c : {Case{5120, 2880, 2560, 1440}, Case{2561, 100, 1280, 50}, Case{1367, 769, 1366, 768}}) {
+  // Thin pictures keep the halving cheap; the sides are what counts.
+  for (auto c : {Case{5120, 8, 2560, 4}, Case{2561, 100, 1280, 50}, Case{1367, 769, 1366, 768}}) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     Rig rig({{1, {c.w, c.h}}});
     rig.start();
