@@ -49,6 +49,30 @@ xcb_window_t make_window(const XcbDisplay& x, std::uint32_t events) {
   return w;
 }
 
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD: other clients may offer any bytes.
+std::string well_formed(std::string_view in) {
+  if (is_utf8(in)) return std::string(in);
+  std::string out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    // The longest well-formed sequence of one to four bytes starting here, else one replaced byte.
+    std::size_t taken = 0;
+    for (std::size_t n = 1; n <= 4 && i + n <= in.size(); ++n)
+      if (is_utf8(in.substr(i, n))) {
+        taken = n;
+        break;
+      }
+    if (taken) {
+      out.append(in.substr(i, taken));
+      i += taken;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
 // Waits for the first event that accept takes, up to the deadline; other events are dropped.
 template <class Accept>
 XcbReply<xcb_generic_event_t> wait_for(xcb_connection_t* c, Clock::time_point deadline, Accept accept) {
@@ -163,8 +187,7 @@ class X11Clipboard final : public Clipboard {
         text += piece;
       }
     }
-    if (!is_utf8(text)) return std::nullopt;
-    return text;
+    return well_formed(text);
   }
 
   // Reads and deletes the property; incr tells that the owner answered with the INCR protocol.

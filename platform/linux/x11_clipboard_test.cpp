@@ -78,6 +78,9 @@ TEST_F(X11ClipboardTest, OtherClientsTextIsReadAndCounted) {
     EXPECT_EQ(got->size(), text.size());
     EXPECT_TRUE(*got == text);
   }
+  // Bytes that are no UTF-8 come out replaced.
+  xclip_in("ok \xC3\x28 \xFF end");
+  EXPECT_EQ(clipboard->text(), "ok \xEF\xBF\xBD( \xEF\xBF\xBD end");
   // Taking the clipboard back moves the number too.
   const std::uint32_t before = clipboard->sequence_number();
   ASSERT_TRUE(clipboard->set_text("ours again"));

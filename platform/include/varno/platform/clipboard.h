@@ -16,7 +16,7 @@ class Clipboard {
   // Puts UTF-8 text on the clipboard; true when the clipboard now holds it.
   [[nodiscard]] virtual bool set_text(std::string_view text) = 0;
 
-  // The clipboard's text as UTF-8, or none when it holds no text (or no well-formed UTF-8).
+  // The clipboard's text as UTF-8 (ill-formed sequences replaced by U+FFFD), or none when it holds no text.
   [[nodiscard]] virtual std::optional<std::string> text() = 0;
 
   // A number that changes whenever the clipboard gets a new owner.
