@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include <xcb/screensaver.h>
 #include <xcb/xfixes.h>
 
 #include "test_pictures.h"
@@ -133,6 +134,26 @@ TEST_F(X11Capture, MonitorsAreListedPrimaryFirstAndCanBeSwitched) {
   FrameResult seen = FrameResult::updated;
   for (int i = 0; i < 50 && seen != FrameResult::access_lost; ++i) seen = next_change(*right);
   EXPECT_EQ(seen, FrameResult::access_lost);
+}
+
+TEST_F(X11Capture, ScreenSaverStaysOffWhileADuplicatorIsOpen) {
+  auto xd = connect_x((*x)->name());
+  ASSERT_TRUE(xd);
+  xcb_connection_t* c = xd->connection.get();
+  auto saver_state = [&] {
+    XcbReply<xcb_screensaver_query_info_reply_t> r(
+        xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, xd->screen->root), nullptr));
+    return r ? r->state : -1;
+  };
+  // The screen saver would start after one idle second.
+  xcb_set_screen_saver(c, 1, 0, XCB_BLANKING_PREFERRED, XCB_EXPOSURES_DEFAULT);
+  auto d = open();
+  ASSERT_TRUE(d);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(saver_state(), XCB_SCREENSAVER_STATE_OFF);
+  d.reset();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(saver_state(), XCB_SCREENSAVER_STATE_ON);
 }
 
 TEST(X11Displays, IdsComeFromTheNameOrThePosition) {
