@@ -28,7 +28,8 @@ double cpu_seconds(const rusage& r) {
   return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// A child process that puts a new desktop-like picture on the screen about 100 times a second.
+// A child process that puts new desktop-like pictures on the screen as fast as the X server takes them, so that
+// both capturers always find a changed screen.
 pid_t start_drawing(const std::string& display) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -47,7 +48,6 @@ pid_t start_drawing(const std::string& display) {
                     static_cast<std::int16_t>(row), 0, 24, 1920 * rows * 4, p.pixels.data() + std::size_t{row} * 1920 * 4);
     }
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -119,15 +119,22 @@ void BM_CaptureEncode1080p(benchmark::State& state) {
   }
   const pid_t drawer = start_drawing(x->name());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Two rounds each, taking turns, so that neither side always meets the machine in the same state.
   Run ours, theirs;
   for (auto _ : state) {
-    ours = run_ours(x->name());
-    theirs = run_ffmpeg(x->name());
+    for (int round = 0; round < 2; ++round) {
+      const Run a = run_ours(x->name()), b = run_ffmpeg(x->name());
+      ours.seconds += a.seconds;
+      ours.cpu += a.cpu;
+      theirs.seconds += b.seconds;
+      theirs.cpu += b.cpu;
+    }
   }
   kill(drawer, SIGKILL);
   waitpid(drawer, nullptr, 0);
-  const double our_fps = frames_to_take / ours.seconds, their_fps = frames_to_take / theirs.seconds;
-  const double our_cpu = ours.cpu / frames_to_take, their_cpu = theirs.cpu / frames_to_take;
+  const double frames = 2.0 * frames_to_take;
+  const double our_fps = frames / ours.seconds, their_fps = frames / theirs.seconds;
+  const double our_cpu = ours.cpu / frames, their_cpu = theirs.cpu / frames;
   state.counters["fps"] = our_fps;
   state.counters["cpu_ms_per_frame"] = our_cpu * 1000;
   state.counters["ffmpeg_fps"] = their_fps;
