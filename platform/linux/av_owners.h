@@ -8,12 +8,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-namespace varno::platform {
+#include "free_with.h"
 
-template <auto Free>
-struct FreeWith {
-  void operator()(auto* p) const noexcept { Free(p); }
-};
+namespace varno::platform {
 
 inline void free_codec_context(AVCodecContext* c) noexcept { avcodec_free_context(&c); }
 inline void free_av_frame(AVFrame* f) noexcept { av_frame_free(&f); }

@@ -13,18 +13,15 @@
 
 #include <xcb/xcb.h>
 
-namespace varno::platform {
+#include "free_with.h"
 
-template <auto Free>
-struct FreeXcb {
-  void operator()(auto* p) const noexcept { Free(p); }
-};
+namespace varno::platform {
 
 inline void free_reply(void* p) noexcept { std::free(p); }
 
-using XcbConnection = std::unique_ptr<xcb_connection_t, FreeXcb<xcb_disconnect>>;
+using XcbConnection = std::unique_ptr<xcb_connection_t, FreeWith<xcb_disconnect>>;
 template <class T>
-using XcbReply = std::unique_ptr<T, FreeXcb<free_reply>>;
+using XcbReply = std::unique_ptr<T, FreeWith<free_reply>>;
 
 // A connection with its default screen, or the reason it could not be made.
 struct XcbDisplay {
