@@ -1,0 +1,31 @@
+#pragma once
+// The error that byte streams, datagram links and sockets report: what kind of failure it was, for callers
+// that react to it, and a short text for people.
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace varno {
+
+enum class IoErrorKind : std::uint8_t {
+  connection_aborted,
+  connection_refused,
+  timed_out,
+  invalid_input,
+  invalid_data,
+  not_connected,
+  not_found,
+  other,
+};
+
+struct IoError {
+  IoErrorKind kind = IoErrorKind::other;
+  std::string text;
+
+  bool operator==(const IoError&) const = default;
+};
+
+template <class T>
+using IoResult = std::expected<T, IoError>;
+
+}  // namespace varno
