@@ -1,6 +1,7 @@
 #pragma once
-// The relay link's WebSocket connection, plain (loopback only) or over TLS. One read and one write may be in
-// progress at a time, all on the executor of the coroutine that opened it.
+// A client WebSocket connection, plain (loopback only) or over TLS: the relay link's, and the signalling
+// connection's. One read and one write may be in progress at a time, all on the executor of the coroutine
+// that opened it.
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
@@ -39,6 +40,11 @@ class RelaySocket {
   [[nodiscard]] virtual boost::asio::awaitable<IoResult<Message>> read() = 0;
   // Sends one binary message.
   [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> write(ByteView message) = 0;
+  // Sends a Ping with an empty payload. Like write, never at the same time as another write.
+  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> ping() = 0;
+  // Sends a Close frame without a status code and waits for the other side's answer or the end of the
+  // connection. Like write, never at the same time as another write.
+  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> send_close() = 0;
   // Closes the TCP connection at once, without a WebSocket close message.
   virtual void close() = 0;
 };

@@ -30,7 +30,7 @@ bool is_loopback_host(std::string_view host) {
 IoResult<RelayUrl> parse_relay_url(std::string_view url) {
   RelayUrl out;
   const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::unexpected(invalid("relay url has no scheme"));
+  if (scheme_end == std::string_view::npos) return std::unexpected(invalid("url has no scheme"));
   const auto scheme = url.substr(0, scheme_end);
   if (iequals(scheme, "wss")) {
     out.tls = true;
@@ -39,7 +39,7 @@ IoResult<RelayUrl> parse_relay_url(std::string_view url) {
     out.tls = false;
     out.port = 80;
   } else {
-    return std::unexpected(invalid("relay url scheme must be ws or wss"));
+    return std::unexpected(invalid("url scheme must be ws or wss"));
   }
   auto rest = url.substr(scheme_end + 3);
   const auto authority_end = rest.find_first_of("/?#");
@@ -49,15 +49,15 @@ IoResult<RelayUrl> parse_relay_url(std::string_view url) {
     target = target.substr(0, target.find('#'));
     out.target = target.front() == '?' ? "/" + std::string(target) : std::string(target);
   }
-  if (authority.find('@') != std::string_view::npos) return std::unexpected(invalid("relay url has user info"));
+  if (authority.find('@') != std::string_view::npos) return std::unexpected(invalid("url has user info"));
   std::string_view port_text;
   if (authority.starts_with('[')) {
     const auto close = authority.find(']');
-    if (close == std::string_view::npos) return std::unexpected(invalid("relay url host is not valid"));
+    if (close == std::string_view::npos) return std::unexpected(invalid("url host is not valid"));
     out.host = std::string(authority.substr(1, close - 1));
     const auto after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') return std::unexpected(invalid("relay url host is not valid"));
+      if (after.front() != ':') return std::unexpected(invalid("url host is not valid"));
       port_text = after.substr(1);
     }
   } else {
@@ -65,12 +65,12 @@ IoResult<RelayUrl> parse_relay_url(std::string_view url) {
     out.host = std::string(authority.substr(0, colon));
     if (colon != std::string_view::npos) port_text = authority.substr(colon + 1);
   }
-  if (out.host.empty()) return std::unexpected(invalid("relay url has no host"));
+  if (out.host.empty()) return std::unexpected(invalid("url has no host"));
   if (!port_text.empty()) {
     unsigned port = 0;
     const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
     if (ec != std::errc{} || end != port_text.data() + port_text.size() || port == 0 || port > 65535)
-      return std::unexpected(invalid("relay url port is not valid"));
+      return std::unexpected(invalid("url port is not valid"));
     out.port = static_cast<std::uint16_t>(port);
   }
   if (!out.tls && !is_loopback_host(out.host))

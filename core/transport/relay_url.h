@@ -1,5 +1,5 @@
 #pragma once
-// The parts of a relay's WebSocket URL that a client needs to reach it.
+// The parts of a WebSocket URL (a relay's, or the signalling server's) that a client needs to reach it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,8 +15,8 @@ struct RelayUrl {
   std::string target = "/";  // path and query
 };
 
-// Accepts ws:// and wss:// URLs; plain ws:// only for a loopback host, because the link sends its ticket
-// over it.
+// Accepts ws:// and wss:// URLs; plain ws:// only for a loopback host, because the relay link sends its
+// ticket and the signalling connection its access token over it.
 [[nodiscard]] IoResult<RelayUrl> parse_relay_url(std::string_view url);
 
 // True for "localhost" and the IPv4 and IPv6 loopback literals.
