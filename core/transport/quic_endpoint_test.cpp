@@ -1,0 +1,454 @@
+#include "transport/quic_endpoint.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gnutls/x509.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "relay_udp.h"
+#include "transport/quic_core.h"
+
+namespace varno {
+namespace {
+
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+using namespace net::experimental::awaitable_operators;
+using Clock = std::chrono::steady_clock;
+
+// Ten times shorter than the system's times, so that idle and keep-alive behaviour shows within seconds.
+QuicSettings short_times() {
+  QuicSettings s;
+  s.keep_alive_interval = 500ms;
+  s.idle_timeout = 1500ms;
+  s.handshake_timeout = 1000ms;
+  return s;
+}
+
+UniqueFd loopback_socket() {
+  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+QuicEndpoint make_endpoint(net::io_context& io, QuicSettings settings = short_times()) {
+  auto endpoint = QuicEndpoint::create(io.get_executor(), loopback_socket(), std::move(settings));
+  if (!endpoint) throw std::runtime_error(endpoint.error().text);
+  return std::move(*endpoint);
+}
+
+// Runs one test body on a fresh io_context until every task and socket it started has finished.
+template <class Body>
+void run(Body body) {
+  net::io_context io;
+  bool finished = false;
+  net::co_spawn(io, body(io), [&](std::exception_ptr error) {
+    finished = true;
+    if (error) std::rethrow_exception(error);
+  });
+  io.run();
+  EXPECT_TRUE(finished);
+}
+
+net::awaitable<void> sleep(std::chrono::milliseconds d) {
+  net::steady_timer timer(co_await net::this_coro::executor, d);
+  co_await timer.async_wait(net::use_awaitable);
+}
+
+net::awaitable<std::string> read_all(LinkStream& stream) {
+  std::string text;
+  std::array<std::uint8_t, 4096> buffer;
+  for (;;) {
+    auto n = co_await stream.read(buffer);
+    if (!n) throw std::runtime_error(n.error().text);
+    if (*n == 0) co_return text;
+    text.append(reinterpret_cast<const char*>(buffer.data()), *n);
+  }
+}
+
+net::awaitable<void> write_all(LinkStream& stream, std::string_view text) {
+  ByteView rest = as_bytes(text);
+  while (!rest.empty()) {
+    auto n = co_await stream.write(rest);
+    if (!n) throw std::runtime_error(n.error().text);
+    rest = rest.subspan(*n);
+  }
+}
+
+struct Pair {
+  std::unique_ptr<MediaLink> client;
+  std::unique_ptr<MediaLink> server;
+};
+
+net::awaitable<Pair> connect_pair(QuicEndpoint& client, QuicEndpoint& server, std::optional<UdpAddress> via = {}) {
+  auto [c, s] = co_await (client.connect(via.value_or(server.local_address())) && server.accept());
+  if (!c) throw std::runtime_error("connect: " + c.error().text);
+  if (!s) throw std::runtime_error("accept: " + s.error().text);
+  co_return Pair{std::move(*c), std::move(*s)};
+}
+
+// A datagram sent one way arrives; proves the connection still carries data.
+net::awaitable<bool> datagram_arrives(MediaLink& from, MediaLink& to, Bytes payload) {
+  const auto sent = co_await from.send_datagram(payload);
+  if (!sent) co_return false;
+  auto got = co_await (to.receive_datagram() || sleep(1000ms));
+  co_return got.index() == 0 && std::get<0>(got) && *std::get<0>(got) == payload;
+}
+
+std::size_t open_fds() {
+  std::size_t n = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (::readdir(dir)) ++n;
+  ::closedir(dir);
+  return n;
+}
+
+TEST(QuicEndpoint, StreamsAndDatagramsBetweenTwoEndpoints) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    auto server = make_endpoint(io);
+    auto [c, s] = co_await connect_pair(client, server);
+
+    auto echo = [&]() -> net::awaitable<void> {
+      auto stream = co_await s->accept_stream();
+      if (!stream) throw std::runtime_error(stream.error().text);
+      const std::string text = co_await read_all(**stream);
+      co_await write_all(**stream, "echo:" + text);
+      (void)co_await (*stream)->shutdown();
+    };
+    auto ask = [&]() -> net::awaitable<std::string> {
+      auto stream = co_await c->open_stream();
+      if (!stream) throw std::runtime_error(stream.error().text);
+      const std::string big(200'000, 'x');  // more than one packet and one write
+      co_await write_all(**stream, big);
+      const auto flushed = co_await (*stream)->flush();
+      EXPECT_TRUE(flushed);
+      const auto ended = co_await (*stream)->shutdown();
+      EXPECT_TRUE(ended);
+      co_return co_await read_all(**stream);
+    };
+    const std::string answer = co_await (echo() && ask());
+    EXPECT_EQ(answer.size(), 200'005u);
+    EXPECT_EQ(answer.substr(0, 6), "echo:x");
+
+    EXPECT_GT(c->max_datagram_size(), 1000u);
+    EXPECT_LT(c->max_datagram_size(), 1453u);
+    const bool largest = co_await datagram_arrives(*c, *s, Bytes(c->max_datagram_size(), 0x5a));
+    EXPECT_TRUE(largest);
+    const bool empty = co_await datagram_arrives(*s, *c, Bytes());
+    EXPECT_TRUE(empty);
+
+    // Dropping one side ends the path for the other.
+    c.reset();
+    auto after = co_await s->receive_datagram();
+    EXPECT_FALSE(after);
+    if (after) co_return;
+    EXPECT_EQ(after.error().kind, IoErrorKind::other);
+    EXPECT_EQ(after.error().text, "connection closed by peer");
+  });
+}
+
+TEST(QuicEndpoint, OpeningWaitsForStreamCreditFromThePeer) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    auto server = make_endpoint(io);
+    auto [c, s] = co_await connect_pair(client, server);
+    std::vector<std::unique_ptr<LinkStream>> open;
+    for (int i = 0; i < 100; ++i) {  // all the peer allows at once
+      auto stream = co_await c->open_stream();
+      EXPECT_TRUE(stream);
+      if (!stream) co_return;
+      open.push_back(std::move(*stream));
+    }
+    auto blocked = co_await (c->open_stream() || sleep(300ms));
+    EXPECT_EQ(blocked.index(), 1u);
+
+    // One stream ends in both directions; the peer then allows one more.
+    auto finish_first = [&]() -> net::awaitable<void> {
+      co_await write_all(*open.front(), "done");
+      (void)co_await open.front()->shutdown();
+      (void)co_await read_all(*open.front());
+      open.front().reset();
+    };
+    auto serve_first = [&]() -> net::awaitable<void> {
+      auto stream = co_await s->accept_stream();
+      if (!stream) throw std::runtime_error(stream.error().text);
+      (void)co_await read_all(**stream);
+      (void)co_await (*stream)->shutdown();
+    };
+    co_await (finish_first() && serve_first());
+    auto next = co_await (c->open_stream() || sleep(2000ms));
+    EXPECT_EQ(next.index(), 0u);
+  });
+}
+
+TEST(QuicEndpoint, DatagramSizeLimits) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    auto server = make_endpoint(io);
+    auto [c, s] = co_await connect_pair(client, server);
+    const std::size_t limit = c->max_datagram_size();
+
+    // Too large for the path but below what any 1500-byte path could carry: reported as sent and dropped.
+    for (std::size_t size : {limit + 1, std::size_t{1452}}) {
+      SCOPED_TRACE(size);
+      const auto sent = co_await c->send_datagram(Bytes(size, 1));
+      EXPECT_TRUE(sent);
+    }
+    // The next datagram to arrive is the small marker: the two above never left.
+    const bool marker = co_await datagram_arrives(*c, *s, Bytes(1, 42));
+    EXPECT_TRUE(marker);
+
+    for (std::size_t size : {std::size_t{1453}, std::size_t{1500}}) {
+      SCOPED_TRACE(size);
+      auto refused = co_await c->send_datagram(Bytes(size, 1));
+      EXPECT_FALSE(refused);
+      if (!refused) {
+        EXPECT_EQ(refused.error().kind, IoErrorKind::other);
+      }
+    }
+    EXPECT_EQ(c->queued_datagram_bytes(), 0u);
+  });
+}
+
+TEST(QuicEndpoint, OtherAlpnDoesNotConnectAndAcceptingGoesOn) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io);
+    QuicSettings other = short_times();
+    other.alpn = "varno/2";
+    auto wrong = make_endpoint(io, other);
+    auto right = make_endpoint(io);
+
+    auto refused = co_await wrong.connect(server.local_address());
+    EXPECT_FALSE(refused);
+    if (!refused) {
+      EXPECT_EQ(refused.error().kind, IoErrorKind::other);
+    }
+
+    // The failed handshake is not handed to accept; the next good connection is.
+    auto [c, s] = co_await connect_pair(right, server);
+    const bool carried = co_await datagram_arrives(*c, *s, Bytes(3, 1));
+    EXPECT_TRUE(carried);
+  });
+}
+
+// A client whose handshake stalls after its first packet holds up neither the accepting of others nor
+// anything for longer than the handshake time-out.
+TEST(QuicEndpoint, StalledHandshakeDoesNotHoldUpAccepting) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io);
+    auto stalled = make_endpoint(io);
+    auto prompt = make_endpoint(io);
+    fixture::UdpDropProxy proxy(server.local_address().port());
+    proxy.pass_only(1);
+    const auto start = Clock::now();
+    auto stalling = [&]() -> net::awaitable<bool> {
+      auto link = co_await stalled.connect(*parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
+      co_return link.has_value();
+    };
+    auto accepting = [&]() -> net::awaitable<Clock::duration> {
+      co_await sleep(100ms);  // the stalled handshake has begun on the server
+      auto [c, s] = co_await connect_pair(prompt, server);
+      co_return Clock::now() - start;
+    };
+    auto [stalled_connected, accepted_after] = co_await (stalling() && accepting());
+    EXPECT_FALSE(stalled_connected);
+    EXPECT_LT(accepted_after, 800ms);
+    EXPECT_LT(Clock::now() - start, 3000ms);
+  });
+}
+
+TEST(QuicEndpoint, AnyServerCertificateIsAccepted) {
+  struct Case {
+    const char* name;
+    std::string certificate_name;
+    std::chrono::seconds from, until;
+  };
+  const Case cases[] = {
+      {"another name", "someone-else.example", -1h, 24h},
+      {"expired", "varno", -48h, -24h},
+      {"not yet valid", "varno", 24h, 48h},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run([&](net::io_context& io) -> net::awaitable<void> {
+      QuicSettings odd = short_times();
+      odd.certificate_name = c.certificate_name;
+      odd.certificate_valid_from = c.from;
+      odd.certificate_valid_until = c.until;
+      auto server = make_endpoint(io, odd);
+      auto client = make_endpoint(io);
+      auto pair = co_await connect_pair(client, server);
+      const bool carried = co_await datagram_arrives(*pair.client, *pair.server, Bytes(1, 9));
+      EXPECT_TRUE(carried);
+    });
+  }
+}
+
+// Server credentials whose certificate carries the key of `certified` while the handshake is signed with
+// `signing`; GnuTLS is told not to refuse the mismatch itself.
+gnutls_certificate_credentials_t credentials(gnutls_x509_privkey_t certified, gnutls_x509_privkey_t signing) {
+  gnutls_x509_crt_t crt;
+  gnutls_x509_crt_init(&crt);
+  const unsigned char serial = 1;
+  gnutls_x509_crt_set_version(crt, 3);
+  gnutls_x509_crt_set_serial(crt, &serial, 1);
+  gnutls_x509_crt_set_activation_time(crt, std::time(nullptr) - 3600);
+  gnutls_x509_crt_set_expiration_time(crt, std::time(nullptr) + 3600);
+  gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, "varno", 5, GNUTLS_FSAN_SET);
+  gnutls_x509_crt_set_key(crt, certified);
+  gnutls_x509_crt_sign2(crt, crt, certified, GNUTLS_DIG_SHA256, 0);
+  gnutls_certificate_credentials_t result;
+  gnutls_certificate_allocate_credentials(&result);
+  gnutls_certificate_set_flags(result, GNUTLS_CERTIFICATE_SKIP_KEY_CERT_MATCH);
+  EXPECT_EQ(gnutls_certificate_set_x509_key(result, &crt, 1, signing), 0);
+  gnutls_x509_crt_deinit(crt);
+  return result;
+}
+
+// Any certificate is accepted, but the server must still sign the handshake with the certificate's key.
+TEST(QuicEndpoint, ServerMustHoldTheKeyOfItsCertificate) {
+  gnutls_x509_privkey_t key, other;
+  for (auto* k : {&key, &other}) {
+    gnutls_x509_privkey_init(k);
+    gnutls_x509_privkey_generate(*k, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0);
+  }
+  for (const bool holds_key : {true, false}) {
+    SCOPED_TRACE(holds_key ? "holds the key" : "signs with another key");
+    run([&](net::io_context& io) -> net::awaitable<void> {
+      gnutls_certificate_credentials_t client_side;
+      gnutls_certificate_allocate_credentials(&client_side);
+      quic_detail::TlsContext tls(credentials(key, holds_key ? key : other), client_side, "varno/1", "varno");
+      auto strand = net::make_strand(io.get_executor());
+      net::ip::udp::socket socket(strand, *parse_socket_address("127.0.0.1:0"));
+      auto server =
+          std::make_shared<quic_detail::EndpointCore>(strand, std::move(socket), short_times(), std::move(tls));
+      server->start();
+      {
+        auto client = make_endpoint(io);
+        auto connected = co_await client.connect(server->local_address());
+        EXPECT_EQ(connected.has_value(), holds_key);
+      }
+      net::post(server->strand(), [server] { server->release(); });
+    });
+  }
+  gnutls_x509_privkey_deinit(key);
+  gnutls_x509_privkey_deinit(other);
+}
+
+TEST(QuicEndpoint, SilencedPeerEndsTheConnectionAfterTheIdleTimeout) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io);
+    auto client = make_endpoint(io);
+    fixture::UdpDropProxy proxy(server.local_address().port());
+    auto [c, s] =
+        co_await connect_pair(client, server, *parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
+
+    proxy.silence();
+    const auto start = Clock::now();
+    auto lost = co_await c->receive_datagram();
+    const auto took = Clock::now() - start;
+    EXPECT_FALSE(lost);
+    if (!lost) {
+      EXPECT_EQ(lost.error().text, "connection timed out");
+    }
+    EXPECT_GE(took, 1200ms);
+    EXPECT_LT(took, 4000ms);
+    auto server_side = co_await s->accept_stream();
+    EXPECT_FALSE(server_side);
+  });
+}
+
+TEST(QuicEndpoint, KeepAliveHoldsAnIdleConnection) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io);
+    auto client = make_endpoint(io);
+    auto [c, s] = co_await connect_pair(client, server);
+    co_await sleep(3000ms);  // twice the idle time-out without a byte of application data
+    const bool there = co_await datagram_arrives(*c, *s, Bytes(1, 1));
+    EXPECT_TRUE(there);
+    const bool back = co_await datagram_arrives(*s, *c, Bytes(1, 2));
+    EXPECT_TRUE(back);
+  });
+}
+
+TEST(QuicEndpoint, ConnectToASilentAddressGivesUpAfterTheHandshakeTimeout) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    const auto silent = loopback_socket();
+    const auto start = Clock::now();
+    auto result = co_await client.connect(*local_address_of(silent.get()));
+    EXPECT_FALSE(result);
+    if (!result) {
+      EXPECT_EQ(result.error().kind, IoErrorKind::other);
+    }
+    EXPECT_LT(Clock::now() - start, 3000ms);
+  });
+}
+
+TEST(QuicEndpoint, UdpSendToSendsOneZeroByteFromTheQuicPortAndThePeerIgnoresIt) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    auto server = make_endpoint(io);
+    const auto receiver = loopback_socket();
+    const auto sent = client.udp_send_to(*local_address_of(receiver.get()));
+    EXPECT_TRUE(sent);
+    std::uint8_t buffer[16];
+    UdpAddress from;
+    socklen_t length = static_cast<socklen_t>(from.capacity());
+    const auto n = ::recvfrom(receiver.get(), buffer, sizeof buffer, 0, from.data(), &length);
+    from.resize(length);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(buffer[0], 0x00);
+    EXPECT_EQ(from, client.local_address());
+
+    auto [c, s] = co_await connect_pair(client, server);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(server.udp_send_to(client.local_address()));
+    const bool there = co_await datagram_arrives(*c, *s, Bytes(1, 7));
+    EXPECT_TRUE(there);
+    const bool back = co_await datagram_arrives(*s, *c, Bytes(1, 8));
+    EXPECT_TRUE(back);
+  });
+}
+
+TEST(QuicEndpoint, DroppedEndpointEndsAcceptAndReleasesItsSockets) {
+  const std::size_t before = open_fds();
+  run([](net::io_context& io) -> net::awaitable<void> {
+    std::optional<QuicEndpoint> server = make_endpoint(io);
+    auto client = make_endpoint(io);
+    {
+      auto pair = co_await connect_pair(client, *server);
+      auto stream = co_await pair.client->open_stream();
+      EXPECT_TRUE(stream);
+      co_await write_all(**stream, "left unread");
+    }
+    auto waiting = server->accept();
+    auto drop = [&]() -> net::awaitable<void> {
+      co_await sleep(50ms);
+      server.reset();
+    };
+    auto accepted = co_await (std::move(waiting) && drop());
+    EXPECT_FALSE(accepted);
+    if (!accepted) {
+      EXPECT_EQ(accepted.error().kind, IoErrorKind::not_connected);
+    }
+  });
+  EXPECT_EQ(open_fds(), before);
+}
+
+}  // namespace
+}  // namespace varno
