@@ -44,9 +44,9 @@ std::expected<void, SessionError> OutgoingEnd::push(Bytes envelope) {
   return {};
 }
 
-SignalConnection::~SignalConnection() {
-  if (incoming_) incoming_->close();
-}
+IncomingEnd::~IncomingEnd() { queue_->close(); }
+
+net::awaitable<std::optional<Bytes>> IncomingEnd::pop() { return queue_->pop(); }
 
 net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::connect(std::string url,
                                                                                         HelloIdentity identity,
@@ -66,7 +66,8 @@ net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::
   auto incoming = std::make_shared<IncomingQueue>(IncomingQueue::unbounded);
   net::co_spawn(strand, run_signal_socket(std::move(*socket), outgoing, incoming, settings.ping_period),
                 net::detached);
-  SignalConnection connection(std::make_shared<OutgoingEnd>(std::move(outgoing)), std::move(incoming));
+  SignalConnection connection(std::make_shared<OutgoingEnd>(std::move(outgoing)),
+                              std::make_unique<IncomingEnd>(std::move(incoming)));
 
   if (auto sent = connection.send(hello_from(std::move(identity))); !sent) co_return std::unexpected(sent.error());
   auto first = co_await connection.receive();

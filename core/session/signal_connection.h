@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ class OutgoingEnd {
   std::shared_ptr<AsyncQueue<Bytes>> queue_;
 };
 
+// The receiving end of the incoming queue. Closing it when the connection goes tells the socket task to end at
+// the next message from the server.
+class IncomingEnd {
+ public:
+  explicit IncomingEnd(std::shared_ptr<AsyncQueue<Bytes>> queue) : queue_(std::move(queue)) {}
+  IncomingEnd(const IncomingEnd&) = delete;
+  IncomingEnd& operator=(const IncomingEnd&) = delete;
+  ~IncomingEnd();
+
+  // The next payload; none once the socket task has ended and every payload was taken.
+  [[nodiscard]] boost::asio::awaitable<std::optional<Bytes>> pop();
+
+ private:
+  std::shared_ptr<AsyncQueue<Bytes>> queue_;
+};
+
 // A further sending end of a connection's outgoing queue, for tasks that only report to the server. Its
 // notices carry no request id.
 class SignalSender {
@@ -83,8 +100,6 @@ class SignalConnection {
 
   SignalConnection(SignalConnection&&) noexcept = default;
   SignalConnection& operator=(SignalConnection&&) noexcept = default;
-  // Lets the socket task end at the next message from the server.
-  ~SignalConnection();
 
   // Queues one numbered request; never waits.
   template <rendezvous::EnvelopeBody Body>
@@ -110,11 +125,11 @@ class SignalConnection {
   std::int64_t server_time_ms() const { return server_time_ms_; }
 
  private:
-  SignalConnection(std::shared_ptr<OutgoingEnd> outgoing, std::shared_ptr<AsyncQueue<Bytes>> incoming)
+  SignalConnection(std::shared_ptr<OutgoingEnd> outgoing, std::unique_ptr<IncomingEnd> incoming)
       : outgoing_(std::move(outgoing)), incoming_(std::move(incoming)) {}
 
   std::shared_ptr<OutgoingEnd> outgoing_;
-  std::shared_ptr<AsyncQueue<Bytes>> incoming_;  // null once moved from
+  std::unique_ptr<IncomingEnd> incoming_;
   rendezvous::RequestCounter requests_;
   std::vector<v1::Relay> relays_;
   std::int64_t server_time_ms_ = 0;
