@@ -53,7 +53,7 @@ net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::
                                                                                         SignalSettings settings) {
   // The Hello carries an access token, so a plain connection may only stay on this machine.
   auto parsed = parse_relay_url(url);
-  if (!parsed) co_return std::unexpected(SessionError::io(parsed.error()));
+  if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::other, parsed.error().text}));
   const net::any_io_executor strand = net::make_strand(co_await net::this_coro::executor);
   RelaySettings socket_settings;
   socket_settings.extra_trust_anchors_pem = std::move(settings.extra_trust_anchors_pem);

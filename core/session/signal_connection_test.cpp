@@ -114,6 +114,7 @@ TEST(SignalConnection, UrlsThatMayNotCarryTheTokenFailBeforeAnyTraffic) {
       EXPECT_FALSE(connection);
       if (!connection) {
         EXPECT_EQ(connection.error().kind(), SessionError::Kind::Io) << connection.error();
+        EXPECT_EQ(connection.error().io_error()->kind, IoErrorKind::other);
       }
       EXPECT_EQ(server.clients(), 0);
     });
@@ -215,6 +216,8 @@ TEST(SignalConnection, ServerMessageForADroppedReceiverEndsTheConnection) {
     server.send(1, rendezvous::with_body(v1::PeerLeft{}));
     EXPECT_TRUE(co_await eventually([&] { return server.close_state(1).closed; }));
     EXPECT_FALSE(server.close_state(1).close_frame);
+    // The task closes its queues just after the socket.
+    EXPECT_TRUE(co_await eventually([&] { return !sender->send_notice(v1::SessionActive{}); }));
     EXPECT_EQ(sender->send_notice(v1::SessionActive{}), std::unexpected(SessionError::disconnected()));
   });
 }
