@@ -1,0 +1,138 @@
+#pragma once
+// The client's connection to the signalling server. One WebSocket belongs to a detached socket task; this
+// value holds only the ends of the two queues between that task and the flow, so sending never waits for the
+// network. Each flow opens its own connection and uses it alone: requests go out numbered (the Hello is
+// request 1), and answers are taken in arrival order and matched to nothing.
+//
+// The connection ends when it and every SignalSender made from it are gone (the server then sees a Close
+// frame), when the server closes, or at the first network failure. From then on every send fails with
+// Disconnected, and receive gives what had arrived before, then Disconnected.
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol-rendezvous/envelope.h"
+#include "protocol-rendezvous/requests.h"
+#include "protocol-share/secure/session.h"
+#include "session/hello_identity.h"
+#include "session/session_error.h"
+#include "varno/share/v1/control.pb.h"
+#include "wire/bytes.h"
+
+namespace varno {
+template <class T>
+class AsyncQueue;
+}
+
+namespace varno::session {
+
+namespace v1 = rendezvous::v1;
+
+struct SignalSettings {
+  std::chrono::steady_clock::duration ping_period = std::chrono::seconds(25);
+  // Certificate authorities (PEM) trusted besides the system's store; tests trust their own CA through it.
+  std::string extra_trust_anchors_pem;
+};
+
+// Closes the outgoing queue when the last sending end goes, which tells the socket task to say goodbye.
+class OutgoingEnd {
+ public:
+  explicit OutgoingEnd(std::shared_ptr<AsyncQueue<Bytes>> queue) : queue_(std::move(queue)) {}
+  OutgoingEnd(const OutgoingEnd&) = delete;
+  OutgoingEnd& operator=(const OutgoingEnd&) = delete;
+  ~OutgoingEnd();
+
+  // Queues one encoded Envelope; Disconnected once the socket task has ended.
+  [[nodiscard]] std::expected<void, SessionError> push(Bytes envelope);
+
+ private:
+  std::shared_ptr<AsyncQueue<Bytes>> queue_;
+};
+
+// The receiving end of the incoming queue. Closing it when the connection goes tells the socket task to end at
+// the next message from the server.
+class IncomingEnd {
+ public:
+  explicit IncomingEnd(std::shared_ptr<AsyncQueue<Bytes>> queue) : queue_(std::move(queue)) {}
+  IncomingEnd(const IncomingEnd&) = delete;
+  IncomingEnd& operator=(const IncomingEnd&) = delete;
+  ~IncomingEnd();
+
+  // The next payload; none once the socket task has ended and every payload was taken.
+  [[nodiscard]] boost::asio::awaitable<std::optional<Bytes>> pop();
+
+ private:
+  std::shared_ptr<AsyncQueue<Bytes>> queue_;
+};
+
+// A further sending end of a connection's outgoing queue, for tasks that only report to the server. Its
+// notices carry no request id.
+class SignalSender {
+ public:
+  explicit SignalSender(std::shared_ptr<OutgoingEnd> end) : end_(std::move(end)) {}
+
+  template <rendezvous::EnvelopeBody Body>
+  [[nodiscard]] std::expected<void, SessionError> send_notice(Body body) const {
+    return end_->push(rendezvous::envelope::encode_to_vec(rendezvous::notice_envelope(std::move(body))));
+  }
+
+ private:
+  std::shared_ptr<OutgoingEnd> end_;
+};
+
+class SignalConnection {
+ public:
+  // Opens the WebSocket (ws only to a loopback address; wss checked against the system's certificate store and
+  // the URL's host), sends the Hello and waits for HelloOk. No time-out of its own.
+  [[nodiscard]] static boost::asio::awaitable<std::expected<SignalConnection, SessionError>> connect(
+      std::string url, HelloIdentity identity, SignalSettings settings);
+  // With the production settings. (A defaulted coroutine argument is miscompiled by g++ 12.)
+  [[nodiscard]] static boost::asio::awaitable<std::expected<SignalConnection, SessionError>> connect(
+      std::string url, HelloIdentity identity) {
+    return connect(std::move(url), std::move(identity), SignalSettings{});
+  }
+
+  SignalConnection(SignalConnection&&) noexcept = default;
+  SignalConnection& operator=(SignalConnection&&) noexcept = default;
+
+  // Queues one numbered request; never waits.
+  template <rendezvous::EnvelopeBody Body>
+  [[nodiscard]] std::expected<void, SessionError> send(Body body) {
+    return outgoing_->push(
+        rendezvous::envelope::encode_to_vec(rendezvous::request_envelope(requests_, std::move(body))));
+  }
+
+  // The next server message with a body, in arrival order; an Error from the server fails as Server.
+  [[nodiscard]] boost::asio::awaitable<std::expected<v1::Envelope, SessionError>> receive();
+
+  // Seals a control message as a message record of channel 1 and sends it in a numbered PeerMessage.
+  [[nodiscard]] std::expected<void, SessionError> send_to_peer(SecureSession& session, std::string join_id,
+                                                               const share::v1::ControlMessage& message);
+  // The next control message from the peer. Server messages other than PeerMessage and PeerLeft are dropped.
+  [[nodiscard]] boost::asio::awaitable<std::expected<share::v1::ControlMessage, SessionError>> receive_from_peer(
+      std::shared_ptr<SecureSession> session);
+
+  [[nodiscard]] SignalSender sender() const { return SignalSender(outgoing_); }
+
+  // What HelloOk said.
+  const std::vector<v1::Relay>& relays() const { return relays_; }
+  std::int64_t server_time_ms() const { return server_time_ms_; }
+
+ private:
+  SignalConnection(std::shared_ptr<OutgoingEnd> outgoing, std::unique_ptr<IncomingEnd> incoming)
+      : outgoing_(std::move(outgoing)), incoming_(std::move(incoming)) {}
+
+  std::shared_ptr<OutgoingEnd> outgoing_;
+  std::unique_ptr<IncomingEnd> incoming_;
+  rendezvous::RequestCounter requests_;
+  std::vector<v1::Relay> relays_;
+  std::int64_t server_time_ms_ = 0;
+};
+
+}  // namespace varno::session

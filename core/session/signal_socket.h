@@ -1,0 +1,29 @@
+#pragma once
+// The task that owns a signalling connection's WebSocket and moves bytes between it and the connection's two
+// queues. It ends at the first network failure, when the server closes, when a payload arrives for a receiver
+// that is gone, or when every sending end is gone (then it sends a Close frame first). On ending it closes
+// both queues: senders fail from then on, and the receiver takes what was queued before it learns of the end.
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "transport/async_queue.h"
+#include "transport/relay_socket.h"
+#include "wire/bytes.h"
+
+namespace varno::session {
+
+// An item of the outgoing queue: one encoded Envelope, sent as one binary message.
+using OutgoingQueue = AsyncQueue<Bytes>;
+// Payloads of binary messages from the server, not yet decoded.
+using IncomingQueue = AsyncQueue<Bytes>;
+
+// Runs on the socket's strand. A Ping with an empty payload goes out one `ping_period` after the start and
+// then every `ping_period`.
+boost::asio::awaitable<void> run_signal_socket(std::shared_ptr<RelaySocket> socket,
+                                               std::shared_ptr<OutgoingQueue> outgoing,
+                                               std::shared_ptr<IncomingQueue> incoming,
+                                               std::chrono::steady_clock::duration ping_period);
+
+}  // namespace varno::session

@@ -1,0 +1,67 @@
+#pragma once
+// Runs a test's coroutine against the test signalling server on one io_context.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+
+#include "fixtures/signal_server.h"
+#include "session/hello_identity.h"
+
+namespace varno::session::test {
+
+namespace net = boost::asio;
+
+inline HelloIdentity identity(std::string install_id = "install-1") {
+  return HelloIdentity{.app_version = "1.2.3",
+                       .platform = "linux",
+                       .access_token = "token-abc",
+                       .install_id = std::move(install_id),
+                       .new_install = true,
+                       .install_source = "store"};
+}
+
+// `body` gets the server and must finish within a few seconds.
+inline void run_with_server(fixture::SignalServer::Options options,
+                            std::function<net::awaitable<void>(fixture::SignalServer&)> body) {
+  net::io_context io;
+  fixture::SignalServer server(io.get_executor(), std::move(options));
+  bool finished = false;
+  std::exception_ptr failure;
+  net::co_spawn(io, body(server), [&](std::exception_ptr e) {
+    finished = true;
+    failure = e;
+    io.stop();
+  });
+  io.run_for(std::chrono::seconds(5));
+  EXPECT_TRUE(finished) << "the test did not finish in time";
+  if (failure) std::rethrow_exception(failure);
+}
+
+inline void run_with_server(std::function<net::awaitable<void>(fixture::SignalServer&)> body) {
+  run_with_server(fixture::SignalServer::Options{}, std::move(body));
+}
+
+// Polls `done` every few milliseconds for up to 2 s.
+inline net::awaitable<bool> eventually(std::function<bool()> done) {
+  net::steady_timer timer(co_await net::this_coro::executor);
+  for (int i = 0; i < 400 && !done(); ++i) {
+    timer.expires_after(std::chrono::milliseconds(5));
+    co_await timer.async_wait(net::use_awaitable);
+  }
+  co_return done();
+}
+
+inline net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
+  net::steady_timer timer(co_await net::this_coro::executor, duration);
+  co_await timer.async_wait(net::use_awaitable);
+}
+
+}  // namespace varno::session::test
