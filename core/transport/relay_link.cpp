@@ -40,7 +40,8 @@ IoError link_ended() { return IoError{IoErrorKind::connection_aborted, "relay li
 }  // namespace
 
 struct RelayLinkShared {
-  net::any_io_executor executor;  // the link's strand: reader, writer and pumps run on it
+  // The streams' pumps run here; they share nothing with the reader and writer but locked queues and pipes.
+  net::any_io_executor executor;
   std::shared_ptr<RelayFrameQueue> outgoing;
   std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes;
   std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accepted;
@@ -235,13 +236,15 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
                                                                         bool is_viewer, RelaySettings settings) {
   auto parsed = parse_relay_url(url);
   if (!parsed) co_return std::unexpected(parsed.error());
-  const net::any_io_executor strand = net::make_strand(co_await net::this_coro::executor);
+  const net::any_io_executor executor = co_await net::this_coro::executor;
+  // The WebSocket is used by the reader and the writer at once, so both run on one strand.
+  const net::any_io_executor strand = net::make_strand(executor);
   auto socket = co_await net::co_spawn(strand, open_ready_socket(std::move(*parsed), std::move(ticket), settings),
                                        net::use_awaitable);
   if (!socket) co_return std::unexpected(socket.error());
 
   auto shared = std::make_shared<RelayLinkShared>();
-  shared->executor = strand;
+  shared->executor = executor;
   shared->outgoing = std::make_shared<RelayFrameQueue>(strand, outgoing_capacity);
   shared->queued_datagram_bytes = std::make_shared<std::atomic<std::size_t>>(0);
   shared->accepted =

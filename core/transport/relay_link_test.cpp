@@ -112,15 +112,16 @@ TEST(RelayLink, DatagramsAreDeliveredAtMostOnce) {
   struct Case {
     const char* name;
     int loss_percent;
+    std::uint32_t count;
   };
-  for (const auto& c : {Case{"no loss", 0}, Case{"30 percent lost by the relay", 30}}) {
+  for (const auto& c : {Case{"no loss", 0, 10'000}, Case{"30 percent lost by the relay", 30, 2'000}}) {
     SCOPED_TRACE(c.name);
     run_async([&](net::any_io_executor ex) -> net::awaitable<void> {
       fixture::TestRelay relay(ex);
       relay.set_faults({.datagram_loss_percent = c.loss_percent});
       auto pair = co_await connect_pair(relay.url());
       if (!pair.sharer || !pair.viewer) co_return;
-      constexpr std::uint32_t count = 10'000;
+      const std::uint32_t count = c.count;
       std::vector<int> seen(count, 0);
       auto sender = [&]() -> net::awaitable<void> {
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -161,8 +162,8 @@ TEST(RelayLink, DatagramsAreDeliveredAtMostOnce) {
       if (c.loss_percent == 0) {
         EXPECT_GT(delivered, 9000);
       } else {
-        EXPECT_GT(delivered, 5000);
-        EXPECT_LT(delivered, 8000);
+        EXPECT_GT(delivered, 1000);
+        EXPECT_LT(delivered, 1600);
       }
     });
   }

@@ -120,6 +120,9 @@ net::awaitable<IoResult<void>> handshake(Relay& relay, const std::vector<tcp::en
   ws.binary(true);
   ws.auto_fragment(false);
   ws.read_message_max(max_message);
+  // A client masks what it sends through this buffer; one that holds a whole data frame sends each frame
+  // with one call.
+  ws.write_buffer_bytes(32 * 1024);
   auto& tcp_layer = beast::get_lowest_layer(ws);
   if (auto [ec, ep] = co_await tcp_layer.async_connect(endpoints, net::as_tuple(net::use_awaitable)); ec)
     co_return std::unexpected(client_error(ec));

@@ -47,7 +47,8 @@ IoResult<RelayUrl> parse_relay_url(std::string_view url) {
   if (authority_end != std::string_view::npos && rest[authority_end] != '#') {
     auto target = rest.substr(authority_end);
     target = target.substr(0, target.find('#'));
-    out.target = target.front() == '?' ? "/" + std::string(target) : std::string(target);
+    out.target = target.front() == '?' ? "/" : "";
+    out.target.append(target);
   }
   if (authority.find('@') != std::string_view::npos) return std::unexpected(invalid("url has user info"));
   std::string_view port_text;
