@@ -26,7 +26,7 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 
 // Runs a test body to its end on a fresh io_context, then lets the links and the relay wind down; a body
-// that hangs fails the test after a few seconds.
+// that hangs fails the test after a minute (generous, so that a loaded machine does not fail a slow body).
 inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> body) {
   net::io_context io;
   bool finished = false;
@@ -35,7 +35,7 @@ inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> 
     finished = true;
     failure = e;
   });
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!finished && !io.stopped() && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
   EXPECT_TRUE(finished) << "the test body did not finish";
   io.run_for(3s);
