@@ -1,0 +1,29 @@
+#pragma once
+// The first plaintext byte of every record: which logical channel of a peer connection the record belongs to.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace varno {
+
+// Control messages; also every message record of the signalling that travels inside relayed peer messages.
+inline constexpr std::uint8_t control_channel = 1;
+inline constexpr std::uint8_t refine_tile_channel = 3;
+inline constexpr std::uint8_t input_channel = 4;
+// Video pieces, as datagram records; no stream carries this byte.
+inline constexpr std::uint8_t video_channel = 9;
+inline constexpr std::uint8_t clipboard_channel = 10;
+inline constexpr std::uint8_t file_channel = 11;
+
+// Streams announced with another byte are closed, datagrams carrying another byte are dropped.
+[[nodiscard]] constexpr bool valid_channel_byte(std::uint8_t channel) { return channel >= 1 && channel <= 11; }
+
+// This program only ever opens channels and sends datagrams of the bytes above: another byte is a fault of the
+// program, which ends it.
+inline void require_valid_channel_byte(std::uint8_t channel) {
+  if (valid_channel_byte(channel)) return;
+  std::fprintf(stderr, "varno: channel byte %u is out of range\n", static_cast<unsigned>(channel));
+  std::abort();
+}
+
+}  // namespace varno

@@ -1,0 +1,259 @@
+#include "protocol-share/secure/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol-share/secure/channel_byte.h"
+#include "protocol-share/secure/channel_test_support.h"
+
+namespace varno {
+namespace {
+
+namespace net = boost::asio;
+using test::ChannelPeers;
+
+struct SeenRecord {
+  std::uint64_t sequence;
+  std::uint8_t channel;
+  std::size_t length;  // L
+  std::size_t payload;
+  bool operator==(const SeenRecord&) const = default;
+};
+
+// Everything that arrives on a raw stream until its end.
+net::awaitable<Bytes> read_to_end(std::unique_ptr<LinkStream> stream) {
+  Bytes all;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    auto n = co_await stream->read(buffer);
+    EXPECT_TRUE(n.has_value());
+    if (!n || *n == 0) co_return all;
+    all.insert(all.end(), buffer, buffer + *n);
+  }
+}
+
+// Splits raw stream bytes into records and opens each with `session`.
+std::vector<SeenRecord> open_records(ByteView bytes, SecureSession& session) {
+  std::vector<SeenRecord> seen;
+  while (bytes.size() >= 2) {
+    const std::size_t length = read_be<std::uint16_t>(bytes.data());
+    EXPECT_LE(2 + length, bytes.size());
+    auto record = session.open_stream_record(bytes.subspan(2, length));
+    EXPECT_TRUE(record.has_value());
+    if (!record) break;
+    seen.push_back({record->sequence, record->channel, length, record->payload.size()});
+    bytes = bytes.subspan(2 + length);
+  }
+  EXPECT_TRUE(bytes.empty());
+  return seen;
+}
+
+net::awaitable<IoResult<void>> write_raw(LinkStream& stream, Bytes bytes) {
+  auto n = co_await stream.write(bytes);
+  if (!n) co_return std::unexpected(n.error());
+  EXPECT_EQ(*n, bytes.size());
+  co_return IoResult<void>{};
+}
+
+Bytes stream_record(SecureSession& session, std::uint8_t channel, std::uint64_t sequence, ByteView payload = {}) {
+  auto record = session.seal_stream_record(channel, sequence, payload);
+  EXPECT_TRUE(record.has_value());
+  return *record;
+}
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(SecureChannel, OpeningWritesOneRecordOf35Bytes) {
+  ChannelPeers p;
+  {
+    auto channel = p.run(SecureChannel::open(p.viewer(), control_channel));
+    ASSERT_TRUE(channel.has_value());
+  }  // dropping the channel ends its stream
+  auto raw = p.run(p.sharer_link->accept_stream());
+  ASSERT_TRUE(raw.has_value());
+  const Bytes bytes = p.run(read_to_end(std::move(*raw)));
+  ASSERT_EQ(bytes.size(), 35u);
+  EXPECT_EQ(read_be<std::uint16_t>(bytes.data()), 33u);
+  EXPECT_EQ(open_records(bytes, *p.sharer_session), (std::vector<SeenRecord>{{0, control_channel, 33, 0}}));
+}
+
+TEST(SecureChannel, OpenedAndAcceptedChannelsTalkBothWays) {
+  ChannelPeers p;
+  auto opened = p.run(SecureChannel::open(p.viewer(), input_channel));
+  ASSERT_TRUE(opened.has_value());
+  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(accepted->channel(), input_channel);
+
+  auto [viewer_reader, viewer_writer] = std::move(*opened).split();
+  auto [sharer_reader, sharer_writer] = std::move(*accepted).split();
+  for (const char* text : {"ping", "again"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(p.run(viewer_writer.write(bytes_of(text))).has_value());
+    auto there = p.run(sharer_reader.read());
+    ASSERT_TRUE(there.has_value());
+    EXPECT_EQ(as_text(*there), text);
+    ASSERT_TRUE(p.run(sharer_writer.write(*there)).has_value());
+    auto back = p.run(viewer_reader.read());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(as_text(*back), text);
+  }
+}
+
+TEST(RecordWriter, CutsPayloadsIntoRecordsOfAtMost16383Bytes) {
+  struct Case {
+    const char* name;
+    std::size_t payload;
+    std::vector<SeenRecord> records;  // after the announcement
+  };
+  const Case cases[] = {
+      {"one full record", 16383, {{1, file_channel, 0x4020, 16383}}},
+      {"one byte more", 16384, {{1, file_channel, 0x4020, 16383}, {2, file_channel, 34, 1}}},
+      {"nothing", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPeers p;
+    auto channel = p.run(SecureChannel::open(p.viewer(), file_channel));
+    ASSERT_TRUE(channel.has_value());
+    auto raw = p.run(p.sharer_link->accept_stream());
+    ASSERT_TRUE(raw.has_value());
+    {
+      RecordWriter writer = std::move(*channel).into_writer();
+      EXPECT_TRUE(p.run(writer.write(Bytes(c.payload, 0x61))).has_value());
+    }
+    const Bytes bytes = p.run(read_to_end(std::move(*raw)));
+    auto records = open_records(bytes, *p.sharer_session);
+    ASSERT_FALSE(records.empty());
+    records.erase(records.begin());
+    EXPECT_EQ(records, c.records);
+  }
+}
+
+TEST(RecordReader, RefusesBrokenStreams) {
+  struct Case {
+    const char* name;
+    // What the viewer writes after a valid announcement of channel 4, before ending the stream.
+    Bytes (*after_announcement)(SecureSession& viewer);
+    std::optional<SecureError> error;  // none: the reader returns "x"
+  };
+  const IoError ended{IoErrorKind::connection_aborted, "stream ended early"};
+  const Case cases[] = {
+      {"empty record skipped but counted",
+       [](SecureSession& v) {
+         Bytes r = stream_record(v, 4, 1);
+         return r + stream_record(v, 4, 2, as_bytes("x"));
+       },
+       std::nullopt},
+      {"stream ends inside the length", [](SecureSession&) { return Bytes{0x00}; }, SecureError::io(ended)},
+      {"stream ends inside the record",
+       [](SecureSession& v) {
+         Bytes r = stream_record(v, 4, 1, as_bytes("x"));
+         r.resize(r.size() - 1);
+         return r;
+       },
+       SecureError::io(ended)},
+      {"length above 0x4020",
+       [](SecureSession&) {
+         return Bytes{0x40, 0x21};
+       },
+       SecureError::protocol("record is too large")},
+      {"other channel byte", [](SecureSession& v) { return stream_record(v, 3, 1, as_bytes("x")); },
+       SecureError::rejected()},
+      {"sequence one too high", [](SecureSession& v) { return stream_record(v, 4, 2, as_bytes("x")); },
+       SecureError::rejected()},
+      {"sequence repeated", [](SecureSession& v) { return stream_record(v, 4, 0, as_bytes("x")); },
+       SecureError::rejected()},
+      {"tampered record",
+       [](SecureSession& v) {
+         Bytes r = stream_record(v, 4, 1, as_bytes("x"));
+         r[12] ^= 0x01;
+         return r;
+       },
+       SecureError::rejected()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPeers p;
+    auto raw = p.run(p.viewer_link->open_stream());
+    ASSERT_TRUE(raw.has_value());
+    Bytes bytes = stream_record(*p.viewer_session, input_channel, 0);
+    bytes = bytes + c.after_announcement(*p.viewer_session);
+    ASSERT_TRUE(p.run(write_raw(**raw, bytes)).has_value());
+    ASSERT_TRUE(p.run((*raw)->shutdown()).has_value());
+
+    auto channel = p.run(SecureChannel::accept(p.sharer()));
+    ASSERT_TRUE(channel.has_value());
+    auto [reader, writer] = std::move(*channel).split();
+    auto payload = p.run(reader.read());
+    if (c.error) {
+      ASSERT_FALSE(payload.has_value());
+      EXPECT_EQ(payload.error(), *c.error);
+    } else {
+      ASSERT_TRUE(payload.has_value()) << payload.error();
+      EXPECT_EQ(*payload, Bytes{'x'});
+    }
+  }
+}
+
+TEST(RecordReader, StaysRefusedAfterARefusedRecord) {
+  ChannelPeers p;
+  auto raw = p.run(p.viewer_link->open_stream());
+  ASSERT_TRUE(raw.has_value());
+  SecureSession& v = *p.viewer_session;
+  // Record 1 is missing: the refused record 2 does not advance the reader, so record 3 is refused as well.
+  Bytes bytes = stream_record(v, 4, 0);
+  bytes = bytes + stream_record(v, 4, 2, as_bytes("b"));
+  bytes = bytes + stream_record(v, 4, 3, as_bytes("c"));
+  ASSERT_TRUE(p.run(write_raw(**raw, bytes)).has_value());
+  auto channel = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_TRUE(channel.has_value());
+  auto [reader, writer] = std::move(*channel).split();
+  EXPECT_EQ(p.run(reader.read()), std::unexpected(SecureError::rejected()));
+  EXPECT_EQ(p.run(reader.read()), std::unexpected(SecureError::rejected()));
+}
+
+TEST(SecureChannel, AcceptClosesStreamsOfUnknownChannelBytesAndGoesOn) {
+  ChannelPeers p;
+  std::vector<std::unique_ptr<LinkStream>> unknown;
+  for (std::uint8_t byte : {0, 12}) {
+    auto raw = p.run(p.viewer_link->open_stream());
+    ASSERT_TRUE(raw.has_value());
+    ASSERT_TRUE(p.run(write_raw(**raw, stream_record(*p.viewer_session, byte, 0))).has_value());
+    unknown.push_back(std::move(*raw));
+  }
+  auto opened = p.run(SecureChannel::open(p.viewer(), clipboard_channel));
+  ASSERT_TRUE(opened.has_value());
+
+  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(accepted->channel(), clipboard_channel);
+  for (auto& stream : unknown) EXPECT_EQ(p.run(read_to_end(std::move(stream))), Bytes{});
+}
+
+TEST(SecureChannel, AcceptRefusesAnAnnouncementWithSequence1) {
+  ChannelPeers p;
+  auto raw = p.run(p.viewer_link->open_stream());
+  ASSERT_TRUE(raw.has_value());
+  ASSERT_TRUE(p.run(write_raw(**raw, stream_record(*p.viewer_session, file_channel, 1))).has_value());
+  EXPECT_EQ(p.run(SecureChannel::accept(p.sharer())), std::unexpected(SecureError::rejected()));
+}
+
+TEST(SecureChannel, AcceptReportsALinkFailure) {
+  ChannelPeers p;
+  p.viewer_link.reset();
+  p.sharer_link->close();
+  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_FALSE(accepted.has_value());
+  EXPECT_EQ(accepted.error().kind(), SecureError::Kind::Io);
+}
+
+}  // namespace
+}  // namespace varno

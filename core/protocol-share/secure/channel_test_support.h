@@ -1,0 +1,73 @@
+#pragma once
+// Two peers for the channel tests: a pair of secure sessions from one handshake and a pair of linked in-memory
+// media links, with a way to run one operation to its end.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "protocol-share/secure/connection.h"
+#include "protocol-share/secure/memory_link.h"
+#include "protocol-share/secure/pairing.h"
+#include "protocol-share/secure/session.h"
+
+namespace varno::test {
+
+struct ChannelPeers {
+  explicit ChannelPeers(std::size_t max_datagram_size = 1200) {
+    Key32 key;
+    key.bytes.fill(0x42);
+    auto builder = noise_builder(key, noise_prologue(as_bytes("join-channels")));
+    auto initiator = builder->build_initiator();
+    auto responder = builder->build_responder();
+    auto first = noise_write_handshake(*initiator);
+    EXPECT_TRUE(noise_read_handshake(*responder, *first));
+    auto second = noise_write_handshake(*responder);
+    EXPECT_TRUE(noise_read_handshake(*initiator, *second));
+    viewer_session = *SecureSession::from_handshake(std::move(*initiator));
+    sharer_session = *SecureSession::from_handshake(std::move(*responder));
+    std::tie(viewer_link, sharer_link) = MemoryLink::make_pair(io.get_executor(), max_datagram_size);
+  }
+
+  SecureConnection viewer() const { return {viewer_link, viewer_session}; }
+  SecureConnection sharer() const { return {sharer_link, sharer_session}; }
+
+  // Runs the operation until it ends; one that waits for more than a few seconds is a fault of the test.
+  template <class T>
+  T run(boost::asio::awaitable<T> task) {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    boost::asio::co_spawn(
+        io, [&]() -> boost::asio::awaitable<void> { result.emplace(co_await std::move(task)); },
+        [&](std::exception_ptr e) {
+          failure = e;
+          done = true;
+        });
+    io.restart();
+    while (!done) {
+      if (io.run_one_for(std::chrono::seconds(5)) == 0) {
+        std::fprintf(stderr, "a test operation never finished\n");
+        std::abort();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
+
+  boost::asio::io_context io;
+  std::shared_ptr<SecureSession> viewer_session;
+  std::shared_ptr<SecureSession> sharer_session;
+  std::shared_ptr<MemoryLink> viewer_link;
+  std::shared_ptr<MemoryLink> sharer_link;
+};
+
+}  // namespace varno::test

@@ -1,0 +1,20 @@
+#include "protocol-share/secure/senders.h"
+
+#include "protocol-share/control/codec.h"
+#include "protocol-share/control/file_messages.h"
+
+namespace varno {
+
+namespace net = boost::asio;
+
+net::awaitable<std::expected<void, SecureError>> ControlSender::send(RecordWriter& writer,
+                                                                     const share::v1::ControlMessage& message) {
+  return writer.write(share::encode_length_delimited(message));
+}
+
+net::awaitable<std::expected<void, SecureError>> FileSender::send_chunk(RecordWriter& writer, std::uint32_t offer,
+                                                                        std::uint32_t file, ByteView data) {
+  return writer.write(share::encode_length_delimited(share::make_file_chunk(offer, file, data)));
+}
+
+}  // namespace varno
