@@ -1,0 +1,204 @@
+#include "viewer/video_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <boost/asio/detached.hpp>
+
+#include "protocol-share/control/codec.h"
+#include "protocol-share/control/refine_tile.h"
+#include "protocol-share/secure/channel.h"
+#include "protocol-share/secure/channel_byte.h"
+#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/video/frame_splitter.h"
+
+namespace varno::viewer {
+namespace {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+using namespace std::chrono_literals;
+using test::ChannelPeers;
+
+std::vector<Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, std::size_t limit = 113) {
+  Bytes data(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i + id);
+  return *video::FrameSplitter::split({std::move(data), id, 5, key}, limit);
+}
+
+// A receiver on the viewer's side of two in-memory peers; the test plays the sharer.
+class ReceiverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
+    ASSERT_TRUE(opened);
+    auto accepted = p.run(SecureChannel::accept(p.sharer()));
+    ASSERT_TRUE(accepted);
+    sharer_control.emplace(std::move(*accepted).into_reader());
+    auto [sender, receiver] = DecodeQueue::make();
+    decoded.emplace(std::move(receiver));
+    VideoReceiverParts parts{p.viewer(),
+                             idle,
+                             keyframe_wanted,
+                             std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer()),
+                             std::move(sender),
+                             counters};
+    net::co_spawn(
+        p.io,
+        [](ReceiverTest* self, VideoReceiverParts parts) -> net::awaitable<void> {
+          self->ended = co_await run_video_receiver(std::move(parts), self->assembler);
+        }(this, std::move(parts)),
+        net::detached);
+  }
+
+  void send(std::uint8_t channel, Bytes payload) {
+    ASSERT_TRUE(p.run(p.sharer().send_datagram(channel, std::move(payload))));
+  }
+
+  // The next control message from the viewer within the wait, or nothing.
+  std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
+    return p.run([](MessageReader& reader, std::chrono::milliseconds wait)
+                     -> net::awaitable<std::optional<share::v1::ControlMessage>> {
+      net::steady_timer timer(co_await net::this_coro::executor, wait);
+      auto r = co_await (reader.read_message<share::v1::ControlMessage>(control_message_limit) ||
+                         timer.async_wait(net::use_awaitable));
+      if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
+      co_return std::nullopt;
+    }(*sharer_control, wait));
+  }
+
+  // Lets the receiver run for a while, then takes what reached the decoder.
+  std::vector<DecodeJob> jobs(std::chrono::milliseconds run = 20ms) {
+    (void)control(run);
+    std::vector<DecodeJob> batch;
+    (void)decoded->take_batch(0ms, batch);
+    return batch;
+  }
+
+  ChannelPeers p;
+  std::shared_ptr<IdleQueue> idle = std::make_shared<IdleQueue>(p.io.get_executor());
+  std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
+  std::shared_ptr<VideoCounters> counters = std::make_shared<VideoCounters>();
+  std::shared_ptr<video::FrameAssembler> assembler = std::make_shared<video::FrameAssembler>(true);
+  std::optional<MessageReader> sharer_control;
+  std::optional<DecodeReceiver> decoded;
+  std::optional<SecureError> ended;
+};
+
+TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
+  auto frame = pieces(0, true, 300);  // 100 payload bytes a piece: 3 pieces
+  for (std::size_t i : {2u, 0u, 1u, 1u}) send(video_piece_channel, frame[i]);
+  const auto batch = jobs();
+  ASSERT_EQ(batch.size(), 1u);
+  const auto& job = std::get<FrameJob>(batch[0]);
+  EXPECT_EQ(job.frame_id, 0u);
+  EXPECT_TRUE(job.key);
+  EXPECT_EQ(job.capture_ms, 5u);
+  EXPECT_EQ(job.data.size(), 300u);
+  EXPECT_EQ(counters->frames, 1u);
+  EXPECT_EQ(counters->bytes, 300u);
+}
+
+TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {
+  send(changed_blocks_channel, Bytes{0, 0, 0});
+  send(changed_blocks_channel, Bytes{0, 0, 0, 9});
+  send(changed_blocks_channel, Bytes{0, 0, 1, 0, 0x0F});
+  send(5, Bytes{1, 2, 3, 4, 5});  // another channel byte: ignored
+  const auto batch = jobs();
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_EQ(std::get<BlocksJob>(batch[0]).frame_id, 9u);
+  EXPECT_TRUE(std::get<BlocksJob>(batch[0]).bitmap.empty());
+  EXPECT_EQ(std::get<BlocksJob>(batch[1]).frame_id, 256u);
+  EXPECT_EQ(std::get<BlocksJob>(batch[1]).bitmap, Bytes{0x0F});
+}
+
+TEST_F(ReceiverTest, DecodeFailureAsksForAKeyFrameAtTheNextTick) {
+  for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
+  for (const auto& piece : pieces(1, false, 50)) send(video_piece_channel, piece);
+  ASSERT_EQ(jobs().size(), 2u);
+  keyframe_wanted->raise();
+  auto request = control(100ms);
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(request->has_keyframe_request());
+  EXPECT_EQ(request->keyframe_request().last_complete_frame(), 1u);
+}
+
+TEST_F(ReceiverTest, IdleNamingAMissedFrameAsksForAllOfIt) {
+  for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
+  ASSERT_EQ(jobs().size(), 1u);
+  EXPECT_FALSE(control(50ms));  // nothing missing: nothing asked
+  ASSERT_TRUE(idle->try_push(2));
+  for (std::uint32_t id : {1u, 2u}) {
+    auto resend = control(100ms);
+    ASSERT_TRUE(resend);
+    ASSERT_TRUE(resend->has_video_resend());
+    EXPECT_EQ(resend->video_resend().frame_id(), id);
+    EXPECT_EQ(resend->video_resend().pieces_size(), 0);
+  }
+}
+
+TEST_F(ReceiverTest, ClosedLinkEndsTheReceiver) {
+  p.viewer_link->close();
+  (void)control(50ms);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->kind(), SecureError::Kind::Io);
+}
+
+TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
+  ChannelPeers p;
+  auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
+  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_TRUE(opened && accepted);
+  MessageReader reader = std::move(*accepted).into_reader();
+  auto give = spawn_refine_sender(p.io.get_executor(),
+                                  std::make_shared<SharedControlSender>(p.io.get_executor(),
+                                                                        std::move(*opened).into_writer()));
+  give({Bytes{0x0F}, 100, 70});
+  auto message = p.run(reader.read_message<share::v1::ControlMessage>(control_message_limit));
+  ASSERT_TRUE(message);
+  ASSERT_TRUE(message->has_refine_request());
+  EXPECT_EQ(message->refine_request().width(), 100u);
+  EXPECT_EQ(message->refine_request().height(), 70u);
+  EXPECT_EQ(message->refine_request().blocks(), std::string("\x0F"));
+  give = nullptr;  // the sender ends; nothing is left running
+  p.io.restart();
+  p.io.poll();
+}
+
+TEST(RefineTileReceiver, QueuesGoodTilesAndStopsAtAnUndecodableMessage) {
+  ChannelPeers p;
+  auto opened = p.run(SecureChannel::open(p.sharer(), refine_tile_channel));
+  auto accepted = p.run(SecureChannel::accept(p.viewer()));
+  ASSERT_TRUE(opened && accepted);
+  RecordWriter writer = std::move(*opened).into_writer();
+  auto [sender, receiver] = DecodeQueue::make();
+
+  share::TileEncoder encoder;
+  auto good = encoder.encode({64, 64, Bytes(64 * 64 * 3, 0x33)}, 9, 64, 0);
+  ASSERT_TRUE(good);
+  auto other_format = *good;
+  other_format.set_format(2);
+  Bytes stream = share::encode_length_delimited(other_format);  // dropped
+  const Bytes tile = share::encode_length_delimited(*good);
+  stream.insert(stream.end(), tile.begin(), tile.end());
+  stream.insert(stream.end(), {3, 0xFF, 0xFF, 0xFF});  // a message that does not decode
+  ASSERT_TRUE(p.run(writer.write(stream)));
+
+  auto result = p.run(receive_refine_tiles(std::move(*accepted).into_reader(), sender));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), SecureError::protocol("invalid refine message"));
+  std::vector<DecodeJob> batch;
+  ASSERT_EQ(receiver.take_batch(0ms, batch), DecodeReceiver::Status::jobs);
+  ASSERT_EQ(batch.size(), 1u);
+  const auto& decoded = std::get<refine::DecodedTile>(batch[0]);
+  EXPECT_EQ(decoded.x, 64u);
+  EXPECT_EQ(decoded.capture_ms, 9u);
+  Bytes grey(64 * 64 * 4, 0x33);
+  for (std::size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
+  EXPECT_EQ(decoded.pixels, grey);
+}
+
+}  // namespace
+}  // namespace varno::viewer
