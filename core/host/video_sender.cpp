@@ -5,7 +5,6 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -44,8 +43,7 @@ class Sender {
         idle_deadline_(start + idle_after) {}
 
   net::awaitable<Sent> run() {
-    net::steady_timer timer(co_await net::this_coro::executor);
-    std::minstd_rand order(static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
+    std::minstd_rand order;
     for (;;) {
       // Each pass serves one ready branch, starting from a random one so that none starves the others.
       const unsigned first = order() % 4;
@@ -61,7 +59,7 @@ class Sender {
             }
             break;
           case 1:
-            if (Clock::now() >= next_tick_) {
+            if (now() >= next_tick_) {
               on_tick();
               served = true;
             }
@@ -73,7 +71,7 @@ class Sender {
             }
             break;
           case 3:
-            if (idle_armed_ && Clock::now() >= idle_deadline_) {
+            if (idle_armed_ && now() >= idle_deadline_) {
               if (auto r = co_await on_idle(); !r) co_return r;
               served = true;
             }
@@ -81,13 +79,14 @@ class Sender {
         }
       }
       if (served) continue;
-      timer.expires_at(idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_);
-      co_await (parts_.frames->wait() || parts_.resends->wait() ||
-                timer.async_wait(net::as_tuple(net::use_awaitable)));
+      const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
+      co_await (parts_.frames->wait() || parts_.resends->wait() || parts_.clock->sleep_until(wake_at));
     }
   }
 
  private:
+  Clock::time_point now() const { return parts_.clock->now(); }
+
   net::awaitable<Sent> send(std::uint8_t channel, Bytes payload) {
     sent_since_tick_ += payload.size();
     co_return co_await parts_.connection.send_datagram(channel, std::move(payload));
@@ -107,7 +106,7 @@ class Sender {
       was_paused_ = false;
     }
     idle_armed_ = true;
-    idle_deadline_ = Clock::now() + idle_after;
+    idle_deadline_ = now() + idle_after;
     if (pacer_.should_drop(frame.key)) co_return Sent{};
 
     const std::uint32_t frame_id = frame_counter_++;
@@ -125,16 +124,16 @@ class Sender {
     if (!pieces) co_return std::unexpected(SecureError::protocol("video frame does not fit"));
     for (const Bytes& piece : *pieces)
       if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
-    store_.keep(frame_id, std::move(*pieces), Clock::now());
+    store_.keep(frame_id, std::move(*pieces), now());
     co_return Sent{};
   }
 
   void on_tick() {
-    const auto now = Clock::now();
-    pacer_.on_tick(now, parts_.connection.link()->queued_datagram_bytes(), sent_since_tick_, now - last_tick_);
-    last_tick_ = now;
+    const auto at = now();
+    pacer_.on_tick(at, parts_.connection.link()->queued_datagram_bytes(), sent_since_tick_, at - last_tick_);
+    last_tick_ = at;
     sent_since_tick_ = 0;
-    next_tick_ = now + tick_period;  // a late tick delays the next one instead of bunching them
+    next_tick_ = at + tick_period;  // a late tick delays the next one instead of bunching them
     if (pacer_.keyframe_due()) parts_.keyframe_wanted->raise();
   }
 
@@ -146,7 +145,7 @@ class Sender {
         continue;
       }
       const auto pieces = store_.lookup(request.frame_id, request.pieces,
-                                        datagram_payload_limit(*parts_.connection.link()), Clock::now());
+                                        datagram_payload_limit(*parts_.connection.link()), now());
       pacer_.log_resend(request.frame_id, request.pieces.size(), pieces.size());
       for (const Bytes& piece : pieces)
         if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
@@ -204,7 +203,8 @@ net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderPar
     std::shared_ptr<net::cancellation_signal> signal;
     ~StopTiles() { signal->emit(net::cancellation_type::terminal); }
   } stop{stop_tiles};
-  Sender sender(std::move(parts), Clock::now());
+  const auto start = parts.clock->now();
+  Sender sender(std::move(parts), start);
   co_return co_await sender.run();
 }
 

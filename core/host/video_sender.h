@@ -12,6 +12,7 @@
 #include "host/pace_limit.h"
 #include "host/picture_control.h"
 #include "host/video_records.h"
+#include "media/media_clock.h"
 #include "media/shared_control_sender.h"
 #include "media/shared_flag.h"
 #include "protocol-share/secure/connection.h"
@@ -32,6 +33,7 @@ struct VideoSenderParts {
   std::shared_ptr<SharedFlag> keyframe_wanted;
   std::shared_ptr<PictureControl> picture_control;
   std::shared_ptr<PaceLimit> pace_limit;
+  std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
 };
 
 // Ends with success once the frame queue is closed and empty; otherwise with the error of the datagram or

@@ -6,7 +6,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -54,11 +53,14 @@ long long ms_since(Clock::time_point start, Clock::time_point now) {
 class Receiver {
  public:
   Receiver(VideoReceiverParts parts, std::shared_ptr<video::FrameAssembler> assembler, std::shared_ptr<Inbox> inbox)
-      : parts_(std::move(parts)), assembler_(std::move(assembler)), inbox_(std::move(inbox)) {}
+      : parts_(std::move(parts)),
+        assembler_(std::move(assembler)),
+        inbox_(std::move(inbox)),
+        start_(parts_.clock->now()),
+        next_tick_(start_) {}
 
   net::awaitable<SecureError> run() {
-    net::steady_timer timer(co_await net::this_coro::executor);
-    std::minstd_rand order(static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
+    std::minstd_rand order;
     for (;;) {
       const unsigned first = order() % 3;
       bool served = false;
@@ -79,8 +81,8 @@ class Receiver {
             }
             break;
           case 2:
-            if (Clock::now() >= next_tick_) {
-              next_tick_ = Clock::now() + repair_period;
+            if (now() >= next_tick_) {
+              next_tick_ = now() + repair_period;
               if (parts_.keyframe_wanted->take()) assembler_->set_need_keyframe();
               if (auto r = co_await repair(); !r) co_return std::move(r.error());
               served = true;
@@ -89,14 +91,15 @@ class Receiver {
         }
       }
       if (served) continue;
-      timer.expires_at(next_tick_);
-      co_await (inbox_->records.wait() || parts_.idle->wait() || timer.async_wait(net::as_tuple(net::use_awaitable)));
+      co_await (inbox_->records.wait() || parts_.idle->wait() || parts_.clock->sleep_until(next_tick_));
     }
   }
 
  private:
+  Clock::time_point now() const { return parts_.clock->now(); }
+
   net::awaitable<std::expected<void, SecureError>> repair() {
-    return request_video_repair(assembler_->missing_pieces(Clock::now()), parts_.control);
+    return request_video_repair(assembler_->missing_pieces(now()), parts_.control);
   }
 
   net::awaitable<std::expected<void, SecureError>> on_datagram(MessageRecord record) {
@@ -109,22 +112,22 @@ class Receiver {
     }
     if (record.channel != video_piece_channel) co_return std::expected<void, SecureError>{};
 
-    const auto now = Clock::now();
-    auto frames = assembler_->push_piece(record.payload, now);
+    const auto at = now();
+    auto frames = assembler_->push_piece(record.payload, at);
     if (auto r = co_await repair(); !r) co_return r;
     if (frames.empty()) co_return std::expected<void, SecureError>{};
     const std::tuple counters{assembler_->asked(), assembler_->recovered(), assembler_->gave_up()};
     if (counters != logged_) {
       logged_ = counters;
       debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters), std::get<1>(counters),
-                 std::get<2>(counters), ms_since(start_, now));
+                 std::get<2>(counters), ms_since(start_, at));
     }
     for (auto& frame : frames) {
       parts_.counters->frames.fetch_add(1);
       parts_.counters->bytes.fetch_add(frame.data.size());
       debug_logf("arrived frame %u key %s capture_ms %u at_ms %lld", frame.frame_id, frame.key_frame ? "true" : "false",
-                 frame.capture_ms, ms_since(start_, now));
-      queue(FrameJob{std::move(frame.data), frame.frame_id, frame.key_frame, frame.capture_ms, now});
+                 frame.capture_ms, ms_since(start_, at));
+      queue(FrameJob{std::move(frame.data), frame.frame_id, frame.key_frame, frame.capture_ms, at});
     }
     co_return std::expected<void, SecureError>{};
   }
@@ -137,8 +140,8 @@ class Receiver {
   VideoReceiverParts parts_;
   std::shared_ptr<video::FrameAssembler> assembler_;
   std::shared_ptr<Inbox> inbox_;
-  Clock::time_point start_ = Clock::now();
-  Clock::time_point next_tick_ = start_;
+  Clock::time_point start_;
+  Clock::time_point next_tick_;
   std::tuple<std::uint32_t, std::uint32_t, std::uint32_t> logged_{0, 0, 0};
 };
 

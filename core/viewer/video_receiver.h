@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "media/media_clock.h"
 #include "media/shared_control_sender.h"
 #include "media/shared_flag.h"
 #include "media/wake_queue.h"
@@ -43,6 +44,7 @@ struct VideoReceiverParts {
   std::shared_ptr<SharedControlSender> control;
   DecodeSender decode;
   std::shared_ptr<VideoCounters> counters;
+  std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
 };
 
 // Runs until the media link closes or fails, or a repair request fails, and gives that error. The assembler

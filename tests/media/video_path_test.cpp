@@ -1,19 +1,20 @@
 // The sharer's video sender and the viewer's receiver end to end, over an in-memory link that loses datagrams,
 // with the control messages of both sides carried on a real control channel. A fake encoder produces a frame
-// every 10 ms (a key frame whenever one is asked for) and a fake decoder notes what arrives.
+// every 10 ms (a key frame whenever one is asked for) and a fake decoder notes what arrives. Everything runs on
+// simulated time.
 #include <gtest/gtest.h>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <functional>
 #include <random>
 
 #include "host/video_sender.h"
+#include "media/sim_media_clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
@@ -57,13 +58,13 @@ class VideoPath {
  public:
   // `drop` decides for each datagram from the sharer to the viewer, given the time since the start.
   explicit VideoPath(std::function<bool(Clock::duration)> drop) {
-    start_ = Clock::now();
-    lossy_ = std::make_shared<LossyLink>(p_.sharer_link, [this, drop] { return drop(Clock::now() - start_); });
+    start_ = clock_->now();
+    lossy_ = std::make_shared<LossyLink>(p_.sharer_link, [this, drop] { return drop(clock_->now() - start_); });
   }
 
-  // Runs both sides: frames are produced for `produce`, then only when a key frame is asked for; everything stops
-  // at `total`.
-  void run(Clock::duration produce, Clock::duration total) {
+  // Runs both sides: `count` frames are produced, one every 10 ms, then frames only when a key frame is asked
+  // for; everything stops `tail` after the last of the count.
+  void run(std::uint32_t count, Clock::duration tail) {
     const SecureConnection sharer(lossy_, p_.sharer_session);
     const SecureConnection viewer = p_.viewer();
     auto opened = p_.run(SecureChannel::open(viewer, control_channel));
@@ -72,11 +73,11 @@ class VideoPath {
     auto [viewer_reader, viewer_writer] = std::move(*opened).into_halves();
     auto [sharer_reader, sharer_writer] = std::move(*accepted).into_halves();
     const auto ex = p_.io.get_executor();
-    start_ = Clock::now();
+    start_ = clock_->now();
 
     net::co_spawn(ex, run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(ex, std::move(sharer_writer)),
                                         std::make_shared<VideoQueue>(ex), resends_, sharer_keyframe_,
-                                        std::make_shared<PictureControl>(), std::make_shared<PaceLimit>()}),
+                                        std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
                   [this](std::exception_ptr, std::expected<void, SecureError> r) {
                     sender_result_ = r;
                     --tasks_;
@@ -88,18 +89,17 @@ class VideoPath {
                     (void)co_await viewer::run_video_receiver(std::move(parts), self->assembler_);
                   }(this, {viewer, idle_, std::make_shared<SharedFlag>(),
                            std::make_shared<SharedControlSender>(ex, std::move(viewer_writer)), decode_sender,
-                           std::make_shared<viewer::VideoCounters>()}),
+                           std::make_shared<viewer::VideoCounters>(), clock_}),
                   ended());
     // The dispatchers hold the read halves of the control channel, which keep its stream open: they are stopped.
     net::co_spawn(ex, sharer_dispatch(std::move(sharer_reader)),
                   net::bind_cancellation_slot(stop_dispatch_[0].slot(), ended()));
     net::co_spawn(ex, viewer_dispatch(std::move(viewer_reader)),
                   net::bind_cancellation_slot(stop_dispatch_[1].slot(), ended()));
-    net::co_spawn(ex, encode(produce), ended());
+    net::co_spawn(ex, encode(count), ended());
     net::co_spawn(ex, decode(), ended());
     tasks_ = 6;
-    p_.io.restart();
-    p_.io.run_for(total);
+    clock_->run_for(count * 10ms + tail);
     stop();
   }
 
@@ -110,9 +110,7 @@ class VideoPath {
     frames_->close();
     p_.viewer_link->close();
     for (auto& signal : stop_dispatch_) signal.emit(net::cancellation_type::terminal);
-    p_.io.restart();
-    while (tasks_ > 0 && p_.io.run_one_for(2s) > 0) {
-    }
+    clock_->run_for(1s);
     ASSERT_EQ(tasks_, 0) << "a task did not end";
   }
 
@@ -165,36 +163,33 @@ class VideoPath {
     }
   }
 
-  net::awaitable<void> encode(Clock::duration produce) {
-    net::steady_timer timer(co_await net::this_coro::executor);
+  net::awaitable<void> encode(std::uint32_t count) {
     for (std::uint32_t index = 0; !stopping_;) {
-      const bool producing = Clock::now() - start_ < produce;
-      if (producing || sharer_keyframe_->is_raised()) {
+      if (index < count || sharer_keyframe_->is_raised()) {
         const bool key = index == 0 || sharer_keyframe_->take();
         Bytes data(1500 + index * 397 % 4000, static_cast<std::uint8_t>(index));
         write_be<std::uint32_t>(data.data(), index);
-        if (frames_->try_push({std::move(data), std::nullopt, index * 10, key})) produced_.push_back({index, key, Clock::now()});
+        if (frames_->try_push({std::move(data), std::nullopt, index * 10, key}))
+          produced_.push_back({index, key, clock_->now()});
         ++index;
       }
-      timer.expires_after(10ms);
-      co_await timer.async_wait(net::use_awaitable);
+      co_await clock_->sleep_until(clock_->now() + 10ms);
     }
   }
 
   net::awaitable<void> decode() {
-    net::steady_timer timer(co_await net::this_coro::executor);
     std::vector<viewer::DecodeJob> batch;
     while (!stopping_) {
       (void)decoded_->take_batch(0ms, batch);
       for (const auto& job : batch)
         if (const auto* frame = std::get_if<viewer::FrameJob>(&job))
-          delivered_.push_back({read_be<std::uint32_t>(frame->data.data()), frame->key, Clock::now()});
-      timer.expires_after(5ms);
-      co_await timer.async_wait(net::use_awaitable);
+          delivered_.push_back({read_be<std::uint32_t>(frame->data.data()), frame->key, clock_->now()});
+      co_await clock_->sleep_until(clock_->now() + 5ms);
     }
   }
 
   test::ChannelPeers p_;
+  std::shared_ptr<test::SimMediaClock> clock_ = std::make_shared<test::SimMediaClock>(p_.io);
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
   std::shared_ptr<FrameQueue> frames_ = std::make_shared<FrameQueue>(p_.io.get_executor(), frame_queue_capacity);
@@ -216,8 +211,8 @@ class VideoPath {
 TEST(VideoPath, TenPercentLossStillDeliversEveryFrameInTime) {
   std::mt19937 rng(2024);
   VideoPath path([&rng](Clock::duration) { return rng() % 10 == 0; });
-  path.run(1s, 1600ms);
-  ASSERT_GE(path.produced().size(), 50u);
+  path.run(100, 600ms);
+  ASSERT_GE(path.produced().size(), 100u);
   path.expect_delivered_or_superseded(500ms);
   // Lost pieces were asked for again and came back.
   EXPECT_GT(path.assembler().asked(), 0u);
@@ -230,12 +225,14 @@ TEST(VideoPath, BlackoutEndsWithAKeyFrame) {
   // the gap can no longer be sent again: the viewer gives up on them and asks for a key frame, which restarts
   // the picture. (A gap of 64 frames or more would ask for the key frame at once.)
   VideoPath path([](Clock::duration since) { return since >= 300ms && since < 900ms; });
-  path.run(1600ms, 1900ms);
+  path.run(160, 300ms);
   EXPECT_GT(path.assembler().gave_up(), 0u);
   EXPECT_GT(path.keyframe_requests(), 0);
-  const auto restart = std::ranges::find_if(path.delivered(), [&](const Seen& s) { return s.key && s.index > 0; });
+  const auto restart = std::ranges::find_if(
+      path.delivered(), [&](const Seen& s) { return s.key && s.at - path.start() >= 300ms; });
   ASSERT_NE(restart, path.delivered().end());
-  EXPECT_LT(restart->at - path.start(), 1400ms);
+  EXPECT_GE(restart->at - path.start(), 900ms);
+  EXPECT_LT(restart->at - path.start(), 1300ms);
   // From the key frame on, every frame arrives.
   EXPECT_EQ(path.delivered().back().index, path.produced().back().index);
 }
