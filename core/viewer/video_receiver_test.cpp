@@ -31,13 +31,15 @@ std::vector<Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, std::si
 // A receiver on the viewer's side of two in-memory peers; the test plays the sharer.
 class ReceiverTest : public testing::Test {
  protected:
+  explicit ReceiverTest(std::size_t decode_jobs = DecodeQueue::max_jobs) : decode_jobs_(decode_jobs) {}
+
   void SetUp() override {
     auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
     ASSERT_TRUE(opened);
     auto accepted = p.run(SecureChannel::accept(p.sharer()));
     ASSERT_TRUE(accepted);
     sharer_control.emplace(std::move(*accepted).into_reader());
-    auto [sender, receiver] = DecodeQueue::make();
+    auto [sender, receiver] = DecodeQueue::make(decode_jobs_);
     decoded.emplace(std::move(receiver));
     VideoReceiverParts parts{p.viewer(),
                              idle,
@@ -51,6 +53,10 @@ class ReceiverTest : public testing::Test {
           self->ended = co_await run_video_receiver(std::move(parts), self->assembler);
         }(this, std::move(parts)),
         net::detached);
+    // A new receiver has no picture to build on: its first repair pass asks for a key frame.
+    auto first = control(100ms);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->has_keyframe_request());
   }
 
   void send(std::uint8_t channel, Bytes payload) {
@@ -71,7 +77,11 @@ class ReceiverTest : public testing::Test {
 
   // Lets the receiver run for a while, then takes what reached the decoder.
   std::vector<DecodeJob> jobs(std::chrono::milliseconds run = 20ms) {
-    (void)control(run);
+    p.run([](std::chrono::milliseconds run) -> net::awaitable<int> {
+      net::steady_timer timer(co_await net::this_coro::executor, run);
+      co_await timer.async_wait(net::use_awaitable);
+      co_return 0;
+    }(run));
     std::vector<DecodeJob> batch;
     (void)decoded->take_batch(0ms, batch);
     return batch;
@@ -85,6 +95,7 @@ class ReceiverTest : public testing::Test {
   std::optional<MessageReader> sharer_control;
   std::optional<DecodeReceiver> decoded;
   std::optional<SecureError> ended;
+  std::size_t decode_jobs_;
 };
 
 TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
@@ -144,6 +155,29 @@ TEST_F(ReceiverTest, ClosedLinkEndsTheReceiver) {
   (void)control(50ms);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->kind(), SecureError::Kind::Io);
+}
+
+class SlowDecoderTest : public ReceiverTest {
+ protected:
+  SlowDecoderTest() : ReceiverTest(1) {}
+};
+
+TEST_F(SlowDecoderTest, FrameTheDecoderHasNoRoomForAsksForAKeyFrame) {
+  for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
+  for (const auto& piece : pieces(1, false, 50)) send(video_piece_channel, piece);  // the queue holds frame 0
+  auto request = control(100ms);
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(request->has_keyframe_request());
+  EXPECT_EQ(request->keyframe_request().last_complete_frame(), 1u);
+  const auto batch = jobs();
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(std::get<FrameJob>(batch[0]).frame_id, 0u);
+  for (const auto& piece : pieces(2, false, 50)) send(video_piece_channel, piece);  // no reference: dropped too
+  EXPECT_TRUE(jobs().empty());
+  for (const auto& piece : pieces(3, true, 50)) send(video_piece_channel, piece);
+  const auto key = jobs();
+  ASSERT_EQ(key.size(), 1u);
+  EXPECT_EQ(std::get<FrameJob>(key[0]).frame_id, 3u);
 }
 
 TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
