@@ -5,6 +5,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <functional>
+
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
@@ -42,13 +44,26 @@ class SenderTest : public testing::Test {
   }
 
   // The next datagram that reaches the viewer within the wait, or nothing.
-  std::optional<MessageRecord> datagram(std::chrono::milliseconds wait = 50ms) {
+  std::optional<MessageRecord> datagram(std::chrono::milliseconds wait = 2s) {
     return p.run([](SecureConnection viewer, std::chrono::milliseconds wait) -> net::awaitable<std::optional<MessageRecord>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
       auto r = co_await (viewer.receive_datagram() || timer.async_wait(net::use_awaitable));
       if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
       co_return std::nullopt;
     }(p.viewer(), wait));
+  }
+
+  // Runs the peers until `done` holds, at most two seconds.
+  bool wait_for(std::function<bool()> done) {
+    return p.run([](std::function<bool()> done) -> net::awaitable<bool> {
+      net::steady_timer timer(co_await net::this_coro::executor);
+      for (int i = 0; i < 2000; ++i) {
+        if (done()) co_return true;
+        timer.expires_after(1ms);
+        co_await timer.async_wait(net::use_awaitable);
+      }
+      co_return false;
+    }(std::move(done)));
   }
 
   std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
@@ -104,7 +119,7 @@ TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
   EXPECT_EQ(empty->channel, 2);
   EXPECT_EQ(empty->payload.size(), 13u);
   EXPECT_EQ(header(*empty).frame_id, 1u);
-  EXPECT_FALSE(datagram());
+  EXPECT_FALSE(datagram(50ms));
 }
 
 TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
@@ -117,12 +132,13 @@ TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
 TEST_F(SenderTest, AfterAPauseDeltasWaitForAKeyFrame) {
   picture_control->set_paused(true);
   push(10, true);
-  EXPECT_FALSE(datagram());
+  ASSERT_TRUE(wait_for([&] { return frames->size() == 0; }));  // the sender took it while paused
+  EXPECT_FALSE(datagram(50ms));
   EXPECT_FALSE(keyframe_wanted->is_raised());
   picture_control->set_paused(false);
   push(10, false);
-  EXPECT_FALSE(datagram());
-  EXPECT_TRUE(keyframe_wanted->take());
+  ASSERT_TRUE(wait_for([&] { return keyframe_wanted->take(); }));
+  EXPECT_FALSE(datagram(50ms));
   push(10, true);
   auto piece = datagram();
   ASSERT_TRUE(piece);
@@ -157,18 +173,17 @@ TEST_F(SenderTest, ResendWithoutIndexesSendsEveryPieceTwiceAtMost) {
         EXPECT_EQ(header(*piece).piece_index, i);
       }
     }
-    EXPECT_FALSE(datagram());
+    EXPECT_FALSE(datagram(50ms));
   }
   ASSERT_TRUE(resends->try_push({0, {1, 1, 7}}));  // already resent twice; 7 is beyond the frame
-  EXPECT_FALSE(datagram());
+  EXPECT_FALSE(datagram(50ms));
 }
 
 TEST_F(SenderTest, ClosedFrameQueueEndsTheSenderWell) {
   push(10, true);
   frames->close();
   ASSERT_TRUE(datagram());
-  for (int i = 0; i < 10 && !result; ++i) (void)datagram(10ms);
-  ASSERT_TRUE(result);
+  ASSERT_TRUE(wait_for([&] { return result.has_value(); }));
   EXPECT_TRUE(result->has_value());
 }
 
@@ -179,8 +194,7 @@ class TinyLinkSenderTest : public SenderTest {
 
 TEST_F(TinyLinkSenderTest, FrameOfTooManyPiecesEndsTheSender) {
   push(65536, true);
-  for (int i = 0; i < 10 && !result; ++i) (void)datagram(10ms);
-  ASSERT_TRUE(result);
+  ASSERT_TRUE(wait_for([&] { return result.has_value(); }));
   ASSERT_FALSE(result->has_value());
   EXPECT_EQ(result->error(), SecureError::protocol("video frame does not fit"));
 }

@@ -58,6 +58,11 @@ class WakeQueue {
     return all;
   }
 
+  [[nodiscard]] std::size_t size() {
+    std::lock_guard guard(lock_);
+    return items_.size();
+  }
+
   [[nodiscard]] bool ended() {
     std::lock_guard guard(lock_);
     return closed_ && items_.empty();
