@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "host/changed_blocks.h"
+#include "host/capture_pictures.h"
 #include "host/refine_areas.h"
 #include "viewer/refine_tile_decode.h"
 
@@ -69,16 +69,16 @@ void ChangedBlocksUnchanged(benchmark::State& state) {
   const Picture current{screen_pixels(1920, 1080), 1920, 1080};
   const Picture previous = current;
   against_memcpy(state, current.pixels.size(), [&] {
-    auto bitmap = changed_blocks(current, previous);
+    auto bitmap = host::changed_blocks(current, previous);
     benchmark::DoNotOptimize(bitmap->data());
   });
 }
 
-RawTile block_tile() { return {screen_pixels(64, 64), 0, 0, 64, 64, 1, 1920}; }
+host::RawTile block_tile() { return {screen_pixels(64, 64), 0, 0, 64, 64, 1, 1920}; }
 
 void EncodeTile64(benchmark::State& state) {
   share::TileEncoder encoder;
-  const RawTile tile = block_tile();
+  const host::RawTile tile = block_tile();
   against_memcpy(state, tile.pixels.size(), [&] {
     auto encoded = refine::encode_tile(encoder, tile);
     benchmark::DoNotOptimize(encoded->data().data());

@@ -21,7 +21,7 @@ void ShareSinkCell::detach_share_session() {
 }
 
 void ShareSinkCell::on_frame(EncodedFrame frame) {
-  debug_logf("sent frame %zu bytes key %s capture_ms %u changed %s", frame.data.size(), frame.key ? "true" : "false",
+  debug_logf("sent frame %zu bytes key %s capture_ms %u changed %s", frame.bytes.size(), frame.key ? "true" : "false",
              frame.capture_ms, frame.changed ? "true" : "false");
   std::lock_guard guard(lock_);
   if (!sink_) return;
@@ -57,7 +57,7 @@ bool ShareSinkCell::is_paused() {
   return sink_ && sink_->parts.picture_control->is_paused();
 }
 
-std::optional<RefineAreas> ShareSinkCell::take_refine_request() {
+std::optional<host::RefineRequest> ShareSinkCell::take_refine_request() {
   std::optional<share::v1::RefineRequest> request;
   {
     std::lock_guard guard(lock_);
@@ -68,7 +68,7 @@ std::optional<RefineAreas> ShareSinkCell::take_refine_request() {
   auto areas = refine::areas_from_blocks(request->width(), request->height(),
                                          ByteView(reinterpret_cast<const std::uint8_t*>(blocks.data()), blocks.size()));
   if (!areas) return std::nullopt;
-  return RefineAreas{request->width(), request->height(), std::move(*areas)};
+  return host::RefineRequest{request->width(), request->height(), std::move(*areas)};
 }
 
 double ShareSinkCell::bit_rate_scale() {
@@ -97,8 +97,8 @@ void ShareSinkCell::capture_gave_up() {
   if (sink_) sink_->parts.gave_up->notify();
 }
 
-ShareSinkCell& share_sink() {
-  static ShareSinkCell cell;
+const std::shared_ptr<ShareSinkCell>& share_sink() {
+  static const auto cell = std::make_shared<ShareSinkCell>();
   return cell;
 }
 

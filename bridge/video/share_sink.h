@@ -34,14 +34,7 @@ struct ShareSinkParts {
   std::shared_ptr<Notifier> gave_up;                        // tells the sharing API that capture gave up
 };
 
-// A refine request as the capture side reads it: the picture size it refers to and the areas to cut.
-struct RefineAreas {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<refine::Area> areas;
-};
-
-class ShareSinkCell {
+class ShareSinkCell : public host::CaptureSink {
  public:
   // Attaches a session and gives the receiving end of a new frame queue of 4 for its video sender. A session
   // attached before is let go, which closes its frame queue.
@@ -52,19 +45,19 @@ class ShareSinkCell {
 
   // The frame's bitmap first removes the queued tiles it changed; then the frame is queued without waiting. A
   // full or closed queue drops it and asks for a key frame, so that the next frame decodes on its own.
-  void on_frame(EncodedFrame frame);
-  void on_raw_tile(RawTile tile);
-  void on_display_shown(std::uint32_t display);
-  void on_screen_hidden(bool hidden);
-  [[nodiscard]] std::optional<std::uint32_t> requested_display();
-  [[nodiscard]] bool is_paused();
+  void on_frame(EncodedFrame frame) override;
+  void on_raw_tile(RawTile tile) override;
+  void on_display_shown(std::uint32_t display) override;
+  void on_screen_hidden(bool hidden) override;
+  [[nodiscard]] std::optional<std::uint32_t> requested_display() override;
+  [[nodiscard]] bool is_paused() override;
   // The latest refine request as areas; nothing when none is pending or it does not describe the block grid.
-  [[nodiscard]] std::optional<RefineAreas> take_refine_request();
-  [[nodiscard]] double bit_rate_scale();
-  [[nodiscard]] bool hold();
+  [[nodiscard]] std::optional<host::RefineRequest> take_refine_request() override;
+  [[nodiscard]] double bit_rate_scale() override;
+  [[nodiscard]] bool hold() override;
   // Takes the key-frame wish: true once per raise.
-  [[nodiscard]] bool keyframe_asked();
-  void capture_gave_up();
+  [[nodiscard]] bool keyframe_asked() override;
+  void capture_gave_up() override;
 
  private:
   // Letting a sink go closes its frame queue, which ends the session's video sender.
@@ -81,7 +74,7 @@ class ShareSinkCell {
   std::optional<Sink> sink_;
 };
 
-// The one sink of the process.
-[[nodiscard]] ShareSinkCell& share_sink();
+// The one sink of the process, shared with the capture that feeds it.
+[[nodiscard]] const std::shared_ptr<ShareSinkCell>& share_sink();
 
 }  // namespace varno::video

@@ -82,7 +82,7 @@ TEST_F(ShareSinkTest, WishesComeFromTheSession) {
   const auto areas = sink.take_refine_request();
   ASSERT_TRUE(areas);
   EXPECT_EQ(areas->width, 100u);
-  EXPECT_EQ(areas->areas, (std::vector<refine::Area>{{0, 0, 64, 64}, {64, 64, 36, 6}}));
+  EXPECT_EQ(areas->areas, (std::vector<host::Area>{{0, 0, 64, 64}, {64, 64, 36, 6}}));
   EXPECT_FALSE(sink.take_refine_request());
   request.set_blocks(std::string("\x09\x00", 2));  // not the grid's size: ignored
   refine_slot->set(request);

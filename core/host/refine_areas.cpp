@@ -7,14 +7,14 @@
 
 namespace varno::refine {
 
-std::optional<std::vector<Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height, ByteView bitmap) {
+std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height, ByteView bitmap) {
   constexpr std::uint32_t side = share::refine_block_size;
   if (width == 0 || height == 0 || width > share::refine_max_side || height > share::refine_max_side)
     return std::nullopt;
   const auto grid = share::BlockGrid::covering(width, height);
   if (bitmap.size() != grid.bitmap_bytes()) return std::nullopt;
 
-  std::vector<Area> areas;
+  std::vector<host::Area> areas;
   for (std::uint32_t row = 0; row < grid.rows; ++row) {
     std::uint32_t column = 0;
     while (column < grid.columns) {
@@ -35,7 +35,7 @@ std::optional<std::vector<Area>> areas_from_blocks(std::uint32_t width, std::uin
   return areas;
 }
 
-std::optional<share::v1::RefineTile> encode_tile(share::TileEncoder& encoder, const RawTile& tile) {
+std::optional<share::v1::RefineTile> encode_tile(share::TileEncoder& encoder, const host::RawTile& tile) {
   if (pixel_bytes(tile.width, tile.height) != tile.pixels.size() || tile.pixels.empty()) return std::nullopt;
   share::RgbTile rgb{tile.width, tile.height, Bytes(tile.pixels.size() / 4 * 3)};
   std::uint8_t* to = rgb.pixels.data();

@@ -4,31 +4,23 @@
 #include <optional>
 #include <vector>
 
-#include "host/raw_tile.h"
+#include "host/capture_sink.h"
 #include "protocol-share/control/refine_tile.h"
 #include "wire/bytes.h"
 
 namespace varno::refine {
-
-struct Area {
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  bool operator==(const Area&) const = default;
-};
 
 // The longest run of blocks that one area, and so one tile, covers.
 inline constexpr std::uint32_t max_run_blocks = 32;
 
 // The asked blocks of a width × height picture as areas: runs of at most 32 adjacent set blocks of one block row,
 // row by row, left to right. Nothing when a side is 0 or above 8192 or the bitmap is not exactly the grid's size.
-[[nodiscard]] std::optional<std::vector<Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height,
+[[nodiscard]] std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height,
                                                                  ByteView bitmap);
 
 // The tile as a format 1 RefineTile (its BGRA pixels as RGB, QOI, then zstd). Nothing when its pixels are not
 // exactly width × height × 4 bytes, its size is out of range, or the encoder fails.
-[[nodiscard]] std::optional<share::v1::RefineTile> encode_tile(share::TileEncoder& encoder, const RawTile& tile);
+[[nodiscard]] std::optional<share::v1::RefineTile> encode_tile(share::TileEncoder& encoder,
+                                                               const host::RawTile& tile);
 
 }  // namespace varno::refine

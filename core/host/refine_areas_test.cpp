@@ -5,6 +5,9 @@
 namespace varno::refine {
 namespace {
 
+using host::Area;
+using host::RawTile;
+
 Bytes bitmap_with(std::size_t bytes, std::initializer_list<std::size_t> blocks) {
   Bytes bitmap(bytes, 0);
   for (std::size_t k : blocks) bitmap[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));

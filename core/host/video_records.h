@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/raw_tile.h"
+#include "host/capture_sink.h"
 #include "media/notifier.h"
 #include "media/wake_queue.h"
 #include "varno/share/v1/video_feedback.pb.h"
@@ -18,13 +18,8 @@
 
 namespace varno {
 
-// One H.264 access unit from the encoder.
-struct EncodedFrame {
-  Bytes data;                   // byte stream with start codes
-  std::optional<Bytes> changed;  // changed-block bitmap, when the capture knows it
-  std::uint32_t capture_ms = 0;  // milliseconds since the capture started
-  bool key = false;
-};
+using host::EncodedFrame;
+using host::RawTile;
 
 // Frames on their way from the capture side, which never waits: a full queue drops the frame.
 inline constexpr std::size_t frame_queue_capacity = 4;

@@ -120,7 +120,7 @@ class Sender {
       if (blocks.size() <= limit)
         if (auto r = co_await send(changed_blocks_channel, std::move(blocks)); !r) co_return r;
     }
-    auto pieces = video::FrameSplitter::split({std::move(frame.data), frame_id, frame.capture_ms, frame.key}, limit);
+    auto pieces = video::FrameSplitter::split({std::move(frame.bytes), frame_id, frame.capture_ms, frame.key}, limit);
     if (!pieces) co_return std::unexpected(SecureError::protocol("video frame does not fit"));
     for (const Bytes& piece : *pieces)
       if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;

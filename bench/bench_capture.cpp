@@ -1,0 +1,150 @@
+// Capture + NV12 + H.264 of a changing 1920 × 1080 screen on a private Xvfb, next to ffmpeg's x11grab with
+// libx264 (ultrafast, zerolatency) on the same screen for the same number of frames. Both run as fast as they
+// can; a separate drawing process keeps the screen changing. cpu_ratio is our CPU seconds per frame divided by
+// ffmpeg's (goal: at most 1.2); fps_ratio is our frame rate divided by ffmpeg's (goal: at least 1).
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "host/screen_share.h"
+#include "test_pictures.h"
+#include "xcb_owners.h"
+#include "xvfb.h"
+
+namespace varno {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int frames_to_take = 300;
+
+double cpu_seconds(const rusage& r) {
+  return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// A child process that puts new desktop-like pictures on the screen as fast as the X server takes them, so that
+// both capturers always find a changed screen.
+pid_t start_drawing(const std::string& display) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  auto x = platform::connect_x(display);
+  if (!x) _exit(1);
+  xcb_connection_t* c = x->connection.get();
+  std::vector<Picture> pictures;
+  for (unsigned i = 1; i <= 6; ++i) pictures.push_back(platform::test_pictures::desktop_picture(1920, 1080, i));
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, x->screen->root, 0, nullptr);
+  for (std::size_t n = 0;; ++n) {
+    const Picture& p = pictures[n % pictures.size()];
+    for (std::uint32_t row = 0; row < p.height; row += 64) {
+      const std::uint32_t rows = std::min<std::uint32_t>(64, p.height - row);
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x->screen->root, gc, 1920, static_cast<std::uint16_t>(rows), 0,
+                    static_cast<std::int16_t>(row), 0, 24, 1920 * rows * 4, p.pixels.data() + std::size_t{row} * 1920 * 4);
+    }
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
+}
+
+class CountingSink : public host::CaptureSink {
+ public:
+  std::optional<std::uint32_t> requested_display() override { return std::nullopt; }
+  bool is_paused() override { return false; }
+  bool keyframe_asked() override { return false; }
+  bool hold() override { return false; }
+  double bit_rate_scale() override { return 1.0; }
+  std::optional<host::RefineRequest> take_refine_request() override { return std::nullopt; }
+  void on_frame(host::EncodedFrame f) override {
+    bytes += f.bytes.size();
+    ++frames;
+  }
+  void on_raw_tile(host::RawTile) override {}
+  void on_display_shown(std::uint32_t) override {}
+  void on_screen_hidden(bool) override {}
+  void capture_gave_up() override {}
+  std::atomic<int> frames{0};
+  std::atomic<std::size_t> bytes{0};
+};
+
+struct Run {
+  double seconds = 0;
+  double cpu = 0;
+};
+
+Run run_ours(const std::string& display) {
+  auto sink = std::make_shared<CountingSink>();
+  host::CaptureSetup setup;
+  setup.desktop = platform::x11_desktop(display);
+  setup.sink = sink;
+  setup.status = std::make_shared<host::CaptureStatus>();
+  setup.timings.encode_interval = std::chrono::milliseconds(0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto t0 = Clock::now();
+  auto share = host::ScreenShare::start(std::move(setup));
+  if (!share) return {};
+  while (sink->frames.load() < frames_to_take) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto t1 = Clock::now();
+  share->stop();
+  getrusage(RUSAGE_SELF, &after);
+  return {std::chrono::duration<double>(t1 - t0).count(), cpu_seconds(after) - cpu_seconds(before)};
+}
+
+Run run_ffmpeg(const std::string& display) {
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string frames = std::to_string(frames_to_take);
+    execlp("ffmpeg", "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate", "240",
+           "-video_size", "1920x1080", "-i", display.c_str(), "-frames:v", frames.c_str(), "-c:v", "libx264",
+           "-preset", "ultrafast", "-tune", "zerolatency", "-f", "null", "-", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return {std::chrono::duration<double>(Clock::now() - t0).count(), cpu_seconds(usage)};
+}
+
+void BM_CaptureEncode1080p(benchmark::State& state) {
+  auto x = platform::test_support::Xvfb::start(1920, 1080);
+  if (!x) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const pid_t drawer = start_drawing(x->name());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Two rounds each, taking turns, so that neither side always meets the machine in the same state.
+  Run ours, theirs;
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      const Run a = run_ours(x->name()), b = run_ffmpeg(x->name());
+      ours.seconds += a.seconds;
+      ours.cpu += a.cpu;
+      theirs.seconds += b.seconds;
+      theirs.cpu += b.cpu;
+    }
+  }
+  kill(drawer, SIGKILL);
+  waitpid(drawer, nullptr, 0);
+  const double frames = 2.0 * frames_to_take;
+  const double our_fps = frames / ours.seconds, their_fps = frames / theirs.seconds;
+  const double our_cpu = ours.cpu / frames, their_cpu = theirs.cpu / frames;
+  state.counters["fps"] = our_fps;
+  state.counters["cpu_ms_per_frame"] = our_cpu * 1000;
+  state.counters["ffmpeg_fps"] = their_fps;
+  state.counters["ffmpeg_cpu_ms_per_frame"] = their_cpu * 1000;
+  state.counters["cpu_ratio"] = our_cpu / their_cpu;
+  state.counters["fps_ratio"] = our_fps / their_fps;
+}
+BENCHMARK(BM_CaptureEncode1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace varno
+
+BENCHMARK_MAIN();

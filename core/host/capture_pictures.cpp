@@ -1,0 +1,59 @@
+#include "host/capture_pictures.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace varno::host {
+
+std::optional<Bytes> changed_blocks(const Picture& current, const Picture& previous) {
+  if (current.width != previous.width || current.height != previous.height || current.pixels.empty() ||
+      previous.pixels.empty())
+    return std::nullopt;
+  const std::uint64_t w = current.width, h = current.height, row_bytes = w * 4;
+  if (current.pixels.size() < row_bytes * h || previous.pixels.size() < row_bytes * h) return std::nullopt;
+  const std::uint64_t columns = (w + block_side - 1) / block_side, rows = (h + block_side - 1) / block_side;
+  Bytes bits((columns * rows + 7) / 8, 0);
+  for (std::uint64_t r = 0; r < rows; ++r)
+    for (std::uint64_t c = 0; c < columns; ++c) {
+      const std::uint64_t x0 = c * block_side, span = (std::min(x0 + block_side, w) - x0) * 4;
+      for (std::uint64_t y = r * block_side; y < std::min((r + 1) * block_side, h); ++y) {
+        const std::uint64_t at = y * row_bytes + x0 * 4;
+        if (std::memcmp(current.pixels.data() + at, previous.pixels.data() + at, span) != 0) {
+          const std::uint64_t i = c + columns * r;
+          bits[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+          break;
+        }
+      }
+    }
+  return bits;
+}
+
+void crop_to_even(Picture& picture) {
+  const std::uint32_t w = picture.width & ~1u, h = picture.height & ~1u;
+  if (w == picture.width && h == picture.height) return;
+  for (std::uint64_t y = 0; y < h; ++y)
+    std::memmove(picture.pixels.data() + y * w * 4, picture.pixels.data() + y * picture.width * 4,
+                 std::size_t{w} * 4);
+  picture.width = w;
+  picture.height = h;
+  picture.pixels.resize(std::size_t{w} * h * 4);
+}
+
+std::optional<Bytes> copy_rect(const Picture& picture, const Area& area) {
+  if (std::uint64_t{area.x} + area.width > picture.width || std::uint64_t{area.y} + area.height > picture.height)
+    return std::nullopt;
+  Bytes out;
+  out.reserve(std::size_t{area.width} * area.height * 4);
+  for (std::uint64_t y = area.y; y < std::uint64_t{area.y} + area.height; ++y) {
+    const std::uint8_t* row = picture.pixels.data() + (y * picture.width + area.x) * 4;
+    out.insert(out.end(), row, row + std::size_t{area.width} * 4);
+  }
+  return out;
+}
+
+std::uint32_t base_bit_rate(std::uint32_t width, std::uint32_t height) noexcept {
+  const std::uint64_t rate = std::uint64_t{width} * height * 4'000'000 / 2'073'600;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(rate, 4'000'000, 8'000'000));
+}
+
+}  // namespace varno::host

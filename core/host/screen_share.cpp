@@ -1,0 +1,238 @@
+#include "host/screen_share.h"
+
+#include <future>
+
+#include "host/capture_pictures.h"
+#include "host/cursor.h"
+#include "media/color.h"
+
+namespace varno::host {
+
+void CaptureStatus::publish(std::optional<platform::DisplayArea> display) {
+  std::lock_guard lock(lock_);
+  display_ = display;
+}
+
+std::optional<platform::DisplayArea> CaptureStatus::get() const {
+  std::lock_guard lock(lock_);
+  return display_;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The capture thread's state and loop.
+class CaptureLoop {
+ public:
+  CaptureLoop(CaptureSetup setup, std::shared_ptr<std::atomic<bool>> stop)
+      : s_(std::move(setup)), stop_(std::move(stop)), started_(Clock::now()) {}
+
+  // The first open: a failure ends the start; a screen we may not read is reported hidden and retried.
+  std::expected<void, std::string> setup() {
+    requested_ = s_.sink->requested_display();
+    auto d = s_.desktop->open_duplicator(requested_);
+    if (!d) {
+      if (d.error().kind == platform::OpenError::Kind::failed) return std::unexpected(d.error().text);
+      s_.sink->on_screen_hidden(true);
+      return {};
+    }
+    opened(std::move(*d));
+    return {};
+  }
+
+  void run() {
+    for (;;) {
+      if (stop_->load()) return;
+      if (s_.sink->is_paused()) {
+        duplicator_.reset();
+        requested_.reset();
+        key_wanted_ = true;
+        std::this_thread::sleep_for(s_.timings.pause_poll);
+        continue;
+      }
+      const auto wanted = s_.sink->requested_display();
+      if (!duplicator_ || wanted != requested_) {
+        if (auto r = reopen(wanted); !r) {
+          if (failed(r.error())) return;
+        }
+        continue;
+      }
+      auto frame = duplicator_->next_frame(s_.timings.frame_wait);
+      if (!frame) {
+        if (failed(frame.error())) return;
+        continue;
+      }
+      if (*frame == platform::FrameResult::access_lost) {
+        duplicator_.reset();
+        open_failed_ = true;
+        continue;
+      }
+      if (*frame == platform::FrameResult::updated) got_new_ = true;
+
+      const bool asked = s_.sink->keyframe_asked();
+      const auto now = Clock::now();
+      bool time_to_encode = !last_encode_ || now - *last_encode_ >= s_.timings.encode_interval;
+      if (time_to_encode) time_to_encode = !duplicator_->picture().pixels.empty() && !s_.sink->hold();
+      answer_refine();
+      key_wanted_ = key_wanted_ || asked;
+      if (!time_to_encode) continue;
+      if (!got_new_ && !key_wanted_) {
+        got_new_ = false;
+        continue;
+      }
+      if (auto r = encode_pass(); !r) {
+        if (failed(r.error())) return;
+        continue;
+      }
+      last_encode_ = Clock::now();
+      key_wanted_ = false;
+      got_new_ = false;
+    }
+  }
+
+ private:
+  void opened(std::unique_ptr<platform::Duplicator> d) {
+    duplicator_ = std::move(d);
+    s_.sink->on_screen_hidden(false);
+    s_.status->publish(duplicator_->display());
+    s_.sink->on_display_shown(duplicator_->display().id);
+  }
+
+  // Opens the asked display. The pass ends after an open either way.
+  std::expected<void, std::string> reopen(std::optional<std::uint32_t> wanted) {
+    if (open_failed_) std::this_thread::sleep_for(s_.timings.retry_wait);
+    duplicator_.reset();
+    requested_ = wanted;
+    auto d = s_.desktop->open_duplicator(wanted);
+    if (!d) {
+      if (d.error().kind == platform::OpenError::Kind::failed) return std::unexpected(d.error().text);
+      s_.sink->on_screen_hidden(true);
+      open_failed_ = true;
+      key_wanted_ = true;
+      return {};
+    }
+    opened(std::move(*d));
+    open_failed_ = false;
+    key_wanted_ = true;
+    return {};
+  }
+
+  void answer_refine() {
+    auto request = s_.sink->take_refine_request();
+    if (!request || !picture_ready_ || request->width != current_.width || request->height != current_.height) return;
+    for (const Area& a : request->areas) {
+      auto bytes = copy_rect(current_, a);
+      if (!bytes) continue;
+      s_.sink->on_raw_tile(RawTile{.pixels = std::move(*bytes), .x = a.x, .y = a.y, .width = a.width,
+                                   .height = a.height, .capture_ms = picture_capture_ms_,
+                                   .request_width = request->width});
+    }
+  }
+
+  std::expected<void, std::string> encode_pass() {
+    copy_picture(*duplicator_, current_);
+    while (std::max(current_.width, current_.height) > max_encoded_side) {
+      color::half_size(current_, scratch_);
+      std::swap(current_, scratch_);
+    }
+    crop_to_even(current_);
+    if (current_.width < 2 || current_.height < 2) return std::unexpected("the captured picture is empty");
+    color::bgra_to_nv12(current_, nv12_);
+    auto changed = changed_blocks(current_, previous_);
+    previous_.width = current_.width;
+    previous_.height = current_.height;
+    previous_.pixels.assign(current_.pixels.begin(), current_.pixels.end());
+
+    const std::uint32_t base = base_bit_rate(current_.width, current_.height);
+    if (!encoder_ || encoder_->width() != current_.width || encoder_->height() != current_.height) {
+      encoder_.reset();
+      auto e = s_.open_encoder(current_.width, current_.height, base);
+      if (!e) return std::unexpected(e.error());
+      encoder_ = std::move(*e);
+      key_wanted_ = true;
+    }
+    const auto elapsed = Clock::now() - started_;
+    const auto capture_ms =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const double scaled = s_.sink->bit_rate_scale() * base;
+    encoder_->set_bit_rate(static_cast<std::uint32_t>(std::clamp(scaled, 0.0, 4294967295.0)));
+    auto units = encoder_->encode(nv12_, capture_ms, key_wanted_);
+    if (!units) return std::unexpected(units.error());
+    for (auto& unit : *units) {
+      const bool key = platform::contains_idr(unit);
+      s_.sink->on_frame(EncodedFrame{.bytes = std::move(unit), .changed = changed, .capture_ms = capture_ms, .key = key});
+    }
+    picture_ready_ = true;
+    picture_capture_ms_ = capture_ms;
+    failing_since_.reset();
+    return {};
+  }
+
+  // A failure drops the duplicator and the encoder and retries; true when the loop gives up.
+  bool failed(const std::string& text) {
+    if (s_.debug_line)
+      s_.debug_line("capture failed, opening again: the system capture or encoder failed: " + text);
+    const auto now = Clock::now();
+    if (!failing_since_) failing_since_ = now;
+    if (now - *failing_since_ >= s_.timings.give_up_after) {
+      s_.sink->capture_gave_up();
+      return true;
+    }
+    duplicator_.reset();
+    encoder_.reset();
+    requested_.reset();
+    std::this_thread::sleep_for(s_.timings.retry_wait);
+    key_wanted_ = true;
+    last_encode_.reset();
+    open_failed_ = false;
+    return false;
+  }
+
+  CaptureSetup s_;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  Clock::time_point started_;
+  Picture current_, scratch_, previous_;
+  Bytes nv12_;
+  std::unique_ptr<platform::Duplicator> duplicator_;
+  std::optional<std::uint32_t> requested_;
+  std::unique_ptr<platform::H264Encoder> encoder_;
+  bool picture_ready_ = false;
+  std::uint32_t picture_capture_ms_ = 0;
+  std::optional<Clock::time_point> failing_since_;
+  bool key_wanted_ = true;
+  std::optional<Clock::time_point> last_encode_;
+  bool open_failed_ = false;
+  bool got_new_ = false;
+};
+
+}  // namespace
+
+std::expected<ScreenShare, std::string> ScreenShare::start(CaptureSetup setup) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto status = setup.status;
+  std::promise<std::optional<std::string>> report;
+  auto reported = report.get_future();
+  std::thread thread([loop = std::make_unique<CaptureLoop>(std::move(setup), stop), report = std::move(report)]() mutable {
+    if (auto r = loop->setup(); !r) {
+      report.set_value(r.error());
+      return;
+    }
+    report.set_value(std::nullopt);
+    loop->run();
+  });
+  if (auto failure = reported.get()) {
+    thread.join();
+    return std::unexpected(std::move(*failure));
+  }
+  return ScreenShare(std::move(stop), std::move(thread), std::move(status));
+}
+
+void ScreenShare::stop() {
+  if (!thread_.joinable()) return;
+  stop_->store(true);
+  thread_.join();
+  status_->publish(std::nullopt);
+}
+
+}  // namespace varno::host

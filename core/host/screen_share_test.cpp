@@ -1,0 +1,314 @@
+#include "host/screen_share.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace varno::host {
+namespace {
+
+// The sink's wishes, set by the test, and what the pipeline handed on.
+class RecordingSink : public CaptureSink {
+ public:
+  std::optional<std::uint32_t> requested_display() override { return get(&RecordingSink::display_); }
+  bool is_paused() override { return get(&RecordingSink::paused_); }
+  bool keyframe_asked() override {
+    std::lock_guard l(lock_);
+    return std::exchange(key_, false);
+  }
+  bool hold() override { return get(&RecordingSink::hold_); }
+  double bit_rate_scale() override { return get(&RecordingSink::scale_); }
+  std::optional<RefineRequest> take_refine_request() override {
+    std::lock_guard l(lock_);
+    return std::exchange(refine_, std::nullopt);
+  }
+  void on_frame(EncodedFrame f) override { with([&] { frames_.push_back(std::move(f)); }); }
+  void on_raw_tile(RawTile t) override { with([&] { tiles_.push_back(std::move(t)); }); }
+  void on_display_shown(std::uint32_t id) override { with([&] { shown_.push_back(id); }); }
+  void on_screen_hidden(bool h) override { with([&] { hidden_.push_back(h); }); }
+  void capture_gave_up() override { with([&] { gave_up_ = true; }); }
+
+  void set_display(std::optional<std::uint32_t> d) { with([&] { display_ = d; }); }
+  void set_paused(bool p) { with([&] { paused_ = p; }); }
+  void ask_key() { with([&] { key_ = true; }); }
+  void set_hold(bool h) { with([&] { hold_ = h; }); }
+  void set_scale(double s) { with([&] { scale_ = s; }); }
+  void ask_refine(RefineRequest r) { with([&] { refine_ = std::move(r); }); }
+
+  std::vector<EncodedFrame> frames() { return copy(&RecordingSink::frames_); }
+  std::vector<RawTile> tiles() { return copy(&RecordingSink::tiles_); }
+  std::vector<std::uint32_t> shown() { return copy(&RecordingSink::shown_); }
+  bool gave_up() { return get(&RecordingSink::gave_up_); }
+
+  // Waits until pred holds for this sink, or a second passed.
+  template <class Pred>
+  bool wait_until(Pred pred) {
+    for (int i = 0; i < 400; ++i) {
+      if (pred(*this)) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+ private:
+  template <class F>
+  void with(F f) {
+    std::lock_guard l(lock_);
+    f();
+  }
+  template <class T>
+  T get(T RecordingSink::*m) {
+    std::lock_guard l(lock_);
+    return this->*m;
+  }
+  template <class T>
+  T copy(T RecordingSink::*m) { return get(m); }
+
+  std::mutex lock_;
+  std::optional<std::uint32_t> display_;
+  bool paused_ = false, key_ = false, hold_ = false, gave_up_ = false;
+  double scale_ = 1.0;
+  std::optional<RefineRequest> refine_;
+  std::vector<EncodedFrame> frames_;
+  std::vector<RawTile> tiles_;
+  std::vector<std::uint32_t> shown_;
+  std::vector<bool> hidden_;
+};
+
+// A desktop whose displays show pictures the test sets; a new picture is one update.
+class FakeDesktop : public platform::Desktop {
+ public:
+  struct Screen {
+    std::uint32_t width, height;
+  };
+  explicit FakeDesktop(std::map<std::uint32_t, Screen> screens) : screens_(std::move(screens)) {}
+
+  void change() { ++version_; }
+  std::vector<std::optional<std::uint32_t>> opens() {
+    std::lock_guard l(lock_);
+    return opens_;
+  }
+
+  std::expected<std::unique_ptr<platform::Duplicator>, platform::OpenError> open_duplicator(
+      std::optional<std::uint32_t> id) override {
+    {
+      std::lock_guard l(lock_);
+      opens_.push_back(id);
+    }
+    auto it = id ? screens_.find(*id) : screens_.end();
+    if (it == screens_.end()) it = screens_.begin();
+    return std::make_unique<FakeDuplicator>(*this, it->first, it->second);
+  }
+
+  std::vector<DisplayInfo> display_list() override { return {}; }
+
+ private:
+  class FakeDuplicator : public platform::Duplicator {
+   public:
+    FakeDuplicator(FakeDesktop& d, std::uint32_t id, Screen s) : desktop_(d), id_(id), screen_(s) {}
+    std::expected<platform::FrameResult, std::string> next_frame(std::chrono::milliseconds wait) override {
+      const int v = desktop_.version_.load();
+      if (v == seen_) {
+        std::this_thread::sleep_for(wait);
+        return platform::FrameResult::unchanged;
+      }
+      seen_ = v;
+      picture_ = Picture{Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
+                         screen_.width, screen_.height};
+      return platform::FrameResult::updated;
+    }
+    const Picture& picture() const noexcept override { return picture_; }
+    const std::optional<platform::PointerShape>& pointer() const noexcept override { return pointer_; }
+    platform::DisplayArea display() const noexcept override {
+      return {0, 0, double(screen_.width), double(screen_.height), id_};
+    }
+
+   private:
+    FakeDesktop& desktop_;
+    std::uint32_t id_;
+    Screen screen_;
+    int seen_ = -1;
+    Picture picture_;
+    std::optional<platform::PointerShape> pointer_;
+  };
+
+  std::map<std::uint32_t, Screen> screens_;
+  std::atomic<int> version_{0};
+  std::mutex lock_;
+  std::vector<std::optional<std::uint32_t>> opens_;
+};
+
+// An encoder that records what it was asked: one unit a picture, an IDR when a key frame is wanted.
+struct EncoderLog {
+  std::mutex lock;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> opened;
+  std::vector<bool> keys;
+  std::vector<std::uint32_t> rates;
+  bool failing = false;
+};
+
+class FakeEncoder : public platform::H264Encoder {
+ public:
+  FakeEncoder(std::shared_ptr<EncoderLog> log, std::uint32_t w, std::uint32_t h, std::uint32_t rate)
+      : log_(std::move(log)), w_(w), h_(h), rate_(rate) {}
+  void set_bit_rate(std::uint32_t r) override {
+    if (platform::bit_rate_moves(rate_, r)) rate_ = r;
+  }
+  std::expected<std::vector<Bytes>, std::string> encode(ByteView nv12, std::uint32_t, bool key) override {
+    std::lock_guard l(log_->lock);
+    if (log_->failing) return std::unexpected("encoder broke");
+    if (nv12.size() != std::size_t{w_} * h_ * 3 / 2) return std::unexpected("wrong size");
+    log_->keys.push_back(key);
+    log_->rates.push_back(rate_);
+    return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
+  }
+  std::uint32_t width() const noexcept override { return w_; }
+  std::uint32_t height() const noexcept override { return h_; }
+  std::uint32_t bit_rate() const noexcept override { return rate_; }
+
+ private:
+  std::shared_ptr<EncoderLog> log_;
+  std::uint32_t w_, h_, rate_;
+};
+
+struct Rig {
+  std::shared_ptr<FakeDesktop> desktop;
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  std::shared_ptr<CaptureStatus> status = std::make_shared<CaptureStatus>();
+  std::shared_ptr<EncoderLog> log = std::make_shared<EncoderLog>();
+  std::optional<ScreenShare> share;
+
+  explicit Rig(std::map<std::uint32_t, FakeDesktop::Screen> screens = {{1, {64, 64}}})
+      : desktop(std::make_shared<FakeDesktop>(std::move(screens))) {}
+
+  void start() {
+    CaptureSetup s;
+    s.desktop = desktop;
+    s.sink = sink;
+    s.status = status;
+    s.open_encoder = [log = log](std::uint32_t w, std::uint32_t h, std::uint32_t rate)
+        -> std::expected<std::unique_ptr<platform::H264Encoder>, std::string> {
+      std::lock_guard l(log->lock);
+      log->opened.push_back({w, h});
+      return std::make_unique<FakeEncoder>(log, w, h, rate);
+    };
+    s.timings = {.frame_wait = 2ms, .encode_interval = 5ms, .pause_poll = 2ms, .retry_wait = 5ms,
+                 .give_up_after = 150ms};
+    auto r = ScreenShare::start(std::move(s));
+    ASSERT_TRUE(r) << r.error();
+    share.emplace(std::move(*r));
+  }
+  std::vector<bool> keys() {
+    std::lock_guard l(log->lock);
+    return log->keys;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> opened() {
+    std::lock_guard l(log->lock);
+    return log->opened;
+  }
+};
+
+TEST(ScreenShare, StillScreenEncodesNothingAndAKeyWishEncodesOnce) {
+  Rig rig;
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 1; }));
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(rig.keys(), std::vector<bool>{true}) << "the first pass asks for a key frame, a still screen no more";
+  EXPECT_FALSE(rig.sink->frames()[0].changed) << "nothing to compare the first picture with";
+  rig.sink->ask_key();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 2; }));
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(rig.keys(), (std::vector<bool>{true, true}));
+  EXPECT_TRUE(rig.sink->frames()[1].key);
+  rig.desktop->change();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 3; }));
+  const auto third = rig.sink->frames()[2];
+  EXPECT_FALSE(third.key);
+  ASSERT_TRUE(third.changed);
+  EXPECT_EQ(*third.changed, Bytes{1});
+  EXPECT_EQ(rig.status->get(), (platform::DisplayArea{0, 0, 64, 64, 1}));
+  rig.share->stop();
+  EXPECT_EQ(rig.status->get(), std::nullopt);
+}
+
+TEST(ScreenShare, LargeAndOddScreensAreHalvedAndCropped) {
+  struct Case {
+    std::uint32_t w, h, ew, eh;
+  };
+  // Thin pictures keep the halving cheap; the sides are what counts.
+  for (auto c : {Case{5120, 8, 2560, 4}, Case{2561, 100, 1280, 50}, Case{1367, 769, 1366, 768}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Rig rig({{1, {c.w, c.h}}});
+    rig.start();
+    ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return !s.frames().empty(); }));
+    EXPECT_EQ(rig.opened().front(), std::make_pair(c.ew, c.eh));
+  }
+}
+
+TEST(ScreenShare, HoldStopsEncodingButRefineRequestsAreAnswered) {
+  Rig rig({{1, {128, 64}}});
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 1; }));
+  rig.sink->set_hold(true);
+  rig.desktop->change();
+  rig.sink->ask_refine({128, 64, {{0, 0, 64, 64}, {100, 0, 64, 64}, {64, 32, 64, 32}}});
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.tiles().size() == 2; }));
+  const auto tiles = rig.sink->tiles();
+  EXPECT_EQ(tiles[0].pixels.size(), 64u * 64 * 4);
+  EXPECT_EQ(tiles[1].x, 64u);
+  EXPECT_EQ(tiles[1].request_width, 128u);
+  EXPECT_EQ(tiles[1].capture_ms, rig.sink->frames()[0].capture_ms);
+  // A request for a picture one pixel wider is dropped.
+  rig.sink->ask_refine({129, 64, {{0, 0, 8, 8}}});
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(rig.sink->tiles().size(), 2u);
+  EXPECT_EQ(rig.sink->frames().size(), 1u) << "nothing is encoded while held";
+  rig.sink->set_hold(false);
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 2; }));
+}
+
+TEST(ScreenShare, SwitchesDisplaysAndPausesWithAKeyFrameAfterEach) {
+  Rig rig({{1, {64, 64}}, {2, {128, 64}}});
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 1; }));
+  rig.sink->set_display(2);
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 2; }));
+  EXPECT_EQ(rig.sink->shown(), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(rig.status->get()->id, 2u);
+  rig.sink->set_paused(true);
+  std::this_thread::sleep_for(30ms);
+  rig.sink->set_paused(false);
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 3; }));
+  rig.sink->set_display(std::nullopt);
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 4; }));
+  EXPECT_EQ(rig.keys(), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(rig.sink->shown().back(), 1u) << "no display asked: the primary one";
+}
+
+TEST(ScreenShare, AFailingEncoderGivesUpAfterItsTime) {
+  Rig rig;
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 1; }));
+  {
+    std::lock_guard l(rig.log->lock);
+    rig.log->failing = true;
+  }
+  rig.desktop->change();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.gave_up(); }));
+  rig.share->stop();
+}
+
+TEST(ScreenShare, BitRateFollowsTheScale) {
+  Rig rig;
+  rig.sink->set_scale(0.5);
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 1; }));
+  std::lock_guard l(rig.log->lock);
+  EXPECT_EQ(rig.log->rates.front(), 2'000'000u);
+}
+
+}  // namespace
+}  // namespace varno::host

@@ -1,0 +1,57 @@
+#pragma once
+// Local byte streams to the service and to the capture helper: Unix domain sockets whose peer is checked by its
+// user id. The service's socket must belong to root; the helper's sockets live in a folder that only the
+// session's user can open, and their peer must run as that user.
+#include <sys/types.h>
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "wire/bytes.h"
+
+namespace varno::platform {
+
+// A connected stream socket, closed when the owner goes.
+class PipeStream {
+ public:
+  explicit PipeStream(int fd = -1) noexcept : fd_(fd) {}
+  PipeStream(PipeStream&& o) noexcept;
+  PipeStream& operator=(PipeStream&& o) noexcept;
+  ~PipeStream();
+
+  // Writes every byte (interrupted writes are retried; a write of nothing is a failure).
+  [[nodiscard]] std::expected<void, std::string> write_all(ByteView bytes);
+  // Reads what is there, at most into.size() bytes; 0 at the end of the stream.
+  [[nodiscard]] std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> into);
+  // Ends both directions: a read or write blocked in another thread returns. The socket stays open until the
+  // owner goes, so its number cannot be reused meanwhile.
+  void shut_down() noexcept;
+
+  bool is_open() const noexcept { return fd_ >= 0; }
+  int native_handle() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct PipePlaces {
+  std::string service_socket;  // the service's socket
+  std::string helper_folder;   // the folder of the helpers' sockets
+  uid_t service_uid = 0;       // who the service must run as
+  uid_t helper_uid = 0;        // who the helper must run as: the session's user
+};
+
+// /run/varno/service for the service; $XDG_RUNTIME_DIR/varno (else /run/user/<uid>/varno) for the helpers, which
+// run as this process's user.
+[[nodiscard]] PipePlaces default_pipe_places();
+
+// Connects to the service; "access denied" when its peer is not the service's user.
+[[nodiscard]] std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& places);
+
+// Connects to the helper's socket of this name in the helper folder; "access denied" when the folder can be
+// opened by others than the session's user or the peer is another user.
+[[nodiscard]] std::expected<PipeStream, std::string> open_helper_pipe(const PipePlaces& places, std::string_view name);
+
+}  // namespace varno::platform

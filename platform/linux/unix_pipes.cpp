@@ -1,0 +1,99 @@
+#include <errno.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "varno/platform/local_pipes.h"
+
+namespace varno::platform {
+
+PipeStream::PipeStream(PipeStream&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+
+PipeStream& PipeStream::operator=(PipeStream&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+PipeStream::~PipeStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, std::string> PipeStream::write_all(ByteView bytes) {
+  if (fd_ < 0) return std::unexpected(std::strerror(EPIPE));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(std::strerror(errno));
+    if (n == 0) return std::unexpected("the pipe took nothing");
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::expected<std::size_t, std::string> PipeStream::read_some(std::span<std::uint8_t> into) {
+  if (fd_ < 0) return std::unexpected(std::strerror(EPIPE));
+  for (;;) {
+    const ssize_t n = ::recv(fd_, into.data(), into.size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(std::strerror(errno));
+    return static_cast<std::size_t>(n);
+  }
+}
+
+void PipeStream::shut_down() noexcept {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+PipePlaces default_pipe_places() {
+  const uid_t uid = ::getuid();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime && *runtime ? runtime : "/run/user/" + std::to_string(uid);
+  return {.service_socket = "/run/varno/service", .helper_folder = base + "/varno", .service_uid = 0,
+          .helper_uid = uid};
+}
+
+namespace {
+
+std::expected<PipeStream, std::string> connect_checked(const std::string& path, uid_t expected) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return std::unexpected("the pipe's name is too long");
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  PipeStream s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!s.is_open()) return std::unexpected(std::strerror(errno));
+  if (::connect(s.native_handle(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return std::unexpected(std::strerror(errno));
+  // The peer's user as the kernel saw it when the server listened: whoever the other end claims to be is not
+  // asked.
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(s.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != expected)
+    return std::unexpected("access denied");
+  return s;
+}
+
+}  // namespace
+
+std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& places) {
+  return connect_checked(places.service_socket, places.service_uid);
+}
+
+std::expected<PipeStream, std::string> open_helper_pipe(const PipePlaces& places, std::string_view name) {
+  // Only the session's user may reach into the folder: nobody else can put a socket of the helper's name there.
+  struct stat folder{};
+  if (::stat(places.helper_folder.c_str(), &folder) != 0) return std::unexpected(std::strerror(errno));
+  if (!S_ISDIR(folder.st_mode) || folder.st_uid != places.helper_uid || (folder.st_mode & 077) != 0)
+    return std::unexpected("access denied");
+  return connect_checked(places.helper_folder + "/" + std::string(name), places.helper_uid);
+}
+
+}  // namespace varno::platform

@@ -1,0 +1,283 @@
+// Display duplication on X11: the monitor's area of the root window is read through MIT-SHM when XDamage reports
+// a change inside it, the pointer comes from XFixes, RandR says when the layout changes (the duplication is then
+// lost) and the screen saver stays suspended while the duplicator is open.
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <xcb/damage.h>
+#include <xcb/randr.h>
+#include <xcb/screensaver.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include "x11_cursor.h"
+#include "x11_displays.h"
+#include "xcb_owners.h"
+
+namespace varno::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto layout_period = std::chrono::milliseconds(250);
+
+bool has_extension(xcb_connection_t* c, xcb_extension_t* ext) {
+  const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, ext);
+  return e && e->present;
+}
+
+std::uint8_t first_event(xcb_connection_t* c, xcb_extension_t* ext) {
+  return xcb_get_extension_data(c, ext)->first_event;
+}
+
+// Whether the screen's pixels are 32 bits wide, the layout the BGRA copy expects.
+bool screen_is_32_bits(xcb_connection_t* c, const xcb_screen_t& screen) {
+  if (screen.root_depth != 24 && screen.root_depth != 32) return false;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+    if (it.data->depth == screen.root_depth) return it.data->bits_per_pixel == 32;
+  return false;
+}
+
+bool overlaps(const DisplayArea& a, const xcb_rectangle_t& r) {
+  return r.x < a.x + a.width && r.x + r.width > a.x && r.y < a.y + a.height && r.y + r.height > a.y;
+}
+
+class X11Duplicator final : public Duplicator {
+ public:
+  X11Duplicator(XcbDisplay x, ShmSegment shm, xcb_shm_seg_t seg, xcb_damage_damage_t damage, DisplayArea area)
+      : x_(std::move(x)), shm_(std::move(shm)), seg_(seg), damage_(damage), area_(area) {
+    xcb_connection_t* c = x_.connection.get();
+    damage_event_ = first_event(c, &xcb_damage_id) + XCB_DAMAGE_NOTIFY;
+    cursor_event_ = first_event(c, &xcb_xfixes_id) + XCB_XFIXES_CURSOR_NOTIFY;
+    randr_screen_event_ = first_event(c, &xcb_randr_id) + XCB_RANDR_SCREEN_CHANGE_NOTIFY;
+    randr_notify_event_ = first_event(c, &xcb_randr_id) + XCB_RANDR_NOTIFY;
+  }
+
+  std::expected<FrameResult, std::string> next_frame(std::chrono::milliseconds timeout) override {
+    xcb_connection_t* c = x_.connection.get();
+    const auto deadline = Clock::now() + timeout;
+    // RandR sends no event when monitors are set or deleted, so the layout is also read now and then.
+    if (Clock::now() - layout_checked_ >= layout_period) check_layout();
+    for (;;) {
+      take_events();
+      if (xcb_connection_has_error(c)) return std::unexpected("the X connection failed");
+      if (lost_) return FrameResult::access_lost;
+      if (dirty_ || cursor_changed_) break;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{.fd = xcb_get_file_descriptor(c), .events = POLLIN, .revents = 0};
+      ::poll(&p, 1, static_cast<int>(left));
+    }
+    bool updated = false;
+    if (dirty_) {
+      if (auto r = capture(); !r) return std::unexpected(std::move(r.error()));
+      updated = true;
+    }
+    if (cursor_changed_) {
+      fetch_cursor();
+      updated = true;
+    }
+    if (follow_pointer()) updated = true;
+    if (xcb_connection_has_error(c)) return std::unexpected("the X connection failed");
+    return updated ? FrameResult::updated : FrameResult::unchanged;
+  }
+
+  const Picture& picture() const noexcept override { return picture_; }
+  const std::optional<PointerShape>& pointer() const noexcept override { return pointer_; }
+  DisplayArea display() const noexcept override { return area_; }
+
+ private:
+  void take_events() {
+    xcb_connection_t* c = x_.connection.get();
+    while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c)}) {
+      const std::uint8_t type = e->response_type & 0x7F;
+      if (type == damage_event_) {
+        const auto& d = *reinterpret_cast<const xcb_damage_notify_event_t*>(e.get());
+        if (overlaps(area_, d.area)) dirty_ = true;
+      } else if (type == cursor_event_) {
+        cursor_changed_ = true;
+      } else if (type == randr_screen_event_ || type == randr_notify_event_) {
+        check_layout();
+      }
+    }
+  }
+
+  // The duplication holds while its display keeps its place and size on a screen of the same size.
+  void check_layout() {
+    layout_checked_ = Clock::now();
+    xcb_connection_t* c = x_.connection.get();
+    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, x_.screen->root), nullptr));
+    const auto displays = list_x11_displays(c, *x_.screen);
+    const bool kept = std::any_of(displays.begin(), displays.end(), [&](const X11Display& d) { return d.area == area_; });
+    if (!kept || !g || area_.x + area_.width > g->width || area_.y + area_.height > g->height) lost_ = true;
+  }
+
+  std::expected<void, std::string> capture() {
+    xcb_connection_t* c = x_.connection.get();
+    // Damage before this point is in the image read next; damage after it raises a new event.
+    xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+    dirty_ = false;
+    const auto w = static_cast<std::uint16_t>(area_.width), h = static_cast<std::uint16_t>(area_.height);
+    XcbReply<xcb_generic_error_t> error;
+    xcb_generic_error_t* raw_error = nullptr;
+    XcbReply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, x_.screen->root, static_cast<std::int16_t>(area_.x), static_cast<std::int16_t>(area_.y),
+                          w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
+        &raw_error));
+    error.reset(raw_error);
+    if (!image) {
+      // The screen shrank under the display before RandR's event arrived.
+      if (error && error->error_code == XCB_MATCH) {
+        lost_ = true;
+        return {};
+      }
+      return std::unexpected("the X server did not hand out the screen");
+    }
+    const std::size_t pixels = std::size_t{w} * h;
+    if (std::size_t{image->size} < pixels * 4 || shm_.size() < pixels * 4)
+      return std::unexpected("the X server's picture is smaller than the screen");
+    picture_.width = w;
+    picture_.height = h;
+    picture_.pixels.resize(pixels * 4);
+    // The X server leaves the fourth byte undefined; pictures carry an opaque alpha.
+    const std::uint8_t* from = shm_.data();
+    std::uint8_t* to = picture_.pixels.data();
+    for (std::size_t i = 0; i < pixels; ++i) {
+      std::uint32_t v;
+      std::memcpy(&v, from + i * 4, 4);
+      v |= 0xFF000000u;
+      std::memcpy(to + i * 4, &v, 4);
+    }
+    return {};
+  }
+
+  void fetch_cursor() {
+    cursor_changed_ = false;
+    xcb_connection_t* c = x_.connection.get();
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> r(
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!r) return;
+    const std::span<const std::uint32_t> argb(xcb_xfixes_get_cursor_image_cursor_image(r.get()),
+                                              static_cast<std::size_t>(
+                                                  std::max(0, xcb_xfixes_get_cursor_image_cursor_image_length(r.get()))));
+    auto shape = pointer_from_argb(r->width, r->height, argb);
+    if (!shape) return;
+    hot_x_ = r->xhot;
+    hot_y_ = r->yhot;
+    pointer_ = std::move(*shape);
+    place_pointer();
+  }
+
+  // Reads the pointer position; true when it moved or the visibility changed.
+  bool follow_pointer() {
+    xcb_connection_t* c = x_.connection.get();
+    XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.screen->root), nullptr));
+    if (!r) return false;
+    const bool moved = r->root_x != root_x_ || r->root_y != root_y_ || bool(r->same_screen) != on_screen_;
+    root_x_ = r->root_x;
+    root_y_ = r->root_y;
+    on_screen_ = r->same_screen;
+    place_pointer();
+    return moved;
+  }
+
+  // The shape's top-left pixel goes where the hot spot puts it, in the display's coordinates.
+  void place_pointer() {
+    if (!pointer_) return;
+    pointer_->x = root_x_ - hot_x_ - static_cast<std::int32_t>(area_.x);
+    pointer_->y = root_y_ - hot_y_ - static_cast<std::int32_t>(area_.y);
+    pointer_->visible = on_screen_;
+  }
+
+  XcbDisplay x_;
+  ShmSegment shm_;
+  xcb_shm_seg_t seg_;
+  xcb_damage_damage_t damage_;
+  DisplayArea area_;
+  std::uint8_t damage_event_ = 0, cursor_event_ = 0, randr_screen_event_ = 0, randr_notify_event_ = 0;
+  Picture picture_;
+  std::optional<PointerShape> pointer_;
+  std::int32_t root_x_ = 0, root_y_ = 0, hot_x_ = 0, hot_y_ = 0;
+  bool on_screen_ = false;
+  bool dirty_ = true;
+  bool cursor_changed_ = true;
+  bool lost_ = false;
+  Clock::time_point layout_checked_ = Clock::now();
+};
+
+OpenError failed(std::string text) { return {OpenError::Kind::failed, std::move(text)}; }
+
+class X11Desktop final : public Desktop {
+ public:
+  explicit X11Desktop(std::string name) : name_(std::move(name)) {}
+
+  std::expected<std::unique_ptr<Duplicator>, OpenError> open_duplicator(std::optional<std::uint32_t> wanted) override {
+    auto x = connect_x(name_);
+    if (!x) return std::unexpected(failed(x.error()));
+    xcb_connection_t* c = x->connection.get();
+    struct Needed {
+      xcb_extension_t* ext;
+      const char* name;
+    };
+    for (auto [ext, ext_name] : {Needed{&xcb_shm_id, "MIT-SHM"}, Needed{&xcb_damage_id, "DAMAGE"},
+                                 Needed{&xcb_xfixes_id, "XFIXES"}, Needed{&xcb_randr_id, "RANDR"}})
+      if (!has_extension(c, ext)) return std::unexpected(failed(std::string("the X server lacks ") + ext_name));
+    // Damage and XFixes take no requests before their versions are agreed.
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (!screen_is_32_bits(c, *x->screen)) return std::unexpected(failed("the screen is not 32 bits a pixel"));
+
+    const auto displays = list_x11_displays(c, *x->screen);
+    auto chosen = std::find_if(displays.begin(), displays.end(),
+                               [&](const X11Display& d) { return wanted && d.area.id == *wanted; });
+    if (chosen == displays.end())
+      chosen = std::find_if(displays.begin(), displays.end(), [](const X11Display& d) { return d.primary; });
+    if (chosen == displays.end()) return std::unexpected(failed("no screen found"));
+    const DisplayArea area = chosen->area;
+    if (area.width < 1 || area.height < 1 || area.width > 32767 || area.height > 32767)
+      return std::unexpected(failed("no screen found"));
+
+    auto shm = ShmSegment::create(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4);
+    if (!shm) return std::unexpected(failed("no shared memory for the screen"));
+    const xcb_shm_seg_t seg = xcb_generate_id(c);
+    if (XcbReply<xcb_generic_error_t> e{xcb_request_check(c, xcb_shm_attach_checked(c, seg, shm->id(), 0))})
+      return std::unexpected(failed("the X server cannot share memory with this process"));
+    shm->remove_when_detached();
+
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, x->screen->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
+    xcb_xfixes_select_cursor_input(c, x->screen->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    xcb_randr_select_input(c, x->screen->root,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    // Keeps the display awake while the duplicator is open; the server undoes it when the connection closes.
+    if (has_extension(c, &xcb_screensaver_id)) xcb_screensaver_suspend(c, 1);
+    xcb_flush(c);
+    if (xcb_connection_has_error(c)) return std::unexpected(failed("the X connection failed"));
+    return std::make_unique<X11Duplicator>(std::move(*x), std::move(*shm), seg, damage, area);
+  }
+
+  std::vector<DisplayInfo> display_list() override {
+    auto x = connect_x(name_);
+    if (!x) return {};
+    std::vector<DisplayInfo> out;
+    for (const auto& d : list_x11_displays(x->connection.get(), *x->screen))
+      out.push_back({d.area.id, static_cast<std::uint32_t>(d.area.width), static_cast<std::uint32_t>(d.area.height)});
+    return out;
+  }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> x11_desktop(std::string display_name) {
+  return std::make_unique<X11Desktop>(std::move(display_name));
+}
+
+}  // namespace varno::platform

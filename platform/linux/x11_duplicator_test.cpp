@@ -1,0 +1,184 @@
+#include "varno/platform/desktop_duplication.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <xcb/screensaver.h>
+#include <xcb/xfixes.h>
+
+#include "test_pictures.h"
+#include "x11_cursor.h"
+#include "x11_displays.h"
+#include "x11_test_drawing.h"
+#include "xvfb.h"
+
+namespace varno::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::put_picture;
+using test_support::Xvfb;
+
+class X11Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    x.emplace(Xvfb::start());
+    ASSERT_TRUE(*x) << "Xvfb did not start";
+    desktop = x11_desktop((*x)->name());
+  }
+
+  std::unique_ptr<Duplicator> open(std::optional<std::uint32_t> id = std::nullopt) {
+    auto d = desktop->open_duplicator(id);
+    EXPECT_TRUE(d) << (d ? "" : d.error().text);
+    return d ? std::move(*d) : nullptr;
+  }
+
+  // Waits for the next update, allowing the server a moment to report it.
+  static FrameResult next_change(Duplicator& d) {
+    for (int i = 0; i < 50; ++i) {
+      auto r = d.next_frame(20ms);
+      if (!r) {
+        ADD_FAILURE() << r.error();
+        return FrameResult::access_lost;
+      }
+      if (*r != FrameResult::unchanged) return *r;
+    }
+    return FrameResult::unchanged;
+  }
+
+  std::optional<std::optional<Xvfb>> x;
+  std::unique_ptr<Desktop> desktop;
+};
+
+TEST_F(X11Capture, ReadsADrawnPatternBackExactly) {
+  const Picture pattern = test_pictures::desktop_picture(1920, 1080, 3);
+  put_picture((*x)->name(), pattern, 0, 0);
+  auto d = open();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  ASSERT_EQ(d->picture().width, 1920u);
+  ASSERT_EQ(d->picture().height, 1080u);
+  EXPECT_TRUE(d->picture().pixels == pattern.pixels) << "the captured picture differs from the drawn one";
+  EXPECT_EQ(d->display(), (DisplayArea{0, 0, 1920, 1080, d->display().id}));
+  EXPECT_NE(d->display().id, 0u);
+}
+
+TEST_F(X11Capture, StillScreenIsUnchangedAndADrawingIsAnUpdate) {
+  auto d = open();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  for (int i = 0; i < 3; ++i) {
+    auto r = d->next_frame(20ms);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, FrameResult::unchanged);
+  }
+  Picture square{Bytes(32 * 32 * 4, 0xFF), 32, 32};
+  put_picture((*x)->name(), square, 100, 200);
+  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  EXPECT_EQ(d->picture().pixels[(200 * 1920 + 100) * 4], 0xFF);
+}
+
+TEST_F(X11Capture, PointerFollowsMovesWithItsHotSpot) {
+  auto d = open();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  ASSERT_EQ((*x)->run({"xdotool", "mousemove", "500", "400"}), 0);
+  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  ASSERT_TRUE(d->pointer());
+  auto xd = connect_x((*x)->name());
+  ASSERT_TRUE(xd);
+  free(xcb_xfixes_query_version_reply(xd->connection.get(), xcb_xfixes_query_version(xd->connection.get(), 4, 0),
+                                      nullptr));
+  XcbReply<xcb_xfixes_get_cursor_image_reply_t> image(xcb_xfixes_get_cursor_image_reply(
+      xd->connection.get(), xcb_xfixes_get_cursor_image(xd->connection.get()), nullptr));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(d->pointer()->x, 500 - image->xhot);
+  EXPECT_EQ(d->pointer()->y, 400 - image->yhot);
+  EXPECT_EQ(d->pointer()->width, image->width);
+  EXPECT_TRUE(d->pointer()->visible);
+}
+
+TEST_F(X11Capture, MonitorsAreListedPrimaryFirstAndCanBeSwitched) {
+  ASSERT_EQ((*x)->run({"xrandr", "--setmonitor", "Right", "960/254x1080/286+960+0", "none"}), 0);
+  ASSERT_EQ((*x)->run({"xrandr", "--setmonitor", "Left", "960/254x1080/286+0+0", "screen"}), 0);
+  const auto list = desktop->display_list();
+  ASSERT_EQ(list.size(), 2u);
+  // Left sits at 0, 0: it is the primary display although RandR lists it second.
+  EXPECT_EQ(list[0], (DisplayInfo{2, 960, 1080}));
+  EXPECT_EQ(list[1], (DisplayInfo{1, 960, 1080}));
+
+  Picture right_half = test_pictures::desktop_picture(960, 1080, 9);
+  put_picture((*x)->name(), right_half, 960, 0);
+  auto right = open(1);
+  ASSERT_TRUE(right);
+  EXPECT_EQ(right->display(), (DisplayArea{960, 0, 960, 1080, 1}));
+  ASSERT_EQ(next_change(*right), FrameResult::updated);
+  EXPECT_TRUE(right->picture().pixels == right_half.pixels);
+  auto primary = open(std::nullopt);
+  ASSERT_TRUE(primary);
+  EXPECT_EQ(primary->display().id, 2u);
+  auto gone = open(77);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->display().id, 2u) << "an id that no longer exists opens the primary display";
+
+  // Drawing on the other display is no update of this one.
+  ASSERT_EQ(next_change(*primary), FrameResult::updated);
+  put_picture((*x)->name(), Picture{Bytes(16 * 16 * 4, 0x40), 16, 16}, 1500, 500);
+  auto r = primary->next_frame(50ms);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, FrameResult::unchanged);
+
+  // A changed layout ends the duplication.
+  ASSERT_EQ((*x)->run({"xrandr", "--delmonitor", "Right"}), 0);
+  FrameResult seen = FrameResult::updated;
+  for (int i = 0; i < 50 && seen != FrameResult::access_lost; ++i) seen = next_change(*right);
+  EXPECT_EQ(seen, FrameResult::access_lost);
+}
+
+TEST_F(X11Capture, ScreenSaverStaysOffWhileADuplicatorIsOpen) {
+  auto xd = connect_x((*x)->name());
+  ASSERT_TRUE(xd);
+  xcb_connection_t* c = xd->connection.get();
+  auto saver_state = [&] {
+    XcbReply<xcb_screensaver_query_info_reply_t> r(
+        xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, xd->screen->root), nullptr));
+    return r ? r->state : -1;
+  };
+  // The screen saver would start after one idle second.
+  xcb_set_screen_saver(c, 1, 0, XCB_BLANKING_PREFERRED, XCB_EXPOSURES_DEFAULT);
+  auto d = open();
+  ASSERT_TRUE(d);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(saver_state(), XCB_SCREENSAVER_STATE_OFF);
+  d.reset();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(saver_state(), XCB_SCREENSAVER_STATE_ON);
+}
+
+TEST(X11Displays, IdsComeFromTheNameOrThePosition) {
+  std::vector<X11Display> earlier;
+  EXPECT_EQ(display_id("DP-2", 0, earlier), 2u);
+  EXPECT_EQ(display_id("HDMI-1-2", 3, earlier), 4u);
+  EXPECT_EQ(display_id("screen", 1, earlier), 2u);
+  EXPECT_EQ(display_id("DP-0", 0, earlier), 1u);
+  EXPECT_EQ(display_id("DP-99999999999", 5, earlier), 6u);
+  earlier.push_back({.area = {.id = 2}});
+  EXPECT_EQ(display_id("HDMI-2", 2, earlier), 3u) << "a taken id falls back to the position";
+  EXPECT_EQ(display_id("HDMI-2", 1, earlier), 1u) << "and a taken position to the smallest free id";
+}
+
+TEST(X11Cursor, PremultipliedImageBecomesStraightColourWithinItsBounds) {
+  const std::vector<std::uint32_t> argb = {0x00000000, 0xFF102030, 0x80404040, 0x80FF0000};
+  auto shape = pointer_from_argb(2, 2, argb);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->kind, PointerKind::color);
+  EXPECT_EQ(shape->pitch, 8u);
+  EXPECT_EQ(shape->bytes, (Bytes{0, 0, 0, 0, 0x30, 0x20, 0x10, 0xFF, 0x80, 0x80, 0x80, 0x80, 0, 0, 255, 0x80}));
+  EXPECT_FALSE(pointer_from_argb(2, 3, argb)) << "shorter than its size";
+  EXPECT_FALSE(pointer_from_argb(0, 0, argb));
+  EXPECT_FALSE(pointer_from_argb(4096, 1, std::vector<std::uint32_t>(4096)));
+}
+
+}  // namespace
+}  // namespace varno::platform

@@ -1,0 +1,109 @@
+#include "xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace varno::platform::test_support {
+namespace {
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  for (const auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Xvfb> Xvfb::start(int width, int height) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
+                                         std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                         "-nolisten", "tcp", "-noreset"};
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    if (fds[1] == 3)
+      fcntl(3, F_SETFD, 0);
+    else
+      dup2(fds[1], 3);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    auto args = c_argv(argv);
+    execvp("Xvfb", args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes the display number once it accepts clients.
+  std::string number;
+  pollfd p{.fd = fds[0], .events = POLLIN, .revents = 0};
+  while (poll(&p, 1, 10000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  Xvfb server(pid, ":" + number);
+  if (number.empty()) return std::nullopt;
+  return server;
+}
+
+Xvfb::Xvfb(Xvfb&& o) noexcept : pid_(std::exchange(o.pid_, -1)), name_(std::move(o.name_)) {}
+
+Xvfb::~Xvfb() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
+
+int Xvfb::run(const std::vector<std::string>& argv, const std::string& input, std::string* output) const {
+  int in[2], out[2] = {-1, -1};
+  if (pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (output && pipe2(out, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(in[0], 0);
+    // Without an output wanted, stdout is not a pipe: a program that stays in the background (xclip serving its
+    // selection) would otherwise hold the pipe open.
+    dup2(output ? out[1] : open("/dev/null", O_WRONLY), 1);
+    setenv("DISPLAY", name_.c_str(), 1);
+    auto args = c_argv(argv);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  if (output) close(out[1]);
+  std::size_t written = 0;
+  while (written < input.size()) {
+    const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  std::string text;
+  if (output) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = std::move(text);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace varno::platform::test_support
