@@ -1,5 +1,7 @@
 #include "video/share_sink.h"
 
+#include <utility>
+
 #include "media/debug_log.h"
 
 namespace varno::video {
@@ -20,7 +22,22 @@ void ShareSinkCell::detach_share_session() {
   sink_.reset();
 }
 
+void ShareSinkCell::mark_capture_start() {
+  std::lock_guard guard(start_lock_);
+  started_ = std::chrono::steady_clock::now();
+}
+
 void ShareSinkCell::on_frame(EncodedFrame frame) {
+  std::optional<std::chrono::steady_clock::time_point> started;
+  {
+    std::lock_guard guard(start_lock_);
+    started = std::exchange(started_, std::nullopt);
+  }
+  if (started)
+    debug_logf("first frame %lld ms after capture started",
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - *started)
+                                          .count()));
   debug_logf("sent frame %zu bytes key %s capture_ms %u changed %s", frame.bytes.size(), frame.key ? "true" : "false",
              frame.capture_ms, frame.changed ? "true" : "false");
   std::lock_guard guard(lock_);

@@ -6,6 +6,7 @@
 // and the wishes read as their defaults.
 #include <boost/asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,9 @@ class ShareSinkCell : public host::CaptureSink {
   // Lets the session go (closing its frame queue), as stopping the capture does.
   void detach_share_session();
 
+  // Notes when a capture started; the first frame after it logs how long it took.
+  void mark_capture_start();
+
   // The frame's bitmap first removes the queued tiles it changed; then the frame is queued without waiting. A
   // full or closed queue drops it and asks for a key frame, so that the next frame decodes on its own.
   void on_frame(EncodedFrame frame) override;
@@ -70,6 +74,8 @@ class ShareSinkCell : public host::CaptureSink {
     ShareSinkParts parts;
   };
 
+  std::mutex start_lock_;
+  std::optional<std::chrono::steady_clock::time_point> started_;
   std::mutex lock_;
   std::optional<Sink> sink_;
 };
