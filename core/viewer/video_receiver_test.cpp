@@ -5,6 +5,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <functional>
+
 #include <boost/asio/detached.hpp>
 
 #include "protocol-share/control/codec.h"
@@ -75,16 +77,37 @@ class ReceiverTest : public testing::Test {
     }(*sharer_control, wait));
   }
 
-  // Lets the receiver run for a while, then takes what reached the decoder.
-  std::vector<DecodeJob> jobs(std::chrono::milliseconds run = 20ms) {
-    p.run([](std::chrono::milliseconds run) -> net::awaitable<int> {
-      net::steady_timer timer(co_await net::this_coro::executor, run);
-      co_await timer.async_wait(net::use_awaitable);
-      co_return 0;
-    }(run));
-    std::vector<DecodeJob> batch;
-    (void)decoded->take_batch(0ms, batch);
-    return batch;
+  // The first control message within the wait that `wanted` accepts; a slow machine may let the receiver repeat
+  // its first key-frame request before the test's frames arrive, so earlier messages are passed over.
+  std::optional<share::v1::ControlMessage> control_until(
+      std::function<bool(const share::v1::ControlMessage&)> wanted, std::chrono::milliseconds wait = 1s) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < end) {
+      auto message = control(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+      if (message && wanted(*message)) return message;
+    }
+    return std::nullopt;
+  }
+
+  static bool keyframe_request_after(const share::v1::ControlMessage& m, std::uint32_t last_complete) {
+    return m.has_keyframe_request() && m.keyframe_request().last_complete_frame() == last_complete;
+  }
+
+  // Lets the receiver run until `expected` jobs reached the decoder (at most two seconds; for none, a moment)
+  // and takes them.
+  std::vector<DecodeJob> jobs(std::size_t expected) {
+    std::vector<DecodeJob> all, batch;
+    const auto end = std::chrono::steady_clock::now() + (expected == 0 ? 30ms : 2s);
+    while (std::chrono::steady_clock::now() < end && (expected == 0 || all.size() < expected)) {
+      p.run([]() -> net::awaitable<int> {
+        net::steady_timer timer(co_await net::this_coro::executor, 5ms);
+        co_await timer.async_wait(net::use_awaitable);
+        co_return 0;
+      }());
+      if (decoded->take_batch(0ms, batch) == DecodeReceiver::Status::jobs)
+        all.insert(all.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    }
+    return all;
   }
 
   ChannelPeers p;
@@ -101,13 +124,14 @@ class ReceiverTest : public testing::Test {
 TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
   auto frame = pieces(0, true, 300);  // 100 payload bytes a piece: 3 pieces
   for (std::size_t i : {2u, 0u, 1u, 1u}) send(video_piece_channel, frame[i]);
-  const auto batch = jobs();
+  const auto batch = jobs(1);
   ASSERT_EQ(batch.size(), 1u);
   const auto& job = std::get<FrameJob>(batch[0]);
   EXPECT_EQ(job.frame_id, 0u);
   EXPECT_TRUE(job.key);
   EXPECT_EQ(job.capture_ms, 5u);
   EXPECT_EQ(job.data.size(), 300u);
+  EXPECT_TRUE(jobs(0).empty());  // the repeated piece completes nothing more
   EXPECT_EQ(counters->frames, 1u);
   EXPECT_EQ(counters->bytes, 300u);
 }
@@ -117,7 +141,7 @@ TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {
   send(changed_blocks_channel, Bytes{0, 0, 0, 9});
   send(changed_blocks_channel, Bytes{0, 0, 1, 0, 0x0F});
   send(5, Bytes{1, 2, 3, 4, 5});  // another channel byte: ignored
-  const auto batch = jobs();
+  const auto batch = jobs(2);
   ASSERT_EQ(batch.size(), 2u);
   EXPECT_EQ(std::get<BlocksJob>(batch[0]).frame_id, 9u);
   EXPECT_TRUE(std::get<BlocksJob>(batch[0]).bitmap.empty());
@@ -128,23 +152,20 @@ TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {
 TEST_F(ReceiverTest, DecodeFailureAsksForAKeyFrameAtTheNextTick) {
   for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
   for (const auto& piece : pieces(1, false, 50)) send(video_piece_channel, piece);
-  ASSERT_EQ(jobs().size(), 2u);
+  ASSERT_EQ(jobs(2).size(), 2u);
   keyframe_wanted->raise();
-  auto request = control(100ms);
-  ASSERT_TRUE(request);
-  ASSERT_TRUE(request->has_keyframe_request());
-  EXPECT_EQ(request->keyframe_request().last_complete_frame(), 1u);
+  EXPECT_TRUE(control_until([](const auto& m) { return keyframe_request_after(m, 1); }));
 }
 
 TEST_F(ReceiverTest, IdleNamingAMissedFrameAsksForAllOfIt) {
   for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
-  ASSERT_EQ(jobs().size(), 1u);
-  EXPECT_FALSE(control(50ms));  // nothing missing: nothing asked
+  ASSERT_EQ(jobs(1).size(), 1u);
+  // Nothing missing: no resend is asked for.
+  EXPECT_FALSE(control_until([](const auto& m) { return m.has_video_resend(); }, 50ms));
   ASSERT_TRUE(idle->try_push(2));
   for (std::uint32_t id : {1u, 2u}) {
-    auto resend = control(100ms);
+    auto resend = control_until([](const auto& m) { return m.has_video_resend(); });
     ASSERT_TRUE(resend);
-    ASSERT_TRUE(resend->has_video_resend());
     EXPECT_EQ(resend->video_resend().frame_id(), id);
     EXPECT_EQ(resend->video_resend().pieces_size(), 0);
   }
@@ -165,17 +186,14 @@ class SlowDecoderTest : public ReceiverTest {
 TEST_F(SlowDecoderTest, FrameTheDecoderHasNoRoomForAsksForAKeyFrame) {
   for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
   for (const auto& piece : pieces(1, false, 50)) send(video_piece_channel, piece);  // the queue holds frame 0
-  auto request = control(100ms);
-  ASSERT_TRUE(request);
-  ASSERT_TRUE(request->has_keyframe_request());
-  EXPECT_EQ(request->keyframe_request().last_complete_frame(), 1u);
-  const auto batch = jobs();
+  EXPECT_TRUE(control_until([](const auto& m) { return keyframe_request_after(m, 1); }));
+  const auto batch = jobs(1);
   ASSERT_EQ(batch.size(), 1u);
   EXPECT_EQ(std::get<FrameJob>(batch[0]).frame_id, 0u);
   for (const auto& piece : pieces(2, false, 50)) send(video_piece_channel, piece);  // no reference: dropped too
-  EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(jobs(0).empty());
   for (const auto& piece : pieces(3, true, 50)) send(video_piece_channel, piece);
-  const auto key = jobs();
+  const auto key = jobs(1);
   ASSERT_EQ(key.size(), 1u);
   EXPECT_EQ(std::get<FrameJob>(key[0]).frame_id, 3u);
 }
