@@ -107,5 +107,28 @@ TEST(DrawCursor, ClipsAtThePictureEdgesAndReadsMonochromeXorRowsAfterTheAndRows)
     }
 }
 
+TEST(ChangedBlocks, EachBlockSeesItsOwnEdges) {
+  const Picture before = filled(130, 70, 7);  // 3 × 2 blocks, the right column 2 pixels wide, the bottom row 6 high
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> touched;
+    Bytes bitmap;
+  };
+  const Case cases[] = {
+      {"top left corner", {{0, 0}}, {0x01}},
+      {"last pixel of the narrow column", {{129, 0}}, {0x04}},
+      {"bottom right corner", {{129, 69}}, {0x20}},
+      {"two pixels of one block", {{64, 64}, {127, 69}}, {0x10}},
+      {"one pixel each side of a boundary", {{63, 63}, {64, 64}}, {0x11}},
+      {"a row that differs in two blocks", {{1, 5}, {66, 5}}, {0x03}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture now = before;
+    for (auto [x, y] : c.touched) set_pixel(now, x, y, 8);
+    EXPECT_EQ(changed_blocks(now, before), c.bitmap);
+  }
+}
+
 }  // namespace
 }  // namespace varno::host

@@ -1,0 +1,59 @@
+#pragma once
+// The sharer's one running capture: in this process, or through the capture helper that the service starts when
+// the session must reach administrator windows and the lock screen. The capture feeds the share sink.
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "host/helper_pipes.h"
+#include "host/screen_share.h"
+#include "varno/platform/desktop_duplication.h"
+#include "varno/platform/input_injection.h"
+#include "varno/platform/local_pipes.h"
+#include "video/share_sink.h"
+
+namespace varno::video {
+
+// What starting a capture needs of the machine.
+struct CaptureEnvironment {
+  std::shared_ptr<platform::Desktop> desktop;
+  std::shared_ptr<host::CaptureStatus> status;
+  platform::PipePlaces places;
+  host::EncoderOpener open_encoder = platform::open_h264_encoder;
+};
+
+class CaptureSlot {
+ public:
+  explicit CaptureSlot(std::shared_ptr<ShareSinkCell> sink) : sink_(std::move(sink)) {}
+
+  // Starts a capture and lets the previous one go. An administrator capture asks the service for a capture
+  // helper; when any step of that fails it falls back to capturing in this process, whose failure alone is
+  // reported.
+  [[nodiscard]] std::expected<void, std::string> start_capture(bool administrator, const CaptureEnvironment& env);
+
+  // Stops the capture (its threads are joined here) and then lets the session's sink go.
+  void stop_capture();
+
+  // True unless the capture helper is connected.
+  [[nodiscard]] bool helper_absent();
+
+  // Sends the event to the connected capture helper and gives true (a failed send is ignored); false without a
+  // helper, and the caller injects the event itself.
+  [[nodiscard]] bool send_input_to_helper(const platform::InputEvent& event);
+
+ private:
+  using Capture = std::variant<std::monostate, std::unique_ptr<host::HelperConnection>,
+                               std::unique_ptr<host::ScreenShare>>;
+
+  std::shared_ptr<ShareSinkCell> sink_;
+  std::mutex lock_;
+  Capture capture_;
+};
+
+// The one capture slot of the process, feeding share_sink().
+[[nodiscard]] CaptureSlot& capture_slot();
+
+}  // namespace varno::video

@@ -1,0 +1,121 @@
+// The capture slot with a fake desktop and encoder: frames reach the attached session from the capture thread,
+// an administrator capture without a service falls back to this process, and stopping closes the session's queue.
+#include "video/capture_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <filesystem>
+#include <thread>
+
+namespace varno::video {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A 64 × 64 display whose picture changes at every look.
+class ChangingDuplicator : public platform::Duplicator {
+ public:
+  std::expected<platform::FrameResult, std::string> next_frame(std::chrono::milliseconds) override {
+    std::this_thread::sleep_for(2ms);
+    picture_ = Picture{Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
+    return platform::FrameResult::updated;
+  }
+  const Picture& picture() const noexcept override { return picture_; }
+  const std::optional<platform::PointerShape>& pointer() const noexcept override { return pointer_; }
+  platform::DisplayArea display() const noexcept override { return {0, 0, 64, 64, 1}; }
+
+ private:
+  int count_ = 0;
+  Picture picture_;
+  std::optional<platform::PointerShape> pointer_;
+};
+
+class FakeDesktop : public platform::Desktop {
+ public:
+  explicit FakeDesktop(bool works) : works_(works) {}
+  std::expected<std::unique_ptr<platform::Duplicator>, platform::OpenError> open_duplicator(
+      std::optional<std::uint32_t>) override {
+    if (!works_) return std::unexpected(platform::OpenError{platform::OpenError::Kind::failed, "no display here"});
+    return std::make_unique<ChangingDuplicator>();
+  }
+  std::vector<DisplayInfo> display_list() override { return {{1, 64, 64}}; }
+
+ private:
+  bool works_;
+};
+
+class OneUnitEncoder : public platform::H264Encoder {
+ public:
+  void set_bit_rate(std::uint32_t) override {}
+  std::expected<std::vector<Bytes>, std::string> encode(ByteView, std::uint32_t, bool key) override {
+    return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
+  }
+  std::uint32_t width() const noexcept override { return 64; }
+  std::uint32_t height() const noexcept override { return 64; }
+  std::uint32_t bit_rate() const noexcept override { return 4'000'000; }
+};
+
+class CaptureSlotTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto ex = io.get_executor();
+    frames = sink->attach_share_session(
+        ex, {std::make_shared<SharedFlag>(), std::make_shared<RefineSlot>(), std::make_shared<VideoQueue>(ex),
+             std::make_shared<PaceLimit>(), std::make_shared<PictureControl>(),
+             std::make_shared<WakeQueue<std::uint32_t>>(ex), std::make_shared<WakeQueue<bool>>(ex),
+             std::make_shared<Notifier>(ex)});
+  }
+
+  CaptureEnvironment environment(bool desktop_works) {
+    // No service listens in this folder: asking it for a helper fails at once.
+    const auto folder = std::filesystem::temp_directory_path() / ("varno-capture-slot-" + std::to_string(::getpid()));
+    return {std::make_shared<FakeDesktop>(desktop_works), std::make_shared<host::CaptureStatus>(),
+            platform::PipePlaces{(folder / "service").string(), folder.string(), ::getuid(), ::getuid()},
+            [](std::uint32_t, std::uint32_t, std::uint32_t)
+                -> std::expected<std::unique_ptr<platform::H264Encoder>, std::string> {
+              return std::make_unique<OneUnitEncoder>();
+            }};
+  }
+
+  bool frame_arrives() {
+    for (int i = 0; i < 2000; ++i) {
+      if (frames->try_pop()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+  boost::asio::io_context io;
+  std::shared_ptr<ShareSinkCell> sink = std::make_shared<ShareSinkCell>();
+  CaptureSlot slot{sink};
+  std::shared_ptr<FrameQueue> frames;
+};
+
+TEST_F(CaptureSlotTest, InProcessCaptureFeedsTheSessionUntilStopped) {
+  ASSERT_TRUE(slot.start_capture(false, environment(true)));
+  EXPECT_TRUE(frame_arrives());
+  EXPECT_TRUE(slot.helper_absent());
+  EXPECT_FALSE(slot.send_input_to_helper(platform::InputEvent{}));
+  slot.stop_capture();
+  (void)frames->take_all();
+  EXPECT_TRUE(frames->ended());
+}
+
+TEST_F(CaptureSlotTest, AdministratorCaptureWithoutAServiceFallsBackToThisProcess) {
+  ASSERT_TRUE(slot.start_capture(true, environment(true)));
+  EXPECT_TRUE(frame_arrives());
+  EXPECT_TRUE(slot.helper_absent());
+  slot.stop_capture();
+}
+
+TEST_F(CaptureSlotTest, FailedStartReportsTheCapturesText) {
+  const auto started = slot.start_capture(true, environment(false));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "no display here");
+  EXPECT_TRUE(slot.helper_absent());
+}
+
+}  // namespace
+}  // namespace varno::video

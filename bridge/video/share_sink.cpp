@@ -1,0 +1,122 @@
+#include "video/share_sink.h"
+
+#include <utility>
+
+#include "media/debug_log.h"
+
+namespace varno::video {
+
+ShareSinkCell::Sink::~Sink() { frames->close(); }
+
+std::shared_ptr<FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
+                                                                ShareSinkParts parts) {
+  auto frames = std::make_shared<FrameQueue>(executor, frame_queue_capacity);
+  std::lock_guard guard(lock_);
+  sink_.reset();
+  sink_.emplace(frames, std::move(parts));
+  return frames;
+}
+
+void ShareSinkCell::detach_share_session() {
+  std::lock_guard guard(lock_);
+  sink_.reset();
+}
+
+void ShareSinkCell::mark_capture_start() {
+  std::lock_guard guard(start_lock_);
+  started_ = std::chrono::steady_clock::now();
+}
+
+void ShareSinkCell::on_frame(EncodedFrame frame) {
+  std::optional<std::chrono::steady_clock::time_point> started;
+  {
+    std::lock_guard guard(start_lock_);
+    started = std::exchange(started_, std::nullopt);
+  }
+  if (started)
+    debug_logf("first frame %lld ms after capture started",
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - *started)
+                                          .count()));
+  debug_logf("sent frame %zu bytes key %s capture_ms %u changed %s", frame.bytes.size(), frame.key ? "true" : "false",
+             frame.capture_ms, frame.changed ? "true" : "false");
+  std::lock_guard guard(lock_);
+  if (!sink_) return;
+  sink_->parts.video_queue->drop_changed(frame.changed);
+  if (!sink_->frames->try_push(std::move(frame))) {
+    debug_log("frame queue full, dropped");
+    sink_->parts.keyframe_wanted->raise();
+  }
+}
+
+void ShareSinkCell::on_raw_tile(RawTile tile) {
+  std::lock_guard guard(lock_);
+  if (sink_) sink_->parts.video_queue->push_tile(std::move(tile));
+}
+
+void ShareSinkCell::on_display_shown(std::uint32_t display) {
+  std::lock_guard guard(lock_);
+  if (sink_) (void)sink_->parts.display_shown->try_push(display);
+}
+
+void ShareSinkCell::on_screen_hidden(bool hidden) {
+  std::lock_guard guard(lock_);
+  if (sink_) (void)sink_->parts.screen_hidden->try_push(hidden);
+}
+
+std::optional<std::uint32_t> ShareSinkCell::requested_display() {
+  std::lock_guard guard(lock_);
+  return sink_ ? sink_->parts.picture_control->requested_display() : std::nullopt;
+}
+
+bool ShareSinkCell::is_paused() {
+  std::lock_guard guard(lock_);
+  return sink_ && sink_->parts.picture_control->is_paused();
+}
+
+std::optional<host::RefineRequest> ShareSinkCell::take_refine_request() {
+  std::optional<share::v1::RefineRequest> request;
+  {
+    std::lock_guard guard(lock_);
+    if (sink_) request = sink_->parts.refine_slot->take();
+  }
+  if (!request) return std::nullopt;
+  const std::string& blocks = request->blocks();
+  auto areas = refine::areas_from_blocks(request->width(), request->height(),
+                                         ByteView(reinterpret_cast<const std::uint8_t*>(blocks.data()), blocks.size()));
+  if (!areas) return std::nullopt;
+  return host::RefineRequest{request->width(), request->height(), std::move(*areas)};
+}
+
+double ShareSinkCell::bit_rate_scale() {
+  std::lock_guard guard(lock_);
+  return sink_ ? sink_->parts.pace_limit->limit() / 1000.0 : 1.0;
+}
+
+bool ShareSinkCell::hold() {
+  std::lock_guard guard(lock_);
+  return sink_ && sink_->parts.pace_limit->hold();
+}
+
+bool ShareSinkCell::keyframe_asked() {
+  bool asked = false;
+  {
+    std::lock_guard guard(lock_);
+    asked = sink_ && sink_->parts.keyframe_wanted->take();
+  }
+  if (asked) debug_log("keyframe asked");
+  return asked;
+}
+
+void ShareSinkCell::capture_gave_up() {
+  debug_log("capture gave up");
+  std::lock_guard guard(lock_);
+  if (sink_) sink_->parts.gave_up->notify();
+}
+
+const std::shared_ptr<ShareSinkCell>& share_sink() {
+  static const auto cell = std::make_shared<ShareSinkCell>();
+  return cell;
+}
+
+}  // namespace varno::video

@@ -1,0 +1,103 @@
+#include "video/share_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+
+namespace varno::video {
+namespace {
+
+class ShareSinkTest : public testing::Test {
+ protected:
+  ShareSinkParts parts() {
+    const auto ex = io.get_executor();
+    return {keyframe_wanted,
+            refine_slot,
+            video_queue,
+            pace_limit,
+            picture_control,
+            std::make_shared<WakeQueue<std::uint32_t>>(ex),
+            std::make_shared<WakeQueue<bool>>(ex),
+            std::make_shared<Notifier>(ex)};
+  }
+  static EncodedFrame frame(std::uint32_t capture_ms, std::optional<Bytes> changed = Bytes{0}) {
+    return {Bytes{1, 2, 3}, std::move(changed), capture_ms, false};
+  }
+
+  boost::asio::io_context io;
+  std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
+  std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
+  std::shared_ptr<VideoQueue> video_queue = std::make_shared<VideoQueue>(io.get_executor());
+  std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();
+  std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
+  ShareSinkCell sink;
+};
+
+TEST_F(ShareSinkTest, WithoutASessionEverythingIsDroppedOrDefault) {
+  sink.on_frame(frame(1));
+  sink.on_raw_tile({Bytes(16), 0, 0, 2, 2, 1, 64});
+  sink.capture_gave_up();
+  EXPECT_EQ(sink.requested_display(), std::nullopt);
+  EXPECT_FALSE(sink.is_paused());
+  EXPECT_EQ(sink.take_refine_request().has_value(), false);
+  EXPECT_EQ(sink.bit_rate_scale(), 1.0);
+  EXPECT_FALSE(sink.hold());
+  EXPECT_FALSE(sink.keyframe_asked());
+}
+
+TEST_F(ShareSinkTest, FifthWaitingFrameIsDroppedAndAsksForAKeyFrame) {
+  auto frames = sink.attach_share_session(io.get_executor(), parts());
+  for (std::uint32_t i = 0; i < 5; ++i) sink.on_frame(frame(i));
+  EXPECT_EQ(frames->take_all().size(), 4u);
+  EXPECT_TRUE(sink.keyframe_asked());
+  EXPECT_FALSE(sink.keyframe_asked());  // taken once
+}
+
+TEST_F(ShareSinkTest, FramesDropTheTilesTheyChanged) {
+  auto frames = sink.attach_share_session(io.get_executor(), parts());
+  sink.on_raw_tile({Bytes(64 * 64 * 4), 0, 0, 64, 64, 1, 128});
+  sink.on_raw_tile({Bytes(64 * 64 * 4), 64, 0, 64, 64, 1, 128});
+  sink.on_frame(frame(2, Bytes{0x02}));  // block 1 changed
+  EXPECT_EQ(video_queue->size(), 1u);
+  sink.on_frame(frame(3, std::nullopt));  // no bitmap: everything may have changed
+  EXPECT_EQ(video_queue->size(), 0u);
+}
+
+TEST_F(ShareSinkTest, WishesComeFromTheSession) {
+  auto frames = sink.attach_share_session(io.get_executor(), parts());
+  picture_control->set_requested_display(3);
+  picture_control->set_paused(true);
+  pace_limit->set_limit(490);
+  pace_limit->set_hold(true);
+  EXPECT_EQ(sink.requested_display(), 3u);
+  EXPECT_TRUE(sink.is_paused());
+  EXPECT_DOUBLE_EQ(sink.bit_rate_scale(), 0.49);
+  EXPECT_TRUE(sink.hold());
+
+  share::v1::RefineRequest request;
+  request.set_width(100);
+  request.set_height(70);
+  request.set_blocks(std::string("\x09", 1));  // blocks 0 and 3
+  refine_slot->set(request);
+  const auto areas = sink.take_refine_request();
+  ASSERT_TRUE(areas);
+  EXPECT_EQ(areas->width, 100u);
+  EXPECT_EQ(areas->areas, (std::vector<host::Area>{{0, 0, 64, 64}, {64, 64, 36, 6}}));
+  EXPECT_FALSE(sink.take_refine_request());
+  request.set_blocks(std::string("\x09\x00", 2));  // not the grid's size: ignored
+  refine_slot->set(request);
+  EXPECT_FALSE(sink.take_refine_request());
+}
+
+TEST_F(ShareSinkTest, NewSessionClosesTheOldFrameQueue) {
+  auto old_frames = sink.attach_share_session(io.get_executor(), parts());
+  auto frames = sink.attach_share_session(io.get_executor(), parts());
+  EXPECT_TRUE(old_frames->ended());
+  sink.on_frame(frame(1));
+  EXPECT_EQ(frames->take_all().size(), 1u);
+  sink.detach_share_session();
+  EXPECT_TRUE(frames->ended());
+}
+
+}  // namespace
+}  // namespace varno::video

@@ -1,0 +1,115 @@
+// The main program's view: pictures of the decoder thread reach a listener registered through the exports, and
+// the copy is exactly the published picture.
+#include "video/video_exports.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "video/decoder_thread.h"
+#include "video/picture_store.h"
+
+namespace varno::video {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Decodes each frame into a 6 × 3 picture whose bytes count up from the frame's first byte.
+class FakeDecoder : public platform::H264Decoder {
+ public:
+  explicit FakeDecoder(std::function<void()> on_end) : on_end_(std::move(on_end)) {}
+  ~FakeDecoder() override { on_end_(); }
+  std::expected<std::vector<platform::DecodedPicture>, std::string> decode(ByteView frame) override {
+    return std::vector{platform::DecodedPicture{picture_bytes(frame[0]), 6, 3}};
+  }
+  std::expected<void, std::string> feed(ByteView) override { return {}; }
+
+  static Bytes picture_bytes(std::uint8_t first) {
+    Bytes rgba(6 * 3 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(first + i);
+    return rgba;
+  }
+
+ private:
+  std::function<void()> on_end_;
+};
+
+// What the main program's listener saw, guarded as its own buffer would be.
+struct MainProgram {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<Bytes> copies;
+  bool decoder_ended = false;
+
+  static void listener(void* context) {
+    auto* self = static_cast<MainProgram*>(context);
+    std::uint32_t width = 0, height = 0;
+    if (!varno_video_size(&width, &height)) return;
+    Bytes buffer(std::size_t{width} * height * 4);
+    if (!varno_video_copy(buffer.data(), buffer.size())) return;
+    std::lock_guard guard(self->lock);
+    self->copies.push_back(std::move(buffer));
+    self->changed.notify_all();
+  }
+};
+
+TEST(VideoExports, DecodedPicturesReachTheListener) {
+  clear_pictures();
+  set_picture_size_on_screen(0, 0);
+  MainProgram main;
+  varno_video_set_listener(&MainProgram::listener, &main);
+
+  auto [sender, receiver] = viewer::DecodeQueue::make();
+  auto state = std::make_shared<viewer::PictureState>();
+  start_decoder_thread(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(), state,
+                       [&main]() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
+                         return std::make_unique<FakeDecoder>([&main] {
+                           std::lock_guard guard(main.lock);
+                           main.decoder_ended = true;
+                           main.changed.notify_all();
+                         });
+                       });
+
+  const auto now = std::chrono::steady_clock::now();
+  ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{40}, 0, true, 0, now}), viewer::PushResult::queued);
+  {
+    std::unique_lock guard(main.lock);
+    ASSERT_TRUE(main.changed.wait_for(guard, 5s, [&] { return main.copies.size() == 1; }));
+    EXPECT_EQ(main.copies[0], FakeDecoder::picture_bytes(40));
+  }
+  ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{90}, 1, false, 33, now}), viewer::PushResult::queued);
+  sender = viewer::DecodeSender{};  // the thread ends once the queue is empty
+  {
+    std::unique_lock guard(main.lock);
+    ASSERT_TRUE(main.changed.wait_for(guard, 5s, [&] { return main.decoder_ended; }));
+    ASSERT_EQ(main.copies.size(), 2u);
+    EXPECT_EQ(main.copies[1], FakeDecoder::picture_bytes(90));
+  }
+  varno_video_set_listener(nullptr, nullptr);
+
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(varno_video_size(&width, &height));
+  EXPECT_EQ(std::pair(width, height), std::pair(6u, 3u));
+  Bytes last(6 * 3 * 4);
+  EXPECT_FALSE(varno_video_copy(last.data(), last.size() - 1));
+  ASSERT_TRUE(varno_video_copy(last.data(), last.size()));
+  EXPECT_EQ(last, FakeDecoder::picture_bytes(90));
+  EXPECT_TRUE(state->picture_seen);
+}
+
+TEST(VideoExports, DecoderThatCannotOpenClosesTheQueue) {
+  auto [sender, receiver] = viewer::DecodeQueue::make();
+  start_decoder_thread(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
+                       std::make_shared<viewer::PictureState>(),
+                       []() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
+                         return std::unexpected("no decoder here");
+                       });
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (sender.push(viewer::BlocksJob{}) != viewer::PushResult::closed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(sender.push(viewer::BlocksJob{}), viewer::PushResult::closed);
+}
+
+}  // namespace
+}  // namespace varno::video

@@ -1,0 +1,76 @@
+#pragma once
+// The records that the sharer's video sender shares with the capture side and the control-message dispatch:
+// encoded frames, raw refinement tiles, resend requests and the latest refine request.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "host/capture_sink.h"
+#include "media/notifier.h"
+#include "media/wake_queue.h"
+#include "varno/share/v1/video_feedback.pb.h"
+#include "wire/bytes.h"
+
+namespace varno {
+
+using host::EncodedFrame;
+using host::RawTile;
+
+// Frames on their way from the capture side, which never waits: a full queue drops the frame.
+inline constexpr std::size_t frame_queue_capacity = 4;
+using FrameQueue = WakeQueue<EncodedFrame>;
+
+// One received VideoResend: the frame and the piece indexes asked for; no index asks for every piece.
+struct ResendRequest {
+  std::uint32_t frame_id = 0;
+  std::vector<std::uint32_t> pieces;
+};
+
+// Resend requests from the control-message dispatch; the 257th pending one is dropped.
+inline constexpr std::size_t resend_queue_capacity = 256;
+using ResendQueue = WakeQueue<ResendRequest>;
+
+// Raw tiles from the capture side on their way to the refinement-tile sender, bounded by their pixel bytes.
+class VideoQueue {
+ public:
+  static constexpr std::uint64_t max_total = 0x4000000;
+
+  explicit VideoQueue(boost::asio::any_io_executor executor) : wake_(executor) {}
+
+  // Appends the tile unless that would take the queued pixel bytes above max_total; then it is dropped.
+  void push_tile(RawTile tile);
+
+  // Removes every queued tile that a set bit of the frame's changed-block bitmap covers (each tile on the block
+  // grid of its request's width; a block beyond the bitmap counts as set), and every tile without a bitmap.
+  void drop_changed(const std::optional<Bytes>& bitmap);
+
+  // The oldest queued tile, waiting for one when none is queued.
+  [[nodiscard]] boost::asio::awaitable<RawTile> wait_next_queued_item();
+
+  [[nodiscard]] std::uint64_t total();
+  [[nodiscard]] std::size_t size();
+
+ private:
+  Notifier wake_;
+  std::mutex lock_;
+  std::deque<RawTile> tiles_;
+  std::uint64_t total_ = 0;
+};
+
+// The latest refine request from the viewer; a newer one replaces it.
+class RefineSlot {
+ public:
+  void set(share::v1::RefineRequest request);
+  [[nodiscard]] std::optional<share::v1::RefineRequest> take();
+
+ private:
+  std::mutex lock_;
+  std::optional<share::v1::RefineRequest> request_;
+};
+
+}  // namespace varno

@@ -1,0 +1,100 @@
+#include "host/video_records.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+namespace varno {
+namespace {
+
+RawTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::size_t bytes = 0) {
+  return {Bytes(bytes ? bytes : std::size_t{w} * h * 4), x, y, w, h, 1, 1024};
+}
+
+TEST(VideoQueue, HoldsAtMostItsBytes) {
+  boost::asio::io_context io;
+  VideoQueue queue(io.get_executor());
+  queue.push_tile(tile(0, 0, 64, 64, VideoQueue::max_total - 100));
+  queue.push_tile(tile(0, 0, 64, 64, 101));  // one byte over
+  EXPECT_EQ(queue.size(), 1u);
+  queue.push_tile(tile(0, 0, 64, 64, 100));  // exactly the room left
+  EXPECT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.total(), VideoQueue::max_total);
+}
+
+TEST(VideoQueue, ChangedBlocksDropTheTilesTheyCover) {
+  // Tiles on a 1024-pixel-wide grid: 16 blocks a row, so row 1 starts at block 16, in the bitmap's third byte.
+  struct Case {
+    const char* name;
+    std::optional<Bytes> bitmap;
+    std::vector<std::uint32_t> kept_x;  // x of the tiles left, in order
+  };
+  const Case cases[] = {
+      {"no bitmap drops every tile", std::nullopt, {}},
+      {"nothing changed", Bytes{0, 0, 0, 0}, {0, 64, 128, 192}},
+      {"block 1 changed", Bytes{0x02, 0, 0, 0}, {0, 128, 192}},
+      {"block 18 (row 1) changed", Bytes{0, 0, 0x04, 0}, {0, 64, 192}},
+      {"bitmap too short for row 1", Bytes{0, 0}, {0, 64, 192}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::asio::io_context io;
+    VideoQueue queue(io.get_executor());
+    queue.push_tile(tile(0, 0, 64, 64));
+    queue.push_tile(tile(64, 0, 64, 64));
+    queue.push_tile(tile(128, 64, 64, 64));     // block 18
+    queue.push_tile(tile(192, 0, 0, 64, 16));   // no width: covers no block
+    queue.drop_changed(c.bitmap);
+    std::vector<std::uint32_t> kept;
+    while (queue.size() > 0) {
+      boost::asio::co_spawn(io, queue.wait_next_queued_item(),
+                            [&](std::exception_ptr, RawTile t) { kept.push_back(t.x); });
+      io.run();
+      io.restart();
+    }
+    EXPECT_EQ(kept, c.kept_x);
+    EXPECT_EQ(queue.total(), 0u);
+  }
+}
+
+TEST(VideoQueue, WaitingTakerWakesForAPushedTile) {
+  boost::asio::io_context io;
+  VideoQueue queue(io.get_executor());
+  std::optional<RawTile> taken;
+  boost::asio::co_spawn(io, queue.wait_next_queued_item(), [&](std::exception_ptr, RawTile t) { taken = t; });
+  io.poll();
+  EXPECT_FALSE(taken);
+  queue.push_tile(tile(64, 0, 64, 64));
+  io.poll();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->x, 64u);
+}
+
+TEST(ResendQueue, DropsThe257thPendingRequest) {
+  boost::asio::io_context io;
+  ResendQueue queue(io.get_executor(), resend_queue_capacity);
+  for (std::uint32_t i = 0; i < 256; ++i) EXPECT_TRUE(queue.try_push({i, {}}));
+  EXPECT_FALSE(queue.try_push({256, {}}));
+  const auto all = queue.take_all();
+  ASSERT_EQ(all.size(), 256u);
+  EXPECT_EQ(all.front().frame_id, 0u);
+  EXPECT_EQ(all.back().frame_id, 255u);
+  EXPECT_TRUE(queue.take_all().empty());
+}
+
+TEST(RefineSlot, KeepsOnlyTheLatestRequest) {
+  RefineSlot slot;
+  share::v1::RefineRequest first, second;
+  first.set_width(100);
+  second.set_width(200);
+  slot.set(first);
+  slot.set(second);
+  auto taken = slot.take();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->width(), 200u);
+  EXPECT_FALSE(slot.take());
+}
+
+}  // namespace
+}  // namespace varno

@@ -1,0 +1,209 @@
+#include "host/video_sender.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "host/pacer.h"
+#include "host/refine_areas.h"
+#include "host/resend_store.h"
+#include "protocol-share/control/codec.h"
+#include "protocol-share/secure/channel.h"
+#include "protocol-share/secure/channel_byte.h"
+#include "protocol-share/video/frame_splitter.h"
+
+namespace varno {
+namespace {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Sent = std::expected<void, SecureError>;
+
+constexpr auto tick_period = 50ms;
+constexpr auto idle_after = 300ms;
+constexpr auto skip_resends_above = 400ms;
+
+class Sender {
+ public:
+  explicit Sender(VideoSenderParts parts, Clock::time_point start)
+      : parts_(std::move(parts)),
+        pacer_(parts_.pace_limit, start),
+        next_tick_(start),
+        last_tick_(start),
+        idle_deadline_(start + idle_after) {}
+
+  net::awaitable<Sent> run() {
+    std::minstd_rand order;
+    for (;;) {
+      // Each pass serves one ready branch, starting from a random one so that none starves the others.
+      const unsigned first = order() % 4;
+      bool served = false;
+      for (unsigned k = 0; k < 4 && !served; ++k) {
+        switch ((first + k) % 4) {
+          case 0:
+            if (auto frame = parts_.frames->try_pop()) {
+              if (auto r = co_await on_frame(std::move(*frame)); !r) co_return r;
+              served = true;
+            } else if (parts_.frames->ended()) {
+              co_return Sent{};
+            }
+            break;
+          case 1:
+            if (now() >= next_tick_) {
+              on_tick();
+              served = true;
+            }
+            break;
+          case 2:
+            if (auto requests = parts_.resends->take_all(); !requests.empty()) {
+              if (auto r = co_await on_resends(std::move(requests)); !r) co_return r;
+              served = true;
+            }
+            break;
+          case 3:
+            if (idle_armed_ && now() >= idle_deadline_) {
+              if (auto r = co_await on_idle(); !r) co_return r;
+              served = true;
+            }
+            break;
+        }
+      }
+      if (served) continue;
+      const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
+      co_await (parts_.frames->wait() || parts_.resends->wait() || parts_.clock->sleep_until(wake_at));
+    }
+  }
+
+ private:
+  Clock::time_point now() const { return parts_.clock->now(); }
+
+  net::awaitable<Sent> send(std::uint8_t channel, Bytes payload) {
+    sent_since_tick_ += payload.size();
+    co_return co_await parts_.connection.send_datagram(channel, std::move(payload));
+  }
+
+  net::awaitable<Sent> on_frame(EncodedFrame frame) {
+    if (parts_.picture_control->is_paused()) {
+      was_paused_ = true;
+      co_return Sent{};
+    }
+    if (was_paused_) {
+      // Deltas after a pause would refer to frames the viewer never got.
+      if (!frame.key) {
+        parts_.keyframe_wanted->raise();
+        co_return Sent{};
+      }
+      was_paused_ = false;
+    }
+    idle_armed_ = true;
+    idle_deadline_ = now() + idle_after;
+    if (pacer_.should_drop(frame.key)) co_return Sent{};
+
+    const std::uint32_t frame_id = frame_counter_++;
+    const std::uint64_t limit = datagram_payload_limit(*parts_.connection.link());
+    if (frame.changed) {
+      // A bitmap too long for one datagram is left out: the viewer then takes the whole picture as changed.
+      Bytes blocks;
+      blocks.reserve(4 + frame.changed->size());
+      append_be<std::uint32_t>(blocks, frame_id);
+      blocks.insert(blocks.end(), frame.changed->begin(), frame.changed->end());
+      if (blocks.size() <= limit)
+        if (auto r = co_await send(changed_blocks_channel, std::move(blocks)); !r) co_return r;
+    }
+    auto pieces = video::FrameSplitter::split({std::move(frame.bytes), frame_id, frame.capture_ms, frame.key}, limit);
+    if (!pieces) co_return std::unexpected(SecureError::protocol("video frame does not fit"));
+    for (const Bytes& piece : *pieces)
+      if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
+    store_.keep(frame_id, std::move(*pieces), now());
+    co_return Sent{};
+  }
+
+  void on_tick() {
+    const auto at = now();
+    pacer_.on_tick(at, parts_.connection.link()->queued_datagram_bytes(), sent_since_tick_, at - last_tick_);
+    last_tick_ = at;
+    sent_since_tick_ = 0;
+    next_tick_ = at + tick_period;  // a late tick delays the next one instead of bunching them
+    if (pacer_.keyframe_due()) parts_.keyframe_wanted->raise();
+  }
+
+  net::awaitable<Sent> on_resends(std::vector<ResendRequest> requests) {
+    const bool skip = pacer_.backlog() > skip_resends_above;
+    for (const auto& request : requests) {
+      if (skip) {
+        pacer_.log_resend_skipped(request.frame_id);
+        continue;
+      }
+      const auto pieces = store_.lookup(request.frame_id, request.pieces,
+                                        datagram_payload_limit(*parts_.connection.link()), now());
+      pacer_.log_resend(request.frame_id, request.pieces.size(), pieces.size());
+      for (const Bytes& piece : pieces)
+        if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
+    }
+    co_return Sent{};
+  }
+
+  net::awaitable<Sent> on_idle() {
+    idle_armed_ = false;
+    if (frame_counter_ == 0) co_return Sent{};
+    std::vector<share::v1::ControlMessage> idle(1);
+    idle[0].mutable_video_idle()->set_last_frame(frame_counter_ - 1);
+    co_return co_await parts_.control->send(std::move(idle));
+  }
+
+  VideoSenderParts parts_;
+  Pacer pacer_;
+  ResendStore store_;
+  Clock::time_point next_tick_;
+  Clock::time_point last_tick_;
+  Clock::time_point idle_deadline_;
+  std::uint64_t sent_since_tick_ = 0;
+  std::uint32_t frame_counter_ = 0;
+  bool was_paused_ = false;
+  bool idle_armed_ = false;
+};
+
+}  // namespace
+
+net::awaitable<void> send_refine_tiles(SecureConnection connection, std::shared_ptr<VideoQueue> tiles) {
+  share::TileEncoder encoder;
+  std::optional<RecordWriter> writer;
+  for (;;) {
+    RawTile tile = co_await tiles->wait_next_queued_item();
+    if (!writer) {
+      auto channel = co_await SecureChannel::open(connection, refine_tile_channel);
+      if (!channel) co_return;
+      writer.emplace(std::move(*channel).into_writer());
+    }
+    auto encoded = refine::encode_tile(encoder, tile);
+    if (!encoded) continue;
+    Bytes message = share::encode_length_delimited(*encoded);
+    if (auto written = co_await writer->write(std::move(message)); !written) co_return;
+  }
+}
+
+net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderParts parts) {
+  auto executor = co_await net::this_coro::executor;
+  // The tile sender lives in a task of its own and stops with the loop: the signal is emitted on every way out,
+  // and its completion handler keeps the signal alive until the task has finished.
+  auto stop_tiles = std::make_shared<net::cancellation_signal>();
+  net::co_spawn(executor, send_refine_tiles(parts.connection, parts.video_queue),
+                net::bind_cancellation_slot(stop_tiles->slot(), [stop_tiles](std::exception_ptr) {}));
+  struct StopTiles {
+    std::shared_ptr<net::cancellation_signal> signal;
+    ~StopTiles() { signal->emit(net::cancellation_type::terminal); }
+  } stop{stop_tiles};
+  const auto start = parts.clock->now();
+  Sender sender(std::move(parts), start);
+  co_return co_await sender.run();
+}
+
+}  // namespace varno

@@ -1,0 +1,50 @@
+#pragma once
+// The sharer's video sender: takes encoded frames from the capture side, paces them, numbers them, cuts them
+// into video pieces and sends them as datagrams, each frame after its changed-block bitmap; answers resend
+// requests from the pieces it keeps; tells the viewer when no frame came for a while; and runs, as a task of its
+// own, the refinement-tile sender.
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+
+#include "host/pace_limit.h"
+#include "host/picture_control.h"
+#include "host/video_records.h"
+#include "media/media_clock.h"
+#include "media/shared_control_sender.h"
+#include "media/shared_flag.h"
+#include "protocol-share/secure/connection.h"
+#include "protocol-share/secure/secure_error.h"
+
+namespace varno {
+
+// Datagram channel bytes of a session's video.
+inline constexpr std::uint8_t video_piece_channel = 2;
+inline constexpr std::uint8_t changed_blocks_channel = 9;
+
+struct VideoSenderParts {
+  std::shared_ptr<FrameQueue> frames;
+  SecureConnection connection;
+  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<VideoQueue> video_queue;
+  std::shared_ptr<ResendQueue> resends;
+  std::shared_ptr<SharedFlag> keyframe_wanted;
+  std::shared_ptr<PictureControl> picture_control;
+  std::shared_ptr<PaceLimit> pace_limit;
+  std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
+};
+
+// Ends with success once the frame queue is closed and empty; otherwise with the error of the datagram or
+// control send that failed, or Protocol "video frame does not fit" for a frame the splitter refuses. Ending stops
+// the refinement-tile sender.
+[[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderParts parts);
+
+// The refinement-tile sender alone: opens the tile channel before its first tile and writes each queued tile,
+// encoded, as one length-delimited RefineTile. Tiles that cannot be encoded are dropped; a failure to open or
+// write ends it.
+[[nodiscard]] boost::asio::awaitable<void> send_refine_tiles(SecureConnection connection,
+                                                             std::shared_ptr<VideoQueue> tiles);
+
+}  // namespace varno

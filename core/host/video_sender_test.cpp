@@ -1,0 +1,203 @@
+#include "host/video_sender.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <functional>
+
+#include "protocol-share/secure/channel.h"
+#include "protocol-share/secure/channel_byte.h"
+#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/video/piece_header.h"
+
+namespace varno {
+namespace {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+using namespace std::chrono_literals;
+using test::ChannelPeers;
+
+// A sender on the sharer's side of two in-memory peers; the test reads what reaches the viewer.
+class SenderTest : public testing::Test {
+ protected:
+  explicit SenderTest(std::size_t max_datagram = 1200) : p(max_datagram) {}
+
+  void SetUp() override {
+    auto opened = p.run(SecureChannel::open(p.sharer(), control_channel));
+    ASSERT_TRUE(opened);
+    auto accepted = p.run(SecureChannel::accept(p.viewer()));
+    ASSERT_TRUE(accepted);
+    control_reader.emplace(std::move(*accepted).into_reader());
+    VideoSenderParts parts{frames,
+                           p.sharer(),
+                           std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer()),
+                           std::make_shared<VideoQueue>(p.io.get_executor()),
+                           resends,
+                           keyframe_wanted,
+                           picture_control,
+                           std::make_shared<PaceLimit>()};
+    net::co_spawn(p.io, run_video_sender(std::move(parts)),
+                  [this](std::exception_ptr, std::expected<void, SecureError> r) { result = std::move(r); });
+  }
+
+  // The next datagram that reaches the viewer within the wait, or nothing.
+  std::optional<MessageRecord> datagram(std::chrono::milliseconds wait = 2s) {
+    return p.run([](SecureConnection viewer, std::chrono::milliseconds wait) -> net::awaitable<std::optional<MessageRecord>> {
+      net::steady_timer timer(co_await net::this_coro::executor, wait);
+      auto r = co_await (viewer.receive_datagram() || timer.async_wait(net::use_awaitable));
+      if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
+      co_return std::nullopt;
+    }(p.viewer(), wait));
+  }
+
+  // Runs the peers until `done` holds, at most two seconds.
+  bool wait_for(std::function<bool()> done) {
+    return p.run([](std::function<bool()> done) -> net::awaitable<bool> {
+      net::steady_timer timer(co_await net::this_coro::executor);
+      for (int i = 0; i < 2000; ++i) {
+        if (done()) co_return true;
+        timer.expires_after(1ms);
+        co_await timer.async_wait(net::use_awaitable);
+      }
+      co_return false;
+    }(std::move(done)));
+  }
+
+  std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
+    return p.run([](MessageReader& reader, std::chrono::milliseconds wait)
+                     -> net::awaitable<std::optional<share::v1::ControlMessage>> {
+      net::steady_timer timer(co_await net::this_coro::executor, wait);
+      auto r = co_await (reader.read_message<share::v1::ControlMessage>(control_message_limit) ||
+                         timer.async_wait(net::use_awaitable));
+      if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
+      co_return std::nullopt;
+    }(*control_reader, wait));
+  }
+
+  void push(std::size_t bytes, bool key, std::optional<Bytes> changed = std::nullopt, std::uint32_t capture_ms = 7) {
+    ASSERT_TRUE(frames->try_push({Bytes(bytes, 0xAB), std::move(changed), capture_ms, key}));
+  }
+
+  static video::PieceHeader header(const MessageRecord& record) {
+    auto h = video::decode_piece_header(record.payload);
+    EXPECT_TRUE(h);
+    return h.value_or(video::PieceHeader{});
+  }
+
+  ChannelPeers p;
+  std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(p.io.get_executor(), frame_queue_capacity);
+  std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(p.io.get_executor(), resend_queue_capacity);
+  std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
+  std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
+  std::optional<MessageReader> control_reader;
+  std::optional<std::expected<void, SecureError>> result;
+};
+
+TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
+  push(3000, true, Bytes{0x05, 0x01}, 42);  // 1175 - 13 payload bytes a piece: 3 pieces
+  auto blocks = datagram();
+  ASSERT_TRUE(blocks);
+  EXPECT_EQ(blocks->channel, 9);
+  EXPECT_EQ(blocks->payload, (Bytes{0, 0, 0, 0, 0x05, 0x01}));
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    auto piece = datagram();
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->channel, 2);
+    const auto h = header(*piece);
+    EXPECT_EQ(h.frame_id, 0u);
+    EXPECT_EQ(h.piece_index, i);
+    EXPECT_EQ(h.piece_count, 3);
+    EXPECT_TRUE(h.key_frame);
+    EXPECT_EQ(h.capture_ms, 42u);
+  }
+  push(0, false);  // no bitmap: pieces only; an empty frame is one bare piece
+  auto empty = datagram();
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->channel, 2);
+  EXPECT_EQ(empty->payload.size(), 13u);
+  EXPECT_EQ(header(*empty).frame_id, 1u);
+  EXPECT_FALSE(datagram(50ms));
+}
+
+TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
+  push(10, true, Bytes(1172, 0xFF));  // 4 + 1172 > 1175
+  auto piece = datagram();
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->channel, 2);
+}
+
+TEST_F(SenderTest, AfterAPauseDeltasWaitForAKeyFrame) {
+  picture_control->set_paused(true);
+  push(10, true);
+  ASSERT_TRUE(wait_for([&] { return frames->size() == 0; }));  // the sender took it while paused
+  EXPECT_FALSE(datagram(50ms));
+  EXPECT_FALSE(keyframe_wanted->is_raised());
+  picture_control->set_paused(false);
+  push(10, false);
+  ASSERT_TRUE(wait_for([&] { return keyframe_wanted->take(); }));
+  EXPECT_FALSE(datagram(50ms));
+  push(10, true);
+  auto piece = datagram();
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(header(*piece).frame_id, 0u);  // dropped frames take no id
+  EXPECT_TRUE(header(*piece).key_frame);
+}
+
+TEST_F(SenderTest, IdleIsToldOnceAfterTheLastFrame) {
+  EXPECT_FALSE(control(400ms));  // nothing sent yet: no VideoIdle
+  push(10, true);
+  push(10, false);
+  ASSERT_TRUE(datagram());
+  ASSERT_TRUE(datagram());
+  auto idle = control(1s);
+  ASSERT_TRUE(idle);
+  ASSERT_TRUE(idle->has_video_idle());
+  EXPECT_EQ(idle->video_idle().last_frame(), 1u);
+  EXPECT_FALSE(control(400ms));
+}
+
+TEST_F(SenderTest, ResendWithoutIndexesSendsEveryPieceTwiceAtMost) {
+  push(2000, true);  // 2 pieces
+  ASSERT_TRUE(datagram());
+  ASSERT_TRUE(datagram());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(resends->try_push({0, {}}));
+    if (round < 2) {
+      for (std::uint16_t i = 0; i < 2; ++i) {
+        auto piece = datagram();
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(header(*piece).piece_index, i);
+      }
+    }
+    EXPECT_FALSE(datagram(50ms));
+  }
+  ASSERT_TRUE(resends->try_push({0, {1, 1, 7}}));  // already resent twice; 7 is beyond the frame
+  EXPECT_FALSE(datagram(50ms));
+}
+
+TEST_F(SenderTest, ClosedFrameQueueEndsTheSenderWell) {
+  push(10, true);
+  frames->close();
+  ASSERT_TRUE(datagram());
+  ASSERT_TRUE(wait_for([&] { return result.has_value(); }));
+  EXPECT_TRUE(result->has_value());
+}
+
+class TinyLinkSenderTest : public SenderTest {
+ protected:
+  TinyLinkSenderTest() : SenderTest(25 + 14) {}  // one payload byte a piece
+};
+
+TEST_F(TinyLinkSenderTest, FrameOfTooManyPiecesEndsTheSender) {
+  push(65536, true);
+  ASSERT_TRUE(wait_for([&] { return result.has_value(); }));
+  ASSERT_FALSE(result->has_value());
+  EXPECT_EQ(result->error(), SecureError::protocol("video frame does not fit"));
+}
+
+}  // namespace
+}  // namespace varno

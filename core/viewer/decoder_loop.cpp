@@ -1,0 +1,110 @@
+#include "viewer/decoder_loop.h"
+
+#include <optional>
+#include <vector>
+
+#include "media/debug_log.h"
+
+namespace varno::viewer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto request_period = 100ms;
+
+long long ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+class Decoding {
+ public:
+  Decoding(platform::H264Decoder& decoder, DecoderParts& parts) : decoder_(decoder), parts_(parts) {}
+
+  void run_batch(std::vector<DecodeJob>& batch) {
+    std::optional<std::size_t> last_frame;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      if (std::holds_alternative<FrameJob>(batch[i])) last_frame = i;
+
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (auto* blocks = std::get_if<BlocksJob>(&batch[i])) {
+        kept_ = std::move(*blocks);
+      } else if (auto* tile = std::get_if<refine::DecodedTile>(&batch[i])) {
+        auto shown = grid_.apply_tile(*tile);
+        const bool frame_follows = last_frame && *last_frame > i;
+        if (shown && !frame_follows && !parts_.state->hidden.load())
+          parts_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()});
+      } else {
+        auto& frame = std::get<FrameJob>(batch[i]);
+        // A key frame replaces the whole picture, whatever bitmap came before it.
+        std::optional<Bytes> bitmap;
+        if (kept_ && kept_->frame_id == frame.frame_id && !frame.key) bitmap = std::move(kept_->bitmap);
+        kept_.reset();
+        if (i == last_frame) show_frame(frame, bitmap);
+        else skip_frame(frame, bitmap);
+      }
+    }
+  }
+
+  void ask_for_refinement(Clock::time_point now) {
+    if (auto request = grid_.due_request(now)) parts_.send_refine_request(std::move(*request));
+  }
+
+ private:
+  void failed(const FrameJob& frame, const std::string& error) {
+    debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", error.c_str(), frame.data.size());
+    parts_.state->decode_failures.fetch_add(1);
+    parts_.keyframe_wanted->raise();
+  }
+
+  void skip_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
+    const auto start = Clock::now();
+    if (auto fed = decoder_.feed(frame.data); !fed) return failed(frame, fed.error());
+    const auto end = Clock::now();
+    grid_.mark_changed(frame.capture_ms, bitmap, end);
+    debug_logf("skipped frame %u queued_ms %lld decode_ms %lld", frame.frame_id, ms_between(frame.queued_at, start),
+               ms_between(start, end));
+  }
+
+  void show_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
+    const auto start = Clock::now();
+    auto pictures = decoder_.decode(frame.data);
+    if (!pictures) return failed(frame, pictures.error());
+    debug_logf("decoded %zu bytes into %zu pictures queued_ms %lld decode_ms %lld", frame.data.size(), pictures->size(),
+               ms_between(frame.queued_at, start), ms_between(start, Clock::now()));
+    for (auto& picture : *pictures) {
+      parts_.state->last_width.store(picture.width);
+      parts_.state->last_height.store(picture.height);
+      parts_.state->picture_seen.store(true);
+      grid_.update(picture.width, picture.height, picture.rgba, frame.capture_ms, bitmap, Clock::now());
+      if (!parts_.state->hidden.load())
+        parts_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height});
+    }
+    debug_logf("shown frame %u total_ms %lld", frame.frame_id, ms_between(start, Clock::now()));
+  }
+
+  platform::H264Decoder& decoder_;
+  DecoderParts& parts_;
+  refine::RefineGrid grid_;
+  std::optional<BlocksJob> kept_;
+};
+
+}  // namespace
+
+void run_decoder(std::unique_ptr<platform::H264Decoder> decoder, DecoderParts parts) {
+  Decoding decoding(*decoder, parts);
+  auto last_request = Clock::now();
+  std::vector<DecodeJob> batch;
+  for (;;) {
+    if (const auto now = Clock::now(); now - last_request >= request_period) {
+      last_request = now;
+      decoding.ask_for_refinement(now);
+    }
+    const auto status = parts.jobs.take_batch(std::chrono::duration_cast<std::chrono::milliseconds>(request_period),
+                                              batch);
+    if (status == DecodeReceiver::Status::closed) return;
+    if (status == DecodeReceiver::Status::jobs) decoding.run_batch(batch);
+  }
+}
+
+}  // namespace varno::viewer

@@ -1,0 +1,122 @@
+#include "viewer/refine_grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/picture.h"
+#include "protocol-share/control/video_feedback.h"
+
+namespace varno::refine {
+namespace {
+
+constexpr std::uint32_t block_side = share::refine_block_size;
+
+}  // namespace
+
+template <class CopyRow>
+void RefineGrid::for_each_row(std::size_t index, CopyRow&& copy) const {
+  const std::uint32_t column = static_cast<std::uint32_t>(index % columns_);
+  const std::uint32_t row = static_cast<std::uint32_t>(index / columns_);
+  const std::uint64_t x = std::uint64_t{column} * block_side;
+  const std::uint64_t y = std::uint64_t{row} * block_side;
+  const std::uint64_t x_end = std::min<std::uint64_t>(width_, x + block_side);
+  const std::uint64_t y_end = std::min<std::uint64_t>(height_, y + block_side);
+  const std::uint64_t stride = std::uint64_t{width_} * 4;
+  for (std::uint64_t line = y; line < y_end; ++line)
+    copy(static_cast<std::size_t>(line * stride + x * 4), static_cast<std::size_t>((x_end - x) * 4));
+}
+
+void RefineGrid::update(std::uint32_t width, std::uint32_t height, Bytes& picture, std::uint32_t generation,
+                        const std::optional<Bytes>& bitmap, Instant now) {
+  if (width != width_ || height != height_ || picture.size() != picture_.size()) {
+    width_ = width;
+    height_ = height;
+    picture_.assign(picture.size(), 0);
+    overlay_.assign(picture.size(), 0);
+    blocks_.clear();
+    // Blocks only for a picture that holds exactly its size, so that every block's rows lie inside the buffers.
+    if (pixel_bytes(width, height) == picture.size()) {
+      const auto grid = share::BlockGrid::covering(width, height);
+      columns_ = grid.columns;
+      blocks_.assign(static_cast<std::size_t>(grid.blocks()), Block{now, std::nullopt, 0, false});
+    }
+  }
+  if (blocks_.empty()) return;
+  mark_changed(generation, bitmap, now);
+  std::memcpy(picture_.data(), picture.data(), picture.size());
+  overlay(picture);
+}
+
+void RefineGrid::mark_changed(std::uint32_t generation, const std::optional<Bytes>& bitmap, Instant now) {
+  const Block changed{now, std::nullopt, generation, false};
+  if (bitmap && bitmap->size() == (blocks_.size() + 7) / 8) {
+    for (std::size_t k = 0; k < blocks_.size(); ++k)
+      if (share::block_requested(*bitmap, k)) blocks_[k] = changed;
+  } else {
+    std::fill(blocks_.begin(), blocks_.end(), changed);
+  }
+}
+
+void RefineGrid::overlay(Bytes& picture) const {
+  if (picture.size() != overlay_.size()) return;
+  for (std::size_t k = 0; k < blocks_.size(); ++k) {
+    if (!blocks_[k].refined) continue;
+    for_each_row(k, [&](std::size_t offset, std::size_t length) {
+      std::memcpy(picture.data() + offset, overlay_.data() + offset, length);
+    });
+  }
+}
+
+std::optional<Bytes> RefineGrid::apply_tile(const DecodedTile& tile) {
+  if (blocks_.empty()) return std::nullopt;
+  const std::uint64_t x = tile.x, y = tile.y, w = tile.width, h = tile.height;
+  const std::uint64_t length = w * h * 4;
+  if (length == 0 || length != tile.pixels.size()) return std::nullopt;
+  const std::uint64_t x_end = std::min<std::uint64_t>(x + w, 0xFFFF'FFFF);
+  const std::uint64_t y_end = std::min<std::uint64_t>(y + h, 0xFFFF'FFFF);
+  if (x_end > width_ || y_end > height_) return std::nullopt;
+  if (x % block_side != 0 || y % block_side != 0) return std::nullopt;
+  if (x_end != width_ && x_end % block_side != 0) return std::nullopt;
+  if (y_end != height_ && y_end % block_side != 0) return std::nullopt;
+
+  const std::uint64_t stride = std::uint64_t{width_} * 4;
+  bool took = false;
+  for (std::uint64_t row = y / block_side; row < (y_end + block_side - 1) / block_side; ++row) {
+    for (std::uint64_t column = x / block_side; column < (x_end + block_side - 1) / block_side; ++column) {
+      Block& block = blocks_[static_cast<std::size_t>(row * columns_ + column)];
+      // A block that changed in a later picture than the tile's keeps its newer, lossy pixels.
+      if (block.generation > tile.capture_ms) continue;
+      const std::uint64_t block_x = column * block_side;
+      const std::uint64_t block_w = std::min<std::uint64_t>(width_, block_x + block_side) - block_x;
+      const std::uint64_t top = row * block_side;
+      const std::uint64_t bottom = std::min<std::uint64_t>(height_, top + block_side);
+      for (std::uint64_t line = top; line < bottom; ++line) {
+        const std::uint64_t from = (block_x - x) * 4 + (line - y) * w * 4;
+        std::memcpy(overlay_.data() + line * stride + block_x * 4, tile.pixels.data() + from, block_w * 4);
+      }
+      block.refined = true;
+      took = true;
+    }
+  }
+  if (!took) return std::nullopt;
+  Bytes shown = picture_;
+  overlay(shown);
+  return shown;
+}
+
+std::optional<BlockRequest> RefineGrid::due_request(Instant now) {
+  BlockRequest request{Bytes((blocks_.size() + 7) / 8, 0), width_, height_};
+  bool any = false;
+  for (std::size_t k = 0; k < blocks_.size(); ++k) {
+    Block& block = blocks_[k];
+    if (block.refined || now - block.changed_at < quiet_time) continue;
+    if (block.requested_at && now - *block.requested_at < ask_again_after) continue;
+    block.requested_at = now;
+    share::request_block(request.blocks, k);
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return request;
+}
+
+}  // namespace varno::refine

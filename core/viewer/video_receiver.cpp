@@ -1,0 +1,227 @@
+#include "viewer/video_receiver.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include <chrono>
+#include <optional>
+#include <random>
+
+#include "media/debug_log.h"
+#include "viewer/refine_tile_decode.h"
+
+namespace varno::viewer {
+namespace {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto repair_period = 10ms;
+// Datagrams read off the link and not yet handled; more are dropped, as a full socket buffer would.
+constexpr std::size_t inbox_capacity = 1024;
+
+struct Inbox {
+  explicit Inbox(net::any_io_executor executor) : records(executor, inbox_capacity) {}
+  WakeQueue<MessageRecord> records;
+  std::optional<SecureError> error;  // why the link ended; set before records is closed
+};
+
+net::awaitable<void> pump_datagrams(SecureConnection connection, std::shared_ptr<Inbox> inbox) {
+  for (;;) {
+    auto record = co_await connection.receive_datagram();
+    if (!record) {
+      inbox->error = std::move(record.error());
+      inbox->records.close();
+      co_return;
+    }
+    (void)inbox->records.try_push(std::move(*record));
+  }
+}
+
+long long ms_since(Clock::time_point start, Clock::time_point now) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+}
+
+class Receiver {
+ public:
+  Receiver(VideoReceiverParts parts, std::shared_ptr<video::FrameAssembler> assembler, std::shared_ptr<Inbox> inbox)
+      : parts_(std::move(parts)),
+        assembler_(std::move(assembler)),
+        inbox_(std::move(inbox)),
+        start_(parts_.clock->now()),
+        next_tick_(start_) {}
+
+  net::awaitable<SecureError> run() {
+    std::minstd_rand order;
+    for (;;) {
+      const unsigned first = order() % 3;
+      bool served = false;
+      for (unsigned k = 0; k < 3 && !served; ++k) {
+        switch ((first + k) % 3) {
+          case 0:
+            if (auto record = inbox_->records.try_pop()) {
+              if (auto r = co_await on_datagram(std::move(*record)); !r) co_return std::move(r.error());
+              served = true;
+            } else if (inbox_->records.ended()) {
+              co_return *inbox_->error;
+            }
+            break;
+          case 1:
+            if (auto last = parts_.idle->try_pop()) {
+              assembler_->note_complete(*last);
+              served = true;
+            }
+            break;
+          case 2:
+            if (now() >= next_tick_) {
+              next_tick_ = now() + repair_period;
+              if (parts_.keyframe_wanted->take()) assembler_->set_need_keyframe();
+              if (auto r = co_await repair(); !r) co_return std::move(r.error());
+              served = true;
+            }
+            break;
+        }
+      }
+      if (served) continue;
+      co_await (inbox_->records.wait() || parts_.idle->wait() || parts_.clock->sleep_until(next_tick_));
+    }
+  }
+
+ private:
+  Clock::time_point now() const { return parts_.clock->now(); }
+
+  net::awaitable<std::expected<void, SecureError>> repair() {
+    return request_video_repair(assembler_->missing_pieces(now()), parts_.control);
+  }
+
+  net::awaitable<std::expected<void, SecureError>> on_datagram(MessageRecord record) {
+    if (record.channel == changed_blocks_channel) {
+      if (record.payload.size() >= 4) {
+        const std::uint32_t frame_id = read_be<std::uint32_t>(record.payload.data());
+        queue(BlocksJob{Bytes(record.payload.begin() + 4, record.payload.end()), frame_id});
+      }
+      co_return std::expected<void, SecureError>{};
+    }
+    if (record.channel != video_piece_channel) co_return std::expected<void, SecureError>{};
+
+    const auto at = now();
+    auto frames = assembler_->push_piece(record.payload, at);
+    if (auto r = co_await repair(); !r) co_return r;
+    if (frames.empty()) co_return std::expected<void, SecureError>{};
+    const std::tuple counters{assembler_->asked(), assembler_->recovered(), assembler_->gave_up()};
+    if (counters != logged_) {
+      logged_ = counters;
+      debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters), std::get<1>(counters),
+                 std::get<2>(counters), ms_since(start_, at));
+    }
+    for (auto& frame : frames) {
+      parts_.counters->frames.fetch_add(1);
+      parts_.counters->bytes.fetch_add(frame.data.size());
+      debug_logf("arrived frame %u key %s capture_ms %u at_ms %lld", frame.frame_id, frame.key_frame ? "true" : "false",
+                 frame.capture_ms, ms_since(start_, at));
+      queue(FrameJob{std::move(frame.data), frame.frame_id, frame.key_frame, frame.capture_ms, at});
+    }
+    co_return std::expected<void, SecureError>{};
+  }
+
+  void queue(DecodeJob job) {
+    // A frame the decoder has no room for breaks the chain of references: ask for a key frame at the next tick.
+    if (parts_.decode.push(std::move(job)) == PushResult::dropped_frame) parts_.keyframe_wanted->raise();
+  }
+
+  VideoReceiverParts parts_;
+  std::shared_ptr<video::FrameAssembler> assembler_;
+  std::shared_ptr<Inbox> inbox_;
+  Clock::time_point start_;
+  Clock::time_point next_tick_;
+  std::tuple<std::uint32_t, std::uint32_t, std::uint32_t> logged_{0, 0, 0};
+};
+
+net::awaitable<void> send_refine_requests(std::shared_ptr<WakeQueue<refine::BlockRequest>> requests,
+                                          std::shared_ptr<SharedControlSender> control) {
+  for (;;) {
+    if (auto request = requests->try_pop()) {
+      std::vector<share::v1::ControlMessage> message(1);
+      auto* body = message[0].mutable_refine_request();
+      body->set_width(request->width);
+      body->set_height(request->height);
+      body->set_blocks(request->blocks.data(), request->blocks.size());
+      if (!co_await control->send(std::move(message))) {
+        requests->close();
+        co_return;
+      }
+      continue;
+    }
+    if (requests->ended()) co_return;
+    co_await requests->wait();
+  }
+}
+
+}  // namespace
+
+net::awaitable<SecureError> run_video_receiver(VideoReceiverParts parts,
+                                               std::shared_ptr<video::FrameAssembler> assembler) {
+  auto executor = co_await net::this_coro::executor;
+  auto inbox = std::make_shared<Inbox>(executor);
+  auto stop_pump = std::make_shared<net::cancellation_signal>();
+  net::co_spawn(executor, pump_datagrams(parts.connection, inbox),
+                net::bind_cancellation_slot(stop_pump->slot(), [stop_pump](std::exception_ptr) {}));
+  struct StopPump {
+    std::shared_ptr<net::cancellation_signal> signal;
+    ~StopPump() { signal->emit(net::cancellation_type::terminal); }
+  } stop{stop_pump};
+  debug_log("viewer waiting for video");
+  Receiver receiver(std::move(parts), std::move(assembler), inbox);
+  co_return co_await receiver.run();
+}
+
+net::awaitable<std::expected<void, SecureError>> request_video_repair(video::VideoRepair repair,
+                                                                      std::shared_ptr<SharedControlSender> control) {
+  if (repair.resends.empty() && !repair.keyframe) co_return std::expected<void, SecureError>{};
+  std::vector<share::v1::ControlMessage> messages;
+  for (const auto& ask : repair.resends) {
+    share::v1::ControlMessage message;
+    auto* body = message.mutable_video_resend();
+    body->set_frame_id(ask.frame_id);
+    for (std::uint16_t piece : ask.pieces) body->add_pieces(piece);
+    messages.push_back(std::move(message));
+  }
+  if (repair.keyframe) {
+    share::v1::ControlMessage message;
+    message.mutable_keyframe_request()->set_last_complete_frame(*repair.keyframe);
+    messages.push_back(std::move(message));
+  }
+  co_return co_await control->send(std::move(messages));
+}
+
+std::function<void(refine::BlockRequest)> spawn_refine_sender(net::any_io_executor executor,
+                                                              std::shared_ptr<SharedControlSender> control) {
+  auto requests = std::make_shared<WakeQueue<refine::BlockRequest>>(executor);
+  net::co_spawn(executor, send_refine_requests(requests, std::move(control)), net::detached);
+  // The queue closes when the last copy of the function goes, which ends the sender.
+  struct Closer {
+    std::shared_ptr<WakeQueue<refine::BlockRequest>> queue;
+    ~Closer() { queue->close(); }
+  };
+  auto closer = std::make_shared<Closer>(requests);
+  return [closer](refine::BlockRequest request) { (void)closer->queue->try_push(std::move(request)); };
+}
+
+net::awaitable<std::expected<void, SecureError>> receive_refine_tiles(MessageReader tiles, DecodeSender decode) {
+  share::TileDecoder decoder;
+  for (;;) {
+    auto message = co_await tiles.read_message<share::v1::RefineTile>(refine_tile_message_limit);
+    if (!message) co_return std::unexpected(std::move(message.error()));
+    auto tile = refine::decode_tile(decoder, *message);
+    if (!tile) continue;
+    if (decode.push(std::move(*tile)) == PushResult::closed) co_return std::expected<void, SecureError>{};
+  }
+}
+
+}  // namespace varno::viewer
