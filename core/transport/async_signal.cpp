@@ -1,15 +1,69 @@
 #include "transport/async_signal.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-
-#include <algorithm>
 
 namespace varno {
 
 namespace net = boost::asio;
+
+net::awaitable<bool> AsyncSignal::wait() {
+  const auto cancelled = [](const net::cancellation_state& state) {
+    return state.cancelled() != net::cancellation_type::none;
+  };
+  // A task already cancelled does not wait.
+  if (cancelled(co_await net::this_coro::cancellation_state)) co_return false;
+  const bool woken = co_await wait_once();
+  // A wake-up that raced the task's cancellation belongs to another waiter.
+  if (woken && cancelled(co_await net::this_coro::cancellation_state)) {
+    notify();
+    co_return false;
+  }
+  co_return woken;
+}
+
+net::awaitable<bool> AsyncSignal::wait_once() {
+  return net::async_initiate<const net::use_awaitable_t<>, void(bool)>(
+      [this](auto handler) {
+        auto slot = net::get_associated_cancellation_slot(handler);
+        net::any_io_executor executor =
+            net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+        start_wait(std::move(handler), std::move(executor), slot);
+      },
+      net::use_awaitable);
+}
+
+void AsyncSignal::start_wait(net::any_completion_handler<void(bool)> handler, net::any_io_executor executor,
+                             net::cancellation_slot slot) {
+  auto waiter = std::make_shared<Waiter>(std::move(handler), std::move(executor));
+  std::lock_guard lock(mutex_);
+  if (pending_) {
+    pending_ = false;
+    complete(std::move(waiter), true);
+    return;
+  }
+  if (slot.is_connected()) {
+    waiter->slot = slot;
+    slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { cancel(weak); });
+  }
+  waiters_.push_back(std::move(waiter));
+}
+
+void AsyncSignal::cancel(const std::weak_ptr<Waiter>& weak) {
+  auto waiter = weak.lock();
+  if (!waiter) return;
+  std::lock_guard lock(mutex_);
+  // A waiter that a notify took already is completed as woken.
+  const auto before = waiters_.size();
+  waiters_.remove(waiter);
+  if (waiters_.size() != before) complete(std::move(waiter), false);
+}
 
 void AsyncSignal::notify() {
   std::lock_guard lock(mutex_);
@@ -29,36 +83,16 @@ void AsyncSignal::notify_locked() {
   }
   auto waiter = std::move(waiters_.front());
   waiters_.pop_front();
-  waiter->notified = true;
-  // The timer belongs to the waiting task's executor, so it is touched there only.
-  net::post(waiter->timer.get_executor(), [waiter] { waiter->timer.cancel(); });
+  complete(std::move(waiter), true);
 }
 
-net::awaitable<bool> AsyncSignal::wait() {
-  // A task already cancelled does not wait: the timer wait below would throw before it could be woken.
-  if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return false;
-  auto waiter = std::make_shared<Waiter>(co_await net::this_coro::executor);
-  waiter->timer.expires_at(net::steady_timer::time_point::max());
-  {
-    std::lock_guard lock(mutex_);
-    if (pending_) {
-      pending_ = false;
-      co_return true;
-    }
-    waiters_.push_back(waiter);
-  }
-  (void)co_await waiter->timer.async_wait(net::as_tuple(net::use_awaitable));
-  const bool cancelled = (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
-  std::lock_guard lock(mutex_);
-  if (!waiter->notified) {
-    std::erase(waiters_, waiter);
-    co_return false;
-  }
-  if (cancelled) {
-    notify_locked();
-    co_return false;
-  }
-  co_return true;
+// Runs the handler on its own executor, where its cancellation slot may also be touched.
+void AsyncSignal::complete(std::shared_ptr<Waiter> waiter, bool woken) {
+  auto executor = waiter->executor;
+  net::post(executor, [waiter = std::move(waiter), woken] {
+    if (waiter->slot.is_connected()) waiter->slot.clear();
+    std::move(waiter->handler)(woken);
+  });
 }
 
 }  // namespace varno

@@ -145,8 +145,15 @@ void end_of_link(RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
   datagrams.close();
 }
 
+// True once the task has been aborted. An abort that arrives while the task is between two waits reaches no
+// operation, so the loops ask before each wait.
+net::awaitable<bool> aborted() {
+  co_return (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
+}
+
 net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
   for (;;) {
+    if (co_await aborted()) co_return;
     auto message = co_await socket.read();
     if (!message) co_return;
     if (!message->binary) continue;
@@ -181,6 +188,7 @@ net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::share
     return !frame.empty() && frame[0] == static_cast<std::uint8_t>(RelayFrameType::datagram);
   };
   for (;;) {
+    if (co_await aborted()) break;
     auto [ec, frame] = co_await outgoing->async_receive(net::as_tuple(net::use_awaitable));
     if (ec) break;
     const bool datagram = is_datagram(frame);
