@@ -57,6 +57,12 @@ class WebSocketRelay final : public RelaySocket {
     co_return IoResult<void>{};
   }
 
+  net::awaitable<IoResult<void>> send_close() override {
+    auto [ec] = co_await ws_.async_close(websocket::close_reason(), net::as_tuple(net::use_awaitable));
+    if (ec) co_return std::unexpected(client_error(ec));
+    co_return IoResult<void>{};
+  }
+
   void close() override {
     boost::system::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);

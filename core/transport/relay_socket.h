@@ -39,6 +39,8 @@ class RelaySocket {
   [[nodiscard]] virtual boost::asio::awaitable<IoResult<Message>> read() = 0;
   // Sends one binary message.
   [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> write(ByteView message) = 0;
+  // Sends a close message without a close code and waits for the relay to answer it.
+  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> send_close() = 0;
   // Closes the TCP connection at once, without a WebSocket close message.
   virtual void close() = 0;
 };
