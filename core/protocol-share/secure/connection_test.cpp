@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "protocol-share/control/codec.h"
-#include "protocol-share/control/version.h"
-#include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
-#include "protocol-share/secure/senders.h"
+#include "protocol-share/secure/secure_flow_scenario.h"
 
 namespace varno {
 namespace {
 
 namespace net = boost::asio;
-namespace v1 = share::v1;
 using test::ChannelPeers;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -89,142 +86,18 @@ TEST(SecureConnection, ReceivingEndsOnlyWithTheLink) {
   EXPECT_EQ(received.error().kind(), SecureError::Kind::Io);
 }
 
-// Both parties as the session layer will run them: pairing, the signalling messages sealed as message records,
-// then the control and file channels and video datagrams over the media link.
-struct Parties {
-  std::shared_ptr<SecureSession> sharer;
-  std::shared_ptr<SecureSession> viewer;
-};
-
-Parties pair_parties(std::string_view secret, std::string_view join_id) {
-  const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::B, as_bytes(secret), id_a, id_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::A, as_bytes(secret), id_a, id_b);
-  auto sharer_key = spake2_finish(std::move(sharer_spake), from_viewer);
-  auto viewer_key = spake2_finish(std::move(viewer_spake), from_sharer);
-  EXPECT_TRUE(sharer_key && viewer_key);
-  auto viewer_hs = noise_builder(*viewer_key, noise_prologue(as_bytes(join_id)))->build_initiator();
-  auto sharer_hs = noise_builder(*sharer_key, noise_prologue(as_bytes(join_id)))->build_responder();
-  auto first = noise_write_handshake(*viewer_hs);
-  EXPECT_TRUE(noise_read_handshake(*sharer_hs, *first));
-  auto second = noise_write_handshake(*sharer_hs);
-  EXPECT_TRUE(noise_read_handshake(*viewer_hs, *second));
-  return {*SecureSession::from_handshake(std::move(*sharer_hs)), *SecureSession::from_handshake(std::move(*viewer_hs))};
-}
-
-// One signalling message from one party to the other: sealed as a message record of the control byte.
-v1::ControlMessage carry(SecureSession& from, SecureSession& to, const v1::ControlMessage& message) {
-  auto record = from.seal_message_record(control_channel, share::encode_control_to_vec(message));
-  EXPECT_TRUE(record.has_value());
-  auto opened = to.open_message_record(*record);
-  EXPECT_TRUE(opened.has_value());
-  EXPECT_EQ(opened->channel, control_channel);
-  auto decoded = share::decode_control_loop(opened->payload);
-  EXPECT_TRUE(decoded.has_value());
-  return *decoded;
-}
-
-const Bytes file_data = [] {
-  Bytes data(70'000);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
-  return data;
-}();
-
-net::awaitable<void> run_viewer(SecureConnection connection, bool& done) {
-  auto control = co_await SecureChannel::open(connection, control_channel);
-  EXPECT_TRUE(control.has_value());
-  if (!control) co_return;
-  auto [reader, writer] = std::move(*control).into_halves();
-  auto welcome = co_await reader.read_message<v1::ControlMessage>(control_message_limit);
-  EXPECT_TRUE(welcome && welcome->has_welcome());
-  if (!welcome) co_return;
-  EXPECT_EQ(welcome->welcome().codec(), share::video_codec);
-
-  auto video = co_await connection.receive_datagram();
-  EXPECT_TRUE(video.has_value());
-  if (!video) co_return;
-  EXPECT_EQ(video->channel, video_channel);
-  EXPECT_EQ(as_text(video->payload), "key frame");
-
-  v1::ControlMessage first_frame;
-  first_frame.mutable_first_frame_received();
-  EXPECT_TRUE((co_await ControlSender::send(writer, first_frame)).has_value());
-
-  auto files = co_await SecureChannel::open(connection, file_channel);
-  EXPECT_TRUE(files.has_value());
-  if (!files) co_return;
-  RecordWriter file_writer = std::move(*files).into_writer();
-  const ByteView data(file_data);
-  EXPECT_TRUE((co_await FileSender::send_chunk(file_writer, 7, 0, data.first(65'536))).has_value());
-  EXPECT_TRUE((co_await FileSender::send_chunk(file_writer, 7, 0, data.subspan(65'536))).has_value());
-  done = true;
-}
-
-net::awaitable<void> run_sharer(SecureConnection connection, bool& done) {
-  auto control = co_await SecureChannel::accept(connection);
-  EXPECT_TRUE(control && control->channel() == control_channel);
-  if (!control) co_return;
-  auto [reader, writer] = std::move(*control).into_halves();
-  v1::ControlMessage welcome;
-  welcome.mutable_welcome()->set_permission(share::permission_control);
-  welcome.mutable_welcome()->set_codec(std::string(share::video_codec));
-  EXPECT_TRUE((co_await ControlSender::send(writer, welcome)).has_value());
-  EXPECT_TRUE((co_await connection.send_datagram(video_channel, bytes_of("key frame"))).has_value());
-
-  auto first_frame = co_await reader.read_message<v1::ControlMessage>(control_message_limit);
-  EXPECT_TRUE(first_frame && first_frame->has_first_frame_received());
-
-  auto files = co_await SecureChannel::accept(connection);
-  EXPECT_TRUE(files && files->channel() == file_channel);
-  if (!files) co_return;
-  MessageReader file_reader = std::move(*files).into_reader();
-  Bytes received;
-  while (received.size() < file_data.size()) {
-    auto chunk = co_await file_reader.read_message<v1::FileChunk>(file_chunk_message_limit);
-    EXPECT_TRUE(chunk.has_value());
-    if (!chunk) co_return;
-    EXPECT_EQ(chunk->offer_id(), 7u);
-    EXPECT_EQ(chunk->file(), 0u);
-    received.insert(received.end(), chunk->data().begin(), chunk->data().end());
-  }
-  EXPECT_EQ(received, file_data);
-  done = true;
-}
-
 TEST(SecureConnection, TwoPartiesPairSignalAndTalkOverTheMediaLink) {
-  Parties parties = pair_parties("482915370264", "join-e2e");
-
-  v1::ControlMessage hello;
-  *hello.mutable_hello() = share::make_hello();
-  const auto hello_in = carry(*parties.viewer, *parties.sharer, hello);
-  ASSERT_TRUE(hello_in.has_hello());
-  EXPECT_TRUE(share::accepts_protocol_major(hello_in.hello().protocol_major()));
-
-  v1::ControlMessage info;
-  info.mutable_share_info()->set_protocol_major(share::protocol_major);
-  info.mutable_share_info()->set_protocol_minor(share::protocol_minor);
-  info.mutable_share_info()->set_name("Ada");
-  const auto info_in = carry(*parties.sharer, *parties.viewer, info);
-  ASSERT_TRUE(info_in.has_share_info());
-  EXPECT_EQ(info_in.share_info().name(), "Ada");
-
-  v1::ControlMessage request;
-  request.mutable_access_request()->set_name("Bo");
-  const auto request_in = carry(*parties.viewer, *parties.sharer, request);
-  ASSERT_TRUE(request_in.has_access_request());
-  EXPECT_EQ(request_in.access_request().name(), "Bo");
-
   net::io_context io;
   auto [viewer_link, sharer_link] = test::MemoryLink::make_pair(io.get_executor());
-  bool viewer_done = false, sharer_done = false;
-  auto rethrow = [](std::exception_ptr e) {
+  std::optional<test::FlowOutcome> outcome;
+  net::co_spawn(io, test::run_secure_flow({viewer_link, sharer_link}), [&](std::exception_ptr e, test::FlowOutcome o) {
     if (e) std::rethrow_exception(e);
-  };
-  net::co_spawn(io, run_sharer(SecureConnection(sharer_link, parties.sharer), sharer_done), rethrow);
-  net::co_spawn(io, run_viewer(SecureConnection(viewer_link, parties.viewer), viewer_done), rethrow);
+    outcome = o;
+  });
   io.run_for(std::chrono::seconds(10));
-  EXPECT_TRUE(viewer_done);
-  EXPECT_TRUE(sharer_done);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->viewer_done);
+  EXPECT_TRUE(outcome->sharer_done);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The secure-channel flow of two parties over a QUIC media link: directly between two endpoints, and through the
+// relay's UDP port, where both media sockets registered with the session's ticket.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+#include "protocol-share/secure/secure_flow_scenario.h"
+#include "relay_udp.h"
+#include "transport/public_address.h"
+#include "transport/quic_endpoint.h"
+
+namespace varno {
+namespace {
+
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+using namespace net::experimental::awaitable_operators;
+
+UniqueFd loopback_socket() {
+  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+// The viewer's endpoint connects to `target` (the sharer's own address when none is given, else the relay's)
+// and the sharer's accepts; then both parties run the flow over the two links. The endpoints live only in this
+// task, so that everything has closed when it ends.
+net::awaitable<test::FlowOutcome> connect_and_run(UniqueFd viewer_socket, UniqueFd sharer_socket,
+                                                  std::optional<UdpAddress> target) {
+  const auto executor = co_await net::this_coro::executor;
+  auto viewer = QuicEndpoint::create(executor, std::move(viewer_socket));
+  auto sharer = QuicEndpoint::create(executor, std::move(sharer_socket));
+  if (!viewer || !sharer) throw std::runtime_error("no endpoint");
+  auto [viewer_link, sharer_link] =
+      co_await (viewer->connect(target.value_or(sharer->local_address())) && sharer->accept());
+  if (!viewer_link) throw std::runtime_error("connect: " + viewer_link.error().text);
+  if (!sharer_link) throw std::runtime_error("accept: " + sharer_link.error().text);
+  test::LinkPair links{std::move(*viewer_link), std::move(*sharer_link)};
+  const auto outcome = co_await test::run_secure_flow(std::move(links));
+  co_return outcome;
+}
+
+test::FlowOutcome run(net::awaitable<test::FlowOutcome> task) {
+  net::io_context io;
+  std::optional<test::FlowOutcome> outcome;
+  net::co_spawn(io, std::move(task), [&](std::exception_ptr error, test::FlowOutcome o) {
+    if (error) std::rethrow_exception(error);
+    outcome = o;
+  });
+  io.run_for(20s);
+  if (!outcome) throw std::runtime_error("the flow never finished");
+  return *outcome;
+}
+
+TEST(SecureFlowOverQuic, DirectlyBetweenTwoEndpoints) {
+  const auto outcome = run(connect_and_run(loopback_socket(), loopback_socket(), std::nullopt));
+  EXPECT_TRUE(outcome.viewer_done);
+  EXPECT_TRUE(outcome.sharer_done);
+}
+
+TEST(SecureFlowOverQuic, ThroughTheRelaysUdpPort) {
+  for (const int loss : {0, 10}) {
+    SCOPED_TRACE(testing::Message() << loss << "% of forwarded datagrams lost");
+    fixture::RelayUdp relay;
+    relay.set_loss_percent(loss);
+    const Bytes ticket{0x7e, 0x11, 0x05};
+    // Each side's media socket learns its public address from the relay, which registers it for the ticket.
+    auto viewer = open_media_socket(relay.address(), ticket);
+    auto sharer = open_media_socket(relay.address(), ticket);
+    ASSERT_TRUE(viewer && sharer);
+    const auto outcome = run(connect_and_run(std::move(viewer->socket), std::move(sharer->socket), viewer->relay));
+    EXPECT_TRUE(outcome.viewer_done);
+    EXPECT_TRUE(outcome.sharer_done);
+    EXPECT_GT(relay.forwarded(), 10);
+  }
+}
+
+net::awaitable<bool> connects(UniqueFd socket, UdpAddress target) {
+  QuicSettings settings;
+  settings.handshake_timeout = 300ms;
+  auto endpoint = QuicEndpoint::create(co_await net::this_coro::executor, std::move(socket), settings);
+  if (!endpoint) throw std::runtime_error(endpoint.error().text);
+  co_return (co_await endpoint->connect(target)).has_value();
+}
+
+TEST(SecureFlowOverQuic, TheRelayForwardsOnlyBetweenTheTicketsTwoSockets) {
+  fixture::RelayUdp relay;
+  auto viewer = open_media_socket(relay.address(), Bytes{0x01});
+  auto sharer = open_media_socket(relay.address(), Bytes{0x02});
+  ASSERT_TRUE(viewer && sharer);
+  net::io_context io;
+  std::optional<bool> connected;
+  net::co_spawn(io, connects(std::move(viewer->socket), viewer->relay), [&](std::exception_ptr error, bool c) {
+    if (error) std::rethrow_exception(error);
+    connected = c;
+  });
+  io.run_for(5s);
+  ASSERT_TRUE(connected.has_value());
+  EXPECT_FALSE(*connected);
+  EXPECT_EQ(relay.forwarded(), 0);
+}
+
+}  // namespace
+}  // namespace varno
