@@ -1,0 +1,322 @@
+#include "transport/relay_link.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "transport/async_queue.h"
+#include "transport/inbound_budget.h"
+#include "transport/relay_frame.h"
+#include "transport/relay_stream.h"
+
+namespace varno {
+
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::size_t outgoing_capacity = 16;
+constexpr std::size_t datagram_queue_capacity = 4096;
+constexpr std::size_t max_peer_streams = 100;
+constexpr std::uint32_t max_inbound_bytes = 8 * 1024 * 1024;
+constexpr auto datagram_room_wait = 250ms;
+constexpr std::uint8_t ready_signal = 0x01;
+
+IoError link_ended() { return IoError{IoErrorKind::connection_aborted, "relay link has ended"}; }
+
+}  // namespace
+
+struct RelayLinkShared {
+  net::any_io_executor executor;  // the link's strand: reader, writer and pumps run on it
+  std::shared_ptr<RelayFrameQueue> outgoing;
+  std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes;
+  std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accepted;
+  std::mutex streams_mutex;
+  // Every stream this side knows, opened by either side. A null queue marks a stream whose caller has
+  // dropped it while the peer may still send: its data is discarded until the peer's end frame.
+  std::unordered_map<std::uint32_t, std::shared_ptr<RelayInboundQueue>> streams;
+  bool ended = false;  // the reader has stopped: new streams read end of stream at once
+  std::shared_ptr<InboundBudget> inbound_bytes;
+  std::uint32_t peer_parity;
+};
+
+struct RelayTaskAbort {
+  net::any_io_executor executor;
+  net::cancellation_signal reader;
+  net::cancellation_signal writer;
+  std::weak_ptr<RelaySocket> socket;
+};
+
+namespace {
+
+std::unique_ptr<RelayStream> open_link_stream(RelayLinkShared& shared, std::uint32_t id) {
+  auto inbound = std::make_shared<RelayInboundQueue>(RelayInboundQueue::unbounded);
+  {
+    std::lock_guard lock(shared.streams_mutex);
+    if (shared.ended) {
+      inbound->close();
+      return start_relay_stream(shared.executor, id, shared.outgoing, inbound, shared.inbound_bytes);
+    }
+    auto& entry = shared.streams[id];
+    // An older stream under the same id reads end of stream after what it already holds.
+    if (entry) entry->close();
+    entry = inbound;
+  }
+  return start_relay_stream(shared.executor, id, shared.outgoing, inbound, shared.inbound_bytes);
+}
+
+// Handles one frame from the peer without waiting. False ends the link.
+bool dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+  const auto id = read_be<std::uint32_t>(frame.data() + 1);
+  const auto payload = frame.subspan(relay_frame_header_size);
+  switch (frame[0]) {
+    case static_cast<std::uint8_t>(RelayFrameType::data): {
+      bool known = false;
+      {
+        std::lock_guard lock(shared.streams_mutex);
+        known = shared.streams.contains(id);
+        if (!known) {
+          if ((id & 1) != (shared.peer_parity & 1)) return false;
+          std::size_t peer_streams = 0;
+          for (const auto& [other, queue] : shared.streams) peer_streams += (other & 1) == (shared.peer_parity & 1);
+          if (peer_streams >= max_peer_streams) return false;
+        }
+      }
+      if (!known) {
+        std::unique_ptr<LinkStream> stream = open_link_stream(shared, id);
+        if (!shared.accepted->try_push(stream)) return false;
+      }
+      std::lock_guard lock(shared.streams_mutex);
+      const auto entry = shared.streams.find(id);
+      if (entry == shared.streams.end()) return false;
+      if (!entry->second) return true;
+      if (!shared.inbound_bytes->fits(payload.size())) return false;
+      Bytes copy(payload.begin(), payload.end());
+      shared.inbound_bytes->take(static_cast<std::uint32_t>(copy.size()));
+      if (!entry->second->try_push(copy)) {
+        // The caller dropped the stream and its pump has stopped: forget the stream, discard what follows.
+        shared.inbound_bytes->give_back(static_cast<std::uint32_t>(copy.size()));
+        entry->second = nullptr;
+      }
+      return true;
+    }
+    case static_cast<std::uint8_t>(RelayFrameType::end): {
+      std::lock_guard lock(shared.streams_mutex);
+      if (const auto entry = shared.streams.find(id); entry != shared.streams.end()) {
+        if (entry->second) entry->second->close();
+        shared.streams.erase(entry);
+      }
+      return true;
+    }
+    case static_cast<std::uint8_t>(RelayFrameType::datagram): {
+      Bytes copy(payload.begin(), payload.end());
+      (void)datagrams.try_push(copy);  // a full queue drops the datagram
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// However the reader ends: every stream reads end of stream, and accept_stream and receive_datagram fail once
+// their queues are drained.
+void end_of_link(RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+  {
+    std::lock_guard lock(shared.streams_mutex);
+    for (auto& [id, queue] : shared.streams)
+      if (queue) queue->close();
+    shared.streams.clear();
+    shared.ended = true;
+  }
+  shared.accepted->close();
+  datagrams.close();
+}
+
+net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+  for (;;) {
+    auto message = co_await socket.read();
+    if (!message) co_return;
+    if (!message->binary) continue;
+    const auto frame = message->bytes;
+    if (frame.size() < relay_frame_header_size) co_return;
+    // Back-pressure: while the streams' readers hold too much undelivered data, stop reading the connection,
+    // so that the relay and the peer's writer slow down instead of the link ending.
+    const bool is_data = frame[0] == static_cast<std::uint8_t>(RelayFrameType::data);
+    const auto need = is_data ? frame.size() - relay_frame_header_size : 0;
+    if (need > shared.inbound_bytes->limit()) co_return;
+    while (!shared.inbound_bytes->fits(need)) {
+      const bool woken = co_await shared.inbound_bytes->wait_for_change();
+      if (!woken) co_return;
+    }
+    if (!dispatch_frame(frame, shared, datagrams)) co_return;
+  }
+}
+
+// The tasks end through their own code paths also when aborted (cancellation shows as failed operations),
+// so that their clean-up never runs from a coroutine frame that the runtime destroys at shutdown.
+net::awaitable<void> reader_task(std::shared_ptr<RelaySocket> socket, std::shared_ptr<RelayLinkShared> shared,
+                                 std::shared_ptr<AsyncQueue<Bytes>> datagrams) {
+  co_await net::this_coro::throw_if_cancelled(false);
+  co_await read_frames(*socket, *shared, *datagrams);
+  end_of_link(*shared, *datagrams);
+}
+
+net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::shared_ptr<RelayFrameQueue> outgoing,
+                                 std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes) {
+  co_await net::this_coro::throw_if_cancelled(false);
+  const auto is_datagram = [](const Bytes& frame) {
+    return !frame.empty() && frame[0] == static_cast<std::uint8_t>(RelayFrameType::datagram);
+  };
+  for (;;) {
+    auto [ec, frame] = co_await outgoing->async_receive(net::as_tuple(net::use_awaitable));
+    if (ec) break;
+    const bool datagram = is_datagram(frame);
+    const auto written = co_await socket->write(frame);
+    if (datagram) queued_datagram_bytes->fetch_sub(frame.size());
+    if (!written) break;
+  }
+  // Frames still queued are dropped, and senders see a closed queue from now on.
+  while (outgoing->try_receive([&](boost::system::error_code, Bytes frame) {
+    if (is_datagram(frame)) queued_datagram_bytes->fetch_sub(frame.size());
+  })) {
+  }
+  outgoing->close();
+}
+
+// Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
+net::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open_ready_socket(RelayUrl url, Bytes ticket,
+                                                                         RelaySettings settings) {
+  using namespace net::experimental::awaitable_operators;
+  auto opened = co_await RelaySocket::open(std::move(url), settings);
+  if (!opened) co_return std::unexpected(opened.error());
+  auto socket = std::move(*opened);
+  if (auto sent = co_await socket->write(ticket); !sent) {
+    socket->close();
+    co_return std::unexpected(sent.error());
+  }
+  net::steady_timer timer(co_await net::this_coro::executor, settings.ready_timeout);
+  auto first = co_await (socket->read() || timer.async_wait(net::as_tuple(net::use_awaitable)));
+  if (first.index() == 1) {
+    socket->close();
+    co_return std::unexpected(IoError{IoErrorKind::timed_out, "relay did not become ready"});
+  }
+  const auto& message = std::get<0>(first);
+  if (!message || !message->binary || message->bytes.size() != 1 || message->bytes[0] != ready_signal) {
+    socket->close();
+    co_return std::unexpected(IoError{IoErrorKind::connection_refused, "relay refused the link"});
+  }
+  co_return socket;
+}
+
+}  // namespace
+
+net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::string url, Bytes ticket,
+                                                                        bool is_viewer, RelaySettings settings) {
+  auto parsed = parse_relay_url(url);
+  if (!parsed) co_return std::unexpected(parsed.error());
+  const net::any_io_executor strand = net::make_strand(co_await net::this_coro::executor);
+  auto socket = co_await net::co_spawn(strand, open_ready_socket(std::move(*parsed), std::move(ticket), settings),
+                                       net::use_awaitable);
+  if (!socket) co_return std::unexpected(socket.error());
+
+  auto shared = std::make_shared<RelayLinkShared>();
+  shared->executor = strand;
+  shared->outgoing = std::make_shared<RelayFrameQueue>(strand, outgoing_capacity);
+  shared->queued_datagram_bytes = std::make_shared<std::atomic<std::size_t>>(0);
+  shared->accepted =
+      std::make_shared<AsyncQueue<std::unique_ptr<LinkStream>>>(AsyncQueue<std::unique_ptr<LinkStream>>::unbounded);
+  shared->inbound_bytes = std::make_shared<InboundBudget>(max_inbound_bytes);
+  shared->peer_parity = is_viewer ? 1 : 2;
+  auto datagrams = std::make_shared<AsyncQueue<Bytes>>(datagram_queue_capacity);
+
+  auto abort = std::make_shared<RelayTaskAbort>();
+  abort->executor = strand;
+  abort->socket = *socket;
+  net::co_spawn(strand, writer_task(*socket, shared->outgoing, shared->queued_datagram_bytes),
+                net::bind_cancellation_slot(abort->writer.slot(), [abort](std::exception_ptr) {}));
+  net::co_spawn(strand, reader_task(*socket, shared, datagrams),
+                net::bind_cancellation_slot(abort->reader.slot(), [abort](std::exception_ptr) {}));
+  auto accept_queue = shared->accepted;
+  co_return std::unique_ptr<RelayLink>(
+      new RelayLink(std::move(shared), std::move(abort), std::move(accept_queue), std::move(datagrams), is_viewer));
+}
+
+RelayLink::RelayLink(std::shared_ptr<RelayLinkShared> shared, std::shared_ptr<RelayTaskAbort> abort,
+                     std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accept_queue,
+                     std::shared_ptr<AsyncQueue<Bytes>> datagram_queue, bool is_viewer)
+    : shared_(std::move(shared)),
+      abort_(std::move(abort)),
+      accept_queue_(std::move(accept_queue)),
+      datagram_queue_(std::move(datagram_queue)),
+      next_local_id_(is_viewer ? 2 : 1) {}
+
+RelayLink::~RelayLink() {
+  // Cancellation signals belong to the tasks' strand. Closing the socket ends a read or write in progress.
+  net::post(abort_->executor, [abort = abort_] {
+    abort->writer.emit(net::cancellation_type::terminal);
+    abort->reader.emit(net::cancellation_type::terminal);
+    if (auto socket = abort->socket.lock()) socket->close();
+  });
+}
+
+net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::open_stream() {
+  const auto id = next_local_id_.fetch_add(2);
+  co_return open_link_stream(*shared_, id);
+}
+
+net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream() {
+  auto stream = co_await accept_queue_->pop();
+  if (!stream) co_return std::unexpected(link_ended());
+  co_return std::move(*stream);
+}
+
+net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
+  if (bytes.size() > relay_max_datagram_size)
+    co_return std::unexpected(IoError{IoErrorKind::invalid_input, "datagram is larger than 1200 bytes"});
+  Bytes frame = make_relay_frame(RelayFrameType::datagram, 0, bytes);
+  const auto length = frame.size();
+  auto& queued = *shared_->queued_datagram_bytes;
+  queued.fetch_add(length);
+  auto& outgoing = *shared_->outgoing;
+  if (outgoing.try_send(boost::system::error_code{}, std::move(frame))) co_return IoResult<void>{};
+  if (!outgoing.is_open()) {
+    queued.fetch_sub(length);
+    co_return std::unexpected(link_ended());
+  }
+  // The queue is full: wait a little for room, then drop the datagram rather than hold up the caller.
+  net::steady_timer timer(co_await net::this_coro::executor, datagram_room_wait);
+  auto [order, send_ec, timer_ec] =
+      co_await net::experimental::make_parallel_group(
+          outgoing.async_send(boost::system::error_code{}, std::move(frame), net::deferred),
+          timer.async_wait(net::deferred))
+          .async_wait(net::experimental::wait_for_one(), net::use_awaitable);
+  if (!send_ec) co_return IoResult<void>{};
+  queued.fetch_sub(length);
+  if (send_ec == net::experimental::channel_errc::channel_closed) co_return std::unexpected(link_ended());
+  co_return IoResult<void>{};
+}
+
+net::awaitable<IoResult<Bytes>> RelayLink::receive_datagram() {
+  auto datagram = co_await datagram_queue_->pop();
+  if (!datagram) co_return std::unexpected(link_ended());
+  co_return std::move(*datagram);
+}
+
+std::size_t RelayLink::max_datagram_size() const { return relay_max_datagram_size; }
+
+std::size_t RelayLink::queued_datagram_bytes() const { return shared_->queued_datagram_bytes->load(); }
+
+}  // namespace varno

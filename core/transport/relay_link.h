@@ -1,0 +1,59 @@
+#pragma once
+// The media path through a relay: one WebSocket connection to the relay, which passes every binary message
+// to the other peer's link. Many logical streams and unreliable datagrams share that connection.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "transport/media_link.h"
+#include "transport/relay_socket.h"
+
+namespace varno {
+
+struct RelayLinkShared;
+struct RelayTaskAbort;
+template <class T>
+class AsyncQueue;
+
+class RelayLink final : public MediaLink {
+ public:
+  // Opens the WebSocket to the relay, presents the ticket and waits for the relay's ready signal. The sharer
+  // (is_viewer false) opens odd stream ids, the viewer even ones.
+  [[nodiscard]] static boost::asio::awaitable<IoResult<std::unique_ptr<RelayLink>>> connect(
+      std::string url, Bytes ticket, bool is_viewer, RelaySettings settings);
+  // With the production settings. (A defaulted coroutine argument is miscompiled by g++ 12.)
+  [[nodiscard]] static boost::asio::awaitable<IoResult<std::unique_ptr<RelayLink>>> connect(std::string url,
+                                                                                          Bytes ticket,
+                                                                                          bool is_viewer) {
+    return connect(std::move(url), std::move(ticket), is_viewer, RelaySettings{});
+  }
+
+  RelayLink(const RelayLink&) = delete;
+  RelayLink& operator=(const RelayLink&) = delete;
+  // Aborts the link's reader and writer; every stream handed out reads end of stream.
+  ~RelayLink() override;
+
+  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override;
+  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override;
+  [[nodiscard]] boost::asio::awaitable<IoResult<void>> send_datagram(ByteView bytes) override;
+  [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive_datagram() override;
+  [[nodiscard]] std::size_t max_datagram_size() const override;
+  [[nodiscard]] std::size_t queued_datagram_bytes() const override;
+
+ private:
+  RelayLink(std::shared_ptr<RelayLinkShared> shared, std::shared_ptr<RelayTaskAbort> abort,
+            std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accept_queue,
+            std::shared_ptr<AsyncQueue<Bytes>> datagram_queue, bool is_viewer);
+
+  std::shared_ptr<RelayLinkShared> shared_;
+  std::shared_ptr<RelayTaskAbort> abort_;  // aborts the writer and reader tasks
+  std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accept_queue_;
+  std::shared_ptr<AsyncQueue<Bytes>> datagram_queue_;
+  std::atomic<std::uint32_t> next_local_id_;
+};
+
+}  // namespace varno

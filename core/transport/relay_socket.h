@@ -1,0 +1,46 @@
+#pragma once
+// The relay link's WebSocket connection, plain (loopback only) or over TLS. One read and one write may be in
+// progress at a time, all on the executor of the coroutine that opened it.
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "wire/io_error.h"
+#include "transport/relay_url.h"
+#include "wire/bytes.h"
+
+namespace varno {
+
+struct RelaySettings {
+  // How long connect waits for the relay's ready signal after sending the ticket.
+  std::chrono::milliseconds ready_timeout{30'000};
+  // Certificate authorities (PEM) trusted besides the system's store; tests trust their own CA through it.
+  std::string extra_trust_anchors_pem;
+};
+
+class RelaySocket {
+ public:
+  struct Message {
+    bool binary = true;
+    ByteView bytes;  // valid until the next read
+  };
+
+  virtual ~RelaySocket() = default;
+
+  // Resolves the host, tries each address in turn and makes the WebSocket handshake; wss checks the server's
+  // certificate against the system's store (and the extra anchors) and the URL's host. Failures are of the
+  // other kind and carry the client's error text.
+  [[nodiscard]] static boost::asio::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open(RelayUrl url,
+                                                                                          RelaySettings settings);
+
+  // The next text or binary message; pings and close frames are answered by the client itself.
+  [[nodiscard]] virtual boost::asio::awaitable<IoResult<Message>> read() = 0;
+  // Sends one binary message.
+  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> write(ByteView message) = 0;
+  // Closes the TCP connection at once, without a WebSocket close message.
+  virtual void close() = 0;
+};
+
+}  // namespace varno
