@@ -35,12 +35,12 @@ TEST(DatagramPayloadLimit, IsTheLinksLargestDatagramLess25) {
 TEST(SecureConnection, DatagramsAreSealedBothWays) {
   ChannelPeers p;
   const Bytes largest(datagram_payload_limit(*p.viewer_link), 0x5A);
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_channel, largest)).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, largest)).has_value());
   ASSERT_TRUE(p.run(p.viewer().send_datagram(control_channel, bytes_of("report"))).has_value());
 
   auto video = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(video.has_value()) << video.error();
-  EXPECT_EQ(video->channel, video_channel);
+  EXPECT_EQ(video->channel, video_piece_channel);
   EXPECT_EQ(video->payload, largest);
   auto report = p.run(p.sharer().receive_datagram());
   ASSERT_TRUE(report.has_value()) << report.error();
@@ -50,7 +50,7 @@ TEST(SecureConnection, DatagramsAreSealedBothWays) {
 
 TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
   ChannelPeers p;
-  auto sent = p.run(p.sharer().send_datagram(video_channel, Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
+  auto sent = p.run(p.sharer().send_datagram(video_piece_channel, Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
   ASSERT_FALSE(sent.has_value());
   ASSERT_EQ(sent.error().kind(), SecureError::Kind::Io);
   EXPECT_EQ(sent.error().io_error()->kind, IoErrorKind::invalid_input);
@@ -58,7 +58,7 @@ TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
 
 TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
   ChannelPeers p;
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_channel, bytes_of("piece 1"))).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 1"))).has_value());
   // Taken off the link on its way, so that the test can play the network and send it again.
   auto original = p.run(p.viewer_link->receive_datagram());
   ASSERT_TRUE(original.has_value());
@@ -71,7 +71,7 @@ TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
   for (const Bytes& datagram : {*original, *original, forged, Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(p.run(p.sharer_link->send_datagram(datagram)).has_value());
   }
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_channel, bytes_of("piece 2"))).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 2"))).has_value());
 
   auto first = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(first.has_value()) << first.error();
@@ -143,7 +143,7 @@ net::awaitable<void> run_viewer(SecureConnection connection, bool& done) {
   auto video = co_await connection.receive_datagram();
   EXPECT_TRUE(video.has_value());
   if (!video) co_return;
-  EXPECT_EQ(video->channel, video_channel);
+  EXPECT_EQ(video->channel, video_piece_channel);
   EXPECT_EQ(as_text(video->payload), "key frame");
 
   v1::ControlMessage first_frame;
@@ -169,7 +169,7 @@ net::awaitable<void> run_sharer(SecureConnection connection, bool& done) {
   welcome.mutable_welcome()->set_permission(share::permission_control);
   welcome.mutable_welcome()->set_codec(std::string(share::video_codec));
   EXPECT_TRUE((co_await ControlSender::send(writer, welcome)).has_value());
-  EXPECT_TRUE((co_await connection.send_datagram(video_channel, bytes_of("key frame"))).has_value());
+  EXPECT_TRUE((co_await connection.send_datagram(video_piece_channel, bytes_of("key frame"))).has_value());
 
   auto first_frame = co_await reader.read_message<v1::ControlMessage>(control_message_limit);
   EXPECT_TRUE(first_frame && first_frame->has_first_frame_received());
