@@ -42,7 +42,9 @@ struct Targets {
     }
     for (const auto& r : refines) add("refine " + std::to_string(r.width()) + "x" + std::to_string(r.height()));
     for (auto id : idle->take_all()) add("idle " + std::to_string(id));
-    if (t.status->admin_unreachable) add("admin unreachable " + std::to_string(t.status->admin_unreachable_reason.load()));
+    if (t.status->admin_unreachable) {
+      add("admin unreachable " + std::to_string(t.status->admin_unreachable_reason.load()));
+    }
     if (t.status->screen_hidden) add("hidden");
     if (t.clipboard && t.clipboard->is_open()) add("clipboard open");
     if (t.file_control) {

@@ -82,7 +82,7 @@ struct Waiters {
       net::co_spawn(
           io,
           [&signal, &count = woken[i]]() -> net::awaitable<void> {
-            while (co_await signal.wait()) ++count;
+            while (co_await signal.wait([] { return false; })) ++count;
           },
           net::bind_cancellation_slot(cancel[i].slot(), net::detached));
     }
@@ -120,6 +120,18 @@ TEST(StopSignal, UpdateOrdersKeepTheLatestAndWakeEveryWaiter) {
   EXPECT_EQ(signal.update_order(), "2.5.0");
   EXPECT_EQ(w.woken, (std::array{2, 2}));
   EXPECT_FALSE(signal.is_raised());
+}
+
+TEST(StopSignal, AWaitWhoseStateHoldsEndsAtOnce) {
+  StopSignal signal;
+  signal.raise();
+  net::io_context io;
+  bool woken = false;
+  net::co_spawn(
+      io, [&]() -> net::awaitable<void> { woken = co_await signal.wait([&] { return signal.is_raised(); }); },
+      net::detached);
+  io.poll();
+  EXPECT_TRUE(woken);
 }
 
 TEST(StopSignal, KeepsNoWakeUpForLaterWaiters) {

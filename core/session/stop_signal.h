@@ -3,6 +3,7 @@
 // counting between the session, its tasks and the sharing API.
 #include <boost/asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,9 +25,10 @@ class StopSignal {
   [[nodiscard]] const std::shared_ptr<SharedFlag>& stop_flag() const noexcept { return stop_flag_; }
   [[nodiscard]] std::optional<std::string> update_order() const;
 
-  // Wakes at the next raise or update order only: look at the flag and the order before waiting. False when
+  // Completes at once when `done` holds (for example the flag is raised, or an update order is there), else
+  // at the next raise or update order; a raise or order given before the wait is not kept for it. False when
   // the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<bool> wait() { return wake_.wait(); }
+  [[nodiscard]] boost::asio::awaitable<bool> wait(std::function<bool()> done) { return wake_.wait(std::move(done)); }
 
  private:
   mutable std::mutex order_lock_;

@@ -21,18 +21,27 @@ void WakeAll::notify_all() {
   }
 }
 
-net::awaitable<bool> WakeAll::wait() {
+void WakeAll::forget(const std::shared_ptr<Waiter>& waiter) {
+  std::lock_guard guard(lock_);
+  std::erase_if(waiters_, [&](const std::weak_ptr<Waiter>& weak) {
+    return weak.expired() || weak.lock() == waiter;
+  });
+}
+
+net::awaitable<bool> WakeAll::wait(std::function<bool()> done) {
   auto waiter = std::make_shared<Waiter>(co_await net::this_coro::executor, 1);
   {
     std::lock_guard guard(lock_);
     waiters_.push_back(waiter);
   }
+  // Registered first: a change made from here on also leaves its wake-up in the channel.
+  if (done()) {
+    forget(waiter);
+    co_return true;
+  }
   auto [ec] = co_await waiter->async_receive(net::as_tuple(net::use_awaitable));
   if (!ec) co_return true;
-  std::lock_guard guard(lock_);
-  std::erase_if(waiters_, [&](const std::weak_ptr<Waiter>& weak) {
-    return weak.expired() || weak.lock() == waiter;
-  });
+  forget(waiter);
   co_return false;
 }
 
