@@ -103,7 +103,9 @@ SessionChannels::~SessionChannels() {
 }
 
 net::awaitable<std::expected<SecureChannel, SecureError>> SessionChannels::accept(std::uint8_t channel) {
-  ChannelQueue* queue = queues_->of(channel, input_);
+  // The frame keeps the queues, so a wait outlives a set dropped meanwhile and then sees the end.
+  const std::shared_ptr<Queues> queues = queues_;
+  ChannelQueue* queue = queues->of(channel, input_);
   if (!queue) co_return std::unexpected(SecureError::protocol("channel is never accepted"));
   // The queue hands each channel to one waiting caller, first come first served, so accepts of one byte take
   // the channels in the order they were opened.

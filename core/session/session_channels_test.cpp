@@ -195,6 +195,10 @@ TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
   ChannelPeers p;
   auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
   auto queued = raw_stream(p, announcement(*p.viewer_session, clipboard_channel, 0));
+  std::optional<std::expected<SecureChannel, SecureError>> waiting;
+  net::co_spawn(
+      p.io, [&, set = channels.get()]() -> net::awaitable<void> { waiting = co_await set->accept(input_channel); },
+      net::detached);
   p.io.poll();
   std::weak_ptr<MediaLink> link = p.sharer_link;
   p.sharer_link.reset();
@@ -202,6 +206,7 @@ TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
   p.io.poll();
   EXPECT_TRUE(closed_by_peer(p, *queued));
   EXPECT_TRUE(link.expired()) << "the loop let the connection go";
+  EXPECT_EQ(waiting, std::unexpected(aborted));
 }
 
 // The file channel receiver, fed by the viewer's file channel.
