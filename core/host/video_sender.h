@@ -15,14 +15,11 @@
 #include "media/media_clock.h"
 #include "media/shared_control_sender.h"
 #include "media/shared_flag.h"
+#include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
 
 namespace varno {
-
-// Datagram channel bytes of a session's video.
-inline constexpr std::uint8_t video_piece_channel = 2;
-inline constexpr std::uint8_t changed_blocks_channel = 9;
 
 struct VideoSenderParts {
   std::shared_ptr<FrameQueue> frames;

@@ -15,6 +15,7 @@
 #include "media/shared_control_sender.h"
 #include "media/shared_flag.h"
 #include "media/wake_queue.h"
+#include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/message_reader.h"
 #include "protocol-share/secure/secure_error.h"
@@ -23,10 +24,6 @@
 #include "viewer/refine_grid.h"
 
 namespace varno::viewer {
-
-// Datagram channel bytes of a session's video.
-inline constexpr std::uint8_t video_piece_channel = 2;
-inline constexpr std::uint8_t changed_blocks_channel = 9;
 
 // What the viewer received, for its statistics and its first-frame report.
 struct VideoCounters {

@@ -8,10 +8,12 @@ namespace varno {
 
 // Control messages; also every message record of the signalling that travels inside relayed peer messages.
 inline constexpr std::uint8_t control_channel = 1;
+// Video pieces, as datagram records; no stream carries this byte.
+inline constexpr std::uint8_t video_piece_channel = 2;
 inline constexpr std::uint8_t refine_tile_channel = 3;
 inline constexpr std::uint8_t input_channel = 4;
-// Video pieces, as datagram records; no stream carries this byte.
-inline constexpr std::uint8_t video_channel = 9;
+// Changed-block bitmaps of video frames, as datagram records; no stream carries this byte either.
+inline constexpr std::uint8_t changed_blocks_channel = 9;
 inline constexpr std::uint8_t clipboard_channel = 10;
 inline constexpr std::uint8_t file_channel = 11;
 

@@ -72,7 +72,7 @@ net::awaitable<void> write_out(RecordWriter writer) {
 
 net::awaitable<void> send_datagrams(SecureConnection connection) {
   for (int i = 0; i < rounds; ++i) {
-    EXPECT_TRUE((co_await connection.send_datagram(video_channel, numbered(i))).has_value());
+    EXPECT_TRUE((co_await connection.send_datagram(video_piece_channel, numbered(i))).has_value());
   }
 }
 

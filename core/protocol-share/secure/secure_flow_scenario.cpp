@@ -125,7 +125,7 @@ net::awaitable<bool> run_viewer(SecureConnection connection) {
   if (!welcome) co_return false;
   EXPECT_EQ(welcome->welcome().codec(), share::video_codec);
 
-  auto video = co_await datagram_of(connection, video_channel);
+  auto video = co_await datagram_of(connection, video_piece_channel);
   EXPECT_TRUE(video.has_value());
   if (!video) co_return false;
   EXPECT_EQ(as_text(video->payload), "key frame");
@@ -168,7 +168,7 @@ net::awaitable<bool> run_sharer(SecureConnection connection) {
   EXPECT_TRUE((co_await ControlSender::send(writer, welcome)).has_value());
 
   auto first_frame = co_await (reader.read_message<v1::ControlMessage>(control_message_limit) ||
-                               keep_sending(connection, video_channel, bytes_of("key frame")));
+                               keep_sending(connection, video_piece_channel, bytes_of("key frame")));
   EXPECT_EQ(first_frame.index(), 0u);
   if (first_frame.index() != 0) co_return false;
   EXPECT_TRUE(std::get<0>(first_frame) && std::get<0>(first_frame)->has_first_frame_received());
