@@ -32,12 +32,12 @@ TEST(DatagramPayloadLimit, IsTheLinksLargestDatagramLess25) {
 TEST(SecureConnection, DatagramsAreSealedBothWays) {
   ChannelPeers p;
   const Bytes largest(datagram_payload_limit(*p.viewer_link), 0x5A);
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_channel, largest)).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, largest)).has_value());
   ASSERT_TRUE(p.run(p.viewer().send_datagram(control_channel, bytes_of("report"))).has_value());
 
   auto video = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(video.has_value()) << video.error();
-  EXPECT_EQ(video->channel, video_channel);
+  EXPECT_EQ(video->channel, video_piece_channel);
   EXPECT_EQ(video->payload, largest);
   auto report = p.run(p.sharer().receive_datagram());
   ASSERT_TRUE(report.has_value()) << report.error();
@@ -47,7 +47,7 @@ TEST(SecureConnection, DatagramsAreSealedBothWays) {
 
 TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
   ChannelPeers p;
-  auto sent = p.run(p.sharer().send_datagram(video_channel, Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
+  auto sent = p.run(p.sharer().send_datagram(video_piece_channel, Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
   ASSERT_FALSE(sent.has_value());
   ASSERT_EQ(sent.error().kind(), SecureError::Kind::Io);
   EXPECT_EQ(sent.error().io_error()->kind, IoErrorKind::invalid_input);
@@ -55,7 +55,7 @@ TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
 
 TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
   ChannelPeers p;
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_channel, bytes_of("piece 1"))).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 1"))).has_value());
   // Taken off the link on its way, so that the test can play the network and send it again.
   auto original = p.run(p.viewer_link->receive_datagram());
   ASSERT_TRUE(original.has_value());
@@ -68,7 +68,7 @@ TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
   for (const Bytes& datagram : {*original, *original, forged, Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(p.run(p.sharer_link->send_datagram(datagram)).has_value());
   }
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_channel, bytes_of("piece 2"))).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 2"))).has_value());
 
   auto first = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(first.has_value()) << first.error();
