@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "protocol-share/secure/pairing.h"
-#include "protocol-share/secure/session.h"
+#include "protocol-share/secure/paired_sessions.h"
 
 namespace {
 
@@ -18,35 +17,18 @@ using namespace varno;
 constexpr std::size_t payload_len = 0x3FFF;
 constexpr std::size_t plaintext_len = 9 + payload_len;  // channel byte and sequence, then the payload
 
-struct Sessions {
-  std::shared_ptr<SecureSession> sender;
-  std::shared_ptr<SecureSession> receiver;
-};
-
-Sessions make_sessions() {
-  Key32 key;
-  key.bytes.fill(7);
-  auto builder = noise_builder(key, noise_prologue(as_bytes("bench")));
-  auto initiator = builder->build_initiator();
-  auto responder = builder->build_responder();
-  auto first = noise_write_handshake(*initiator);
-  if (!noise_read_handshake(*responder, *first)) std::abort();
-  auto second = noise_write_handshake(*responder);
-  if (!noise_read_handshake(*initiator, *second)) std::abort();
-  return {*SecureSession::from_handshake(std::move(*initiator)), *SecureSession::from_handshake(std::move(*responder))};
-}
 
 class Ours {
  public:
   void round_trip() {
-    auto record = s_.sender->seal_stream_record(4, sequence_, payload_);
-    auto opened = s_.receiver->open_stream_record(ByteView(*record).subspan(2));
+    auto record = s_.sharer->seal_stream_record(4, sequence_, payload_);
+    auto opened = s_.viewer->open_stream_record(ByteView(*record).subspan(2));
     if (!opened) std::abort();
     benchmark::DoNotOptimize(opened->payload.data());
   }
 
  private:
-  Sessions s_ = make_sessions();
+  test::SessionPair s_ = test::paired_sessions("bench");
   Bytes payload_ = Bytes(payload_len, 0x5a);
   std::uint64_t sequence_ = 0;
 };

@@ -14,7 +14,7 @@
 
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/memory_link.h"
-#include "protocol-share/secure/pairing.h"
+#include "protocol-share/secure/paired_sessions.h"
 
 namespace varno {
 namespace {
@@ -24,18 +24,6 @@ using namespace net::experimental::awaitable_operators;
 
 constexpr int rounds = 200;
 
-std::pair<std::shared_ptr<SecureSession>, std::shared_ptr<SecureSession>> sessions() {
-  Key32 key;
-  key.bytes.fill(0x17);
-  auto builder = noise_builder(key, noise_prologue(as_bytes("join-threads")));
-  auto initiator = builder->build_initiator();
-  auto responder = builder->build_responder();
-  auto first = noise_write_handshake(*initiator);
-  EXPECT_TRUE(noise_read_handshake(*responder, *first));
-  auto second = noise_write_handshake(*responder);
-  EXPECT_TRUE(noise_read_handshake(*initiator, *second));
-  return {*SecureSession::from_handshake(std::move(*initiator)), *SecureSession::from_handshake(std::move(*responder))};
-}
 
 Bytes numbered(int i) {
   const std::string text = "record " + std::to_string(i);
@@ -100,7 +88,7 @@ net::awaitable<int> talk(SecureConnection connection) {
 // same sessions: every record and datagram arrives once, in order.
 TEST(SecureChannelThreads, HalvesOfOneChannelWorkFromTwoTasks) {
   net::thread_pool pool(4);
-  auto [viewer_session, sharer_session] = sessions();
+  auto [sharer_session, viewer_session] = test::paired_sessions("join-threads");
   auto [viewer_link, sharer_link] = test::MemoryLink::make_pair(pool.get_executor());
   const SecureConnection viewer(viewer_link, viewer_session), sharer(sharer_link, sharer_session);
 

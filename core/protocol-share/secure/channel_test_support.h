@@ -16,24 +16,16 @@
 
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/memory_link.h"
-#include "protocol-share/secure/pairing.h"
+#include "protocol-share/secure/paired_sessions.h"
 #include "protocol-share/secure/session.h"
 
 namespace varno::test {
 
 struct ChannelPeers {
   explicit ChannelPeers(std::size_t max_datagram_size = 1200) {
-    Key32 key;
-    key.bytes.fill(0x42);
-    auto builder = noise_builder(key, noise_prologue(as_bytes("join-channels")));
-    auto initiator = builder->build_initiator();
-    auto responder = builder->build_responder();
-    auto first = noise_write_handshake(*initiator);
-    EXPECT_TRUE(noise_read_handshake(*responder, *first));
-    auto second = noise_write_handshake(*responder);
-    EXPECT_TRUE(noise_read_handshake(*initiator, *second));
-    viewer_session = *SecureSession::from_handshake(std::move(*initiator));
-    sharer_session = *SecureSession::from_handshake(std::move(*responder));
+    auto sessions = paired_sessions("join-channels");
+    viewer_session = sessions.viewer;
+    sharer_session = sessions.sharer;
     std::tie(viewer_link, sharer_link) = MemoryLink::make_pair(io.get_executor(), max_datagram_size);
   }
 

@@ -7,35 +7,17 @@
 #include <thread>
 #include <vector>
 
-#include "protocol-share/secure/pairing.h"
-#include "protocol-share/secure/session.h"
+#include "protocol-share/secure/paired_sessions.h"
 
 namespace varno {
 namespace {
 
-struct Peers {
-  std::shared_ptr<SecureSession> sharer;
-  std::shared_ptr<SecureSession> viewer;
-};
-
-Peers make_peers() {
-  Key32 key;
-  key.bytes.fill(0x11);
-  auto builder = noise_builder(key, noise_prologue(as_bytes("join-c")));
-  auto initiator = builder->build_initiator();
-  auto responder = builder->build_responder();
-  auto first = noise_write_handshake(*initiator);
-  EXPECT_TRUE(noise_read_handshake(*responder, *first));
-  auto second = noise_write_handshake(*responder);
-  EXPECT_TRUE(noise_read_handshake(*initiator, *second));
-  return {*SecureSession::from_handshake(std::move(*responder)), *SecureSession::from_handshake(std::move(*initiator))};
-}
 
 constexpr int thread_count = 8;
 
 TEST(SecureSessionConcurrency, SealsFromManyThreadsNeverShareANonce) {
   constexpr int per_thread = 300;
-  Peers p = make_peers();
+  auto p = test::paired_sessions("join-c");
   std::vector<std::vector<std::uint64_t>> nonces(thread_count);
   std::vector<std::thread> threads;
   for (int t = 0; t < thread_count; ++t) {
@@ -61,7 +43,7 @@ TEST(SecureSessionConcurrency, SealsFromManyThreadsNeverShareANonce) {
 
 TEST(SecureSessionConcurrency, ADatagramOpenedFromManyThreadsIsAcceptedOnce) {
   constexpr int rounds = 100;
-  Peers p = make_peers();
+  auto p = test::paired_sessions("join-c");
   std::vector<Bytes> datagrams;
   for (int i = 0; i < rounds; ++i) datagrams.push_back(*p.sharer->seal_message_record(9, as_bytes("frame piece")));
 
@@ -82,7 +64,7 @@ TEST(SecureSessionConcurrency, ADatagramOpenedFromManyThreadsIsAcceptedOnce) {
 
 TEST(SecureSessionConcurrency, RecordsOfManyChannelsOpenFromManyThreads) {
   constexpr int per_thread = 200;
-  Peers p = make_peers();
+  auto p = test::paired_sessions("join-c");
   std::vector<std::vector<Bytes>> records(thread_count);
   for (int t = 0; t < thread_count; ++t) {
     for (int i = 0; i < per_thread; ++i) {
