@@ -8,13 +8,14 @@
 #include <random>
 #include <vector>
 
+#include "against_memcpy.h"
 #include "media/color.h"
 #include "viewer/shrink.h"
 
 namespace varno {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::against_memcpy;
 
 constexpr std::uint32_t width = 1920, height = 1080;
 
@@ -23,37 +24,6 @@ Picture noise_picture() {
   std::mt19937 rng(7);
   for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
   return p;
-}
-
-// The median time of copying `bytes` bytes from one warm buffer to another.
-double memcpy_seconds(std::size_t bytes) {
-  Bytes from(bytes, 1), to(bytes, 2);
-  std::vector<double> runs;
-  for (int i = 0; i < 41; ++i) {
-    const auto t0 = Clock::now();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-    runs.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
-
-template <class Work>
-void against_memcpy(benchmark::State& state, std::size_t input_bytes, Work work) {
-  double spent = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    work();
-    benchmark::ClobberMemory();
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.SetIterationTime(s);
-    spent += s;
-  }
-  const double copy = memcpy_seconds(input_bytes);
-  state.counters["memcpy_ms"] = copy * 1e3;
-  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
 }
 
 void BgraToNv12(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "against_memcpy.h"
 #include "host/capture_pictures.h"
 #include "host/refine_areas.h"
 #include "viewer/refine_tile_decode.h"
@@ -15,7 +16,7 @@
 namespace varno {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::against_memcpy;
 
 // Screen-like content: smooth gradients with a little noise, so that the tile coder sees runs and differences.
 Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
@@ -31,37 +32,6 @@ Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
       p[3] = 255;
     }
   return pixels;
-}
-
-// The median time of copying `bytes` bytes from one warm buffer to another.
-double memcpy_seconds(std::size_t bytes) {
-  Bytes from(bytes, 1), to(bytes, 2);
-  std::vector<double> runs;
-  for (int i = 0; i < 201; ++i) {
-    const auto t0 = Clock::now();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-    runs.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
-
-template <class Work>
-void against_memcpy(benchmark::State& state, std::size_t input_bytes, Work work) {
-  double spent = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    work();
-    benchmark::ClobberMemory();
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.SetIterationTime(s);
-    spent += s;
-  }
-  const double copy = memcpy_seconds(input_bytes);
-  state.counters["memcpy_us"] = copy * 1e6;
-  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
 }
 
 // The common case of a still screen: two equal 1920 × 1080 pictures, every line compared in full.
