@@ -542,10 +542,11 @@ int Connection::on_stream_close(std::int64_t id) {
   return 0;
 }
 
+// Only the reading direction ended: what we write still goes out, then our end. When the peer stops reading,
+// ngtcp2 refuses further stream data with STREAM_SHUT_WR, and that stops our writing.
 int Connection::on_stream_reset(std::int64_t id) {
   if (Stream* s = stream(id)) {
     s->reset = true;
-    s->write_stopped = true;
     changed_.notify();
   }
   return 0;

@@ -196,6 +196,43 @@ TEST(QuicEndpoint, OpeningWaitsForStreamCreditFromThePeer) {
   });
 }
 
+// A stream dropped right after its last write still delivers all of it, then its end.
+TEST(QuicEndpoint, DroppedStreamDeliversWhatWasWrittenThenItsEnd) {
+  // One byte; more than the first flight of packets; more than the send buffer and the peer's stream window.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{100 * 1024}, std::size_t{1'500'000}}) {
+    SCOPED_TRACE(size);
+    run([size](net::io_context& io) -> net::awaitable<void> {
+      auto client = make_endpoint(io);
+      auto server = make_endpoint(io);
+      auto [c, s] = co_await connect_pair(client, server);
+      std::string text(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+
+      auto write_and_drop = [&]() -> net::awaitable<void> {
+        auto stream = co_await c->open_stream();
+        if (!stream) throw std::runtime_error(stream.error().text);
+        co_await write_all(**stream, text);
+      };
+      auto read_to_end = [&]() -> net::awaitable<std::string> {
+        auto stream = co_await s->accept_stream();
+        if (!stream) co_return "accept: " + stream.error().text;
+        try {
+          co_return co_await read_all(**stream);
+        } catch (const std::exception& e) {
+          co_return std::string("read: ") + e.what();
+        }
+      };
+      co_await write_and_drop();
+      auto got = co_await (read_to_end() || sleep(3000ms));
+      EXPECT_EQ(got.index(), 0u) << "the reader saw no end";
+      if (got.index() != 0) co_return;
+      const std::string& received = std::get<0>(got);
+      EXPECT_EQ(received.size(), size);
+      EXPECT_TRUE(received == text) << received.substr(0, 80);
+    });
+  }
+}
+
 TEST(QuicEndpoint, DatagramSizeLimits) {
   run([](net::io_context& io) -> net::awaitable<void> {
     auto client = make_endpoint(io);
