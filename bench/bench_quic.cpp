@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "transport/loopback_udp_socket.h"
 #include "transport/quic_endpoint.h"
 
 namespace varno {
@@ -34,17 +35,8 @@ constexpr std::size_t kWrite = 16 * 1024;
 double quic_stream_rate = 0;
 double tcp_stream_rate = 0;
 
-UniqueFd loopback_socket() {
-  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
-  return fd;
-}
-
 QuicEndpoint endpoint(net::io_context& io) {
-  auto e = QuicEndpoint::create(io.get_executor(), loopback_socket());
+  auto e = QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket());
   if (!e) throw std::runtime_error(e.error().text);
   return std::move(*e);
 }

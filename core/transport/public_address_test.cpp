@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "relay_udp.h"
+#include "transport/loopback_udp_socket.h"
 #include "transport/local_candidate.h"
 
 namespace varno {
@@ -18,15 +19,6 @@ using namespace std::chrono_literals;
 using fixture::RelayUdp;
 using fixture::RelayUdpOptions;
 using Reply = RelayUdpOptions::Reply;
-
-UniqueFd loopback_socket() {
-  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  return fd;
-}
 
 UdpAddress relay_of(const RelayUdp& relay) { return *parse_socket_address(relay.address()); }
 
@@ -50,7 +42,7 @@ TEST(SocketAddress, TextForms) {
 
 TEST(PublicAddressQuery, AnswersWithTheAddressTheRelaySaw) {
   RelayUdp relay;
-  const auto socket = loopback_socket();
+  const auto socket = test::loopback_udp_socket();
   const auto result = reflexive_address(socket.get(), relay_of(relay), as_bytes("ticket-1"));
   ASSERT_TRUE(result) << result.error().text;
   EXPECT_EQ(*result, *local_address_of(socket.get()));
@@ -59,7 +51,7 @@ TEST(PublicAddressQuery, AnswersWithTheAddressTheRelaySaw) {
 
 TEST(PublicAddressQuery, ThirdRequestAnsweredTakesAboutOneSecond) {
   RelayUdp relay({.answer_from = 3, .text = {}});
-  const auto socket = loopback_socket();
+  const auto socket = test::loopback_udp_socket();
   const auto start = std::chrono::steady_clock::now();
   const auto result = reflexive_address(socket.get(), relay_of(relay), as_bytes("t"));
   const auto took = std::chrono::steady_clock::now() - start;
@@ -87,7 +79,7 @@ TEST(PublicAddressQuery, FailuresAndIgnoredReplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RelayUdp relay(c.options);
-    const auto socket = loopback_socket();
+    const auto socket = test::loopback_udp_socket();
     const auto result = reflexive_address(socket.get(), relay_of(relay), as_bytes("t"), {.attempt_wait = 50ms});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, c.kind);
@@ -120,7 +112,7 @@ TEST(OpenMediaSocket, GivesNothingWithoutAnIpv4RelayOrAnswer) {
 }
 
 TEST(LocalCandidate, NoneWhenEqualToThePublicAddressElseTheRouteAddressWithTheSocketPort) {
-  const auto socket = loopback_socket();
+  const auto socket = test::loopback_udp_socket();
   const auto own = *local_address_of(socket.get());
   const UdpAddress relay = *parse_socket_address("127.0.0.1:9");
   EXPECT_FALSE(media::local_candidate(socket.get(), relay, own));

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "relay_udp.h"
+#include "transport/loopback_udp_socket.h"
 #include "transport/quic_core.h"
 
 namespace varno {
@@ -36,17 +37,8 @@ QuicSettings short_times() {
   return s;
 }
 
-UniqueFd loopback_socket() {
-  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  return fd;
-}
-
 QuicEndpoint make_endpoint(net::io_context& io, QuicSettings settings = short_times()) {
-  auto endpoint = QuicEndpoint::create(io.get_executor(), loopback_socket(), std::move(settings));
+  auto endpoint = QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket(), std::move(settings));
   if (!endpoint) throw std::runtime_error(endpoint.error().text);
   return std::move(*endpoint);
 }
@@ -426,7 +418,7 @@ TEST(QuicEndpoint, KeepAliveHoldsAnIdleConnection) {
 TEST(QuicEndpoint, ConnectToASilentAddressGivesUpAfterTheHandshakeTimeout) {
   run([](net::io_context& io) -> net::awaitable<void> {
     auto client = make_endpoint(io);
-    const auto silent = loopback_socket();
+    const auto silent = test::loopback_udp_socket();
     const auto start = Clock::now();
     auto result = co_await client.connect(*local_address_of(silent.get()));
     EXPECT_FALSE(result);
@@ -441,7 +433,7 @@ TEST(QuicEndpoint, UdpSendToSendsOneZeroByteFromTheQuicPortAndThePeerIgnoresIt) 
   run([](net::io_context& io) -> net::awaitable<void> {
     auto client = make_endpoint(io);
     auto server = make_endpoint(io);
-    const auto receiver = loopback_socket();
+    const auto receiver = test::loopback_udp_socket();
     const auto sent = client.udp_send_to(*local_address_of(receiver.get()));
     EXPECT_TRUE(sent);
     std::uint8_t buffer[16];

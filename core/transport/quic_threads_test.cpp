@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "transport/loopback_udp_socket.h"
 #include "transport/quic_endpoint.h"
 
 namespace varno {
@@ -22,17 +23,8 @@ namespace {
 namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
 
-UniqueFd loopback_socket() {
-  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  return fd;
-}
-
 QuicEndpoint make_endpoint(net::io_context& io) {
-  auto endpoint = QuicEndpoint::create(io.get_executor(), loopback_socket());
+  auto endpoint = QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket());
   if (!endpoint) throw std::runtime_error(endpoint.error().text);
   return std::move(*endpoint);
 }

@@ -17,6 +17,7 @@
 
 #include "protocol-share/secure/secure_flow_scenario.h"
 #include "relay_udp.h"
+#include "transport/loopback_udp_socket.h"
 #include "transport/public_address.h"
 #include "transport/quic_endpoint.h"
 
@@ -26,15 +27,6 @@ namespace {
 namespace net = boost::asio;
 using namespace std::chrono_literals;
 using namespace net::experimental::awaitable_operators;
-
-UniqueFd loopback_socket() {
-  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  return fd;
-}
 
 // The viewer's endpoint connects to `target` (the sharer's own address when none is given, else the relay's)
 // and the sharer's accepts; then both parties run the flow over the two links. The endpoints live only in this
@@ -67,7 +59,7 @@ test::FlowOutcome run(net::awaitable<test::FlowOutcome> task) {
 }
 
 TEST(SecureFlowOverQuic, DirectlyBetweenTwoEndpoints) {
-  const auto outcome = run(connect_and_run(loopback_socket(), loopback_socket(), std::nullopt));
+  const auto outcome = run(connect_and_run(test::loopback_udp_socket(), test::loopback_udp_socket(), std::nullopt));
   EXPECT_TRUE(outcome.viewer_done);
   EXPECT_TRUE(outcome.sharer_done);
 }
