@@ -1,5 +1,6 @@
 #pragma once
-// What a viewer typed or opened to reach a share: a join link or a join code.
+// What a viewer aims a join at: a join link or a join code that it typed or opened, or one of the signed-in
+// user's own devices.
 //
 // A link is the join prefix, the share's session id, "#" and the pairing secret; the secret rides in the
 // fragment, so the signalling server only ever learns the session id. A code is 9 or 12 digits: a 4- or
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "protocol-share/secure/secret.h"
+#include "session/own_device.h"
 #include "session/session_error.h"
 
 namespace varno::session {
@@ -27,7 +30,14 @@ struct JoinCode {
   bool operator==(const JoinCode&) const = default;
 };
 
-using JoinTarget = std::variant<JoinLink, JoinCode>;
+// The viewer asks the device through the server; both sides agree the pairing secret from their device keys.
+struct JoinOwnDevice {
+  std::string device_id;
+  Key32 private_key;                 // this device's
+  own_device::PublicKey device_key;  // the other device's
+};
+
+using JoinTarget = std::variant<JoinLink, JoinCode, JoinOwnDevice>;
 
 // The start of every join link: the web site's address (a setting) followed by "/j/". Links are made with it
 // and only links that begin with it are accepted.

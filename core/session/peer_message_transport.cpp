@@ -22,8 +22,11 @@ net::awaitable<IoResult<Bytes>> PeerMessageTransport::receive() {
   for (;;) {
     auto envelope = co_await connection_.receive();
     if (!envelope) co_return std::unexpected(carrying(envelope.error()));
-    if (envelope->has_peer_left()) co_return std::unexpected(carrying(SessionError::peer_left()));
-    if (!envelope->has_peer_message()) continue;
+    if (envelope->has_peer_left()) {
+      if (envelope->peer_left().join_id() != join_id_) continue;
+      co_return std::unexpected(carrying(SessionError::peer_left()));
+    }
+    if (!envelope->has_peer_message() || envelope->peer_message().join_id() != join_id_) continue;
     const auto data = as_bytes(envelope->peer_message().data());
     co_return Bytes(data.begin(), data.end());
   }

@@ -16,8 +16,9 @@ class PeerMessageTransport final : public PairingTransport {
 
   // A numbered PeerMessage with this join's id. A closed connection fails with an error carrying Disconnected.
   [[nodiscard]] boost::asio::awaitable<IoResult<void>> send(Bytes message) override;
-  // The data of the next PeerMessage, whatever its join id; other server messages are dropped. PeerLeft and
-  // the connection's failures become errors carrying that SessionError's text.
+  // The data of the next PeerMessage of this join; every other server message is dropped, PeerMessage and
+  // PeerLeft of other joins included. This join's PeerLeft and the connection's failures become errors carrying
+  // that SessionError's text.
   [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive() override;
 
  private:

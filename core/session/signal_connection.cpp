@@ -76,6 +76,14 @@ net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::
   if (!ok) co_return std::unexpected(SessionError::protocol(ok.error().text));
   connection.relays_.assign(ok->relays().begin(), ok->relays().end());
   connection.server_time_ms_ = ok->server_time_ms();
+
+  // The measurement reports through its own sending end and never holds up or fails the connection.
+  // (Built outside the call: g++ 12 mishandles temporaries of a full expression that also awaits.)
+  const net::any_io_executor executor = co_await net::this_coro::executor;
+  relay_latency::ReportSender report = [sender = connection.sender()](v1::RelayLatency latency) {
+    (void)sender.send_notice(std::move(latency));
+  };
+  relay_latency::start(executor, connection.relays_, std::move(report), std::move(settings.relay_probe));
   co_return connection;
 }
 
@@ -101,12 +109,15 @@ std::expected<void, SessionError> SignalConnection::send_to_peer(SecureSession& 
 }
 
 net::awaitable<std::expected<share::v1::ControlMessage, SessionError>> SignalConnection::receive_from_peer(
-    std::shared_ptr<SecureSession> session) {
+    std::shared_ptr<SecureSession> session, std::string join_id) {
   for (;;) {
     auto envelope = co_await receive();
     if (!envelope) co_return std::unexpected(envelope.error());
-    if (envelope->has_peer_left()) co_return std::unexpected(SessionError::peer_left());
-    if (!envelope->has_peer_message()) continue;
+    if (envelope->has_peer_left()) {
+      if (envelope->peer_left().join_id() != join_id) continue;
+      co_return std::unexpected(SessionError::peer_left());
+    }
+    if (!envelope->has_peer_message() || envelope->peer_message().join_id() != join_id) continue;
     auto record = session->open_message_record(as_bytes(envelope->peer_message().data()));
     if (!record) co_return std::unexpected(SessionError::secure(std::move(record.error())));
     if (record->channel != control_channel)

@@ -21,6 +21,7 @@
 #include "protocol-rendezvous/requests.h"
 #include "protocol-share/secure/session.h"
 #include "session/hello_identity.h"
+#include "session/relay_latency.h"
 #include "session/session_error.h"
 #include "varno/share/v1/control.pb.h"
 #include "wire/bytes.h"
@@ -38,6 +39,8 @@ struct SignalSettings {
   std::chrono::steady_clock::duration ping_period = std::chrono::seconds(25);
   // Certificate authorities (PEM) trusted besides the system's store; tests trust their own CA through it.
   std::string extra_trust_anchors_pem;
+  // How the relays that HelloOk lists are measured; tests point its trust anchors and cache at their own.
+  relay_latency::ProbeOptions relay_probe{};
 };
 
 // Closes the outgoing queue when the last sending end goes, which tells the socket task to say goodbye.
@@ -89,13 +92,16 @@ class SignalSender {
 class SignalConnection {
  public:
   // Opens the WebSocket (ws only to a loopback address; wss checked against the system's certificate store and
-  // the URL's host), sends the Hello and waits for HelloOk. No time-out of its own.
+  // the URL's host), sends the Hello, waits for HelloOk and starts measuring the listed relays in the
+  // background. No time-out of its own.
   [[nodiscard]] static boost::asio::awaitable<std::expected<SignalConnection, SessionError>> connect(
       std::string url, HelloIdentity identity, SignalSettings settings);
-  // With the production settings. (A defaulted coroutine argument is miscompiled by g++ 12.)
+  // With the production settings. (A defaulted coroutine argument, or a braced temporary handed to one, is
+  // miscompiled by g++ 12.)
   [[nodiscard]] static boost::asio::awaitable<std::expected<SignalConnection, SessionError>> connect(
       std::string url, HelloIdentity identity) {
-    return connect(std::move(url), std::move(identity), SignalSettings{});
+    SignalSettings settings;
+    return connect(std::move(url), std::move(identity), std::move(settings));
   }
 
   SignalConnection(SignalConnection&&) noexcept = default;
@@ -114,9 +120,10 @@ class SignalConnection {
   // Seals a control message as a message record of channel 1 and sends it in a numbered PeerMessage.
   [[nodiscard]] std::expected<void, SessionError> send_to_peer(SecureSession& session, std::string join_id,
                                                                const share::v1::ControlMessage& message);
-  // The next control message from the peer. Server messages other than PeerMessage and PeerLeft are dropped.
+  // The next control message from the peer of `join_id`. Every other server message is dropped, PeerMessage
+  // and PeerLeft of other joins included: a second viewer's traffic must not break this join.
   [[nodiscard]] boost::asio::awaitable<std::expected<share::v1::ControlMessage, SessionError>> receive_from_peer(
-      std::shared_ptr<SecureSession> session);
+      std::shared_ptr<SecureSession> session, std::string join_id);
 
   [[nodiscard]] SignalSender sender() const { return SignalSender(outgoing_); }
 

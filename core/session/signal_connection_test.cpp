@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "protocol-rendezvous/body.h"
+#include "relay_udp.h"
 #include "session/signal_test_support.h"
 
 namespace varno::session {
@@ -261,6 +263,34 @@ TEST(SignalConnection, WssChecksTheCertificateAndTheHostName) {
       }
     });
   }
+}
+
+TEST(SignalConnection, ReportsTheLatencyOfEachListedRelay) {
+  fixture::RelayUdp first_relay;
+  fixture::RelayUdp second_relay;
+  SignalServer::Options options;
+  for (const auto* relay : {&first_relay, &second_relay}) {
+    v1::Relay listed;
+    listed.set_relay_id(relay == &first_relay ? "relay-a" : "relay-b");
+    listed.set_udp_address(relay->address());
+    listed.set_wss_url("wss://127.0.0.1:1/");
+    options.relays.push_back(listed);
+  }
+  run_with_server(options, [](SignalServer& server) -> net::awaitable<void> {
+    relay_latency::LatencyCache cache;
+    SignalSettings settings;
+    settings.relay_probe.cache = &cache;
+    auto connection = co_await SignalConnection::connect(server.url(), identity(), settings);
+    EXPECT_TRUE(connection);
+    EXPECT_TRUE(co_await eventually([&] { return server.received_of(v1::Envelope::kRelayLatency).size() == 2; }));
+    std::vector<std::string> reported;
+    for (const auto& notice : server.received_of(v1::Envelope::kRelayLatency)) {
+      EXPECT_EQ(notice.request_id(), 0u);
+      reported.push_back(notice.relay_latency().relay_id());
+    }
+    std::ranges::sort(reported);
+    EXPECT_EQ(reported, (std::vector<std::string>{"relay-a", "relay-b"}));
+  });
 }
 
 }  // namespace

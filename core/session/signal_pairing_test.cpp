@@ -101,20 +101,20 @@ TEST(SignalPairing, PairedSidesExchangeSealedHelloShareInfoAndAccessRequest) {
     auto p = co_await pair_through(server, std::string("0123456789abcdef0123456789abcdef"));
 
     must(p.viewer.send_to_peer(*p.viewer_session, p.join_id, control_hello()), "hello");
-    auto hello = must(co_await p.sharer.receive_from_peer(p.sharer_session), "receive hello");
+    auto hello = must(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id), "receive hello");
     EXPECT_EQ(hello.hello().protocol_minor(), 6u);
 
     share::v1::ControlMessage info;
     info.mutable_share_info()->set_protocol_major(2);
     info.mutable_share_info()->set_name("Somchai");
     must(p.sharer.send_to_peer(*p.sharer_session, p.join_id, info), "info");
-    auto got_info = must(co_await p.viewer.receive_from_peer(p.viewer_session), "receive info");
+    auto got_info = must(co_await p.viewer.receive_from_peer(p.viewer_session, p.join_id), "receive info");
     EXPECT_EQ(got_info.share_info().name(), "Somchai");
 
     share::v1::ControlMessage request;
     request.mutable_access_request()->set_name("Noy");
     must(p.viewer.send_to_peer(*p.viewer_session, p.join_id, request), "request");
-    auto got_request = must(co_await p.sharer.receive_from_peer(p.sharer_session), "receive request");
+    auto got_request = must(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id), "receive request");
     EXPECT_EQ(got_request.access_request().name(), "Noy");
 
     // The viewer's requests: Hello, JoinByLink, two pairing messages, two sealed control messages.
@@ -133,8 +133,34 @@ TEST(SignalPairing, ReceiveFromPeerSkipsOtherServerMessages) {
     other.set_join_id("another-join");
     server.send(1, rendezvous::with_body(other));
     must(p.viewer.send_to_peer(*p.viewer_session, p.join_id, control_hello()), "hello");
-    auto hello = co_await p.sharer.receive_from_peer(p.sharer_session);
+    auto hello = co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id);
     EXPECT_TRUE(hello && hello->has_hello());
+  });
+}
+
+TEST(SignalPairing, PeerMessagesAndPeerLeftOfOtherJoinsAreDropped) {
+  run_with_server([](SignalServer& server) -> net::awaitable<void> {
+    auto p = co_await pair_through(server, std::string("secret"));
+    v1::PeerMessage other_message;
+    other_message.set_join_id("another-join");
+    other_message.set_data(std::string(40, 'x'));
+    server.send(1, rendezvous::with_body(other_message));
+    v1::PeerLeft other_left;
+    other_left.set_join_id("another-join");
+    server.send(1, rendezvous::with_body(other_left));
+    must(p.viewer.send_to_peer(*p.viewer_session, p.join_id, control_hello()), "hello");
+    auto hello = co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id);
+    EXPECT_TRUE(hello && hello->has_hello());
+
+    // The pairing link of a join drops them as well.
+    server.send(1, rendezvous::with_body(other_message));
+    server.send(1, rendezvous::with_body(other_left));
+    PeerMessageTransport viewer_link(p.join_id, p.viewer);
+    Bytes message{1, 2, 3};
+    must(co_await viewer_link.send(std::move(message)), "send");
+    PeerMessageTransport sharer_link(p.join_id, p.sharer);
+    auto got = co_await sharer_link.receive();
+    EXPECT_TRUE(got && *got == (Bytes{1, 2, 3}));
   });
 }
 
@@ -150,26 +176,26 @@ TEST(SignalPairing, BrokenPeerRecordsAndPeerLeft) {
     };
 
     send_record(2, share::encode_control_to_vec(control_hello()));
-    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session),
+    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id),
               std::unexpected(SessionError::protocol("record is for another channel")));
     send_record(1, Bytes{0xff, 0xff});
-    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session),
+    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id),
               std::unexpected(SessionError::protocol("invalid control message")));
     send_record(1, Bytes{});
-    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session),
+    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id),
               std::unexpected(SessionError::protocol("invalid control message")));
 
     v1::PeerMessage forged;
     forged.set_join_id(p.join_id);
     forged.set_data(std::string(40, 'x'));
     must(p.viewer.send(forged), "forged");
-    auto refused = co_await p.sharer.receive_from_peer(p.sharer_session);
+    auto refused = co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id);
     EXPECT_TRUE(!refused && refused.error().kind() == SessionError::Kind::Secure);
 
     v1::SessionEnded ended;
     ended.set_join_id(p.join_id);
     must(p.viewer.send(ended), "ended");
-    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session), std::unexpected(SessionError::peer_left()));
+    EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id), std::unexpected(SessionError::peer_left()));
   });
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// How the API asks an open share for a join code. Requests wait in a queue of at most 4 until the share reads
+// them, which it does only while it waits for server messages; each request carries the reply that the share
+// answers once the server has issued a prefix.
+#include <cstddef>
+#include <memory>
+
+#include "session/code_reply.h"
+#include "transport/async_queue.h"
+
+namespace varno::session {
+
+inline constexpr std::size_t code_request_capacity = 4;
+
+using CodeRequestQueue = AsyncQueue<CodeReply>;
+
+// A sending end of a share's code request queue; copies may be handed to any task.
+class CodeRequester {
+ public:
+  explicit CodeRequester(std::shared_ptr<CodeRequestQueue> queue) : queue_(std::move(queue)) {}
+
+  // Queues a request and returns where its answer arrives. A request that finds 4 others waiting, or the share
+  // gone, sees its reply closed.
+  [[nodiscard]] CodeReplyReceiver request_code() const;
+
+ private:
+  std::shared_ptr<CodeRequestQueue> queue_;
+};
+
+// The share's receiving end. When the share goes, the queue closes and every request still in it sees its
+// reply closed.
+class CodeRequestInbox {
+ public:
+  CodeRequestInbox() : queue_(std::make_shared<CodeRequestQueue>(code_request_capacity)) {}
+  CodeRequestInbox(CodeRequestInbox&&) noexcept = default;
+  CodeRequestInbox& operator=(CodeRequestInbox&&) noexcept = default;
+  ~CodeRequestInbox();
+
+  [[nodiscard]] CodeRequester requester() const { return CodeRequester(queue_); }
+  CodeRequestQueue& queue() { return *queue_; }
+
+ private:
+  std::shared_ptr<CodeRequestQueue> queue_;
+};
+
+}  // namespace varno::session
