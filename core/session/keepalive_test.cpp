@@ -1,0 +1,52 @@
+// The keep-alive task, counted at UDP sockets of the test's own.
+#include "session/keepalive.h"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include "session/media_test_support.h"
+
+namespace varno::session::media {
+namespace {
+
+using namespace std::chrono_literals;
+using test::KeepAliveCounter;
+
+TEST(KeepAlive, SendsAtOnceThenEveryPeriodToEachCandidateUntilStopped) {
+  boost::asio::io_context io;
+  auto created = QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
+  ASSERT_TRUE(created);
+  auto endpoint = std::make_shared<QuicEndpoint>(std::move(*created));
+  KeepAliveCounter first, second;
+  auto keepalive = spawn_keepalive(io.get_executor(), endpoint, {first.address(), second.address()}, 200ms);
+
+  io.run_for(60ms);
+  EXPECT_EQ(first.drain(), 1) << "the first round goes out at once";
+  EXPECT_EQ(second.drain(), 1);
+  io.run_for(440ms);  // rounds at 200 and 400 ms
+  EXPECT_EQ(first.drain(), 2);
+  EXPECT_EQ(second.drain(), 2);
+
+  keepalive.stop();
+  io.run_for(450ms);
+  EXPECT_EQ(first.drain(), 0) << "nothing leaves after the stop";
+  EXPECT_EQ(second.drain(), 0);
+}
+
+TEST(KeepAlive, DroppingTheHandleStopsTheTask) {
+  boost::asio::io_context io;
+  auto created = QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
+  ASSERT_TRUE(created);
+  KeepAliveCounter peer;
+  {
+    auto keepalive = spawn_keepalive(io.get_executor(), std::make_shared<QuicEndpoint>(std::move(*created)),
+                                     {peer.address()}, 100ms);
+    io.run_for(50ms);
+  }
+  EXPECT_EQ(peer.drain(), 1);
+  io.run_for(300ms);
+  EXPECT_EQ(peer.drain(), 0);
+}
+
+}  // namespace
+}  // namespace varno::session::media
