@@ -61,8 +61,11 @@ net::awaitable<void> run_files(std::shared_ptr<CommandQueue> commands, std::shar
   auto command_loop = run_commands(commands, control);
   auto chunk_loop = drain_chunks(std::move(chunks));
   (void)co_await (std::move(command_loop) || std::move(chunk_loop));
+  // Commands queued after the stop go unanswered: their reply slots close with them.
   control->close();
   commands->close();
+  (void)commands->take_all();
+  (void)control->take_all();
   events->close();
 }
 

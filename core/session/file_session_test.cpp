@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "protocol-share/secure/channel.h"
+#include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
 
 namespace varno::session {
@@ -22,6 +23,12 @@ using varno::test::ChannelPeers;
 
 struct FilePeers {
   FilePeers() : channels(SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::refused)) {}
+  // Ends the media path, so that the accept loop and the file channel receiver end and let go of what they hold.
+  ~FilePeers() {
+    p.sharer_link->close();
+    p.io.restart();
+    p.io.poll();
+  }
 
   FileSession start(bool allowed, bool supported) {
     return FileSession::start(p.io.get_executor(), allowed, supported, largest_file_bytes,
@@ -80,7 +87,9 @@ TEST(FileSession, AnswersSendRequestsThatTransfersAreNotAvailable) {
   bool queued = false;
   auto answer = f.send_request(files, &queued);
   EXPECT_TRUE(queued);
-  EXPECT_EQ(f.p.run(answer->receive()), std::optional<FileSendAnswer>(std::unexpected("file transfer is not available")));
+  auto got = f.p.run(answer->receive());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, FileSendAnswer(std::unexpected("file transfer is not available")));
 }
 
 TEST(FileSession, CommandsBeforeTheStopAreTakenAndLaterOnesDropped) {
@@ -92,7 +101,7 @@ TEST(FileSession, CommandsBeforeTheStopAreTakenAndLaterOnesDropped) {
   files.stop();
   auto after = f.send_request(copy, &queued);
   EXPECT_TRUE(f.p.run(before->receive()).has_value());
-  EXPECT_EQ(f.p.run(after->receive()), std::nullopt);
+  EXPECT_FALSE(f.p.run(after->receive()).has_value());
   EXPECT_TRUE(f.task_ended(files));
   // Stopping again, and queueing anything, finds the task gone without a word.
   files.stop();
@@ -116,7 +125,7 @@ TEST(FileSession, EndsWhenEverySendingEndIsGone) {
     EXPECT_TRUE(queued);
     EXPECT_TRUE(f.p.run(answer->receive()).has_value());
   }
-  EXPECT_EQ(f.p.run(events->pop()), std::nullopt);
+  EXPECT_FALSE(f.p.run(events->pop()).has_value());
 }
 
 }  // namespace

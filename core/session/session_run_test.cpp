@@ -1,5 +1,7 @@
 #include "session/sharer_session.h"
 
+#include <boost/asio/post.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,12 +67,14 @@ TEST(SharerFirstFrameWait, ReportsOrGivesTheReservationBack) {
 TEST(SharerFirstFrameWait, TheViewersCloseGivesTheReservationBackAndPeerLeft) {
   Rig rig;
   auto sharer = rig.sharer();
-  rig.peer_sends(test::update_offered("2.5"));
+  share::v1::ControlMessage show;
+  show.mutable_show_display()->set_display(5);
+  rig.peer_sends(show);
   rig.peer_sends(test::close_with(0));
   EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
             FirstFrame(std::unexpected(SessionError::peer_left())));
   // Messages before the Close took effect.
-  EXPECT_EQ(sharer.parts.targets->update_offer->offered_version(), "2.5");
+  EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 5u);
   EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kReleaseReservation) == 1; }));
 }
 
@@ -123,7 +127,7 @@ TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
                       .clock = sharer.parts.timing.clock};
   auto wait = rig.spawn(run_session_wait(std::move(sources)));
   rig.run_for(10ms);
-  net::post(rig.io, [&] {
+  boost::asio::post(rig.io, [&] {
     decided = true;
     wake->notify_all();
   });

@@ -40,6 +40,12 @@ struct Peer {
 class Rig {
  public:
   Rig() : server(io.get_executor()) {}
+  // Ends the media path, so that the session's tasks still waiting on it end and let go of what they hold.
+  ~Rig() {
+    if (own_link) own_link->close();
+    io.restart();
+    io.poll();
+  }
 
   // Runs the operation in real time until it ends.
   template <class T>
@@ -92,6 +98,7 @@ class Rig {
   MediaSession open_media() {
     auto sessions = varno::test::paired_sessions(join_id);
     auto [peer_link, own_link] = varno::test::MemoryLink::make_pair(io.get_executor());
+    this->own_link = own_link;
     SecureConnection own{own_link, sessions.sharer};
     peer.emplace(Peer{SecureConnection{peer_link, sessions.viewer}, peer_link, {}, {}});
     auto opened = run(SecureChannel::open(peer->connection, control_channel));
@@ -166,6 +173,7 @@ class Rig {
   net::io_context io;
   fixture::SignalServer server;
   std::optional<Peer> peer;
+  std::shared_ptr<varno::test::MemoryLink> own_link;
 };
 
 inline share::v1::ControlMessage close_with(std::int32_t reason) {

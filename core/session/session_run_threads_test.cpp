@@ -2,10 +2,11 @@
 // stop, and a control receiver whose reads run on a thread pool.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_future.hpp>
+#include <boost/asio/detached.hpp>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,12 @@ namespace net = boost::asio;
 
 template <class T>
 T wait_for(net::thread_pool& pool, net::awaitable<T> task) {
-  return net::co_spawn(pool, std::move(task), net::use_future).get();
+  std::promise<T> result;
+  auto future = result.get_future();
+  net::co_spawn(pool, [](net::awaitable<T> t, std::promise<T>* out) -> net::awaitable<void> {
+    out->set_value(co_await std::move(t));
+  }(std::move(task), &result), net::detached);
+  return future.get();
 }
 
 TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
@@ -58,8 +64,9 @@ TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
     }
   }
   EXPECT_LE(answered, 150);
-  EXPECT_EQ(wait_for(pool, files.events()->pop()), std::nullopt);
+  EXPECT_FALSE(wait_for(pool, files.events()->pop()).has_value());
   EXPECT_FALSE(files.send(StopFiles{}));
+  b->close();
 }
 
 TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
@@ -91,6 +98,7 @@ TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
   writing.join();
   EXPECT_EQ(end, 1);
   EXPECT_EQ(targets->update_offer->offered_version(), "99");
+  own_link->close();
 }
 
 }  // namespace
