@@ -1,42 +1,139 @@
 #include "session/control_receiver.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include <mutex>
+#include <variant>
+
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/control_values.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "session/control_dispatch.h"
+#include "transport/async_signal.h"
 
 namespace varno::session {
 
 namespace net = boost::asio;
 namespace v1 = share::v1;
+using namespace net::experimental::awaitable_operators;
 using Body = v1::ControlMessage::BodyCase;
 
-ControlReceiver::ControlReceiver(MessageReader reader, std::shared_ptr<ControlTargets> targets)
-    : reader_(std::move(reader)), targets_(std::move(targets)) {}
+struct ControlReceiver::State {
+  explicit State(MessageReader r) : reader(std::move(r)) {}
+
+  // Touched only by the one read in flight.
+  MessageReader reader;
+  std::mutex lock;
+  bool reading = false;
+  std::optional<Read> arrived;
+  // After a failure the channel is out of step; every later take gives the same failure.
+  std::optional<SecureError> failed;
+  AsyncSignal ready;
+  // Ends a read in flight when the receiver goes.
+  AsyncSignal stop;
+};
+
+namespace {
+
+net::awaitable<void> read_one(std::shared_ptr<ControlReceiver::State> state) {
+  auto frame_read = state->reader.read_frame(control_message_limit);
+  auto stopped = state->stop.wait();
+  auto first = co_await (std::move(frame_read) || std::move(stopped));
+  if (first.index() == 1) co_return;
+  auto frame = std::get<0>(std::move(first));
+  std::expected<v1::ControlMessage, SecureError> read = std::unexpected(SecureError::protocol("invalid control message"));
+  if (!frame) {
+    read = std::unexpected(std::move(frame.error()));
+  } else if (auto message = share::decode_control_framed(*frame)) {
+    read = std::move(*message);
+  }
+  {
+    std::lock_guard guard(state->lock);
+    state->arrived = std::move(read);
+    state->reading = false;
+  }
+  state->ready.notify_all();
+}
+
+}  // namespace
+
+ControlReceiver::ControlReceiver(net::any_io_executor executor, MessageReader reader,
+                                 std::shared_ptr<ControlTargets> targets)
+    : executor_(std::move(executor)),
+      state_(std::make_shared<State>(std::move(reader))),
+      targets_(std::move(targets)) {}
+
+ControlReceiver::~ControlReceiver() { state_->stop.notify_all(); }
+
+std::optional<ControlReceiver::Read> ControlReceiver::take() {
+  std::lock_guard guard(state_->lock);
+  if (state_->failed) return std::unexpected(*state_->failed);
+  if (state_->arrived) {
+    auto read = std::move(*state_->arrived);
+    state_->arrived.reset();
+    if (!read) state_->failed = read.error();
+    return read;
+  }
+  start_read_locked();
+  return std::nullopt;
+}
+
+void ControlReceiver::start_read_locked() {
+  if (state_->reading) return;
+  state_->reading = true;
+  net::co_spawn(executor_, read_one(state_), net::detached);
+}
+
+net::awaitable<void> ControlReceiver::ready() {
+  for (;;) {
+    {
+      std::lock_guard guard(state_->lock);
+      if (state_->failed || state_->arrived) co_return;
+      start_read_locked();
+    }
+    if (!co_await state_->ready.wait()) co_return;
+  }
+}
+
+std::optional<std::uint8_t> ControlReceiver::poll_until_close() {
+  while (auto read = take()) {
+    if (!*read) return 0;
+    if ((*read)->body_case() == Body::kClose) {
+      return static_cast<std::uint8_t>(share::close_reason_from_wire((*read)->close().reason()));
+    }
+    handle_control_message(*targets_, std::move(**read));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::expected<void, SessionError>> ControlReceiver::poll_until_first_frame() {
+  while (auto read = take()) {
+    if (!*read) return std::unexpected(SessionError::secure(std::move(read->error())));
+    switch ((*read)->body_case()) {
+      case Body::kFirstFrameReceived:
+        return std::expected<void, SessionError>{};
+      case Body::kClose:
+        return std::unexpected(SessionError::peer_left());
+      default:
+        handle_control_message(*targets_, std::move(**read));
+    }
+  }
+  return std::nullopt;
+}
 
 net::awaitable<std::uint8_t> ControlReceiver::run_until_close() {
   for (;;) {
-    auto message = co_await reader_.read_message<v1::ControlMessage>(control_message_limit);
-    if (!message) co_return 0;
-    if (message->body_case() == Body::kClose) {
-      co_return static_cast<std::uint8_t>(share::close_reason_from_wire(message->close().reason()));
-    }
-    handle_control_message(*targets_, std::move(*message));
+    if (auto end = poll_until_close()) co_return *end;
+    co_await ready();
   }
 }
 
 net::awaitable<std::expected<void, SessionError>> ControlReceiver::run_until_first_frame() {
   for (;;) {
-    auto message = co_await reader_.read_message<v1::ControlMessage>(control_message_limit);
-    if (!message) co_return std::unexpected(SessionError::secure(std::move(message.error())));
-    switch (message->body_case()) {
-      case Body::kFirstFrameReceived:
-        co_return std::expected<void, SessionError>{};
-      case Body::kClose:
-        co_return std::unexpected(SessionError::peer_left());
-      default:
-        handle_control_message(*targets_, std::move(*message));
-    }
+    if (auto end = poll_until_first_frame()) co_return std::move(*end);
+    co_await ready();
   }
 }
 

@@ -45,7 +45,7 @@ struct ControlPeers {
     EXPECT_TRUE(accepted.has_value());
     targets->side = SessionSide::viewer;
     targets->update_offer = std::make_shared<UpdateOffer>();
-    receiver.emplace(std::move(*accepted).into_reader(), targets);
+    receiver.emplace(p.io.get_executor(), std::move(*accepted).into_reader(), targets);
   }
 
   void send(const v1::ControlMessage& message) {
@@ -137,6 +137,48 @@ TEST(ControlReceiver, AMessageSplitOverRecordsIsDispatchedOnceWhole) {
   EXPECT_EQ(peers.targets->update_offer->offered_version(), "3.1.4");
 }
 
+TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsBothForms) {
+  // Field 1 with the unknown wire type 7.
+  const Bytes undecodable{0x01, 0x0F};
+  {
+    ControlPeers peers;
+    peers.send(offered("2.0.1"));
+    peers.send_raw(undecodable);
+    peers.send(close_with(3));
+    EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 0);
+    EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.1");
+    // The channel stays ended for a later wait.
+    EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 0);
+  }
+  {
+    ControlPeers peers;
+    peers.send_raw(undecodable);
+    peers.send(first_frame());
+    EXPECT_EQ(peers.p.run(peers.receiver->run_until_first_frame()),
+              std::unexpected(SessionError::secure(SecureError::protocol("invalid control message"))));
+  }
+}
+
+TEST(ControlReceiver, AMessageWithoutBodyIsPassedOver) {
+  ControlPeers peers;
+  peers.send_raw(Bytes{0x00});
+  peers.send(close_with(2));
+  EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 2);
+}
+
+TEST(ControlReceiver, NothingReadIsLostWhenAWaitIsDropped) {
+  ControlPeers peers;
+  // A wait that finds nothing is dropped while its read is in flight.
+  EXPECT_EQ(peers.receiver->poll_until_first_frame(), std::nullopt);
+  const Bytes frame = share::encode_length_delimited(offered("4.0"));
+  peers.send_raw(Bytes(frame.begin(), frame.begin() + 3));
+  EXPECT_EQ(peers.receiver->poll_until_first_frame(), std::nullopt);
+  peers.send_raw(Bytes(frame.begin() + 3, frame.end()));
+  peers.send(close_with(1));
+  EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 1);
+  EXPECT_EQ(peers.targets->update_offer->offered_version(), "4.0");
+}
+
 TEST(ControlReceiver, ARecordOfAnotherChannelEndsTheLoop) {
   ChannelPeers p;
   auto raw = p.run(p.viewer_link->open_stream());
@@ -150,7 +192,7 @@ TEST(ControlReceiver, ARecordOfAnotherChannelEndsTheLoop) {
   auto accepted = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(accepted.has_value());
   auto targets = std::make_shared<ControlTargets>();
-  ControlReceiver receiver(std::move(*accepted).into_reader(), targets);
+  ControlReceiver receiver(p.io.get_executor(), std::move(*accepted).into_reader(), targets);
   EXPECT_EQ(p.run(receiver.run_until_first_frame()),
             std::unexpected(SessionError::secure(SecureError::rejected())));
 }

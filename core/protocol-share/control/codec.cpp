@@ -53,6 +53,10 @@ std::optional<v1::ControlMessage> decode_control_length_delimited(ByteView frame
   return std::move(*message);
 }
 
+std::expected<v1::ControlMessage, DecodeError> decode_control_framed(ByteView frame) {
+  return decode_framed<v1::ControlMessage>(frame);
+}
+
 std::optional<v1::InputMessage> decode_input_length_delimited(ByteView frame) {
   auto message = decode_framed<v1::InputMessage>(frame);
   if (!message || message->body_case() == v1::InputMessage::BODY_NOT_SET) return std::nullopt;

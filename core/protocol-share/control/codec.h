@@ -39,6 +39,9 @@ enum class DecodeError { malformed };
 // message without `body`, since their channels skip both alike.
 [[nodiscard]] std::optional<v1::ControlMessage> decode_control_length_delimited(ByteView frame);
 [[nodiscard]] std::optional<v1::InputMessage> decode_input_length_delimited(ByteView frame);
+// The same frame decoded for a reader that ends at a frame that does not decode; a message without `body` is
+// a message.
+[[nodiscard]] std::expected<v1::ControlMessage, DecodeError> decode_control_framed(ByteView frame);
 [[nodiscard]] std::expected<v1::RefineTile, DecodeError> decode_refine_tile_length_delimited(ByteView frame);
 [[nodiscard]] std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(ByteView frame);
 [[nodiscard]] std::expected<v1::FileChunk, DecodeError> decode_file_chunk_length_delimited(ByteView frame);

@@ -93,6 +93,24 @@ Reading<Message> MessageReader::read_message(std::size_t limit) {
   }
 }
 
+net::awaitable<std::expected<Bytes, SecureError>> MessageReader::read_frame(std::size_t limit) {
+  for (;;) {
+    const ByteView unread = ByteView(buffer_).subspan(start_);
+    auto frame_len = length_delimited_header(unread, limit);
+    if (!frame_len) co_return std::unexpected(std::move(frame_len.error()));
+    if (*frame_len && **frame_len <= unread.size()) {
+      Bytes frame(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(**frame_len));
+      start_ += **frame_len;
+      co_return frame;
+    }
+    auto payload = co_await records_.read();
+    if (!payload) co_return std::unexpected(std::move(payload.error()));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    start_ = 0;
+    buffer_.insert(buffer_.end(), payload->begin(), payload->end());
+  }
+}
+
 template Reading<v1::ControlMessage> MessageReader::read_message<v1::ControlMessage>(std::size_t);
 template Reading<v1::InputMessage> MessageReader::read_message<v1::InputMessage>(std::size_t);
 template Reading<v1::RefineTile> MessageReader::read_message<v1::RefineTile>(std::size_t);

@@ -42,6 +42,10 @@ class MessageReader {
   template <class Message>
   [[nodiscard]] boost::asio::awaitable<std::expected<Message, SecureError>> read_message(std::size_t limit);
 
+  // The next whole frame (length prefix and message) undecoded, read with the same checks, for a reader that
+  // reacts to a frame that does not decode in its own way.
+  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> read_frame(std::size_t limit);
+
  private:
   // The unread bytes are buffer_[start_..]; what lies before start_ is dropped when the next record arrives.
   Bytes buffer_;

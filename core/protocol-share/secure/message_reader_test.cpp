@@ -131,6 +131,19 @@ TEST(MessageReader, ControlAndInputSkipFramesThatDoNotDecodeOrHaveNoBody) {
   }
 }
 
+TEST(MessageReader, ReadFrameHandsOverEachWholeFrameUndecoded) {
+  MessageChannel ch(control_channel);
+  const Bytes second = share::encode_length_delimited(keyframe_request());
+  ch.send(join(undecodable, Bytes(second.begin(), second.begin() + 1)));
+  ch.send(Bytes(second.begin() + 1, second.end()));
+  EXPECT_EQ(ch.p.run(ch.reader->read_frame(control_message_limit)), undecodable);
+  EXPECT_EQ(ch.p.run(ch.reader->read_frame(control_message_limit)), second);
+  EXPECT_FALSE(share::decode_control_framed(undecodable).has_value());
+  auto empty = share::decode_control_framed(Bytes{0x00});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->body_case(), v1::ControlMessage::BODY_NOT_SET);
+}
+
 // A frame that does not decode ends the read for every kind whose channel does not skip it.
 template <class Message>
 void expect_undecodable_fails(std::uint8_t channel, std::size_t limit, const char* text) {

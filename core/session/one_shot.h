@@ -1,0 +1,81 @@
+#pragma once
+// A one-shot reply slot: one side answers once, the other waits for the answer. The waiter learns that no
+// answer will come when the answering end is dropped unanswered.
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "transport/async_signal.h"
+
+namespace varno::session {
+
+template <class T>
+class OneShot {
+  struct State {
+    std::mutex lock;
+    std::optional<T> value;
+    bool answered = false;
+    bool sender_gone = false;
+    AsyncSignal ready;
+  };
+
+ public:
+  class Sender {
+   public:
+    explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    Sender(Sender&&) noexcept = default;
+    Sender& operator=(Sender&&) = delete;
+    ~Sender() {
+      if (!state_) return;
+      {
+        std::lock_guard guard(state_->lock);
+        state_->sender_gone = true;
+      }
+      state_->ready.notify_all();
+    }
+
+    // Only the first answer counts.
+    void send(T value) {
+      {
+        std::lock_guard guard(state_->lock);
+        if (state_->answered) return;
+        state_->answered = true;
+        state_->value = std::move(value);
+      }
+      state_->ready.notify_all();
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+
+  class Receiver {
+   public:
+    explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    // The answer; none when the sender went unanswered or the wait was cancelled.
+    [[nodiscard]] boost::asio::awaitable<std::optional<T>> receive() {
+      for (;;) {
+        {
+          std::lock_guard guard(state_->lock);
+          if (state_->value) co_return std::exchange(state_->value, std::nullopt);
+          if (state_->sender_gone || state_->answered) co_return std::nullopt;
+        }
+        if (!co_await state_->ready.wait()) co_return std::nullopt;
+      }
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+
+  [[nodiscard]] static std::pair<Sender, Receiver> make() {
+    auto state = std::make_shared<State>();
+    return {Sender(state), Receiver(state)};
+  }
+};
+
+}  // namespace varno::session

@@ -1,0 +1,237 @@
+#include "session/sharer_session.h"
+
+#include <boost/asio/post.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "session/session_run_test_support.h"
+#include "session/viewer_session.h"
+
+namespace varno::session {
+namespace {
+
+namespace v1 = rendezvous::v1;
+using namespace std::chrono_literals;
+using test::Rig;
+using FirstFrame = WaitOutcome<std::expected<void, SessionError>>;
+
+std::array<std::shared_ptr<WakeAll>, 3> three_wakes() {
+  return {std::make_shared<WakeAll>(), std::make_shared<WakeAll>(), std::make_shared<WakeAll>()};
+}
+
+std::array<std::shared_ptr<WakeAll>, 4> four_wakes() {
+  return {std::make_shared<WakeAll>(), std::make_shared<WakeAll>(), std::make_shared<WakeAll>(),
+          std::make_shared<WakeAll>()};
+}
+
+// The first-frame wait on simulated time: the viewer's report comes `after` the start, or never.
+struct FirstFrameCase {
+  const char* name;
+  std::optional<std::chrono::seconds> report_after;
+  FirstFrame result;
+  std::size_t reported;
+  std::size_t released;
+};
+
+TEST(SharerFirstFrameWait, ReportsOrGivesTheReservationBack) {
+  const FirstFrameCase cases[] = {
+      {"report at 29 s", 29s, std::expected<void, SessionError>{}, 1, 0},
+      {"no report", std::nullopt, std::unexpected(SessionError::first_frame_timeout()), 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+    auto sharer = rig.sharer(SessionTiming{.clock = clock});
+    const auto start = clock->now();
+    auto wait = rig.spawn(sharer.wait_for_first_frame(three_wakes()));
+    if (c.report_after) {
+      clock->run_until(start + *c.report_after);
+      EXPECT_FALSE(wait->has_value());
+      rig.peer_sends(test::first_frame_report());
+    }
+    clock->run_until(start + 31s);
+    ASSERT_TRUE(wait->has_value());
+    EXPECT_EQ(**wait, c.result);
+    rig.run_until([&] { return rig.server_got(v1::Envelope::kReportFirstFrame) + rig.server_got(v1::Envelope::kReleaseReservation) > 0; });
+    EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), c.reported);
+    EXPECT_EQ(rig.server_got(v1::Envelope::kReleaseReservation), c.released);
+    for (const auto& sent : rig.server.received_of(v1::Envelope::kReleaseReservation)) {
+      EXPECT_EQ(sent.release_reservation().join_id(), test::join_id);
+    }
+  }
+}
+
+TEST(SharerFirstFrameWait, TheViewersCloseGivesTheReservationBackAndPeerLeft) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  share::v1::ControlMessage show;
+  show.mutable_show_display()->set_display(5);
+  rig.peer_sends(show);
+  rig.peer_sends(test::close_with(0));
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
+            FirstFrame(std::unexpected(SessionError::peer_left())));
+  // Messages before the Close took effect.
+  EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 5u);
+  EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kReleaseReservation) == 1; }));
+}
+
+TEST(SharerFirstFrameWait, AReportWithTheServerGoneFailsAndSendsNothing) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  rig.server.drop(1);
+  // The socket task notices the dropped connection.
+  rig.run_for(200ms);
+  rig.peer_sends(test::first_frame_report());
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
+            FirstFrame(std::unexpected(SessionError::disconnected())));
+  EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
+}
+
+TEST(SharerFirstFrameWait, AWakeUpEndsItWithItsNumberAndNothingSent) {
+  for (unsigned number : {1u, 3u}) {
+    SCOPED_TRACE(number);
+    Rig rig;
+    auto sharer = rig.sharer();
+    auto wakes = three_wakes();
+    auto wait = rig.spawn(sharer.wait_for_first_frame(wakes));
+    rig.run_for(20ms);
+    wakes[number - 1]->notify_all();
+    EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
+    EXPECT_EQ(**wait, FirstFrame(WokenBy{number}));
+    // A report that comes later is not passed on by the dropped wait, and the channel is still in step for
+    // the session's end watch.
+    rig.peer_sends(test::first_frame_report());
+    rig.peer_sends(test::close_with(2));
+    EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{2}));
+    rig.run_for(50ms);
+    EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
+    EXPECT_EQ(rig.server_got(v1::Envelope::kReleaseReservation), 0u);
+  }
+}
+
+TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  auto wake = std::make_shared<WakeAll>();
+  bool decided = false;
+  WaitSources sources{.poll_own = [&] { return decided; },
+                      .deadline = [] { return std::optional<MediaClock::Clock::time_point>(); },
+                      .control = sharer.parts.control.get(),
+                      .server = nullptr,
+                      .peer_left = nullptr,
+                      .wakes = {wake},
+                      .order = WaitSources::Order::own_first,
+                      .clock = sharer.parts.timing.clock};
+  auto wait = rig.spawn(run_session_wait(std::move(sources)));
+  rig.run_for(10ms);
+  boost::asio::post(rig.io, [&] {
+    decided = true;
+    wake->notify_all();
+  });
+  EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
+  EXPECT_EQ(**wait, 0u);
+}
+
+TEST(SessionEndWatch, EndsWithTheCloseReason) {
+  for (auto [reason, code] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{9, 0}}) {
+    SCOPED_TRACE(reason);
+    Rig rig;
+    auto sharer = rig.sharer();
+    rig.peer_sends(test::close_with(reason));
+    EXPECT_EQ(rig.run(watch_session_end(sharer.parts.signal, *sharer.parts.control, sharer.parts.timing)), code);
+  }
+}
+
+TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
+  {
+    SCOPED_TRACE("Close 100 ms after PeerLeft");
+    Rig rig;
+    auto sharer = rig.sharer();
+    auto watch = rig.spawn(watch_session_end(sharer.parts.signal, *sharer.parts.control, sharer.parts.timing));
+    rig.server_says_peer_left();
+    rig.run_for(100ms);
+    rig.peer_sends(test::close_with(1));
+    EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
+    EXPECT_EQ(**watch, 1);
+  }
+  {
+    SCOPED_TRACE("Close 400 ms after PeerLeft");
+    Rig rig;
+    auto sharer = rig.sharer();
+    const auto start = std::chrono::steady_clock::now();
+    auto watch = rig.spawn(watch_session_end(sharer.parts.signal, *sharer.parts.control, sharer.parts.timing));
+    rig.server_says_peer_left();
+    EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
+    EXPECT_EQ(**watch, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  }
+}
+
+TEST(SessionEndWatch, GoesOnWithoutTheSignallingConnection) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+  rig.server.drop(1);
+  rig.run_for(100ms);
+  EXPECT_FALSE(watch->has_value());
+  rig.peer_sends(test::close_with(2));
+  EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
+  EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{2}));
+}
+
+TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
+  {
+    Rig rig;
+    auto viewer = rig.viewer();
+    rig.peer_sends(test::close_with(3));
+    EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<WakeAll>())), WaitOutcome<EndCode>(EndCode{3}));
+    // Welcome's displays are the viewer's display list.
+    EXPECT_EQ(viewer.parts.targets->displays->get(), (Displays{{{7, 1920, 1080}}, 7}));
+  }
+  {
+    Rig rig;
+    auto viewer = rig.viewer();
+    auto wake = std::make_shared<WakeAll>();
+    auto wait = rig.spawn(viewer.wait_until_ended(wake));
+    rig.run_for(20ms);
+    wake->notify_all();
+    EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
+    EXPECT_EQ(**wait, WaitOutcome<EndCode>(WokenBy{1}));
+  }
+}
+
+TEST(SessionEnd, SendsCloseThenSessionEnded) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  EXPECT_TRUE(rig.run(SharerSession::end(std::move(sharer), 3)).has_value());
+  auto close = rig.run(rig.peer->reader->read_message<share::v1::ControlMessage>(control_message_limit));
+  ASSERT_TRUE(close.has_value());
+  EXPECT_EQ(close->close().reason(), 3);
+  EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));
+  EXPECT_EQ(rig.server.received_of(v1::Envelope::kSessionEnded)[0].session_ended().join_id(), test::join_id);
+  // The released connection says goodbye.
+  EXPECT_TRUE(rig.run_until([&] { return rig.server.close_state(1).close_frame; }));
+}
+
+TEST(SessionEnd, SucceedsWithThePeerGone) {
+  Rig rig;
+  auto viewer = rig.viewer();
+  rig.peer.reset();
+  rig.run_for(20ms);
+  EXPECT_TRUE(rig.run(ViewerSession::end(std::move(viewer), 1)).has_value());
+  EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));
+}
+
+TEST(SessionEnd, IsDisconnectedOnceTheSocketTaskEnded) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  rig.server.drop(1);
+  rig.run_for(200ms);
+  EXPECT_EQ(rig.run(SharerSession::end(std::move(sharer), 0)), std::unexpected(SessionError::disconnected()));
+}
+
+}  // namespace
+}  // namespace varno::session

@@ -1,0 +1,63 @@
+#pragma once
+// The machinery of a session's waits. A wait looks at its own outcome and at the wake-ups that the sharing API
+// lends it, in the order the wait names, each time one of them may have changed; the first that is ready
+// decides. Wake-ups are watched for the whole wait, so a notification that comes while the wait is busy is
+// not lost; the server is watched for PeerLeft the same way where the wait needs it.
+#include <boost/asio/awaitable.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "media/media_clock.h"
+#include "session/control_receiver.h"
+#include "session/signal_connection.h"
+#include "session/wake_all.h"
+#include "transport/async_signal.h"
+
+namespace varno::session {
+
+// The wake-up of that number (1, 2, ...) ended the wait.
+struct WokenBy {
+  unsigned number = 0;
+  bool operator==(const WokenBy&) const = default;
+};
+
+// How a wait ended: with its own outcome or by a wake-up.
+template <class T>
+using WaitOutcome = std::variant<T, WokenBy>;
+
+// The end code of a session: 0 without a reason, 1 to 3 the peer's Close reason.
+using EndCode = std::uint8_t;
+
+// Completes only when the server reports PeerLeft, whatever its join id and reason. Other messages are
+// dropped; a receive failure silences it for good, and the session's end is then noticed on the control
+// channel alone.
+[[nodiscard]] boost::asio::awaitable<void> watch_server(SignalConnection& signal);
+
+struct WaitSources {
+  // Whether the wait's own outcome comes first at every look, or first at random half of the time.
+  enum class Order : std::uint8_t { own_first, random };
+
+  // Decides the wait's own outcome without waiting; true once it is decided (the caller keeps it).
+  std::function<bool()> poll_own;
+  // The next instant at which poll_own may decide without anything arriving.
+  std::function<std::optional<MediaClock::Clock::time_point>()> deadline;
+  ControlReceiver* control = nullptr;
+  // Watched for PeerLeft when given; `peer_left` is raised then.
+  SignalConnection* server = nullptr;
+  std::shared_ptr<std::atomic<bool>> peer_left;
+  std::vector<std::shared_ptr<WakeAll>> wakes;
+  Order order = Order::own_first;
+  std::shared_ptr<MediaClock> clock;
+};
+
+// 0 when the wait's own outcome was decided, else the number of the wake-up.
+[[nodiscard]] boost::asio::awaitable<unsigned> run_session_wait(WaitSources sources);
+
+}  // namespace varno::session
