@@ -3,7 +3,7 @@
 namespace varno::session {
 
 CodeReplyReceiver CodeRequester::request_code() const {
-  auto [reply, receiver] = make_code_reply();
+  auto [reply, receiver] = OneShot<CodeResult>::make();
   // A refused request's reply is closed as it goes out of scope here.
   (void)queue_->try_push(reply);
   return std::move(receiver);

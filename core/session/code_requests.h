@@ -3,14 +3,23 @@
 // them, which it does only while it waits for server messages; each request carries the reply that the share
 // answers once the server has issued a prefix.
 #include <cstddef>
+#include <expected>
 #include <memory>
+#include <string>
 
-#include "session/code_reply.h"
+#include "session/one_shot.h"
+#include "session/session_error.h"
 #include "transport/async_queue.h"
 
 namespace varno::session {
 
 inline constexpr std::size_t code_request_capacity = 4;
+
+// A whole join code, or why the share could not get one. The share keeps the reply while the server works on
+// the request; dropping it unanswered tells the requester that no code will come.
+using CodeResult = std::expected<std::string, SessionError>;
+using CodeReply = OneShot<CodeResult>::Sender;
+using CodeReplyReceiver = OneShot<CodeResult>::Receiver;
 
 using CodeRequestQueue = AsyncQueue<CodeReply>;
 

@@ -27,15 +27,15 @@ class OneShot {
    public:
     explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
     Sender(Sender&&) noexcept = default;
-    Sender& operator=(Sender&&) = delete;
-    ~Sender() {
-      if (!state_) return;
-      {
-        std::lock_guard guard(state_->lock);
-        state_->sender_gone = true;
+    // The slot given up is closed unanswered.
+    Sender& operator=(Sender&& other) noexcept {
+      if (this != &other) {
+        give_up();
+        state_ = std::move(other.state_);
       }
-      state_->ready.notify_all();
+      return *this;
     }
+    ~Sender() { give_up(); }
 
     // Only the first answer counts.
     void send(T value) {
@@ -49,6 +49,16 @@ class OneShot {
     }
 
    private:
+    void give_up() {
+      if (!state_) return;
+      {
+        std::lock_guard guard(state_->lock);
+        state_->sender_gone = true;
+      }
+      state_->ready.notify_all();
+      state_.reset();
+    }
+
     std::shared_ptr<State> state_;
   };
 
