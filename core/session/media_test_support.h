@@ -45,16 +45,6 @@ inline net::awaitable<void> then_settle(net::awaitable<void> scenario) {
   co_await sleep_for(std::chrono::milliseconds(200));
 }
 
-template <class T>
-T must(std::expected<T, SessionError> result, const char* step) {
-  if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
-  return std::move(*result);
-}
-
-inline void must(std::expected<void, SessionError> result, const char* step) {
-  if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
-}
-
 // Both sides after the sharer approved the viewer's join: each has its SessionGrant.
 struct Granted {
   SignalConnection sharer;

@@ -48,16 +48,6 @@ net::awaitable<T> finish(std::shared_ptr<std::optional<T>> slot) {
   co_return std::move(**slot);
 }
 
-template <class T>
-T must(std::expected<T, SessionError> result, const char* step) {
-  if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
-  return std::move(*result);
-}
-
-inline void must(std::expected<void, SessionError> result, const char* step) {
-  if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
-}
-
 inline PeerInfo sharer_me() {
   return PeerInfo{.name = "Somchai",
                   .device_kind = "laptop",

@@ -19,6 +19,7 @@ namespace {
 namespace net = boost::asio;
 using fixture::SignalServer;
 using test::identity;
+using test::must;
 using test::run_with_server;
 
 struct Parties {
@@ -28,27 +29,6 @@ struct Parties {
   std::shared_ptr<SecureSession> sharer_session;
   std::shared_ptr<SecureSession> viewer_session;
 };
-
-template <class T>
-T must(std::expected<T, SessionError> result, const char* step) {
-  if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
-  return std::move(*result);
-}
-
-template <class T, class E>
-T must(std::expected<T, E> result, const char* step) {
-  if (!result) throw std::runtime_error(step);
-  return std::move(*result);
-}
-
-void must(std::expected<void, SessionError> result, const char* step) {
-  if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
-}
-
-template <class E>
-void must(std::expected<void, E> result, const char* step) {
-  if (!result) throw std::runtime_error(step);
-}
 
 // Registers a share, joins it by link and pairs the two sides with `secret` over relayed peer messages: SPAKE2
 // (sharer A, viewer B), then the Noise handshake with the viewer as initiator.

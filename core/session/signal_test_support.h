@@ -10,7 +10,11 @@
 
 #include <chrono>
 #include <exception>
+#include <expected>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "fixtures/signal_server.h"
 #include "session/hello_identity.h"
@@ -57,6 +61,17 @@ inline net::awaitable<bool> eventually(std::function<bool()> done) {
     co_await timer.async_wait(net::use_awaitable);
   }
   co_return done();
+}
+
+// The value of a step that has to succeed; a failure ends the scenario with the step's name and the error's text.
+template <class T, class E>
+T must(std::expected<T, E> result, const char* step) {
+  if (!result) {
+    if constexpr (requires { std::string(result.error().text()); })
+      throw std::runtime_error(std::string(step) + ": " + std::string(result.error().text()));
+    throw std::runtime_error(step);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 inline net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
