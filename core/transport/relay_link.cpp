@@ -200,12 +200,15 @@ net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::share
     if (datagram) queued_datagram_bytes->fetch_sub(frame.size());
     if (!written) break;
   }
-  // Frames still queued are dropped, and senders see a closed queue from now on.
+  // Frames still queued are dropped, and senders see a closed queue from now on. Closing a channel does not
+  // complete the senders that wait for room, and others may have come to wait since the queue was emptied, so
+  // they are cancelled as well.
   while (outgoing->try_receive([&](boost::system::error_code, Bytes frame) {
     if (is_datagram(frame)) queued_datagram_bytes->fetch_sub(frame.size());
   })) {
   }
   outgoing->close();
+  outgoing->cancel();
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
@@ -319,7 +322,7 @@ net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
           .async_wait(net::experimental::wait_for_one(), net::use_awaitable);
   if (!send_ec) co_return IoResult<void>{};
   queued.fetch_sub(length);
-  if (send_ec == net::experimental::channel_errc::channel_closed) co_return std::unexpected(link_ended());
+  if (!outgoing.is_open()) co_return std::unexpected(link_ended());
   co_return IoResult<void>{};
 }
 
