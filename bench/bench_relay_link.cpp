@@ -1,16 +1,16 @@
 // Stream throughput through the relay link against plain WebSocket clients that send and receive the same
-// bytes through the same test relay on loopback. The ratio shows what the link's framing, pipes and tasks
-// cost on top of the WebSocket itself.
+// bytes through the same test relay on loopback. The ratio shows what the link's framing, queues and tasks
+// cost on top of the WebSocket itself. Everything runs on the benchmark's thread, so its CPU time is the cost.
+// The two transfers take turns in small rounds, so that the load of a shared machine falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <time.h>
+
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include "fixtures/relay_ws.h"
 #include "transport/relay_link.h"
@@ -21,10 +21,16 @@ namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
 using varno::Bytes;
 
-constexpr std::size_t transfer_bytes = 32 * 1024 * 1024;
+constexpr std::size_t round_bytes = 4 * 1024 * 1024;
 constexpr std::size_t piece = 16384;
 
 Bytes ticket() { return Bytes{'b', 'e', 'n', 'c', 'h'}; }
+
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Runs one coroutine to its end on the io_context.
 void run(net::io_context& io, net::awaitable<void> task) {
@@ -33,43 +39,44 @@ void run(net::io_context& io, net::awaitable<void> task) {
   while (!done) io.run_one();
 }
 
-void BM_PlainWebSocketForward(benchmark::State& state) {
-  net::io_context io;
-  varno::fixture::TestRelay relay(io.get_executor());
+// Two plain WebSocket clients paired by the relay; each message is one 16 KiB piece.
+struct PlainPair {
   std::unique_ptr<varno::fixture::RawRelayPeer> sender, receiver;
-  run(io, [&]() -> net::awaitable<void> {
-    std::tie(sender, receiver) = co_await (varno::fixture::RawRelayPeer::connect(relay.port(), ticket()) &&
-                                           varno::fixture::RawRelayPeer::connect(relay.port(), ticket()));
+  Bytes message = Bytes(piece, 0x5a);
+
+  net::awaitable<void> connect(std::uint16_t port) {
+    const Bytes t = ticket();
+    std::tie(sender, receiver) = co_await (varno::fixture::RawRelayPeer::connect(port, t) &&
+                                           varno::fixture::RawRelayPeer::connect(port, t));
     (void)co_await sender->receive();
     (void)co_await receiver->receive();
-  }());
-  const Bytes message(piece, 0x5a);
-  for (auto _ : state) {
-    run(io, [&]() -> net::awaitable<void> {
-      auto send = [&]() -> net::awaitable<void> {
-        for (std::size_t sent = 0; sent < transfer_bytes; sent += piece) (void)co_await sender->send(message);
-      };
-      auto take = [&]() -> net::awaitable<void> {
-        for (std::size_t got = 0; got < transfer_bytes;) {
-          auto m = co_await receiver->receive();
-          if (!m) co_return;
-          got += m->size();
-        }
-      };
-      co_await (send() && take());
-    }());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transfer_bytes));
-}
 
-void BM_RelayLinkStream(benchmark::State& state) {
-  net::io_context io;
-  varno::fixture::TestRelay relay(io.get_executor());
+  net::awaitable<void> transfer() {
+    auto send = [&]() -> net::awaitable<void> {
+      for (std::size_t sent = 0; sent < round_bytes; sent += piece) (void)co_await sender->send(message);
+    };
+    auto take = [&]() -> net::awaitable<void> {
+      for (std::size_t got = 0; got < round_bytes;) {
+        auto m = co_await receiver->receive();
+        if (!m) co_return;
+        got += m->size();
+      }
+    };
+    co_await (send() && take());
+  }
+};
+
+// Two relay links and one stream from the sharer to the viewer, written and read 64 KiB at a time.
+struct LinkPair {
   std::unique_ptr<varno::RelayLink> sharer, viewer;
   std::unique_ptr<varno::LinkStream> out, in;
-  run(io, [&]() -> net::awaitable<void> {
-    auto [s, v] = co_await (varno::RelayLink::connect(relay.url(), ticket(), false) &&
-                            varno::RelayLink::connect(relay.url(), ticket(), true));
+  Bytes data = Bytes(4 * piece, 0x5a);
+  Bytes buffer = Bytes(4 * piece);
+
+  net::awaitable<void> connect(std::string url) {
+    const Bytes t = ticket();
+    auto [s, v] = co_await (varno::RelayLink::connect(url, t, false) && varno::RelayLink::connect(url, t, true));
     sharer = std::move(*s);
     viewer = std::move(*v);
     out = std::move(*co_await sharer->open_stream());
@@ -78,56 +85,59 @@ void BM_RelayLinkStream(benchmark::State& state) {
     in = std::move(*co_await viewer->accept_stream());
     Bytes one(1);
     (void)co_await in->read(one);
-  }());
-  const Bytes data(4 * piece, 0x5a);
-  for (auto _ : state) {
-    run(io, [&]() -> net::awaitable<void> {
-      auto send = [&]() -> net::awaitable<void> {
-        for (std::size_t sent = 0; sent < transfer_bytes;) {
-          auto n = co_await out->write(data);
-          if (!n) co_return;
-          sent += *n;
-        }
-      };
-      auto take = [&]() -> net::awaitable<void> {
-        Bytes buffer(4 * piece);
-        for (std::size_t got = 0; got < transfer_bytes;) {
-          auto n = co_await in->read(buffer);
-          if (!n || *n == 0) co_return;
-          got += *n;
-        }
-      };
-      co_await (send() && take());
-    }());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transfer_bytes));
+
+  net::awaitable<void> transfer() {
+    auto send = [&]() -> net::awaitable<void> {
+      for (std::size_t sent = 0; sent < round_bytes;) {
+        auto n = co_await out->write(data);
+        if (!n) co_return;
+        sent += *n;
+      }
+    };
+    auto take = [&]() -> net::awaitable<void> {
+      for (std::size_t got = 0; got < round_bytes;) {
+        auto n = co_await in->read(buffer);
+        if (!n || *n == 0) co_return;
+        got += *n;
+      }
+    };
+    co_await (send() && take());
+  }
+};
+
+double plain_seconds = 0;
+double link_seconds = 0;
+
+void BM_RelayLinkAgainstPlainWebSocket(benchmark::State& state) {
+  net::io_context io;
+  varno::fixture::TestRelay relay(io.get_executor());
+  PlainPair plain;
+  LinkPair link;
+  run(io, plain.connect(relay.port()));
+  run(io, link.connect(relay.url()));
+  for (auto _ : state) {
+    double start = thread_seconds();
+    run(io, plain.transfer());
+    const double middle = thread_seconds();
+    run(io, link.transfer());
+    const double end = thread_seconds();
+    plain_seconds += middle - start;
+    link_seconds += end - middle;
+  }
+  state.counters["plain_MBps"] = static_cast<double>(state.iterations() * round_bytes) / plain_seconds / 1e6;
+  state.counters["link_MBps"] = static_cast<double>(state.iterations() * round_bytes) / link_seconds / 1e6;
 }
 
-BENCHMARK(BM_PlainWebSocketForward)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RelayLinkStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps each benchmark's throughput so that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      const auto found = run.counters.find("bytes_per_second");
-      if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
+BENCHMARK(BM_RelayLinkAgainstPlainWebSocket)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double plain = reporter.rates["BM_PlainWebSocketForward/min_time:2.000"];
-  const double link = reporter.rates["BM_RelayLinkStream/min_time:2.000"];
-  if (plain > 0 && link > 0)
-    std::printf("relay link stream / plain WebSocket forward throughput: %.2f (goal at least 0.8)\n", link / plain);
+  benchmark::RunSpecifiedBenchmarks();
+  if (plain_seconds > 0 && link_seconds > 0)
+    std::printf("relay link stream / plain WebSocket forward throughput: %.2f (goal at least 0.8)\n",
+                plain_seconds / link_seconds);
   return 0;
 }

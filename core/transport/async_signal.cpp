@@ -39,51 +39,62 @@ net::awaitable<bool> AsyncSignal::wait_once() {
       net::use_awaitable);
 }
 
+// Waiters are completed only after the lock is released: a woken task may end the signal's owner at once, on
+// another thread, and the lock must not be touched after that.
 void AsyncSignal::start_wait(net::any_completion_handler<void(bool)> handler, net::any_io_executor executor,
                              net::cancellation_slot slot) {
   auto waiter = std::make_shared<Waiter>(std::move(handler), std::move(executor));
-  std::lock_guard lock(mutex_);
-  if (pending_) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!pending_) {
+      if (slot.is_connected()) {
+        waiter->slot = slot;
+        slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { cancel(weak); });
+      }
+      waiters_.push_back(std::move(waiter));
+      return;
+    }
     pending_ = false;
-    complete(std::move(waiter), true);
-    return;
   }
-  if (slot.is_connected()) {
-    waiter->slot = slot;
-    slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { cancel(weak); });
-  }
-  waiters_.push_back(std::move(waiter));
+  complete(std::move(waiter), true);
 }
 
 void AsyncSignal::cancel(const std::weak_ptr<Waiter>& weak) {
   auto waiter = weak.lock();
   if (!waiter) return;
-  std::lock_guard lock(mutex_);
-  // A waiter that a notify took already is completed as woken.
-  const auto before = waiters_.size();
-  waiters_.remove(waiter);
-  if (waiters_.size() != before) complete(std::move(waiter), false);
+  bool removed = false;
+  {
+    std::lock_guard lock(mutex_);
+    // A waiter that a notify took already is completed as woken.
+    const auto before = waiters_.size();
+    waiters_.remove(waiter);
+    removed = waiters_.size() != before;
+  }
+  if (removed) complete(std::move(waiter), false);
 }
 
 void AsyncSignal::notify() {
-  std::lock_guard lock(mutex_);
-  notify_locked();
+  std::shared_ptr<Waiter> woken;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiters_.empty()) {
+      pending_ = true;
+      return;
+    }
+    woken = std::move(waiters_.front());
+    waiters_.pop_front();
+  }
+  complete(std::move(woken), true);
 }
 
 void AsyncSignal::notify_all() {
-  std::lock_guard lock(mutex_);
-  while (!waiters_.empty()) notify_locked();
-  pending_ = true;
-}
-
-void AsyncSignal::notify_locked() {
-  if (waiters_.empty()) {
+  std::list<std::shared_ptr<Waiter>> woken;
+  {
+    std::lock_guard lock(mutex_);
+    woken.swap(waiters_);
     pending_ = true;
-    return;
   }
-  auto waiter = std::move(waiters_.front());
-  waiters_.pop_front();
-  complete(std::move(waiter), true);
+  for (auto& waiter : woken) complete(std::move(waiter), true);
 }
 
 // Runs the handler on its own executor, where its cancellation slot may also be touched.

@@ -43,7 +43,6 @@ class AsyncSignal {
   void start_wait(boost::asio::any_completion_handler<void(bool)> handler, boost::asio::any_io_executor executor,
                   boost::asio::cancellation_slot slot);
   void cancel(const std::weak_ptr<Waiter>& waiter);
-  void notify_locked();
   static void complete(std::shared_ptr<Waiter> waiter, bool woken);
 
   std::mutex mutex_;

@@ -40,8 +40,6 @@ IoError link_ended() { return IoError{IoErrorKind::connection_aborted, "relay li
 }  // namespace
 
 struct RelayLinkShared {
-  // The streams' pumps run here; they share nothing with the reader and writer but locked queues and pipes.
-  net::any_io_executor executor;
   std::shared_ptr<RelayFrameQueue> outgoing;
   std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes;
   std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accepted;
@@ -69,14 +67,14 @@ std::unique_ptr<RelayStream> open_link_stream(RelayLinkShared& shared, std::uint
     std::lock_guard lock(shared.streams_mutex);
     if (shared.ended) {
       inbound->close();
-      return start_relay_stream(shared.executor, id, shared.outgoing, inbound, shared.inbound_bytes);
+      return std::make_unique<RelayStream>(id, shared.outgoing, inbound, shared.inbound_bytes);
     }
     auto& entry = shared.streams[id];
     // An older stream under the same id reads end of stream after what it already holds.
     if (entry) entry->close();
     entry = inbound;
   }
-  return start_relay_stream(shared.executor, id, shared.outgoing, inbound, shared.inbound_bytes);
+  return std::make_unique<RelayStream>(id, shared.outgoing, inbound, shared.inbound_bytes);
 }
 
 // Handles one frame from the peer without waiting. False ends the link.
@@ -190,26 +188,35 @@ net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::share
   };
   for (;;) {
     if (co_await aborted()) break;
-    auto [ec, frame] = co_await outgoing->async_receive(net::as_tuple(net::use_awaitable));
-    if (ec) break;
+    // Frames already queued are taken without a round through the runtime; only an empty queue is waited on.
+    Bytes frame;
+    if (!outgoing->try_receive([&](boost::system::error_code, Bytes next) { frame = std::move(next); })) {
+      auto [ec, next] = co_await outgoing->async_receive(net::as_tuple(net::use_awaitable));
+      if (ec) break;
+      frame = std::move(next);
+    }
     const bool datagram = is_datagram(frame);
     const auto written = co_await socket->write(frame);
     if (datagram) queued_datagram_bytes->fetch_sub(frame.size());
     if (!written) break;
   }
-  // Frames still queued are dropped, and senders see a closed queue from now on.
+  // Frames still queued are dropped, and senders see a closed queue from now on. Closing a channel does not
+  // complete the senders that wait for room, and others may have come to wait since the queue was emptied, so
+  // they are cancelled as well.
   while (outgoing->try_receive([&](boost::system::error_code, Bytes frame) {
     if (is_datagram(frame)) queued_datagram_bytes->fetch_sub(frame.size());
   })) {
   }
   outgoing->close();
+  outgoing->cancel();
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
 net::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open_ready_socket(RelayUrl url, Bytes ticket,
-                                                                         RelaySettings settings) {
+                                                                         RelaySettings settings,
+                                                                         net::any_io_executor io_executor) {
   using namespace net::experimental::awaitable_operators;
-  auto opened = co_await RelaySocket::open(std::move(url), settings);
+  auto opened = co_await RelaySocket::open(std::move(url), settings, std::move(io_executor));
   if (!opened) co_return std::unexpected(opened.error());
   auto socket = std::move(*opened);
   if (auto sent = co_await socket->write(ticket); !sent) {
@@ -237,14 +244,13 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
   auto parsed = parse_relay_url(url);
   if (!parsed) co_return std::unexpected(parsed.error());
   const net::any_io_executor executor = co_await net::this_coro::executor;
-  // The WebSocket is used by the reader and the writer at once, so both run on one strand.
+  // The WebSocket is used by the reader and the writer at once, so every operation on it runs on one strand.
   const net::any_io_executor strand = net::make_strand(executor);
-  auto socket = co_await net::co_spawn(strand, open_ready_socket(std::move(*parsed), std::move(ticket), settings),
-                                       net::use_awaitable);
+  auto socket = co_await net::co_spawn(
+      strand, open_ready_socket(std::move(*parsed), std::move(ticket), settings, executor), net::use_awaitable);
   if (!socket) co_return std::unexpected(socket.error());
 
   auto shared = std::make_shared<RelayLinkShared>();
-  shared->executor = executor;
   shared->outgoing = std::make_shared<RelayFrameQueue>(strand, outgoing_capacity);
   shared->queued_datagram_bytes = std::make_shared<std::atomic<std::size_t>>(0);
   shared->accepted =
@@ -316,7 +322,7 @@ net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
           .async_wait(net::experimental::wait_for_one(), net::use_awaitable);
   if (!send_ec) co_return IoResult<void>{};
   queued.fetch_sub(length);
-  if (send_ec == net::experimental::channel_errc::channel_closed) co_return std::unexpected(link_ended());
+  if (!outgoing.is_open()) co_return std::unexpected(link_ended());
   co_return IoResult<void>{};
 }
 

@@ -144,7 +144,11 @@ net::awaitable<IoResult<void>> handshake(Relay& relay, const std::vector<tcp::en
 }  // namespace
 
 net::awaitable<IoResult<std::shared_ptr<RelaySocket>>> RelaySocket::open(RelayUrl url, RelaySettings settings) {
-  auto executor = co_await net::this_coro::executor;
+  co_return co_await open(std::move(url), std::move(settings), co_await net::this_coro::executor);
+}
+
+net::awaitable<IoResult<std::shared_ptr<RelaySocket>>> RelaySocket::open(RelayUrl url, RelaySettings settings,
+                                                                         net::any_io_executor executor) {
   tcp::resolver resolver(executor);
   auto [rec, results] = co_await resolver.async_resolve(url.host, std::to_string(url.port),
                                                        net::as_tuple(net::use_awaitable));

@@ -2,6 +2,7 @@
 // A client WebSocket connection, plain (loopback only) or over TLS: the relay link's, and the signalling
 // connection's. One read and one write may be in progress at a time, all on the executor of the coroutine
 // that opened it.
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
@@ -35,6 +36,11 @@ class RelaySocket {
   // other kind and carry the client's error text.
   [[nodiscard]] static boost::asio::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open(RelayUrl url,
                                                                                           RelaySettings settings);
+  // The same, with the connection's I/O objects on io_executor while every operation, and so every step of it,
+  // runs on the executor of the coroutine that starts it. A caller that keeps reads and writes on a strand over
+  // io_executor spares the connection's many internal steps the strand's cost.
+  [[nodiscard]] static boost::asio::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open(
+      RelayUrl url, RelaySettings settings, boost::asio::any_io_executor io_executor);
 
   // The next text or binary message; pings and close frames are answered by the client itself.
   [[nodiscard]] virtual boost::asio::awaitable<IoResult<Message>> read() = 0;

@@ -3,7 +3,12 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <cstring>
 
 #include "transport/relay_frame.h"
 
@@ -13,90 +18,85 @@ namespace net = boost::asio;
 
 namespace {
 
-constexpr std::size_t pipe_capacity = 65536;
+enum class Queued { yes, link_gone, cancelled };
 
-// Sends what the caller writes as data frames, and an end frame once the caller has shut its direction down
-// or dropped the stream. Stops without an end frame when the link's writer is gone.
-net::awaitable<void> outbound_pump(std::shared_ptr<BytePipe> pipe, std::shared_ptr<RelayFrameQueue> outgoing,
-                                   std::uint32_t id) {
-  for (;;) {
-    Bytes frame = make_relay_frame(RelayFrameType::data, id);
-    frame.resize(relay_frame_header_size + relay_max_data_payload);
-    auto n = co_await pipe->read(std::span(frame).subspan(relay_frame_header_size));
-    if (!n || *n == 0) {
-      (void)co_await outgoing->async_send(boost::system::error_code{}, make_relay_frame(RelayFrameType::end, id),
-                                          net::as_tuple(net::use_awaitable));
-      break;
-    }
-    frame.resize(relay_frame_header_size + *n);
-    auto [ec] = co_await outgoing->async_send(boost::system::error_code{}, std::move(frame),
-                                              net::as_tuple(net::use_awaitable));
-    if (ec) break;
-  }
-  pipe->close_reading();
+// Queues a frame for the link's writer, waiting for room. A frame that finds room is queued without a round
+// through the runtime.
+net::awaitable<Queued> queue_frame(RelayFrameQueue& outgoing, Bytes frame) {
+  if (outgoing.try_send(boost::system::error_code{}, std::move(frame))) co_return Queued::yes;
+  if (!outgoing.is_open()) co_return Queued::link_gone;
+  auto [ec] = co_await outgoing.async_send(boost::system::error_code{}, std::move(frame),
+                                           net::as_tuple(net::use_awaitable));
+  if (!ec) co_return Queued::yes;
+  co_return outgoing.is_open() ? Queued::cancelled : Queued::link_gone;
 }
 
-// Writes the peer's payloads into the caller's pipe, waiting while it is full, and ends the caller's reading
-// direction when the queue closes. When the caller has dropped the stream, it closes the queue so that the
-// reader discards whatever else arrives for the stream.
-net::awaitable<void> inbound_pump(std::shared_ptr<BytePipe> pipe, std::shared_ptr<RelayInboundQueue> inbound,
-                                  std::shared_ptr<InboundBudget> budget) {
-  for (;;) {
-    auto payload = co_await inbound->pop();
-    if (!payload) {
-      pipe->shut_down_writing();
-      co_return;
-    }
-    auto written = co_await pipe->write_all(*payload);
-    budget->give_back(static_cast<std::uint32_t>(payload->size()));
-    if (!written) {
-      inbound->close();
-      for (const auto& rest : inbound->take_all()) budget->give_back(static_cast<std::uint32_t>(rest.size()));
-      co_return;
-    }
-  }
+// The end frame of a dropped stream that found the outgoing queue full.
+net::awaitable<void> queue_end_frame(std::shared_ptr<RelayFrameQueue> outgoing, std::uint32_t id) {
+  (void)co_await queue_frame(*outgoing, make_relay_frame(RelayFrameType::end, id));
 }
 
 IoError stream_closed() { return IoError{IoErrorKind::connection_aborted, "relay stream is closed"}; }
 
 }  // namespace
 
-RelayStream::RelayStream(std::shared_ptr<BytePipe> from_peer, std::shared_ptr<BytePipe> to_peer)
-    : from_peer_(std::move(from_peer)), to_peer_(std::move(to_peer)) {}
+RelayStream::RelayStream(std::uint32_t id, std::shared_ptr<RelayFrameQueue> outgoing,
+                         std::shared_ptr<RelayInboundQueue> from_peer, std::shared_ptr<InboundBudget> budget)
+    : id_(id), outgoing_(std::move(outgoing)), from_peer_(std::move(from_peer)), budget_(std::move(budget)) {}
 
 RelayStream::~RelayStream() {
-  to_peer_->shut_down_writing();
-  from_peer_->close_reading();
+  if (!writing_done_ && !outgoing_->try_send(boost::system::error_code{}, make_relay_frame(RelayFrameType::end, id_)) &&
+      outgoing_->is_open())
+    net::co_spawn(outgoing_->get_executor(), queue_end_frame(outgoing_, id_), net::detached);
+  // The reader discards whatever else arrives for the stream; what is queued already goes back to the budget.
+  from_peer_->close();
+  std::size_t unread = payload_.size() - payload_read_;
+  for (const auto& payload : from_peer_->take_all()) unread += payload.size();
+  if (unread > 0) budget_->give_back(static_cast<std::uint32_t>(unread));
 }
 
 net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> buffer) {
-  auto n = co_await from_peer_->read(buffer);
-  if (!n) co_return std::unexpected(IoError{IoErrorKind::other, n.error().message()});
-  co_return *n;
+  if (buffer.empty()) co_return 0;
+  while (payload_read_ == payload_.size()) {
+    auto next = co_await from_peer_->pop();
+    if (!next) {
+      const auto state = co_await net::this_coro::cancellation_state;
+      if (state.cancelled() != net::cancellation_type::none)
+        co_return std::unexpected(IoError{IoErrorKind::other, make_error_code(net::error::operation_aborted).message()});
+      co_return 0;
+    }
+    payload_ = std::move(*next);
+    payload_read_ = 0;
+  }
+  const std::size_t n = std::min(buffer.size(), payload_.size() - payload_read_);
+  std::memcpy(buffer.data(), payload_.data() + payload_read_, n);
+  payload_read_ += n;
+  // A payload read to its end leaves the link's budget, so that the link's reader may take in more.
+  if (payload_read_ == payload_.size()) budget_->give_back(static_cast<std::uint32_t>(payload_.size()));
+  co_return n;
 }
 
 net::awaitable<IoResult<std::size_t>> RelayStream::write(ByteView bytes) {
-  auto n = co_await to_peer_->write(bytes);
-  if (!n) co_return std::unexpected(stream_closed());
-  co_return *n;
+  std::size_t queued = 0;
+  while (queued < bytes.size() && !writing_done_) {
+    const auto piece = bytes.subspan(queued, std::min(relay_max_data_payload, bytes.size() - queued));
+    const auto outcome = co_await queue_frame(*outgoing_, make_relay_frame(RelayFrameType::data, id_, piece));
+    if (outcome == Queued::link_gone) writing_done_ = true;
+    if (outcome != Queued::yes) break;
+    queued += piece.size();
+  }
+  if (queued == 0 && !bytes.empty()) co_return std::unexpected(stream_closed());
+  co_return queued;
 }
 
 net::awaitable<IoResult<void>> RelayStream::flush() { co_return IoResult<void>{}; }
 
 net::awaitable<IoResult<void>> RelayStream::shutdown() {
-  to_peer_->shut_down_writing();
+  if (!writing_done_) {
+    writing_done_ = true;
+    (void)co_await queue_frame(*outgoing_, make_relay_frame(RelayFrameType::end, id_));
+  }
   co_return IoResult<void>{};
-}
-
-std::unique_ptr<RelayStream> start_relay_stream(net::any_io_executor executor, std::uint32_t id,
-                                                std::shared_ptr<RelayFrameQueue> outgoing,
-                                                std::shared_ptr<RelayInboundQueue> inbound,
-                                                std::shared_ptr<InboundBudget> budget) {
-  auto to_peer = std::make_shared<BytePipe>(pipe_capacity);
-  auto from_peer = std::make_shared<BytePipe>(pipe_capacity);
-  net::co_spawn(executor, outbound_pump(to_peer, std::move(outgoing), id), net::detached);
-  net::co_spawn(executor, inbound_pump(from_peer, std::move(inbound), std::move(budget)), net::detached);
-  return std::make_unique<RelayStream>(std::move(from_peer), std::move(to_peer));
 }
 
 }  // namespace varno

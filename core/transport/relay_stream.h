@@ -1,6 +1,8 @@
 #pragma once
-// The streams of the relay link. A RelayStream is the caller's end of two byte pipes; the link keeps the
-// other ends, and two pumps per stream move the bytes between those pipes and the link's frames.
+// The streams of the relay link. What the caller writes is cut into data frames and queued for the link's
+// writer at once, so a writer is slowed down by the link's outgoing queue. What the peer sends arrives as the
+// payloads of its data frames, which the link's reader queues for the stream and the caller reads straight
+// from that queue.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
@@ -8,7 +10,6 @@
 #include <memory>
 
 #include "transport/async_queue.h"
-#include "transport/byte_pipe.h"
 #include "transport/inbound_budget.h"
 #include "transport/media_link.h"
 
@@ -16,31 +17,33 @@ namespace varno {
 
 // Frames waiting for the link's writer.
 using RelayFrameQueue = boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Bytes)>;
-// Payloads of one stream's data frames, from the link's reader to the stream's inbound pump.
+// Payloads of one stream's data frames, from the link's reader to the stream's reader. Their bytes count
+// against the link's inbound budget until the caller has read them.
 using RelayInboundQueue = AsyncQueue<Bytes>;
 
 class RelayStream final : public LinkStream {
  public:
-  RelayStream(std::shared_ptr<BytePipe> from_peer, std::shared_ptr<BytePipe> to_peer);
+  RelayStream(std::uint32_t id, std::shared_ptr<RelayFrameQueue> outgoing, std::shared_ptr<RelayInboundQueue> from_peer,
+              std::shared_ptr<InboundBudget> budget);
   // Ends this side's direction (the peer gets an end frame) and stops taking the peer's bytes.
   ~RelayStream() override;
 
+  // Reads end of stream once the peer's direction has ended (or the link), after every byte queued before.
   [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override;
+  // Queues the bytes as data frames of at most 16 KiB, waiting for room in the link's outgoing queue; fails
+  // once this side's direction has ended or the link's writer is gone.
   [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> write(ByteView bytes) override;
   [[nodiscard]] boost::asio::awaitable<IoResult<void>> flush() override;
   [[nodiscard]] boost::asio::awaitable<IoResult<void>> shutdown() override;
 
  private:
-  std::shared_ptr<BytePipe> from_peer_;
-  std::shared_ptr<BytePipe> to_peer_;
+  std::uint32_t id_;
+  std::shared_ptr<RelayFrameQueue> outgoing_;
+  bool writing_done_ = false;  // the end frame is queued, or the writer is gone
+  std::shared_ptr<RelayInboundQueue> from_peer_;
+  std::shared_ptr<InboundBudget> budget_;
+  Bytes payload_;  // the payload being read, taken from the queue
+  std::size_t payload_read_ = 0;
 };
-
-// Makes the pipes of a new stream and starts its two pumps on the executor. The pumps run until the
-// stream's directions are done; they are never aborted.
-[[nodiscard]] std::unique_ptr<RelayStream> start_relay_stream(boost::asio::any_io_executor executor,
-                                                              std::uint32_t id,
-                                                              std::shared_ptr<RelayFrameQueue> outgoing,
-                                                              std::shared_ptr<RelayInboundQueue> inbound,
-                                                              std::shared_ptr<InboundBudget> budget);
 
 }  // namespace varno

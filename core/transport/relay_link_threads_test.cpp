@@ -1,0 +1,248 @@
+// The relay link used by many tasks at once on an io_context that four threads run, as the core's runtime
+// does: streams written and read from different tasks, datagrams both ways, and a link dropped while its
+// streams are busy. Also run under the thread sanitizer.
+#include "transport/relay_link.h"
+
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "transport/async_queue.h"
+#include "transport/relay_test_support.h"
+
+namespace varno {
+namespace {
+
+using namespace test;
+using namespace net::experimental::awaitable_operators;
+
+constexpr int thread_count = 4;
+
+// Runs the body on an io_context served by four threads, and then until every task the body left behind has
+// ended; a body that hangs fails the test after a minute.
+void run_threaded(std::function<net::awaitable<void>(net::any_io_executor)> body) {
+  net::io_context io(thread_count);
+  std::atomic<bool> finished = false;
+  std::exception_ptr failure;
+  net::co_spawn(io, body(io.get_executor()), [&](std::exception_ptr e) {
+    failure = e;
+    finished = true;
+  });
+  std::atomic<int> running = thread_count;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < thread_count; ++i)
+    threads.emplace_back([&] {
+      io.run();
+      --running;
+    });
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (running > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(finished) << "the test body did not finish";
+  EXPECT_EQ(running, 0) << "tasks were still running after the test";
+  io.stop();
+  for (auto& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Runs the tasks side by side on the executor's threads and waits for all of them.
+net::awaitable<void> all_of(std::vector<net::awaitable<void>> tasks) {
+  const auto ex = co_await net::this_coro::executor;
+  auto ended = std::make_shared<AsyncQueue<std::exception_ptr>>(AsyncQueue<std::exception_ptr>::unbounded);
+  for (auto& task : tasks)
+    net::co_spawn(ex, std::move(task), [ended](std::exception_ptr failure) { (void)ended->try_push(failure); });
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    auto failure = co_await ended->pop();
+    if (failure && *failure) std::rethrow_exception(*failure);
+  }
+}
+
+Bytes hash_text(ByteView data) { return text_bytes(sha256(data)); }
+
+// Opens a stream, sends the data in uneven pieces, ends its direction and expects the data's hash back.
+net::awaitable<void> send_and_check(RelayLink* link, Bytes data) {
+  auto stream = co_await link->open_stream();
+  if (!stream) {
+    ADD_FAILURE() << stream.error().text;
+    co_return;
+  }
+  EXPECT_TRUE(co_await write_all(**stream, data, 7000 + data.size() % 20000));
+  EXPECT_TRUE(co_await (*stream)->shutdown());
+  EXPECT_EQ(co_await read_to_end(**stream), hash_text(data));
+}
+
+// Accepts a stream, reads it to its end and answers with the hash of what arrived.
+net::awaitable<void> answer_with_hash(RelayLink* link) {
+  auto stream = co_await link->accept_stream();
+  if (!stream) {
+    ADD_FAILURE() << stream.error().text;
+    co_return;
+  }
+  const Bytes received = co_await read_to_end(**stream);
+  EXPECT_TRUE(co_await write_all(**stream, hash_text(received)));
+  EXPECT_TRUE(co_await (*stream)->shutdown());
+}
+
+// Datagrams carry their sender's number and sequence number and are filled with a pattern of both.
+Bytes numbered_datagram(std::uint8_t sender, std::uint32_t sequence) {
+  Bytes datagram(5 + sequence % 1000, static_cast<std::uint8_t>(sender ^ sequence));
+  datagram[0] = sender;
+  write_be(datagram.data() + 1, sequence);
+  return datagram;
+}
+
+struct DatagramLog {
+  std::atomic<int> senders_running = 2;  // the tasks that send to this log's link
+  std::mutex mutex;
+  std::multiset<std::pair<std::uint8_t, std::uint32_t>> seen;
+  int malformed = 0;
+};
+
+net::awaitable<void> send_datagrams(RelayLink* link, std::uint8_t sender, std::uint32_t count, DatagramLog* to) {
+  for (std::uint32_t i = 0; i < count; ++i) EXPECT_TRUE(co_await link->send_datagram(numbered_datagram(sender, i)));
+  --to->senders_running;
+}
+
+// Takes datagrams, recording each one, until the senders are done and nothing more has come for a while.
+net::awaitable<void> receive_datagrams(RelayLink* link, DatagramLog* log) {
+  for (;;) {
+    net::steady_timer idle(co_await net::this_coro::executor, 300ms);
+    auto next = co_await (link->receive_datagram() || idle.async_wait(net::as_tuple(net::use_awaitable)));
+    if (next.index() == 1) {
+      if (log->senders_running == 0) co_return;
+      continue;
+    }
+    auto& datagram = std::get<0>(next);
+    if (!datagram) co_return;
+    std::lock_guard lock(log->mutex);
+    if (datagram->size() < 5) {
+      ++log->malformed;
+      continue;
+    }
+    const std::uint8_t sender = (*datagram)[0];
+    const auto sequence = read_be<std::uint32_t>(datagram->data() + 1);
+    if (*datagram != numbered_datagram(sender, sequence)) ++log->malformed;
+    log->seen.emplace(sender, sequence);
+  }
+}
+
+TEST(RelayLinkThreads, StreamsAndDatagramsFromManyTasksAtOnce) {
+  run_threaded([](net::any_io_executor ex) -> net::awaitable<void> {
+    fixture::TestRelay relay(ex);
+    auto pair = co_await connect_pair(relay.url());
+    if (!pair.sharer || !pair.viewer) co_return;
+    constexpr int streams_per_side = 4;
+    constexpr std::uint32_t datagrams_per_sender = 400;
+    DatagramLog at_sharer, at_viewer;
+    std::vector<net::awaitable<void>> tasks;
+    for (int i = 0; i < streams_per_side; ++i) {
+      tasks.push_back(send_and_check(pair.sharer.get(), random_bytes(100'000 + 70'000 * i, 10 + i)));
+      tasks.push_back(send_and_check(pair.viewer.get(), random_bytes(90'000 + 80'000 * i, 20 + i)));
+      tasks.push_back(answer_with_hash(pair.sharer.get()));
+      tasks.push_back(answer_with_hash(pair.viewer.get()));
+    }
+    for (std::uint8_t sender : {1, 2}) {
+      tasks.push_back(send_datagrams(pair.sharer.get(), sender, datagrams_per_sender, &at_viewer));
+      tasks.push_back(send_datagrams(pair.viewer.get(), sender + 2, datagrams_per_sender, &at_sharer));
+    }
+    for (int i = 0; i < 2; ++i) {
+      tasks.push_back(receive_datagrams(pair.sharer.get(), &at_sharer));
+      tasks.push_back(receive_datagrams(pair.viewer.get(), &at_viewer));
+    }
+    co_await all_of(std::move(tasks));
+
+    for (auto* log : {&at_sharer, &at_viewer}) {
+      EXPECT_EQ(log->malformed, 0);
+      for (const auto& entry : log->seen) EXPECT_EQ(log->seen.count(entry), 1u) << "delivered twice";
+    }
+    // Senders drop what finds no room for 250 ms, which a loaded machine can make common; some must arrive.
+    EXPECT_GT(at_sharer.seen.size(), 0u);
+    EXPECT_GT(at_viewer.seen.size(), 0u);
+    for (const auto& [sender, sequence] : at_sharer.seen) EXPECT_GE(sender, 3) << "a datagram came back to its sender";
+    for (const auto& [sender, sequence] : at_viewer.seen) EXPECT_LE(sender, 2) << "a datagram came back to its sender";
+  });
+}
+
+// Writes until the stream refuses more.
+net::awaitable<void> write_until_refused(LinkStream* stream) {
+  const Bytes chunk = random_bytes(24'000, 5);
+  while (co_await stream->write(chunk)) {
+  }
+}
+
+// Reads until end of stream, counting the bytes.
+net::awaitable<void> read_until_end(LinkStream* stream, std::atomic<std::size_t>* read) {
+  Bytes buffer(20'000);
+  for (;;) {
+    auto n = co_await stream->read(buffer);
+    if (!n || *n == 0) co_return;
+    *read += *n;
+  }
+}
+
+// Drops the viewer's link once data flows on every stream, from a task of its own.
+net::awaitable<void> drop_when_busy(std::unique_ptr<RelayLink>* link, std::atomic<std::size_t>* read,
+                                    std::atomic<bool>* dropped) {
+  while (*read < 2 * 1024 * 1024) co_await sleep_for(5ms);
+  *dropped = true;
+  link->reset();
+}
+
+net::awaitable<void> datagrams_until_refused(RelayLink* link, std::atomic<bool>* dropped) {
+  IoResult<void> sent;
+  for (std::uint32_t i = 0; sent; ++i) sent = co_await link->send_datagram(numbered_datagram(9, i));
+  EXPECT_TRUE(dropped->load()) << "datagrams were refused before the peer's link was dropped";
+  EXPECT_EQ(sent.error().kind, IoErrorKind::connection_aborted);
+}
+
+net::awaitable<void> datagrams_until_ended(RelayLink* link) {
+  for (;;) {
+    auto datagram = co_await link->receive_datagram();
+    if (!datagram) {
+      EXPECT_EQ(datagram.error().kind, IoErrorKind::connection_aborted);
+      co_return;
+    }
+  }
+}
+
+TEST(RelayLinkThreads, DroppingTheLinkWhileItsStreamsAreBusy) {
+  run_threaded([](net::any_io_executor ex) -> net::awaitable<void> {
+    fixture::TestRelay relay(ex);
+    auto pair = co_await connect_pair(relay.url());
+    if (!pair.sharer || !pair.viewer) co_return;
+    // Streams opened by either side, each written and read at once by two tasks.
+    std::vector<std::unique_ptr<LinkStream>> sharer_ends, viewer_ends;
+    for (int i = 0; i < 3; ++i) {
+      for (auto [opener, accepter, opened, accepted] :
+           {std::tuple{pair.sharer.get(), pair.viewer.get(), &sharer_ends, &viewer_ends},
+            std::tuple{pair.viewer.get(), pair.sharer.get(), &viewer_ends, &sharer_ends}}) {
+        auto stream = co_await opener->open_stream();
+        EXPECT_TRUE(co_await write_all(**stream, text_bytes("open")));
+        auto peer = co_await accepter->accept_stream();
+        if (!peer) {
+          ADD_FAILURE() << peer.error().text;
+          co_return;
+        }
+        opened->push_back(std::move(*stream));
+        accepted->push_back(std::move(*peer));
+      }
+    }
+    std::atomic<std::size_t> read = 0;
+    std::atomic<bool> dropped = false;
+    std::vector<net::awaitable<void>> tasks;
+    for (auto* ends : {&sharer_ends, &viewer_ends})
+      for (auto& stream : *ends) {
+        tasks.push_back(write_until_refused(stream.get()));
+        tasks.push_back(read_until_end(stream.get(), &read));
+      }
+    tasks.push_back(datagrams_until_refused(pair.sharer.get(), &dropped));
+    tasks.push_back(datagrams_until_ended(pair.sharer.get()));
+    tasks.push_back(drop_when_busy(&pair.viewer, &read, &dropped));
+    // Every task ends: readers see end of stream, writers and the datagram sender are refused.
+    co_await all_of(std::move(tasks));
+  });
+}
+
+}  // namespace
+}  // namespace varno
