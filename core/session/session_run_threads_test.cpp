@@ -35,38 +35,43 @@ T wait_for(net::thread_pool& pool, net::awaitable<T> task) {
 
 TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
   net::thread_pool pool(3);
-  auto sessions = varno::test::paired_sessions();
-  auto [a, b] = varno::test::MemoryLink::make_pair(pool.get_executor());
-  SecureConnection own{b, sessions.sharer};
-  auto files = FileSession::start(pool.get_executor(), true, true, largest_file_bytes,
-                                  FileSessionParts{own, SessionChannels::start(pool.get_executor(), own, PeerInput::refused),
-                                                   nullptr, nullptr});
-  std::vector<std::thread> senders;
-  std::vector<std::vector<OneShot<FileSendAnswer>::Receiver>> answers(3);
-  for (int t = 0; t < 3; ++t) {
-    senders.emplace_back([&, t, copy = files.clone()] {
-      for (int i = 0; i < 50; ++i) {
-        auto [reply, answer] = OneShot<FileSendAnswer>::make();
-        (void)copy.send(SendFiles{{}, std::move(reply)});
-        answers[t].push_back(std::move(answer));
-        if (t == 0 && i == 25) files.stop();
-      }
-    });
-  }
-  for (auto& s : senders) s.join();
-  int answered = 0;
-  for (auto& list : answers) {
-    for (auto& answer : list) {
-      if (auto got = wait_for(pool, answer.receive())) {
-        EXPECT_FALSE(got->has_value());
-        ++answered;
+  // The tasks of the session end once its parts are gone; the pool is then joined, not stopped, so that none
+  // is left suspended.
+  {
+    auto sessions = varno::test::paired_sessions();
+    auto [a, b] = varno::test::MemoryLink::make_pair(pool.get_executor());
+    SecureConnection own{b, sessions.sharer};
+    auto files = FileSession::start(pool.get_executor(), true, true, largest_file_bytes,
+                                    FileSessionParts{own, SessionChannels::start(pool.get_executor(), own, PeerInput::refused),
+                                                     nullptr, nullptr});
+    std::vector<std::thread> senders;
+    std::vector<std::vector<OneShot<FileSendAnswer>::Receiver>> answers(3);
+    for (int t = 0; t < 3; ++t) {
+      senders.emplace_back([&, t, copy = files.clone()] {
+        for (int i = 0; i < 50; ++i) {
+          auto [reply, answer] = OneShot<FileSendAnswer>::make();
+          (void)copy.send(SendFiles{{}, std::move(reply)});
+          answers[t].push_back(std::move(answer));
+          if (t == 0 && i == 25) files.stop();
+        }
+      });
+    }
+    for (auto& s : senders) s.join();
+    int answered = 0;
+    for (auto& list : answers) {
+      for (auto& answer : list) {
+        if (auto got = wait_for(pool, answer.receive())) {
+          EXPECT_FALSE(got->has_value());
+          ++answered;
+        }
       }
     }
+    EXPECT_LE(answered, 150);
+    EXPECT_FALSE(wait_for(pool, files.events()->pop()).has_value());
+    EXPECT_FALSE(files.send(StopFiles{}));
+    b->close();
   }
-  EXPECT_LE(answered, 150);
-  EXPECT_FALSE(wait_for(pool, files.events()->pop()).has_value());
-  EXPECT_FALSE(files.send(StopFiles{}));
-  b->close();
+  pool.join();
 }
 
 TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
