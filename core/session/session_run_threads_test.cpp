@@ -41,9 +41,9 @@ TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
     auto sessions = varno::test::paired_sessions();
     auto [a, b] = varno::test::MemoryLink::make_pair(pool.get_executor());
     SecureConnection own{b, sessions.sharer};
+    auto channels = SessionChannels::start(pool.get_executor(), own, PeerInput::refused);
     auto files = FileSession::start(pool.get_executor(), true, true, largest_file_bytes,
-                                    FileSessionParts{own, SessionChannels::start(pool.get_executor(), own, PeerInput::refused),
-                                                     nullptr, nullptr});
+                                    FileSessionParts{own, std::move(channels), nullptr, nullptr});
     std::vector<std::thread> senders;
     std::vector<std::vector<OneShot<FileSendAnswer>::Receiver>> answers(3);
     for (int t = 0; t < 3; ++t) {
