@@ -19,6 +19,7 @@
 #include "media/display_info.h"
 #include "protocol-share/secure/secret.h"
 #include "session/code_requests.h"
+#include "session/flow_settings.h"
 #include "session/own_device.h"
 #include "session/peer_info.h"
 #include "session/pending_request.h"
@@ -28,6 +29,8 @@
 namespace varno::session {
 
 // A share made for an ask from another device of the same user: its link secret is agreed from the device keys.
+struct SharerSession;
+
 struct ShareAsk {
   std::string ask_id;
   Key32 private_key;                 // this device's
@@ -59,6 +62,13 @@ class OpenShare {
   // Refuses a join and counts it against its route (the code for route 2, the link for every other); the third
   // refusal and every later one void the route.
   [[nodiscard]] std::expected<void, SessionError> reject(std::string_view join_id, std::uint32_t route);
+
+  // Lets the viewer of `request` in, with control of pointer and keyboard or without, and with clipboard
+  // following switched on or off: asks the server for the session, waits for its grant, opens the media path
+  // as the sharing side, sends the viewer Welcome and starts the session's file transfer. The share and the
+  // request are consumed whatever the outcome; on failure nothing is sent and everything is released.
+  [[nodiscard]] static boost::asio::awaitable<std::expected<SharerSession, SessionError>> approve(
+      OpenShare share, PendingRequest request, bool control, bool clipboard, FlowSettings settings);
 
   // Takes the share back from the server and releases it whatever the send gave.
   [[nodiscard]] std::expected<void, SessionError> withdraw() &&;

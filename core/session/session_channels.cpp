@@ -61,8 +61,24 @@ net::awaitable<void> accept_loop(SecureConnection connection, std::shared_ptr<Se
   queues->close_all();
 }
 
+// One waiting caller's channel of the byte.
+net::awaitable<std::expected<SecureChannel, SecureError>> accept_from(std::shared_ptr<SessionChannels::Queues> queues,
+                                                                      PeerInput input, std::uint8_t channel) {
+  ChannelQueue* queue = queues->of(channel, input);
+  if (!queue) co_return std::unexpected(SecureError::protocol("channel is never accepted"));
+  // The queue hands each channel to one waiting caller, first come first served, so accepts of one byte take
+  // the channels in the order they were opened.
+  auto next = co_await queue->pop();
+  if (!next) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::connection_aborted, "connection aborted"}));
+  co_return std::move(*next);
+}
+
 net::awaitable<void> receive_file_chunks(std::shared_ptr<SessionChannels> channels, FileChunkQueue::Sender chunks) {
-  auto channel = co_await channels->accept(file_channel);
+  // Only the wait holds on, to the queues: holding the set here would keep it, its accept loop and the media link
+  // alive after the session and the file task let go of them, and the wait would never see its end.
+  auto accepting = channels->accept(file_channel);
+  channels.reset();
+  auto channel = co_await std::move(accepting);
   if (!channel) co_return;
   MessageReader reader = std::move(*channel).into_reader();
   for (;;) {
@@ -103,15 +119,8 @@ SessionChannels::~SessionChannels() {
 }
 
 net::awaitable<std::expected<SecureChannel, SecureError>> SessionChannels::accept(std::uint8_t channel) {
-  // The frame keeps the queues, so a wait outlives a set dropped meanwhile and then sees the end.
-  const std::shared_ptr<Queues> queues = queues_;
-  ChannelQueue* queue = queues->of(channel, input_);
-  if (!queue) co_return std::unexpected(SecureError::protocol("channel is never accepted"));
-  // The queue hands each channel to one waiting caller, first come first served, so accepts of one byte take
-  // the channels in the order they were opened.
-  auto next = co_await queue->pop();
-  if (!next) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::connection_aborted, "connection aborted"}));
-  co_return std::move(*next);
+  // The wait keeps the queues, not the set, so it outlives a set dropped meanwhile and then sees the end.
+  return accept_from(queues_, input_, channel);
 }
 
 void start_file_channel_receiver(net::any_io_executor executor, std::shared_ptr<SessionChannels> channels,

@@ -39,6 +39,7 @@ class SessionChannels {
   // The next channel that the peer opened with the byte, each handed to one caller, in the order the peer
   // opened them. A byte that this set never hands out fails at once with Protocol "channel is never accepted";
   // once the accept loop ended or the set was dropped, and the byte's queue is empty, Io "connection aborted".
+  // The wait holds no reference to the set.
   [[nodiscard]] boost::asio::awaitable<std::expected<SecureChannel, SecureError>> accept(std::uint8_t channel);
 
   struct Queues;

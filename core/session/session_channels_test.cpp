@@ -301,14 +301,27 @@ TEST(FileChannelReceiver, KeepsTheOrderThroughAFullQueue) {
 
 TEST(FileChannelReceiver, EndsWhenTheFileSessionDropsItsEnd) {
   FileStream f;
-  RecordWriter writer = f.open();
+  auto opened = f.p.run(SecureChannel::open(f.p.viewer(), file_channel));
+  ASSERT_TRUE(opened.has_value());
+  auto [reader, writer] = std::move(*opened).split();
   ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 0, Bytes(10, 1))).has_value());
   f.p.io.poll();
-  EXPECT_EQ(f.channels.use_count(), 2) << "the receiver runs";
+  EXPECT_EQ(f.channels.use_count(), 1) << "the receiver never keeps the channel set";
   f.chunks.reset();
   ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 1, Bytes(10, 1))).has_value());
+  MessageReader from_receiver(std::move(reader));
+  EXPECT_FALSE(f.p.run(from_receiver.read_frame(16)).has_value()) << "the receiver ended and closed its channel";
+}
+
+TEST(FileChannelReceiver, WaitingForItsChannelLetsTheSetGo) {
+  FileStream f;
   f.p.io.poll();
-  EXPECT_EQ(f.channels.use_count(), 1) << "the receiver ended";
+  EXPECT_EQ(f.channels.use_count(), 1);
+  std::weak_ptr<SessionChannels> set = f.channels;
+  f.channels.reset();
+  f.p.io.poll();
+  EXPECT_TRUE(set.expired());
+  f.chunks.reset();
 }
 
 }  // namespace

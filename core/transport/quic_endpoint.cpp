@@ -6,14 +6,18 @@
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "transport/quic_core.h"
 
@@ -31,11 +35,25 @@ constexpr int kSocketBuffer = 4 * 1024 * 1024;
 // The function object, and with it the reference to the connection, lives until the operation completes.
 // Coroutines keep the returned operation in a named variable before awaiting it: g++ 12 destroys temporaries
 // of a co_await expression twice.
+//
+// A cancellation of the caller reaches the operation through a signal of its own, shared with every step that
+// forwards it and emitted only on the strand. Boost 1.81's co_spawn would otherwise post the cancellation to the
+// strand with a pointer into the caller's completion handler, which is gone when the operation completes
+// before the posted step runs: a read cancelled just as its stream ends.
 template <class F>
-auto on_strand(std::shared_ptr<Connection> connection, F operation) {
+auto on_strand(std::shared_ptr<Connection> connection, F operation)
+    -> net::awaitable<typename std::invoke_result_t<F&, Connection&>::value_type> {
   const Strand strand = connection->strand();
-  return net::co_spawn(
-      strand, [c = std::move(connection), op = std::move(operation)]() { return op(*c); }, net::use_awaitable);
+  auto signal = std::make_shared<net::cancellation_signal>();
+  net::cancellation_state state = co_await net::this_coro::cancellation_state;
+  if (state.slot().is_connected()) {
+    state.slot().assign([signal, strand](net::cancellation_type type) {
+      net::post(strand, [signal, type] { signal->emit(type); });
+    });
+  }
+  auto run = net::co_spawn(strand, [c = std::move(connection), op = std::move(operation)]() { return op(*c); },
+                           net::bind_cancellation_slot(signal->slot(), net::use_awaitable));
+  co_return co_await std::move(run);
 }
 
 class QuicStream final : public LinkStream {
