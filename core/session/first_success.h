@@ -1,14 +1,17 @@
 #pragma once
 // Attempts that run side by side until one of them yields: the connection attempts of a path race.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "session/sleep_for.h"
 #include "session/task_group.h"
 #include "transport/async_queue.h"
 
@@ -58,6 +61,18 @@ boost::asio::awaitable<std::optional<T>> first_success(std::vector<Attempt<T>> a
     co_return std::move(found[winner]);
   }
   co_return std::nullopt;
+}
+
+// The same, given up when `limit` passes first.
+template <class T>
+boost::asio::awaitable<std::optional<T>> first_success_within(std::vector<Attempt<T>> attempts,
+                                                              std::chrono::milliseconds limit) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  auto race = first_success(std::move(attempts));
+  auto deadline = sleep_for(limit);
+  auto ended = co_await (std::move(race) || std::move(deadline));
+  if (ended.index() != 0) co_return std::nullopt;
+  co_return std::move(std::get<0>(ended));
 }
 
 }  // namespace varno::session::media

@@ -111,11 +111,9 @@ net::awaitable<std::expected<SharerLink, SessionError>> open_sharer_path(PathOpt
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));
   attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), session,
                                 std::move(settings.relay), settings.relay_link_hold));
-  auto race = first_success(std::move(attempts));
-  auto limit = sleep_for(settings.race_limit);
-  auto ended = co_await (std::move(race) || std::move(limit));
-  if (ended.index() != 0 || !std::get<0>(ended)) co_return std::unexpected(SessionError::no_path());
-  co_return std::move(*std::get<0>(ended));
+  auto won = co_await first_success_within(std::move(attempts), settings.race_limit);
+  if (!won) co_return std::unexpected(SessionError::no_path());
+  co_return std::move(*won);
 }
 
 }  // namespace varno::session::media

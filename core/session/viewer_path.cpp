@@ -1,6 +1,4 @@
 // The viewer's path race.
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include "session/first_success.h"
 #include "session/path_race.h"
 #include "session/sleep_for.h"
@@ -9,7 +7,6 @@
 namespace varno::session::media {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -55,11 +52,9 @@ net::awaitable<std::expected<ViewerLink, SessionError>> open_viewer_path(PathOpt
   attempts.push_back(through_relay_port(options.endpoint, options.relay_udp, settings.relay_quic_hold));
   attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), std::move(settings.relay),
                                 settings.relay_link_hold));
-  auto race = first_success(std::move(attempts));
-  auto limit = sleep_for(settings.race_limit);
-  auto ended = co_await (std::move(race) || std::move(limit));
-  if (ended.index() != 0 || !std::get<0>(ended)) co_return std::unexpected(SessionError::no_path());
-  co_return std::move(*std::get<0>(ended));
+  auto won = co_await first_success_within(std::move(attempts), settings.race_limit);
+  if (!won) co_return std::unexpected(SessionError::no_path());
+  co_return std::move(*won);
 }
 
 }  // namespace varno::session::media
