@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <optional>
 
@@ -110,7 +111,9 @@ FileSession FileSession::start(net::any_io_executor executor, bool files_allowed
     chunks.emplace(std::move(chunk_receiver));
     start_file_channel_receiver(executor, parts.channels, std::move(chunk_sender));
   }
-  net::co_spawn(executor, run_files(commands, control, std::move(chunks), events), net::detached);
+  // The task races its loops with ||, whose branches must not run at once on different threads: a strand keeps
+  // them on one at a time also when the executor is a pool.
+  net::co_spawn(net::make_strand(executor), run_files(commands, control, std::move(chunks), events), net::detached);
   return FileSession(std::move(sender), std::move(events), std::move(control), size_limit, files_allowed,
                      peer_supports_files);
 }
