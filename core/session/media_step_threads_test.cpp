@@ -21,15 +21,20 @@ using namespace std::chrono_literals;
 using namespace net::experimental::awaitable_operators;
 using fixture::SignalServer;
 
-net::awaitable<void> both_sides(SignalServer& server, MediaPath expected) {
+// Each side runs on a strand of its own, as every caller of the media step must: its waits race branches with
+// the awaitable operators, which a coroutine may do only where its steps never run at once.
+net::awaitable<void> both_sides(net::io_context& io, SignalServer& server, MediaPath expected) {
   auto g = co_await test::granted(server);
   auto sessions = varno::test::paired_sessions(g.join_id);
   MediaSettings settings;
   settings.relay_quic_hold = 300ms;
   settings.relay_link_hold = 600ms;
-  auto viewer = connect_viewer(g.viewer, g.join_id, g.viewer_grant, sessions.viewer, settings);
-  auto sharer = connect_sharer(g.sharer, g.join_id, g.sharer_grant, sessions.sharer, PeerInput::refused, settings);
-  auto [v, s] = co_await (std::move(viewer) && std::move(sharer));
+  auto viewer = test::on_own_strand(io, connect_viewer(g.viewer, g.join_id, g.viewer_grant, sessions.viewer, settings));
+  auto sharer = test::on_own_strand(
+      io, connect_sharer(g.sharer, g.join_id, g.sharer_grant, sessions.sharer, PeerInput::refused, settings));
+  auto [viewer_step, sharer_step] = co_await (std::move(viewer) && std::move(sharer));
+  auto& v = *viewer_step;
+  auto& s = *sharer_step;
   if (!v || !s) {
     ADD_FAILURE() << "no media session";
     co_return;
@@ -51,7 +56,7 @@ void run_on_threads(SignalServer::Options options, MediaPath expected) {
   std::promise<std::exception_ptr> done;
   {
     SignalServer server(io.get_executor(), std::move(options));
-    net::co_spawn(io, test::then_settle(both_sides(server, expected)),
+    net::co_spawn(net::make_strand(io), test::then_settle(both_sides(io, server, expected)),
                   [&done](std::exception_ptr failure) { done.set_value(failure); });
     auto finished = done.get_future();
     const bool in_time = finished.wait_for(8s) == std::future_status::ready;

@@ -35,13 +35,17 @@ net::awaitable<AccessOutcome> viewer_side(std::string url, JoinLink link, FlowSe
   co_return co_await request_access(std::move(joined), me, std::nullopt, stop, settings);
 }
 
-net::awaitable<void> whole_road(SignalServer& server) {
+// Each side runs on a strand of its own, as the API must run them: the flows race branches with the awaitable
+// operators, which a coroutine may do only where its steps never run at once.
+net::awaitable<void> whole_road(net::io_context& io, SignalServer& server) {
   const auto settings = test::quick_settings();
   auto share = co_await test::registered_share(server);
   const JoinLink link = test::link_of(share);
-  auto sharer_run = sharer_side(std::move(share), settings);
-  auto viewer_run = viewer_side(server.url(), link, settings);
-  auto [sharer, viewer] = co_await (std::move(sharer_run) && std::move(viewer_run));
+  auto sharer_run = test::on_own_strand(io, sharer_side(std::move(share), settings));
+  auto viewer_run = test::on_own_strand(io, viewer_side(server.url(), link, settings));
+  auto [sharer_side_result, viewer_side_result] = co_await (std::move(sharer_run) && std::move(viewer_run));
+  auto& sharer = *sharer_side_result;
+  auto& viewer = *viewer_side_result;
   if (!sharer || !std::holds_alternative<ViewerSession>(viewer)) {
     ADD_FAILURE() << "no sessions";
     co_return;
@@ -67,7 +71,7 @@ TEST(SessionFlowThreads, TheWholeRoadOnSeveralThreads) {
   std::promise<std::exception_ptr> done;
   {
     SignalServer server(io.get_executor(), test::relay_forced({.no_forwarding = true, .refused_links = true}));
-    net::co_spawn(io, test::then_settle(whole_road(server)),
+    net::co_spawn(net::make_strand(io), test::then_settle(whole_road(io, server)),
                   [&done](std::exception_ptr failure) { done.set_value(failure); });
     auto finished = done.get_future();
     const bool in_time = finished.wait_for(8s) == std::future_status::ready;

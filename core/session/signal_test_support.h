@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -72,6 +74,19 @@ T must(std::expected<T, E> result, const char* step) {
     throw std::runtime_error(step);
   }
   if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+template <class T>
+net::awaitable<std::optional<T>> wrapped(net::awaitable<T> task) {
+  co_return co_await std::move(task);
+}
+
+// Runs the task on a strand of its own and waits for it, the way each side's flow runs on a runtime of several
+// threads. The result comes back wrapped: co_spawn hands back only values it can make empty.
+template <class T>
+net::awaitable<std::optional<T>> on_own_strand(net::io_context& io, net::awaitable<T> task) {
+  auto spawned = net::co_spawn(net::make_strand(io), wrapped(std::move(task)), net::use_awaitable);
+  co_return co_await std::move(spawned);
 }
 
 inline net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
