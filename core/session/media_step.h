@@ -2,7 +2,7 @@
 // A side's media step, run once the signalling server granted the session: the two sides swap their address
 // candidates through the server, race for a media link, and set up the control channel, the channel set and
 // the shared control sender on the link that won. The viewer decides the path and reports it; the sharer
-// follows it.
+// follows it. Run it on a strand (or a runtime of one thread): its waits race branches against each other.
 #include <boost/asio/awaitable.hpp>
 
 #include <expected>
