@@ -57,3 +57,17 @@ function(varno_link_calllayer_bindings library)
   get_property(bindings GLOBAL PROPERTY VARNO_CALLLAYER_BINDINGS)
   target_link_libraries(${library} PRIVATE ${bindings})
 endfunction()
+
+# varno_calllayer_bindings(TARGET): an OBJECT library whose files bind bodies of API functions (the signatures
+# are in api_bodies.h, generated from bridge/calllayer/api.table). libvarno_bridge.so links the objects of every
+# such library, and their bodies replace the ones that answer "not available".
+function(varno_calllayer_bindings target)
+  set_property(GLOBAL APPEND PROPERTY VARNO_CALLLAYER_BINDINGS ${target})
+endfunction()
+
+# Links every registered binding library into `library`; runs at the end of the configuration, once every
+# folder has registered its own.
+function(varno_link_calllayer_bindings library)
+  get_property(bindings GLOBAL PROPERTY VARNO_CALLLAYER_BINDINGS)
+  target_link_libraries(${library} PRIVATE ${bindings})
+endfunction()
