@@ -30,6 +30,7 @@ ServerReader::ServerReader(std::uint16_t width, std::uint16_t height, SharedScre
 
 VncResult<std::optional<VncEvent>> ServerReader::next(InputBuffer& in) {
   if (raw_) return continue_raw(in);
+  if (zrle_) return continue_zrle(in);
   if (rectangles_left_ > 0) return next_rectangle(in);
   if (update_open_) {
     update_open_ = false;
@@ -102,12 +103,12 @@ VncResult<std::optional<VncEvent>> ServerReader::next_rectangle(InputBuffer& in)
       if (body.size() < 4) return std::nullopt;
       const std::uint32_t length = read_be<std::uint32_t>(body.data());
       if (length > max_zrle_data) return protocol_fail("ZRLE data too long");
-      if (body.size() < 4 + std::size_t{length}) return std::nullopt;
-      if (auto done = zrle_.decode(body.subspan(4, length), r, framebuffer_); !done)
-        return std::unexpected(done.error());
-      in.consume(rect_header + 4 + length);
+      in.consume(rect_header + 4);
       --rectangles_left_;
-      return event(VncEventKind::drawn, r);
+      zrle_ = r;
+      zrle_left_ = length;
+      zrle_decoder_.begin(r);
+      return continue_zrle(in);
     }
 
     case encoding_cursor: {
@@ -132,6 +133,20 @@ VncResult<std::optional<VncEvent>> ServerReader::next_rectangle(InputBuffer& in)
     default:
       return protocol_fail("encoding we did not ask for");
   }
+}
+
+VncResult<std::optional<VncEvent>> ServerReader::continue_zrle(InputBuffer& in) {
+  const std::size_t n = std::min<std::size_t>(in.size(), zrle_left_);
+  if (n > 0) {
+    if (auto fed = zrle_decoder_.feed(in.available().first(n)); !fed) return std::unexpected(fed.error());
+    in.consume(n);
+    zrle_left_ -= static_cast<std::uint32_t>(n);
+  }
+  if (zrle_left_ > 0) return std::nullopt;
+  const Rect r = *zrle_;
+  zrle_.reset();
+  if (auto drawn = zrle_decoder_.finish(framebuffer_); !drawn) return std::unexpected(drawn.error());
+  return event(VncEventKind::drawn, r);
 }
 
 std::optional<VncEvent> ServerReader::continue_raw(InputBuffer& in) {

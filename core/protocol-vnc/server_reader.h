@@ -61,17 +61,21 @@ class ServerReader {
   [[nodiscard]] VncResult<std::optional<VncEvent>> next_message(InputBuffer& in);
   [[nodiscard]] VncResult<std::optional<VncEvent>> next_rectangle(InputBuffer& in);
   [[nodiscard]] std::optional<VncEvent> continue_raw(InputBuffer& in);
+  [[nodiscard]] VncResult<std::optional<VncEvent>> continue_zrle(InputBuffer& in);
   [[nodiscard]] VncEvent read_cursor(const Rect& r, ByteView body);
 
   Framebuffer framebuffer_;
   SharedScreenSize screen_size_;
   std::optional<CursorShape> cursor_;
-  ZrleDecoder zrle_;
+  ZrleDecoder zrle_decoder_;
   std::uint16_t rectangles_left_ = 0;
   bool update_open_ = false;
   // A Raw rectangle whose rows are still arriving: they go straight into the framebuffer.
   std::optional<Rect> raw_;
   std::uint32_t raw_rows_done_ = 0;
+  // A ZRLE rectangle whose data is still arriving: each piece is inflated as it comes.
+  std::optional<Rect> zrle_;
+  std::uint32_t zrle_left_ = 0;
 };
 
 }  // namespace varno::vnc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace varno::vnc {
@@ -15,10 +16,10 @@ std::unexpected<VncError> bad_data() { return protocol_fail("bad ZRLE data"); }
 
 // A CPIXEL (red, green, blue) as the four framebuffer bytes red, green, blue, 255, in memory order.
 inline std::uint32_t rgba(const std::uint8_t* p) noexcept {
-  const std::array<std::uint8_t, 4> bytes{p[0], p[1], p[2], 255};
-  std::uint32_t v;
-  std::memcpy(&v, bytes.data(), 4);
-  return v;
+  if constexpr (std::endian::native == std::endian::little)
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | 0xFF00'0000u;
+  else
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | 0xFFu;
 }
 
 // The decompressed bytes of one rectangle, read front to back with every read checked.
@@ -106,10 +107,8 @@ class TileWriter {
     const std::uint8_t* p = in.take(row_bytes);
     std::uint8_t* q = t.origin + y * t.stride;
     for (std::uint32_t x = 0; x < t.width; ++x, p += 3, q += 4) {
-      q[0] = p[0];
-      q[1] = p[1];
-      q[2] = p[2];
-      q[3] = 255;
+      const std::uint32_t pixel = rgba(p);
+      std::memcpy(q, &pixel, 4);
     }
   }
   return true;
@@ -194,50 +193,67 @@ class TileWriter {
 
 }  // namespace
 
-ZrleDecoder::ZrleDecoder() { stream_ok_ = inflateInit(&stream_) == Z_OK; }
+// The stream is inflated raw, after its zlib header has been checked here: a ZRLE stream never ends, so the
+// checksum that zlib would keep for its end is never looked at, and computing it would only cost time.
+ZrleDecoder::ZrleDecoder() { stream_ok_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+
+bool ZrleDecoder::take_header(ByteView& data) {
+  while (header_.size() < 2 && !data.empty()) {
+    header_.push_back(data.front());
+    data = data.subspan(1);
+  }
+  if (header_.size() < 2) return true;
+  if (header_checked_) return header_ok_;
+  header_checked_ = true;
+  const unsigned cmf = header_[0], flg = header_[1];
+  header_ok_ = (cmf & 0x0F) == Z_DEFLATED && (cmf >> 4) + 8 <= MAX_WBITS && ((cmf << 8) | flg) % 31 == 0 &&
+               !(flg & 0x20);  // no preset dictionary
+  return header_ok_;
+}
 
 ZrleDecoder::~ZrleDecoder() {
   if (stream_ok_) inflateEnd(&stream_);
 }
 
-VncResult<ByteView> ZrleDecoder::inflate(ByteView data, std::uint64_t limit) {
-  if (!stream_ok_) return bad_data();
+void ZrleDecoder::begin(const Rect& rect) {
+  rect_ = rect;
+  used_ = 0;
+  const std::uint64_t columns = (rect.width + tile_side - 1) / tile_side;
+  const std::uint64_t rows = (rect.height + tile_side - 1) / tile_side;
+  limit_ = 4ull * rect.width * rect.height + columns * rows + 1024;
+}
+
+VncResult<void> ZrleDecoder::feed(ByteView data) {
+  if (!stream_ok_ || !take_header(data)) return bad_data();
+  if (data.empty()) return {};
   stream_.next_in = const_cast<Bytef*>(data.data());
   stream_.avail_in = static_cast<uInt>(data.size());
-  std::size_t used = 0;
   for (;;) {
-    if (out_capacity_ - used < min_free) {
+    if (out_capacity_ - used_ < min_free) {
       const std::size_t capacity = out_capacity_ + std::max(grow_step, out_capacity_ / 2);
       auto bigger = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity]);
-      if (used > 0) std::memcpy(bigger.get(), out_.get(), used);
+      if (used_ > 0) std::memcpy(bigger.get(), out_.get(), used_);
       out_ = std::move(bigger);
       out_capacity_ = capacity;
     }
-    const std::size_t room = std::min<std::size_t>(out_capacity_ - used, 1u << 30);
-    stream_.next_out = out_.get() + used;
+    const std::size_t room = std::min<std::size_t>(out_capacity_ - used_, 1u << 30);
+    stream_.next_out = out_.get() + used_;
     stream_.avail_out = static_cast<uInt>(room);
     const int status = ::inflate(&stream_, Z_SYNC_FLUSH);
-    used += room - stream_.avail_out;
-    if (used > limit) return bad_data();
-    if (status == Z_STREAM_END) return bad_data();
-    const bool filled = stream_.avail_out == 0;
-    if (status == Z_BUF_ERROR && stream_.avail_in == 0 && !filled) break;  // nothing more to do
+    used_ += room - stream_.avail_out;
+    if (used_ > limit_ || status == Z_STREAM_END) return bad_data();
     if (status != Z_OK && status != Z_BUF_ERROR) return bad_data();
-    if (stream_.avail_in == 0 && !filled) break;
+    const bool filled = stream_.avail_out == 0;
+    if (stream_.avail_in == 0 && !filled) return {};
     // The same output space again without any progress would loop for ever.
     if (status == Z_BUF_ERROR && !filled) return bad_data();
   }
-  return ByteView(out_.get(), used);
 }
 
-VncResult<void> ZrleDecoder::decode(ByteView data, const Rect& rect, Framebuffer& framebuffer) {
+VncResult<void> ZrleDecoder::finish(Framebuffer& framebuffer) {
+  const Rect rect = rect_;
   if (!framebuffer.contains(rect)) return protocol_fail("rectangle outside the screen");
-  const std::uint64_t columns = (rect.width + tile_side - 1) / tile_side;
-  const std::uint64_t rows = (rect.height + tile_side - 1) / tile_side;
-  const std::uint64_t limit = 4ull * rect.width * rect.height + columns * rows + 1024;
-  auto bytes = inflate(data, limit);
-  if (!bytes) return std::unexpected(bytes.error());
-  TileData in(*bytes);
+  TileData in(ByteView(out_.get(), used_));
   const std::size_t stride = framebuffer.stride();
   for (std::uint32_t ty = 0; ty < rect.height; ty += tile_side) {
     for (std::uint32_t tx = 0; tx < rect.width; tx += tile_side) {
@@ -247,6 +263,12 @@ VncResult<void> ZrleDecoder::decode(ByteView data, const Rect& rect, Framebuffer
     }
   }
   return {};
+}
+
+VncResult<void> ZrleDecoder::decode(ByteView data, const Rect& rect, Framebuffer& framebuffer) {
+  begin(rect);
+  if (auto fed = feed(data); !fed) return fed;
+  return finish(framebuffer);
 }
 
 }  // namespace varno::vnc
