@@ -6,6 +6,10 @@
 #include "calllayer_test_support.h"
 #include "scripted_peer.h"
 
+// The loaded core's runtime threads are still running at exit with dynamic TLS of the library, which
+// LeakSanitizer's tracer cannot walk on this glibc (it crashes); leaks are therefore not checked in this program.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace varno::app {
 namespace {
 
