@@ -11,7 +11,7 @@ struct DetachedStart {
   std::vector<std::string> argv;  // argv[0] is the program's path
   bool quiet = false;             // no terminal output: standard input, output and error on /dev/null
   // A folder removed with everything in it once the program has ended.
-  std::optional<std::filesystem::path> remove_when_done;
+  std::optional<std::filesystem::path> remove_when_done = std::nullopt;
 };
 
 // Starts the program in the background, in a process of its own that this process need not wait for; true when
