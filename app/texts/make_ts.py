@@ -61,8 +61,14 @@ def main(table_path, out_dir):
             text = row[language]
             counted = isinstance(row["en"], dict)
             source = escape(row["en"]["other"] if counted else row["en"])
+            # Thai and Lao have one form. Qt's tools know no plural rules for Lao and give it English's two slots,
+            # so its one form fills both.
             if counted:
-                body = "".join(f"<numerusform>{escape(f)}</numerusform>" for f in forms(text, language, row["id"]))
+                if language == "lo":
+                    language_forms = [text, text]
+                else:
+                    language_forms = forms(text, language, row["id"])
+                body = "".join(f"<numerusform>{escape(f)}</numerusform>" for f in language_forms)
                 out.append(f'<message id="{row["id"]}" numerus="yes"><source>{source}</source>'
                            f"<translation>{body}</translation></message>")
             else:
