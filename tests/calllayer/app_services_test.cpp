@@ -174,7 +174,7 @@ TEST_F(AppServices, UpdateFunctionsAnswerFromTheRuntime) {
   EXPECT_EQ(missing.first, api::InstallOutcome::unreadable);
 
   // Signed by nobody: the built-in key refuses it.
-  const std::string body = "#!/bin/sh\n# VARNO-INSTALLER-VERSION=9.0.0\n";
+  const std::string body = "#!/bin/sh\nexit 0\n";
   std::ofstream(folder_ / "VarNo-Setup", std::ios::binary) << body;
   auto unsigned_installer = answer<api::InstallOutcome>([&](auto done) {
     installWindowsUpdate((folder_ / "VarNo-Setup").string(), body.size(), std::string(64, '0'),
