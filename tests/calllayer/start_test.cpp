@@ -61,11 +61,11 @@ TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
   ASSERT_FALSE(check);
   EXPECT_EQ(check.error().text, "check_vnc_address is not available in this build");
 
-  std::optional<Outcome<std::optional<std::string>, NoFailure>> read;
-  accountSecretRead([&](auto r) { read = std::move(r); });
-  ASSERT_TRUE(loop.run_until([&] { return read.has_value(); }));
-  ASSERT_FALSE(*read);
-  EXPECT_EQ(read->error().text, "account_secret_read is not available in this build");
+  std::optional<Outcome<api::UnattendedState, NoFailure>> state;
+  unattendedState([&](auto r) { state = std::move(r); });
+  ASSERT_TRUE(loop.run_until([&] { return state.has_value(); }));
+  ASSERT_FALSE(*state);
+  EXPECT_EQ(state->error().text, "unattended_state is not available in this build");
 }
 
 }  // namespace
