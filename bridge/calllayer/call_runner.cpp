@@ -8,7 +8,7 @@ namespace varno::calllayer {
 
 namespace net = boost::asio;
 
-Bytes run_sync(const char* name, ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
+Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
   try {
     return entry(std::move(message));
   } catch (...) {

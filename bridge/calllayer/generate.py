@@ -414,7 +414,7 @@ def gen_dispatch(api):
     out += ["Bytes dispatch_sync(std::int32_t id, ArgumentMessage message) {", "  switch (id) {"]
     for fn in api.functions:
         if fn.mode == "sync":
-            out.append(f'    case {fn.id}: return run_sync("{fn.name}", std::move(message), sync_{fn.name});')
+            out.append(f"    case {fn.id}: return run_sync(std::move(message), sync_{fn.name});")
     out += ["  }", '  die_unknown_id("bridge_dispatch_sync", id);', "}", ""]
     out += ["void dispatch_primary(std::int32_t id, Port port, ArgumentMessage message) {", "  switch (id) {"]
     for fn in api.functions:

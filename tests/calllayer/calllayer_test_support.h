@@ -80,7 +80,7 @@ class TestLoop {
 inline void init_core(const char* library, TestLoop& loop) {
   bool finished = false;
   std::string error;
-  app::CoreLib::get().init({library, loop.hook()}, [&](std::expected<void, std::string> r) {
+  app::CoreLib::get().init({library, loop.hook(), "wss://signal.test/v1"}, [&](std::expected<void, std::string> r) {
     finished = true;
     if (!r) error = r.error();
   });

@@ -13,7 +13,7 @@ using test::TestLoop;
 std::string init_error(const char* library, TestLoop& loop) {
   std::string error = "(no answer)";
   bool finished = false;
-  CoreLib::get().init({library, loop.hook()}, [&](std::expected<void, std::string> r) {
+  CoreLib::get().init({library, loop.hook(), "wss://signal.test/v1"}, [&](std::expected<void, std::string> r) {
     finished = true;
     error = r ? "" : r.error();
   });
