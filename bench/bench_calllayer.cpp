@@ -28,10 +28,8 @@ class Loop {
  public:
   app::PostHook hook() {
     return [this](std::move_only_function<void()> task) {
-      {
-        std::lock_guard guard(lock_);
-        tasks_.push_back(std::move(task));
-      }
+      std::lock_guard guard(lock_);
+      tasks_.push_back(std::move(task));
       changed_.notify_one();
     };
   }

@@ -61,7 +61,7 @@ class CallLayerCodec : public ::testing::Test {
     return handle.id();
   }
 
-  test::TestLoop loop;
+  test::TestLoop& loop = test::TestLoop::get();
   test::TestCore core;
   std::vector<ShareHandleImpl> shares;
   std::vector<JoinHandleImpl> joins;

@@ -34,7 +34,7 @@ TEST(CallLayerStart, WrappersFailAtOnceBeforeInit) {
 }
 
 TEST(CallLayerStart, RefusesACoreOfAnotherTableWithBothHashes) {
-  TestLoop loop;
+  TestLoop& loop = TestLoop::get();
   const std::string error = init_error(test::other_hash_core, loop);
   EXPECT_NE(error.find("69098042"), std::string::npos) << error;
   EXPECT_NE(error.find("12345"), std::string::npos) << error;
@@ -44,12 +44,12 @@ TEST(CallLayerStart, RefusesACoreOfAnotherTableWithBothHashes) {
 }
 
 TEST(CallLayerStart, FailsWithoutTheLibrary) {
-  TestLoop loop;
+  TestLoop& loop = TestLoop::get();
   EXPECT_NE(init_error("/nonexistent/libvarno_bridge.so", loop).find("cannot load"), std::string::npos);
 }
 
 TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
-  TestLoop loop;
+  TestLoop& loop = TestLoop::get();
   ASSERT_EQ(init_error(test::real_core, loop), "");
   EXPECT_EQ(appVersion(), "1.0.4");
 
