@@ -78,14 +78,14 @@ CallHandler& CallHandler::get() {
   return *handler;
 }
 
-CallHandler::CallHandler()
-    : pool_(processor_count()),
-      keep_running_(net::make_work_guard(runtime_)) {
-  for (unsigned i = processor_count(); i > 0; --i)
-    runtime_threads_.emplace_back([this] {
+CallHandler::CallHandler() : pool_(processor_count()) {
+  for (unsigned i = processor_count(); i > 0; --i) {
+    auto& t = *runtime_.emplace_back(std::make_unique<RuntimeThread>());
+    t.thread = std::jthread([&t] {
       pthread_setname_np(pthread_self(), "varno-async");
-      runtime_.run();
+      t.context.run();
     });
+  }
 }
 
 bool CallHandler::queue(std::move_only_function<void()> job) {
@@ -98,15 +98,18 @@ bool CallHandler::spawn(net::awaitable<void> task) {
   if (!running_.load()) return false;
   // The task answers every outcome itself (run_call), so its completion has nothing left to do. The runtime is
   // the group of the call tasks: none runs once shut_down has stopped it.
-  net::co_spawn(runtime_, std::move(task), [](std::exception_ptr) {});
+  auto& t = *runtime_[next_.fetch_add(1, std::memory_order_relaxed) % runtime_.size()];
+  net::co_spawn(t.context, std::move(task), [](std::exception_ptr) {});
   return true;
 }
 
 void CallHandler::shut_down() {
   if (!running_.exchange(false)) return;
-  keep_running_.reset();
-  runtime_.stop();
-  runtime_threads_.clear();  // joins
+  for (auto& t : runtime_) {
+    t->keep_running.reset();
+    t->context.stop();
+    t->thread = {};  // joins
+  }
   pool_.stop();
 }
 
