@@ -1,0 +1,101 @@
+#include "file_channel.h"
+
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace varno::runner {
+
+QVariantList file_list(const QStringList& paths) {
+  QVariantList files;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() || !info.isReadable()) continue;
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    files.append(QVariantMap{{QStringLiteral("name"), cut < 0 ? path : path.mid(cut + 1)},
+                             {QStringLiteral("path"), path},
+                             {QStringLiteral("size"), qint64(info.size())}});
+  }
+  return files;
+}
+
+Revealer desktop_revealer() {
+  return {
+      .show_in_file_manager =
+          [](const QString& file) {
+            QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
+                                   QStringLiteral("/org/freedesktop/FileManager1"),
+                                   QStringLiteral("org.freedesktop.FileManager1"));
+            if (!manager.isValid()) return false;
+            const QDBusMessage reply = manager.call(
+                QStringLiteral("ShowItems"), QStringList{QUrl::fromLocalFile(file).toString()}, QString());
+            return reply.type() == QDBusMessage::ReplyMessage;
+          },
+      .open_folder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+  };
+}
+
+FileChannelImpl::FileChannelImpl(QWindow& window, Revealer revealer)
+    : window_(window), revealer_(std::move(revealer)) {
+  window_.installEventFilter(this);
+}
+
+FileChannelImpl::~FileChannelImpl() { window_.removeEventFilter(this); }
+
+QVariant FileChannelImpl::pick(int) {
+  QFileDialog dialog;
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.winId();
+  dialog.windowHandle()->setTransientParent(&window_);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return file_list(dialog.selectedFiles());
+}
+
+void FileChannelImpl::reveal(const QStringList& paths) {
+  if (paths.isEmpty()) {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty()) revealer_.open_folder(downloads);
+    return;
+  }
+  const QFileInfo file(paths.first());
+  if (!file.exists()) return;
+  if (!revealer_.show_in_file_manager(file.absoluteFilePath())) revealer_.open_folder(file.absolutePath());
+}
+
+bool FileChannelImpl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &window_) return false;
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (!accept_drops_ || !drag->mimeData()->hasUrls()) {
+        drag->ignore();
+        return true;
+      }
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!accept_drops_) return true;
+      QStringList paths;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+      drop->acceptProposedAction();
+      const QVariantList files = file_list(paths);
+      if (!files.isEmpty()) emit dropped(files);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace varno::runner

@@ -1,0 +1,41 @@
+// The program the user starts: one instance per user and display, the URL scheme, the main window with the UI.
+#include <QApplication>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "command_line.h"
+#include "main_window.h"
+#include "single_instance.h"
+#include "url_scheme.h"
+
+Q_IMPORT_QML_PLUGIN(VarNoPlugin)
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("VarNo"));
+  QApplication::setOrganizationName(QStringLiteral("VarNo"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  const QStringList arguments = application.arguments().mid(1);
+
+  const QString base = varno::runner::instance_base_path();
+  auto first = varno::runner::InstanceClaim::claim(base);
+  if (!first) {
+    if (!varno::runner::started_hidden(arguments))
+      varno::runner::forward_to_first_instance(base, varno::runner::join_link_argument(arguments));
+    return 0;
+  }
+
+  (void)varno::runner::register_url_scheme(varno::runner::user_applications_folder(),
+                                           QApplication::applicationFilePath());
+  QQuickStyle::setStyle(QStringLiteral("Material"));
+
+  varno::runner::MainWindow window({.arguments = arguments, .video = varno::runner::bind_video_exports()});
+  window.create();
+  QObject::connect(first.get(), &varno::runner::FirstInstance::linkForwarded, &window.links(),
+                   &varno::runner::LinksChannelImpl::forwarded);
+  QObject::connect(first.get(), &varno::runner::FirstInstance::bringToFront, &window,
+                   &varno::runner::MainWindow::bring_to_front);
+  QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);
+  first->listen();
+  return application.exec();
+}

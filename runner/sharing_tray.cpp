@@ -1,0 +1,91 @@
+#include "sharing_tray.h"
+
+#include <QCursor>
+
+namespace varno::runner {
+
+SharingTray::SharingTray(Callbacks callbacks, QIcon icon, QString title, QObject* parent)
+    : QObject(parent), callbacks_(std::move(callbacks)), title_(std::move(title)) {
+  icon_.setIcon(icon);
+  icon_.setContextMenu(&menu_);
+  connect(&menu_, &QMenu::aboutToShow, this, &SharingTray::fill_menu);
+  // A left click opens the menu as well as a right one.
+  connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+  });
+  connect(&icon_, &QSystemTrayIcon::messageClicked, this, [this] {
+    if (!std::exchange(notice_click_, false)) return;
+    if (callbacks_.open) callbacks_.open();
+  });
+  update_tip();
+  icon_.show();
+}
+
+bool SharingTray::really_shown() const {
+  return QSystemTrayIcon::isSystemTrayAvailable() && icon_.isVisible();
+}
+
+QString SharingTray::tip() const { return (state_.sharing ? state_.tray_text : QStringLiteral("VarNo")).left(127); }
+
+void SharingTray::update_tip() { icon_.setToolTip(tip()); }
+
+void SharingTray::start_sharing(const QString& text) {
+  const bool was_sharing = std::exchange(state_.sharing, true);
+  state_.tray_text = text;
+  update_tip();
+  if (!was_sharing) {
+    notice_click_ = false;
+    icon_.showMessage(QStringLiteral("VarNo"), text.left(255), QSystemTrayIcon::Information);
+  }
+}
+
+void SharingTray::end_sharing() {
+  state_ = TrayState{};
+  update_tip();
+}
+
+void SharingTray::set_clipboard_item(bool shown, bool checked) {
+  state_.clipboard_shown = shown;
+  state_.clipboard_checked = checked;
+}
+
+void SharingTray::set_send_files_item(bool shown) { state_.send_files_shown = shown; }
+
+void SharingTray::show_notice(const QString& title, const QString& text) {
+  icon_.showMessage(title.left(63), text.left(255), QSystemTrayIcon::Warning);
+  notice_click_ = true;
+}
+
+void SharingTray::choose(TrayAction action) {
+  const auto run = [](const std::function<void()>& f) {
+    if (f) f();
+  };
+  switch (action) {
+    case TrayAction::open: run(callbacks_.open); break;
+    case TrayAction::stop_sharing: run(callbacks_.stop_sharing); break;
+    case TrayAction::share_clipboard: run(callbacks_.share_clipboard); break;
+    case TrayAction::send_files: run(callbacks_.send_files); break;
+    case TrayAction::quit: run(callbacks_.quit); break;
+    case TrayAction::none: break;
+  }
+}
+
+void SharingTray::fill_menu() {
+  menu_.clear();
+  for (const TrayMenuItem& item : menu_items()) {
+    if (item.separator) {
+      menu_.addSeparator();
+      continue;
+    }
+    QAction* action = menu_.addAction(item.text);
+    action->setEnabled(item.action != TrayAction::none);
+    action->setCheckable(item.checkable);
+    action->setChecked(item.checked);
+    // The callback runs after the menu has closed.
+    connect(action, &QAction::triggered, this, [this, a = item.action] {
+      QMetaObject::invokeMethod(this, [this, a] { choose(a); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+}  // namespace varno::runner

@@ -1,0 +1,92 @@
+#include "single_instance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace varno::runner {
+
+QString instance_base_path() {
+  QString display = qEnvironmentVariable("DISPLAY");
+  if (display.isEmpty()) display = qEnvironmentVariable("WAYLAND_DISPLAY");
+  display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) runtime = QDir::tempPath();
+  return runtime + QStringLiteral("/varno-") + display;
+}
+
+std::unique_ptr<FirstInstance> InstanceClaim::claim(const QString& base) {
+  const QByteArray path = QFile::encodeName(base + QStringLiteral(".lock"));
+  const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return nullptr;
+    return std::unique_ptr<FirstInstance>(new FirstInstance(-1, base));
+  }
+  return std::unique_ptr<FirstInstance>(new FirstInstance(fd, base));
+}
+
+FirstInstance::FirstInstance(int lock_fd, QString base) : lock_fd_(lock_fd), base_(std::move(base)) {
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  connect(&server_, &QLocalServer::newConnection, this, &FirstInstance::accept_connections);
+}
+
+FirstInstance::~FirstInstance() {
+  server_.close();
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+void FirstInstance::listen() {
+  const QString path = base_ + QStringLiteral(".socket");
+  // A socket file left by an instance that ended without closing it; we hold the lock, so it is nobody's.
+  QLocalServer::removeServer(path);
+  (void)server_.listen(path);
+}
+
+void FirstInstance::accept_connections() {
+  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    auto reader = std::make_shared<RecordReader>();
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+      reader->feed(socket->readAll());
+      while (auto record = reader->next()) {
+        if (std::holds_alternative<RecordReader::Broken>(*record)) {
+          socket->abort();
+          return;
+        }
+        if (auto* link = std::get_if<RecordReader::Link>(&*record)) {
+          socket->write("\1", 1);
+          emit linkForwarded(link->text);
+        } else if (std::holds_alternative<RecordReader::RefusedLink>(*record)) {
+          socket->write("\0", 1);
+        } else {
+          emit bringToFront();
+        }
+      }
+    });
+  }
+}
+
+void forward_to_first_instance(const QString& base, const QString& link) {
+  QLocalSocket socket;
+  socket.connectToServer(base + QStringLiteral(".socket"));
+  if (!socket.waitForConnected(5000)) return;
+  if (!link.isEmpty()) {
+    socket.write(link_record(link.toUtf8()));
+    // The answer does not change what follows; waiting for it keeps the link ahead of the raise.
+    if (socket.waitForBytesWritten(5000)) (void)socket.waitForReadyRead(5000);
+  }
+  socket.write(front_record());
+  (void)socket.waitForBytesWritten(5000);
+  socket.disconnectFromServer();
+}
+
+}  // namespace varno::runner

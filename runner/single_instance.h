@@ -1,0 +1,52 @@
+#pragma once
+// One running program per user and display. The first start holds a lock file in the user's runtime folder for
+// its whole life and listens on a local socket beside it; a later start finds the lock taken, hands its join link
+// and a bring-to-front request to the first over the socket, and exits.
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "instance_records.h"
+
+namespace varno::runner {
+
+// The lock file and socket names for this user's runtime folder and this display, without the ending.
+[[nodiscard]] QString instance_base_path();
+
+class FirstInstance : public QObject {
+  Q_OBJECT
+ public:
+  ~FirstInstance() override;
+
+  // Starts listening for later starts.
+  void listen();
+
+ signals:
+  // A forwarded text of at most the record limit; the window decides what to do with it.
+  void linkForwarded(const QString& text);
+  void bringToFront();
+
+ private:
+  friend class InstanceClaim;
+  FirstInstance(int lock_fd, QString base);
+  void accept_connections();
+
+  int lock_fd_;
+  QString base_;
+  QLocalServer server_;
+};
+
+class InstanceClaim {
+ public:
+  // The first instance when the lock was free (or could not be taken at all, which counts as first); none when
+  // another instance holds it.
+  [[nodiscard]] static std::unique_ptr<FirstInstance> claim(const QString& base);
+};
+
+// A later start: sends the link (when there is one; the first instance's answer is awaited for at most 5 s) and
+// then the bring-to-front request. Nothing happens when no first instance listens.
+void forward_to_first_instance(const QString& base, const QString& link);
+
+}  // namespace varno::runner

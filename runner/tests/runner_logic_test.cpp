@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "command_line.h"
+#include "file_channel.h"
+#include "instance_records.h"
+#include "qt_test_app.h"
+#include "shell_channels.h"
+#include "sharing_tray.h"
+#include "tray_menu.h"
+#include "url_scheme.h"
+#include "video_texture.h"
+
+namespace varno::runner {
+namespace {
+
+TEST(CommandLine, HiddenFlagsAndJoinLinks) {
+  struct Case {
+    QStringList arguments;
+    bool hidden;
+    const char* link;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {{}, false, ""},
+           {{"--started-at-sign-in"}, true, ""},
+           {{"x", "--after-update"}, true, ""},
+           {{"--started-at-sign-in=1"}, false, ""},
+           {{"--Started-At-Sign-In"}, false, ""},
+           {{"varno://j/"}, false, "varno://j/"},
+           {{"VARNO://j/123"}, false, ""},
+           {{"varno://k/123"}, false, ""},
+           {{"a", "varno://j/111#x", "varno://j/222#y"}, false, "varno://j/111#x"},
+       }) {
+    EXPECT_EQ(started_hidden(c.arguments), c.hidden) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(join_link_argument(c.arguments), c.link) << c.arguments.join(' ').toStdString();
+  }
+}
+
+TEST(InstanceRecords, LinksUpToTheLimitAreTakenAndLargerOnesSkipped) {
+  const QByteArray link = "varno://j/123456789012";
+  const QByteArray record = link_record(link);
+  EXPECT_EQ(record.left(8).toHex(), "5661724e00000016");  // "VarN" and 22 bytes
+
+  RecordReader reader;
+  const QByteArray exact(4096, 'a'), over(4097, 'b');
+  const QByteArray stream = record + link_record(exact) + link_record(over) + front_record();
+  // Bytes arrive in small pieces; records come out whole and in order.
+  std::vector<RecordReader::Record> out;
+  for (qsizetype i = 0; i < stream.size(); i += 7) {
+    reader.feed(stream.mid(i, 7));
+    while (auto r = reader.next()) out.push_back(*r);
+  }
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(std::get<RecordReader::Link>(out[0]).text, QString::fromUtf8(link));
+  EXPECT_EQ(std::get<RecordReader::Link>(out[1]).text.size(), 4096);
+  EXPECT_TRUE(std::holds_alternative<RecordReader::RefusedLink>(out[2]));
+  EXPECT_TRUE(std::holds_alternative<RecordReader::Front>(out[3]));
+
+  RecordReader broken;
+  broken.feed(QByteArray::fromHex("5661724f00000000"));
+  ASSERT_TRUE(broken.next());
+}
+
+TEST(TrayMenu, ItemsFollowTheSharingState) {
+  const TrayLabels labels;
+  const QString title = tray_title("1.0.4.12");
+  EXPECT_EQ(title, "VarNo 1.0.4");
+  EXPECT_EQ(tray_title("1.0"), "VarNo");
+  EXPECT_EQ(tray_title(""), "VarNo");
+  const auto texts = [](const std::vector<TrayMenuItem>& items) {
+    QStringList out;
+    for (const auto& item : items) out << (item.separator ? "--" : item.text);
+    return out.join('|').toStdString();
+  };
+  struct Case {
+    const char* name;
+    TrayState state;
+    const char* items;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"not sharing", {}, "VarNo 1.0.4|--|Open VarNo|--|Quit VarNo"},
+           {"sharing with both items",
+            {.sharing = true, .tray_text = "Sharing with Ann", .clipboard_shown = true, .send_files_shown = true},
+            "VarNo 1.0.4|--|Sharing with Ann|--|Open VarNo|Share the clipboard|Send files…|Stop sharing|--|Quit VarNo"},
+           {"sharing with neither item",
+            {.sharing = true, .tray_text = "Sharing"},
+            "VarNo 1.0.4|--|Sharing|--|Open VarNo|Stop sharing|--|Quit VarNo"},
+           {"items shown but not sharing", {.clipboard_shown = true, .send_files_shown = true},
+            "VarNo 1.0.4|--|Open VarNo|--|Quit VarNo"},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto items = tray_menu(c.state, labels, title);
+    EXPECT_EQ(texts(items), c.items);
+    EXPECT_EQ(items[0].action, TrayAction::none);  // the title is greyed
+  }
+  const auto items = tray_menu({.sharing = true, .tray_text = "S", .clipboard_shown = true, .clipboard_checked = true},
+                               labels, title);
+  EXPECT_EQ(items[2].action, TrayAction::none);  // the tray text is greyed
+  EXPECT_EQ(items[5], (TrayMenuItem{.text = "Share the clipboard", .action = TrayAction::share_clipboard,
+                                    .checkable = true, .checked = true}));
+  EXPECT_EQ(items[6].action, TrayAction::stop_sharing);
+}
+
+class TrayTest : public ::testing::Test {
+ protected:
+  QApplication& app_ = test::qt_app();
+  std::vector<TrayAction> ran;
+  SharingTray tray{{.open = [this] { ran.push_back(TrayAction::open); },
+                    .share_clipboard = [this] { ran.push_back(TrayAction::share_clipboard); },
+                    .send_files = [this] { ran.push_back(TrayAction::send_files); },
+                    .stop_sharing = [this] { ran.push_back(TrayAction::stop_sharing); },
+                    .quit = [this] { ran.push_back(TrayAction::quit); }},
+                   QIcon(), "VarNo 1.0.4"};
+};
+
+TEST_F(TrayTest, TextsChannelReplacesAllFiveLabelsOrNone) {
+  TextsChannelImpl texts(tray);
+  QVariantMap map{{"openVarNo", "เปิด VarNo"}, {"stopSharing", "หยุดแชร์"}, {"sendFiles", "ส่งไฟล์…"},
+                  {"shareClipboard", "แชร์คลิปบอร์ด"}, {"quitVarNo", "ออกจาก VarNo"}, {"other", "x"}};
+  QVariantMap partial = map;
+  partial.remove("quitVarNo");
+  EXPECT_FALSE(texts.set(partial));
+  QVariantMap wrong = map;
+  wrong["openVarNo"] = 7;
+  EXPECT_FALSE(texts.set(wrong));
+  EXPECT_EQ(tray.menu_items()[2].text, "Open VarNo");
+  EXPECT_TRUE(texts.set(map));
+  EXPECT_EQ(tray.menu_items()[2].text, QString::fromUtf8("เปิด VarNo"));
+  EXPECT_EQ(tray.menu_items().back().text, QString::fromUtf8("ออกจาก VarNo"));
+}
+
+TEST_F(TrayTest, SharingStateTipAndChoices) {
+  EXPECT_EQ(tray.tip(), "VarNo");
+  tray.start_sharing(QString(200, 'x'));
+  EXPECT_EQ(tray.tip().size(), 127);
+  tray.start_sharing("Sharing with Bo");
+  EXPECT_EQ(tray.tip(), "Sharing with Bo");
+  tray.set_clipboard_item(true, true);
+  tray.set_send_files_item(true);
+  EXPECT_EQ(tray.menu_items().size(), 10u);
+  tray.end_sharing();
+  EXPECT_EQ(tray.tip(), "VarNo");
+  EXPECT_EQ(tray.menu_items().size(), 5u);
+  tray.start_sharing("again");
+  EXPECT_EQ(tray.menu_items().size(), 8u);  // the items were hidden by the end of the share
+  for (auto a : {TrayAction::open, TrayAction::stop_sharing, TrayAction::share_clipboard, TrayAction::send_files,
+                 TrayAction::quit, TrayAction::none})
+    tray.choose(a);
+  EXPECT_EQ(ran, (std::vector<TrayAction>{TrayAction::open, TrayAction::stop_sharing, TrayAction::share_clipboard,
+                                          TrayAction::send_files, TrayAction::quit}));
+}
+
+TEST(LinksChannel, PendingLinkUntilTheUiAsksThenLinksAtOnce) {
+  test::qt_app();
+  LinksChannelImpl links("varno://j/111#a");
+  QSignalSpy sent(&links, &app::LinksChannel::link);
+  links.forwarded("varno://j/222#b");  // replaces the command line's link
+  links.forwarded("https://varno.example/j/333#c");  // not the scheme's form: dropped
+  EXPECT_EQ(links.initial(), QVariant(QString("varno://j/222#b")));
+  EXPECT_FALSE(links.initial().isValid());
+  links.forwarded("varno://j/444#d");
+  ASSERT_EQ(sent.count(), 1);
+  EXPECT_EQ(sent[0][0].toString(), "varno://j/444#d");
+  EXPECT_FALSE(links.initial().isValid());
+}
+
+TEST(FileChannel, FileMapsOfReadableFilesInOrder) {
+  test::qt_app();
+  QTemporaryDir dir;
+  const auto make = [&](const QString& name, qint64 size) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(f.resize(size));  // sparse: a large file costs no disk
+    return f.fileName();
+  };
+  const QString big = make("big.bin", 5368709120LL), small = make("b c.txt", 3);
+  QDir(dir.path()).mkdir("folder");
+  const QVariantList files = file_list({small, dir.filePath("folder"), dir.filePath("missing"), big});
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_EQ(files[0].toMap(), (QVariantMap{{"name", "b c.txt"}, {"path", small}, {"size", qint64(3)}}));
+  EXPECT_EQ(files[1].toMap().value("size").toLongLong(), 5368709120LL);
+  EXPECT_EQ(files[1].toMap().value("name").toString(), "big.bin");
+}
+
+TEST(FileChannel, RevealShowsTheFirstFileOrItsFolderNeverTheFile) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
+  QStringList shown, opened;
+  bool manager_answers = true;
+  QWindow window;
+  FileChannelImpl files(window, {.show_in_file_manager = [&](const QString& f) {
+                                   shown << f;
+                                   return manager_answers;
+                                 },
+                                 .open_folder = [&](const QString& f) { opened << f; }});
+  files.reveal({dir.filePath("a.txt"), dir.filePath("other")});
+  EXPECT_EQ(shown, QStringList{dir.filePath("a.txt")});
+  EXPECT_TRUE(opened.isEmpty());
+  manager_answers = false;
+  files.reveal({dir.filePath("a.txt")});
+  EXPECT_EQ(opened, QStringList{dir.path()});
+  files.reveal({dir.filePath("missing.txt")});
+  EXPECT_EQ(shown.size(), 2);
+  EXPECT_EQ(opened.size(), 1);
+  files.reveal({});  // the Downloads folder
+  EXPECT_EQ(opened.size(), 2);
+}
+
+TEST(UrlScheme, DesktopEntryHandsVarnoLinksToTheProgram) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(register_url_scheme(dir.filePath("applications"), "/opt/Var No/var\"no"));
+  QFile f(dir.filePath("applications/varno.desktop"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString entry = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/varno;\n"));
+  EXPECT_TRUE(entry.contains("Exec=\"/opt/Var No/var\\\"no\" %u\n")) << entry.toStdString();
+}
+
+// A core whose picture can change between the size and the copy.
+struct FakeCore {
+  static inline std::vector<std::uint8_t> pixels;
+  static inline std::uint32_t width = 0, height = 0;
+  static inline bool change_before_copy = false;
+  static bool size(std::uint32_t* w, std::uint32_t* h) {
+    if (pixels.empty()) return false;
+    *w = width;
+    *h = height;
+    if (change_before_copy) publish(width * 2, height, 9);
+    return true;
+  }
+  static bool copy(std::uint8_t* destination, std::size_t length) {
+    if (pixels.empty() || length != pixels.size()) return false;
+    std::copy(pixels.begin(), pixels.end(), destination);
+    return true;
+  }
+  static void set_listener(void (*)(void*), void*) {}
+  static void publish(std::uint32_t w, std::uint32_t h, std::uint8_t value) {
+    width = w;
+    height = h;
+    pixels.assign(std::size_t(w) * h * 4, value);
+  }
+};
+
+TEST(VideoTexture, FrameHoldsTheLastWholePicture) {
+  const VideoExports exports{.set_listener = &FakeCore::set_listener, .size = &FakeCore::size,
+                             .copy = &FakeCore::copy};
+  VideoTexture::Frame frame;
+  const auto look = [&frame] {
+    const auto p = frame.lock_pixels();
+    const auto out = std::tuple(p.width, p.height, p.bytes[0]);
+    frame.release_pixels();
+    return out;
+  };
+  EXPECT_EQ(look(), std::tuple(std::size_t(1), std::size_t(1), std::uint8_t(0)));  // one transparent pixel
+  EXPECT_FALSE(frame.take(exports));  // no picture yet
+  FakeCore::publish(1280, 720, 5);
+  EXPECT_TRUE(frame.take(exports));
+  EXPECT_EQ(look(), std::tuple(std::size_t(1280), std::size_t(720), std::uint8_t(5)));
+  FakeCore::publish(640, 480, 6);
+  EXPECT_TRUE(frame.take(exports));
+  EXPECT_EQ(look(), std::tuple(std::size_t(640), std::size_t(480), std::uint8_t(6)));
+  // The picture grows between its size and its copy: the copy is refused and the previous picture stays whole.
+  FakeCore::change_before_copy = true;
+  EXPECT_FALSE(frame.take(exports));
+  FakeCore::change_before_copy = false;
+  EXPECT_EQ(look(), std::tuple(std::size_t(640), std::size_t(480), std::uint8_t(6)));
+  FakeCore::pixels.clear();
+}
+
+TEST(VideoTexture, WithoutTheCoreTheTextureStillHasAnId) {
+  test::qt_app();
+  app::TextureRegistrar registrar;
+  qint64 id = 0;
+  {
+    VideoTexture texture(registrar, VideoExports{});
+    id = texture.id();
+    EXPECT_GT(id, 0);
+    const auto pixels = registrar.find(id)->lock_pixels();
+    EXPECT_EQ(pixels.width * pixels.height, 1u);
+    registrar.find(id)->release_pixels();
+  }
+  EXPECT_EQ(registrar.find(id), nullptr);
+}
+
+}  // namespace
+}  // namespace varno::runner
