@@ -57,9 +57,9 @@ TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
   EXPECT_NE(init_error(test::real_core, loop).find("initialised already"), std::string::npos);
   EXPECT_EQ(appVersion(), "1.0.4");
 
-  auto check = checkVncAddress("192.168.1.2");
-  ASSERT_FALSE(check);
-  EXPECT_EQ(check.error().text, "check_vnc_address is not available in this build");
+  auto problem = unattendedPasswordProblem("password", {});
+  ASSERT_FALSE(problem);
+  EXPECT_EQ(problem.error().text, "unattended_password_problem is not available in this build");
 
   std::optional<Outcome<api::UnattendedState, NoFailure>> state;
   unattendedState([&](auto r) { state = std::move(r); });
