@@ -119,6 +119,19 @@ TEST_F(CaptureSlotTest, AdministratorCaptureWithoutAServiceFallsBackToThisProces
   slot.stop_capture();
 }
 
+// A capture that replaces a running one publishes its display before the old one stops: the old one's stop
+// leaves the new record alone, and only the last stop empties it.
+TEST_F(CaptureSlotTest, ReplacingACaptureKeepsTheNewCapturesStatus) {
+  const auto env = environment(true);
+  ASSERT_TRUE(slot.start_capture(false, env));
+  EXPECT_TRUE(env.status->get().has_value());
+  ASSERT_TRUE(slot.start_capture(false, env));
+  EXPECT_TRUE(env.status->get().has_value());
+  EXPECT_TRUE(frame_arrives());
+  slot.stop_capture();
+  EXPECT_FALSE(env.status->get().has_value());
+}
+
 // The service and a capture helper played by the test: the helper takes both pipes and never reads a command.
 struct DeafHelper {
   host::test_support::TempFolder folder;
