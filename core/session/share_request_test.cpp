@@ -50,7 +50,7 @@ TEST(WaitForRequest, APairedViewerEndsInAPendingRequestAndAJoinedShare) {
       auto waiting = start(executor, share.wait_for_request());
       JoinTarget target = test::link_of(share);
       if (c.by_code) {
-        auto code = co_await share.code_requester().request_code().receive();
+        auto code = co_await (co_await share.code_requester().request_code()).receive();
         VARNO_CO_ASSERT(code && *code);
         EXPECT_EQ((*code)->size(), c.prefix_digits == 4 ? 9u : 12u);
         target = must(parse_join_code(**code), "parse");
