@@ -31,11 +31,7 @@ int main(int argc, char** argv) {
 
   varno::runner::MainWindow window({.arguments = arguments, .video = varno::runner::bind_video_exports()});
   window.create();
-  QObject::connect(first.get(), &varno::runner::FirstInstance::linkForwarded, &window.links(),
-                   &varno::runner::LinksChannelImpl::forwarded);
-  QObject::connect(first.get(), &varno::runner::FirstInstance::bringToFront, &window,
-                   &varno::runner::MainWindow::bring_to_front);
+  window.serve(*first);
   QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);
-  first->listen();
   return application.exec();
 }

@@ -84,7 +84,7 @@ void MainWindow::create() {
       app::Channels{.window = window_channel_.get(), .texts = texts_channel_.get(),
                     .notice = notice_channel_.get(), .links = links_.get(), .frame = frame_channel_.get(),
                     .files = files_.get()},
-      registrar_, app::endpoints_from_environment());
+      registrar_, app::endpoints_from_environment(), options_.version);
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/qml/VarNoApp.qml")));
@@ -92,6 +92,12 @@ void MainWindow::create() {
 
   if (!started_hidden(options_.arguments)) view_.show();
   update_title_bar();
+}
+
+void MainWindow::serve(FirstInstance& instance) {
+  connect(&instance, &FirstInstance::linkForwarded, links_.get(), &LinksChannelImpl::forwarded);
+  connect(&instance, &FirstInstance::bringToFront, this, &MainWindow::bring_to_front);
+  instance.listen();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@
 #include "file_channel.h"
 #include "shell_channels.h"
 #include "sharing_tray.h"
+#include "single_instance.h"
 #include "startup/app_shell.h"
 #include "video/texture_registrar.h"
 #include "video_texture.h"
@@ -24,7 +25,7 @@ struct WindowOptions {
   QStringList arguments;        // the command line without the program
   VideoExports video;           // the core's video exports, as bound
   Revealer revealer = desktop_revealer();
-  QString version = QStringLiteral(VARNO_VERSION);
+  QString version = QStringLiteral(VARNO_VERSION);  // the program's own, for the tray's title
 };
 
 class MainWindow : public QObject {
@@ -35,6 +36,8 @@ class MainWindow : public QObject {
 
   // Loads the UI and shows the window unless the program was started hidden.
   void create();
+  // Takes the links and bring-to-front requests of later starts of the program.
+  void serve(FirstInstance& instance);
 
   QQuickView& view() { return view_; }
   SharingTray& tray() { return *tray_; }

@@ -5,7 +5,7 @@
 namespace varno::app {
 
 AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textures, Endpoints endpoints,
-                   QObject* parent)
+                   QString version, QObject* parent)
     : QObject(parent),
       store_(store),
       channels_(channels),
@@ -15,7 +15,8 @@ AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textur
       appearance_(store_),
       texts_(language_, [] { return QLocale::system().uiLanguages(); }),
       theme_(appearance_, &Theme::palette_is_dark),
-      native_texts_(texts_, channels_.texts) {}
+      native_texts_(texts_, channels_.texts),
+      version_(std::move(version)) {}
 
 AppShell::~AppShell() = default;
 

@@ -43,7 +43,7 @@ class AppShell : public QObject {
 
   // The settings store and the registrar belong to the caller and outlive the shell. The language, the look and
   // the texts are in force from here on, so that even a failed start-up speaks the user's language.
-  AppShell(QSettings& store, Channels channels, TextureRegistrar& textures, Endpoints endpoints,
+  AppShell(QSettings& store, Channels channels, TextureRegistrar& textures, Endpoints endpoints, QString version,
            QObject* parent = nullptr);
   ~AppShell() override;
 
