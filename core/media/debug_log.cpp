@@ -18,10 +18,9 @@ void debug_log(std::string_view text) noexcept {
     if (!debug_log_enabled()) return;
     const char* name = std::getenv("VARNO_DEBUG_LOG");
     std::string path = name;
+    // A relative name is taken under HOME; without HOME, under the current folder.
     if (path.front() != '/') {
-      const char* home = std::getenv("HOME");
-      if (home == nullptr) return;
-      path = std::string(home) + "/" + path;
+      if (const char* home = std::getenv("HOME")) path = std::string(home) + "/" + path;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
@@ -34,6 +33,13 @@ void debug_log(std::string_view text) noexcept {
       std::fwrite(line.data(), 1, line.size(), file);
       std::fclose(file);
     }
+  } catch (...) {
+  }
+}
+
+void note_own_ask(std::string_view text) noexcept {
+  try {
+    if (debug_log_enabled()) debug_log("own-ask: " + std::string(text));
   } catch (...) {
   }
 }

@@ -11,6 +11,9 @@ namespace varno {
 
 void debug_log(std::string_view text) noexcept;
 
+// A line about own-device asks and the UI's own notes: "own-ask: " and the text.
+void note_own_ask(std::string_view text) noexcept;
+
 [[nodiscard]] bool debug_log_enabled() noexcept;
 
 // A printf-style line, formed only when the log is on.

@@ -21,15 +21,6 @@ struct FreeWith {
 using PkeyPtr = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
 
-bool ed25519_verify(const VerifyingKey& key, ByteView message, ByteView signature) {
-  if (signature.size() != 64) return false;
-  const PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
-  const MdCtxPtr ctx(EVP_MD_CTX_new());
-  if (!pkey || !ctx) return false;
-  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
-}
-
 // Reads the kind's claim set and applies the checks common to every kind.
 std::expected<RawClaims, TokenError> verify_kind(const VerifyingKey& key, std::string_view token, std::uint64_t now,
                                                  std::string_view audience, std::initializer_list<Claim> claim_set) {
@@ -43,6 +34,15 @@ std::expected<RawClaims, TokenError> verify_kind(const VerifyingKey& key, std::s
 }
 
 }  // namespace
+
+bool ed25519_verify(const VerifyingKey& key, ByteView message, ByteView signature) {
+  if (signature.size() != 64) return false;
+  const PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+  const MdCtxPtr ctx(EVP_MD_CTX_new());
+  if (!pkey || !ctx) return false;
+  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+}
 
 std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view text) {
   auto bytes = decode_base64url(trim_unicode_space(text));

@@ -53,6 +53,9 @@ struct DeviceClaims {
   std::uint64_t exp = 0;
 };
 
+// Whether signature is a valid Ed25519 signature of message under key.
+[[nodiscard]] bool ed25519_verify(const VerifyingKey& key, ByteView message, ByteView signature);
+
 // A 32-byte Ed25519 public key from base64url text (no padding), ignoring surrounding white space.
 [[nodiscard]] std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view text);
 

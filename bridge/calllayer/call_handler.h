@@ -1,0 +1,70 @@
+#pragma once
+// What runs the core's port calls: the worker pool, the asynchronous runtime with the group of call tasks on
+// it, and the post function through which replies reach the UI. Built once, on the first port call, and kept
+// until the process ends; shut_down stops its threads before the process tears down.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bridge_exports.h"
+#include "wire/bytes.h"
+
+namespace varno::calllayer {
+
+// The worker pool of normal calls: one thread per processor, jobs started in the order they were queued.
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads);
+  ~WorkerPool();
+
+  void queue(std::move_only_function<void()> job);
+  // Lets running jobs finish, drops the queued ones and joins the threads.
+  void stop();
+
+  struct Queue;
+
+ private:
+  std::shared_ptr<Queue> queue_;
+  std::vector<std::jthread> threads_;
+};
+
+class CallHandler {
+ public:
+  // The process's handler, built on first use.
+  static CallHandler& get();
+
+  // False once the handler has shut down; nothing then runs.
+  [[nodiscard]] bool queue(std::move_only_function<void()> job);
+  [[nodiscard]] bool spawn(boost::asio::awaitable<void> task);
+  // Asks the running call tasks to stop, gives them a moment to end, then stops and joins every thread.
+  void shut_down();
+
+  struct Tasks;
+
+ private:
+  CallHandler();
+
+  std::atomic<bool> running_{true};
+  WorkerPool pool_;
+  boost::asio::io_context runtime_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running_;
+  std::shared_ptr<Tasks> tasks_;
+  std::vector<std::jthread> runtime_threads_;
+};
+
+// The post function the UI registered; replies go through it.
+void set_post_function(BridgePostFunction post) noexcept;
+// Posts one reply; a reply that cannot be delivered is dropped with a warning on the diagnostic output.
+void post_reply(std::int64_t port, const char* name, const Bytes& reply) noexcept;
+
+// The shutdown export's users: each one's callback counts down, the last one shuts the handler down.
+[[nodiscard]] BridgeShutdownCallback add_shutdown_user() noexcept;
+
+}  // namespace varno::calllayer

@@ -1,0 +1,73 @@
+#include "calllayer/call_runner.h"
+
+#include <boost/asio/this_coro.hpp>
+
+#include "calllayer/call_handler.h"
+
+namespace varno::calllayer {
+
+namespace net = boost::asio;
+
+Bytes run_sync(const char* name, ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
+  try {
+    return entry(std::move(message));
+  } catch (...) {
+    return fault_reply();
+  }
+}
+
+void start_call(const char* name, Port port, ArgumentMessage message, void (*entry)(Port, ArgumentMessage)) {
+  Bytes reply;
+  try {
+    entry(port, std::move(message));
+    return;
+  } catch (...) {
+    reply = fault_reply();
+  }
+  post_reply(port, name, reply);
+}
+
+namespace {
+
+[[noreturn]] void refuse_after_shut_down() { throw Fault("the call layer has shut down"); }
+
+}  // namespace
+
+void queue_job(Port port, const char* name, std::move_only_function<Bytes()> job) {
+  const bool queued = CallHandler::get().queue([port, name, job = std::move(job)]() mutable {
+    Bytes reply;
+    try {
+      reply = job();
+    } catch (...) {
+      reply = fault_reply();
+    }
+    job = nullptr;
+    post_reply(port, name, reply);
+  });
+  if (!queued) refuse_after_shut_down();
+}
+
+namespace {
+
+net::awaitable<void> run_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
+  Bytes reply;
+  try {
+    reply = co_await std::move(work);
+  } catch (...) {
+    reply = fault_reply();
+  }
+  handle.release();
+  post_reply(port, name, reply);
+}
+
+}  // namespace
+
+void spawn_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
+  if (!CallHandler::get().spawn(run_call(port, name, std::move(handle), std::move(work)))) refuse_after_shut_down();
+}
+
+void die_unknown_id(const char* export_name, std::int32_t id) noexcept {
+  die(std::string(export_name) + " has no function " + std::to_string(id));
+}
+
+}  // namespace varno::calllayer

@@ -1,0 +1,27 @@
+// The two functions the UI's start-up needs before any subsystem's own: the core's start-up, which turns on
+// backtraces in fault replies, and the version text.
+#include <cstdlib>
+#include <string_view>
+
+#include "api_bodies.h"
+#include "calllayer/fault.h"
+#include "media/debug_log.h"
+
+namespace varno::api {
+
+namespace {
+
+constexpr std::string_view version = "1.0.4";
+
+}  // namespace
+
+void init_app() {
+  // VARNO_BACKTRACE, when set, decides: "0" keeps fault replies to their message.
+  const char* setting = std::getenv("VARNO_BACKTRACE");
+  calllayer::record_backtraces(setting == nullptr || std::string_view(setting) != "0");
+  debug_log("own-ask: app started");
+}
+
+std::string app_version() { return std::string(version); }
+
+}  // namespace varno::api

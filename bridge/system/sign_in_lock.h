@@ -1,0 +1,41 @@
+#pragma once
+// Locking the session after the computer signed its user in by itself, so that unattended entry never leaves an
+// open desktop for whoever walks up to the screen.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace varno::system {
+
+enum class LockOutcome : std::uint8_t { notStartedAtSignIn, notSignedInByItself, someoneHere, noService, locked, failed };
+
+// The argument that the autostart entry passes.
+inline constexpr std::string_view started_at_sign_in = "--started-at-sign-in";
+
+// Input within this time means someone is at the computer.
+inline constexpr std::chrono::milliseconds idle_threshold{10'000};
+
+struct SignInLockFacilities {
+  std::function<bool()> signed_in_by_itself;
+  std::function<std::optional<std::chrono::milliseconds>()> time_since_last_input;
+  std::function<std::expected<void, std::string>()> lock_session;
+};
+
+// The display manager's settings under "/", the X display's idle time and logind's lock.
+[[nodiscard]] SignInLockFacilities system_sign_in_lock();
+
+// This process's command-line arguments.
+[[nodiscard]] std::vector<std::string> own_arguments();
+
+// The first that applies: not started at sign-in; not signed in by itself; input less than 10 s ago; otherwise the
+// session is locked (locked, or failed when the lock did not take). An idle time that cannot be read does not
+// stop the lock.
+[[nodiscard]] LockOutcome lock_after_automatic_sign_in(std::span<const std::string> arguments,
+                                                       const SignInLockFacilities& facilities);
+
+}  // namespace varno::system

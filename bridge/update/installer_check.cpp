@@ -1,0 +1,151 @@
+#include "update/installer_check.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+
+#include "update/base64_text.h"
+
+namespace varno::update {
+namespace {
+
+template <auto Free>
+struct FreeWith {
+  void operator()(auto* p) const noexcept { Free(p); }
+};
+using PublicKey = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
+
+std::optional<Bytes> update_key(std::string_view key) {
+  auto bytes = decode_base64_text(key);
+  if (!bytes || bytes->size() != 32) return std::nullopt;
+  return bytes;
+}
+
+std::string sha256_hex(ByteView bytes) {
+  std::uint8_t digest[32];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+bool signature_holds(ByteView key, ByteView signature, ByteView message) {
+  PublicKey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+  DigestContext ctx(EVP_MD_CTX_new());
+  if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+}
+
+// The whole of a regular file; a FIFO or device is never opened for reading (it could block or never end).
+std::optional<Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
+  if (path.empty()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<Bytes> out;
+  struct stat s {};
+  if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && static_cast<std::uint64_t>(s.st_size) <= limit) {
+    Bytes bytes(static_cast<std::size_t>(s.st_size));
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = true;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    // A file that grew since fstat is not the one measured.
+    std::uint8_t more = 0;
+    if (!failed && ::read(fd, &more, 1) == 0) out = std::move(bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::uint16_t> parse_u16(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint16_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::string_view built_in_update_key() { return VARNO_UPDATE_KEY; }
+
+InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size, std::string_view sha256,
+                                     std::string_view signature) {
+  const auto key_bytes = update_key(key);
+  if (!key_bytes) return InstallerCheck::badKey;
+  if (file.size() != size) return InstallerCheck::wrongSize;
+  std::string expected(sha256);
+  std::ranges::transform(expected, expected.begin(),
+                         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  if (sha256_hex(file) != expected) return InstallerCheck::wrongDigest;
+  const auto signature_bytes = decode_base64_text(signature);
+  if (!signature_bytes || !signature_holds(*key_bytes, *signature_bytes, file)) return InstallerCheck::badSignature;
+  return InstallerCheck::ok;
+}
+
+CheckedInstaller check_installer(std::string_view key, const std::filesystem::path& path, std::uint64_t size,
+                                 std::string_view sha256, std::string_view signature) {
+  if (!update_key(key)) return {InstallerCheck::badKey, {}};
+  auto bytes = read_regular_file(path, largest_installer);
+  if (!bytes) {
+    // A file too large to be an installer is readable, just not the one announced.
+    struct stat s {};
+    const bool too_large = !path.empty() && ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) &&
+                           static_cast<std::uint64_t>(s.st_size) > largest_installer;
+    return {too_large ? InstallerCheck::wrongSize : InstallerCheck::unreadable, {}};
+  }
+  const InstallerCheck check = check_installer_bytes(key, *bytes, size, sha256, signature);
+  return {check, std::move(*bytes)};
+}
+
+std::optional<Version> installer_version(ByteView file) {
+  const std::string_view text = as_text(file);
+  const auto at = text.find(installer_version_marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(at + installer_version_marker.size());
+  const auto end = rest.find_first_not_of("0123456789.");
+  rest = rest.substr(0, end);
+  const auto first = rest.find('.');
+  const auto second = first == std::string_view::npos ? first : rest.find('.', first + 1);
+  if (second == std::string_view::npos || rest.find('.', second + 1) != std::string_view::npos) return std::nullopt;
+  const auto major = parse_u16(rest.substr(0, first));
+  const auto minor = parse_u16(rest.substr(first + 1, second - first - 1));
+  const auto patch = parse_u16(rest.substr(second + 1));
+  if (!major || !minor || !patch) return std::nullopt;
+  return Version{*major, *minor, *patch};
+}
+
+bool version_is_newer(Version version, std::string_view text) {
+  const auto first = text.find('.');
+  if (first == std::string_view::npos) return false;
+  const auto second = text.find('.', first + 1);
+  if (second == std::string_view::npos) return false;
+  const auto third = text.find('.', second + 1);
+  const auto major = parse_u16(text.substr(0, first));
+  const auto minor = parse_u16(text.substr(first + 1, second - first - 1));
+  const auto patch = parse_u16(text.substr(second + 1, third == std::string_view::npos ? third : third - second - 1));
+  if (!major || !minor || !patch) return false;
+  return version > Version{*major, *minor, *patch};
+}
+
+}  // namespace varno::update

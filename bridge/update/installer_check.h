@@ -1,0 +1,55 @@
+#pragma once
+// Whether a downloaded installer is the one the update feed announced and was signed with the update key, and
+// which version it installs.
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "wire/bytes.h"
+
+namespace varno::update {
+
+enum class InstallerCheck : std::uint8_t { ok, badKey, unreadable, wrongSize, wrongDigest, badSignature };
+
+// No installer is larger: the service takes none beyond this either.
+inline constexpr std::uint64_t largest_installer = 268'435'456;
+
+// The update key as built in: standard base64 of a 32-byte Ed25519 public key (a build setting).
+[[nodiscard]] std::string_view built_in_update_key();
+
+struct Version {
+  std::uint16_t major = 0;
+  std::uint16_t minor = 0;
+  std::uint16_t patch = 0;
+  auto operator<=>(const Version&) const = default;
+};
+
+// The file's bytes as read for the check.
+struct CheckedInstaller {
+  InstallerCheck check = InstallerCheck::unreadable;
+  Bytes bytes;  // the whole file when it could be read
+};
+
+// In this order, stopping at the first failure: the key decodes to 32 bytes; the file can be read (a regular file
+// of at most largest_installer bytes); its length is `size`; its SHA-256 in hexadecimal equals `sha256` with its
+// letters made small (nothing trimmed); `signature` is base64 of a valid Ed25519 signature of the whole file.
+[[nodiscard]] CheckedInstaller check_installer(std::string_view key, const std::filesystem::path& path,
+                                               std::uint64_t size, std::string_view sha256,
+                                               std::string_view signature);
+
+// The same checks on bytes already read (the service checks what it received this way).
+[[nodiscard]] InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size,
+                                                   std::string_view sha256, std::string_view signature);
+
+// The installer names the version it installs in its own (signed) bytes: the marker followed by
+// "major.minor.patch". The first marker counts; none without one or with a malformed version.
+inline constexpr std::string_view installer_version_marker = "VARNO-INSTALLER-VERSION=";
+[[nodiscard]] std::optional<Version> installer_version(ByteView file);
+
+// Whether `version` is greater than the one `text` names ("1.0.4"); false when the text is not three unsigned
+// 16-bit numbers.
+[[nodiscard]] bool version_is_newer(Version version, std::string_view text);
+
+}  // namespace varno::update

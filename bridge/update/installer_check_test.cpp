@@ -1,0 +1,147 @@
+#include "update/installer_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "host/pipe_test_server.h"
+#include "update/base64_text.h"
+#include "update/update_install.h"
+#include "update/update_test_keys.h"
+
+namespace varno::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Base64Text, StrictStandardForm) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> bytes;
+  };
+  for (const auto& c : {Case{"QQ==", "A"}, Case{"QUI=", "AB"}, Case{"QUJD", "ABC"}, Case{" \tQUJD\n", "ABC"},
+                        Case{"QUJDRA==", "ABCD"}, Case{"QR==", "A"},  // leftover bits are ignored
+                        Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{"QQ", std::nullopt},
+                        Case{"QQ=", std::nullopt}, Case{"Q===", std::nullopt}, Case{"QQ==QUJD", std::nullopt},
+                        Case{"QQ=A", std::nullopt}, Case{"QU-D", std::nullopt}, Case{"QU_D", std::nullopt},
+                        Case{"QU JD", std::nullopt}}) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    const auto decoded = decode_base64_text(c.text);
+    if (c.bytes) {
+      ASSERT_TRUE(decoded.has_value());
+      EXPECT_EQ(std::string(as_text(*decoded)), *c.bytes);
+    } else {
+      EXPECT_EQ(decoded, std::nullopt);
+    }
+  }
+}
+
+TEST(InstallerCheck, AgainstTheFeedsValues) {
+  host::test_support::TempFolder temp;
+  const test::SigningKey key;
+  const test::SigningKey other_key;
+  const std::string body = "#!/bin/sh\n# VARNO-INSTALLER-VERSION=1.0.5\nexit 0\n";
+  const fs::path file = fs::path(temp.path()) / "installer";
+  std::ofstream(file, std::ios::binary) << body;
+  const fs::path longer = fs::path(temp.path()) / "longer";
+  std::ofstream(longer, std::ios::binary) << body << 'x';
+  const fs::path fifo = fs::path(temp.path()) / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  const std::string digest = test::sha256_hex(as_bytes(body));
+  std::string upper = digest;
+  std::ranges::transform(upper, upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string signature = key.sign(as_bytes(body));
+  std::string unpadded = signature;
+  while (unpadded.back() == '=') unpadded.pop_back();
+
+  struct Case {
+    const char* name;
+    std::string key;
+    fs::path path;
+    std::uint64_t size;
+    std::string sha256;
+    std::string signature;
+    InstallerCheck check;
+  };
+  const std::uint64_t size = body.size();
+  const std::string k = key.public_text();
+  for (const auto& c : {
+           Case{"as announced", k, file, size, digest, signature, InstallerCheck::ok},
+           Case{"digest in capitals", k, file, size, upper, signature, InstallerCheck::ok},
+           Case{"signature with blanks and a line end", k, file, size, digest, " " + signature + "\n",
+                InstallerCheck::ok},
+           Case{"digest with a trailing blank", k, file, size, digest + " ", signature, InstallerCheck::wrongDigest},
+           Case{"digest of something else", k, file, size, test::sha256_hex(as_bytes("x")), signature,
+                InstallerCheck::wrongDigest},
+           Case{"signature without padding", k, file, size, digest, unpadded, InstallerCheck::badSignature},
+           Case{"signature by another key", k, file, size, digest, other_key.sign(as_bytes(body)),
+                InstallerCheck::badSignature},
+           Case{"signature of another file", k, file, size, digest, key.sign(as_bytes("other")),
+                InstallerCheck::badSignature},
+           Case{"one byte more than announced", k, longer, size, digest, signature, InstallerCheck::wrongSize},
+           Case{"size announced wrong", k, file, size - 1, digest, signature, InstallerCheck::wrongSize},
+           Case{"missing file", k, fs::path(temp.path()) / "missing", size, digest, signature,
+                InstallerCheck::unreadable},
+           Case{"no path", k, {}, 0, {}, {}, InstallerCheck::unreadable},
+           Case{"a FIFO is not read", k, fifo, size, digest, signature, InstallerCheck::unreadable},
+           Case{"a folder", k, fs::path(temp.path()), size, digest, signature, InstallerCheck::unreadable},
+           Case{"key of 31 bytes", test::base64(Bytes(31, 1)), file, size, digest, signature, InstallerCheck::badKey},
+           Case{"key not base64", "not a key", file, size, digest, signature, InstallerCheck::badKey},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto checked = check_installer(c.key, c.path, c.size, c.sha256, c.signature);
+    EXPECT_EQ(checked.check, c.check);
+    if (c.check == InstallerCheck::ok) {
+      EXPECT_EQ(as_text(checked.bytes), body);
+    }
+  }
+}
+
+TEST(InstallerCheck, VersionInsideTheInstaller) {
+  using namespace std::literals;
+  struct Case {
+    std::string_view body;
+    std::optional<Version> version;
+  };
+  for (const auto& c : {Case{"#!/bin/sh\n# VARNO-INSTALLER-VERSION=1.0.5\n", Version{1, 0, 5}},
+                        Case{"\x7f" "ELF\0\0VARNO-INSTALLER-VERSION=2.10.300\0rest"sv, Version{2, 10, 300}},
+                        Case{"VARNO-INSTALLER-VERSION=1.0.5 VARNO-INSTALLER-VERSION=9.9.9", Version{1, 0, 5}},
+                        Case{"VARNO-INSTALLER-VERSION=1.0", std::nullopt},
+                        Case{"VARNO-INSTALLER-VERSION=1.0.5.1", std::nullopt},
+                        Case{"VARNO-INSTALLER-VERSION=1.0.65536", std::nullopt},
+                        Case{"VARNO-INSTALLER-VERSION=", std::nullopt}, Case{"no version", std::nullopt}}) {
+    SCOPED_TRACE(std::string(c.body));
+    EXPECT_EQ(installer_version(as_bytes(c.body)), c.version);
+  }
+}
+
+TEST(InstallerCheck, NewerThanTheRunningVersion) {
+  struct Case {
+    Version version;
+    const char* text;
+    bool newer;
+  };
+  for (const auto& c : {Case{{1, 0, 4}, "1.0.4", false}, Case{{1, 0, 3}, "1.0.4", false},
+                        Case{{0, 9, 9}, "1.0.4", false}, Case{{1, 0, 5}, "1.0.4", true},
+                        Case{{1, 1, 0}, "1.0.4", true}, Case{{2, 0, 0}, "1.0.4", true},
+                        Case{{1, 0, 5}, "+1.0.4", true}, Case{{1, 0, 5}, "1.0.4.7", true},
+                        Case{{1, 0, 5}, "1.0", false}, Case{{1, 0, 5}, "1.0.x", false},
+                        Case{{1, 0, 5}, "1.0.65536", false}, Case{{1, 0, 5}, "1..4", false}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(version_is_newer(c.version, c.text), c.newer);
+  }
+}
+
+TEST(InstallerCheck, UpdatesCanBeCheckedWithAUsableKey) {
+  EXPECT_TRUE(updates_can_be_checked(built_in_update_key()));
+  EXPECT_EQ(built_in_update_key().size(), 44u);
+  EXPECT_TRUE(updates_can_be_checked(test::SigningKey().public_text()));
+  EXPECT_FALSE(updates_can_be_checked(""));
+  EXPECT_FALSE(updates_can_be_checked(test::base64(Bytes(33, 0))));
+}
+
+}  // namespace
+}  // namespace varno::update

@@ -1,0 +1,65 @@
+#pragma once
+// An update key made by the test, and installers signed with it.
+#include <openssl/evp.h>
+
+#include <memory>
+#include <string>
+
+#include "wire/bytes.h"
+
+namespace varno::update::test {
+
+inline std::string base64(ByteView bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+inline std::string sha256_hex(ByteView bytes) {
+  unsigned char digest[32];
+  unsigned int n = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
+  std::string out;
+  static constexpr char hex[] = "0123456789abcdef";
+  for (unsigned i = 0; i < n; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+class SigningKey {
+ public:
+  SigningKey() {
+    EVP_PKEY* key = nullptr;
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                    EVP_PKEY_CTX_free);
+    EVP_PKEY_keygen_init(ctx.get());
+    EVP_PKEY_keygen(ctx.get(), &key);
+    key_.reset(key);
+  }
+
+  // Standard base64 of the public key, as the update key setting holds it.
+  std::string public_text() const {
+    unsigned char raw[32];
+    std::size_t n = sizeof raw;
+    EVP_PKEY_get_raw_public_key(key_.get(), raw, &n);
+    return base64(ByteView(raw, n));
+  }
+
+  std::string sign(ByteView message) const {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get());
+    unsigned char signature[64];
+    std::size_t n = sizeof signature;
+    EVP_DigestSign(ctx.get(), signature, &n, message.data(), message.size());
+    return base64(ByteView(signature, n));
+  }
+
+ private:
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_{nullptr, EVP_PKEY_free};
+};
+
+}  // namespace varno::update::test

@@ -1,0 +1,54 @@
+#include "varno/platform/program_start.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace varno::platform {
+namespace {
+
+// The shell only forks: the program and the folder come to it as positional arguments, never as script text.
+// The outer shell ends at once, so the program is adopted by init and nobody here has to reap it.
+constexpr const char* run_in_background = R"(folder=$1; shift; ( "$@"; [ -n "$folder" ] && rm -rf -- "$folder" ) &)";
+
+bool is_executable_file(const std::string& path) {
+  struct stat s {};
+  return ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool start_detached(const DetachedStart& start) {
+  if (start.argv.empty() || !is_executable_file(start.argv.front())) return false;
+  std::vector<std::string> args = {"/bin/sh", "-c", run_in_background, "sh",
+                                   start.remove_when_done ? start.remove_when_done->string() : std::string()};
+  args.insert(args.end(), start.argv.begin(), start.argv.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (start.quiet) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  const int e = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (e != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace varno::platform

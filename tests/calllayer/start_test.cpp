@@ -1,0 +1,72 @@
+// The UI's half over libvarno_bridge.so as built: loading, the content-hash check, init_app and the functions
+// that no subsystem has bound yet.
+#include <gtest/gtest.h>
+
+#include "api_client.h"
+#include "calllayer_test_support.h"
+
+namespace varno::app {
+namespace {
+
+using test::TestLoop;
+
+std::string init_error(const char* library, TestLoop& loop) {
+  std::string error = "(no answer)";
+  bool finished = false;
+  CoreLib::get().init({library, loop.hook()}, [&](std::expected<void, std::string> r) {
+    finished = true;
+    error = r ? "" : r.error();
+  });
+  EXPECT_TRUE(loop.run_until([&] { return finished; }));
+  return error;
+}
+
+TEST(CallLayerStart, WrappersFailAtOnceBeforeInit) {
+  auto version = appVersion();
+  ASSERT_FALSE(version);
+  EXPECT_NE(version.error().text.find("not initialised"), std::string::npos);
+  bool answered = false;
+  accountSecretRead([&](Outcome<std::optional<std::string>, NoFailure> r) {
+    answered = true;
+    EXPECT_FALSE(r);
+  });
+  EXPECT_TRUE(answered);
+}
+
+TEST(CallLayerStart, RefusesACoreOfAnotherTableWithBothHashes) {
+  TestLoop loop;
+  const std::string error = init_error(test::other_hash_core, loop);
+  EXPECT_NE(error.find("69098042"), std::string::npos) << error;
+  EXPECT_NE(error.find("12345"), std::string::npos) << error;
+  EXPECT_EQ(CoreLib::get().exports(), nullptr);
+  // A refused core leaves the UI free to load the right one.
+  EXPECT_EQ(init_error(test::real_core, loop), "");
+}
+
+TEST(CallLayerStart, FailsWithoutTheLibrary) {
+  TestLoop loop;
+  EXPECT_NE(init_error("/nonexistent/libvarno_bridge.so", loop).find("cannot load"), std::string::npos);
+}
+
+TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
+  TestLoop loop;
+  ASSERT_EQ(init_error(test::real_core, loop), "");
+  EXPECT_EQ(appVersion(), "1.0.4");
+
+  // A second init is refused and the first stays in force.
+  EXPECT_NE(init_error(test::real_core, loop).find("initialised already"), std::string::npos);
+  EXPECT_EQ(appVersion(), "1.0.4");
+
+  auto check = checkVncAddress("192.168.1.2");
+  ASSERT_FALSE(check);
+  EXPECT_EQ(check.error().text, "check_vnc_address is not available in this build");
+
+  std::optional<Outcome<std::optional<std::string>, NoFailure>> read;
+  accountSecretRead([&](auto r) { read = std::move(r); });
+  ASSERT_TRUE(loop.run_until([&] { return read.has_value(); }));
+  ASSERT_FALSE(*read);
+  EXPECT_EQ(read->error().text, "account_secret_read is not available in this build");
+}
+
+}  // namespace
+}  // namespace varno::app
