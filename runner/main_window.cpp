@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QScreen>
 
 #include "command_line.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(WindowOptions options, QObject* parent)
       store_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VarNo"), QStringLiteral("VarNo")) {
   quit_timer_.setSingleShot(true);
   quit_timer_.setInterval(3000);
+  quit_timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
   connect(&quit_timer_, &QTimer::timeout, this, &MainWindow::destroy_window);
 }
 
@@ -54,6 +56,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::create() {
+  QQuickStyle::setStyle(QStringLiteral("Material"));
   const QIcon icon = product_icon();
   view_.setTitle(QStringLiteral("VarNo"));
   view_.setIcon(icon);
@@ -84,11 +87,11 @@ void MainWindow::create() {
       app::Channels{.window = window_channel_.get(), .texts = texts_channel_.get(),
                     .notice = notice_channel_.get(), .links = links_.get(), .frame = frame_channel_.get(),
                     .files = files_.get()},
-      registrar_, app::endpoints_from_environment(), options_.version);
+      registrar_, app::endpoints_from_environment());
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/qml/VarNoApp.qml")));
-  shell_->start();
+  shell_->start(options_.core_library);
 
   if (!started_hidden(options_.arguments)) view_.show();
   update_title_bar();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 
 #include "file_channel.h"
@@ -23,7 +24,8 @@ namespace varno::runner {
 
 struct WindowOptions {
   QStringList arguments;        // the command line without the program
-  VideoExports video;           // the core's video exports, as bound
+  std::filesystem::path core_library;  // empty: libvarno_bridge.so where the call layer usually finds it
+  VideoExports video;                  // the core's video exports, as bound
   Revealer revealer = desktop_revealer();
   QString version = QStringLiteral(VARNO_VERSION);  // the program's own, for the tray's title
 };

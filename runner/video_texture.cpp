@@ -8,8 +8,9 @@
 namespace varno::runner {
 
 VideoExports bind_video_exports() {
+  // Where the call layer finds it: beside the program, else (during development) in the build folder.
   const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libvarno_bridge.so");
-  const QByteArray name = QFileInfo::exists(beside) ? QFile::encodeName(beside) : QByteArray("libvarno_bridge.so");
+  const QByteArray name = QFileInfo::exists(beside) ? QFile::encodeName(beside) : QByteArray(VARNO_BRIDGE_BUILD_PATH);
   // The call layer loads the same library; the second open finds it loaded. It is never closed.
   void* library = dlopen(name.constData(), RTLD_NOW);
   VideoExports exports;

@@ -1,11 +1,16 @@
 #include "startup/app_shell.h"
 
 #include <QLocale>
+#include <QPointer>
+
+#include "api_client.h"
+#include "calllayer/core_lib.h"
+#include "startup/qt_post_hook.h"
 
 namespace varno::app {
 
 AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textures, Endpoints endpoints,
-                   QString version, QObject* parent)
+                   QObject* parent)
     : QObject(parent),
       store_(store),
       channels_(channels),
@@ -15,15 +20,31 @@ AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textur
       appearance_(store_),
       texts_(language_, [] { return QLocale::system().uiLanguages(); }),
       theme_(appearance_, &Theme::palette_is_dark),
-      native_texts_(texts_, channels_.texts),
-      version_(std::move(version)) {}
+      native_texts_(texts_, channels_.texts) {}
 
 AppShell::~AppShell() = default;
 
-void AppShell::start() {
-  install_facts_ = std::make_unique<InstallFacts>(store_, InstallFacts::Send());
+void AppShell::start(std::filesystem::path core_library) {
+  CoreLib::get().init({.library = std::move(core_library), .post = qt_post_hook()},
+                      [self = QPointer(this)](std::expected<void, std::string> started) {
+                        if (!self) return;
+                        if (!started) return self->fail(QString::fromStdString(started.error()));
+                        self->core_started();
+                      });
+}
+
+void AppShell::core_started() {
+  install_facts_ = std::make_unique<InstallFacts>(
+      store_, [this](const QString& id, bool is_new, const QString& source) {
+        if (auto sent = setInstallFacts(id.toStdString(), is_new, source.toStdString()); !sent)
+          fail(QString::fromStdString(sent.error().text));
+      });
+  if (failed()) return;
   show_appearance_in_window();
   connect(&appearance_, &AppearanceSetting::changed, this, &AppShell::show_appearance_in_window);
+  auto version = appVersion();
+  if (!version) return fail(QString::fromStdString(version.error().text));
+  version_ = QString::fromStdString(*version);
   links_ = std::make_unique<IncomingLinks>(channels_.links, endpoints_.web_site + QStringLiteral("/j/"));
   links_->start();
   stage_ = Stage::ready;

@@ -168,5 +168,36 @@ TEST(MainWindowDesktop, ThaiAndLaoTextsShowTheirScripts) {
   }
 }
 
+TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
+  desktop_app(false);
+  struct Case {
+    const char* name;
+    std::filesystem::path library;
+    const char* reason;
+  };
+  const QString shots = QStringLiteral(VARNO_BINARY_DIR "/screenshots");
+  QDir().mkpath(shots);
+  for (const Case& c : {Case{"missing", "/nonexistent/libvarno_bridge.so", "cannot load"},
+                        Case{"other-hash", VARNO_OTHER_HASH_PATH, "69098042"}}) {
+    SCOPED_TRACE(c.name);
+    WindowOptions with_core = options();
+    with_core.core_library = c.library;
+    MainWindow window(std::move(with_core));
+    window.create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+    ASSERT_TRUE(wait_until([&] { return window.shell().failed(); }));
+    EXPECT_TRUE(window.shell().failure().contains(c.reason)) << window.shell().failure().toStdString();
+    QQuickItem* reason = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+      reason = find_item(window.view().rootObject(), "start-failure-reason");
+      return reason && reason->property("text").toString().contains(window.shell().failure());
+    }));
+    window.shell().language()->choose(app::LanguageSetting::Language::th);
+    EXPECT_TRUE(wait_until([&] { return reason->property("text").toString().startsWith(QString::fromUtf8("สาเหตุ")); }));
+    EXPECT_TRUE(draws_every_glyph(reason->property("text").toString(), reason->property("font").value<QFont>()));
+    EXPECT_TRUE(window.view().grabWindow().save(shots + QStringLiteral("/start-failure-%1-th.png").arg(c.name)));
+  }
+}
+
 }  // namespace
 }  // namespace varno::runner
