@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScreen>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -100,6 +101,35 @@ TEST(MainWindowDesktop, QuitWhileSharingLetsTheShareStopFirst) {
     ASSERT_TRUE(gone.wait(30000));
     if (!ui_answers) EXPECT_GE(timer.elapsed(), 2900);  // the 3 s limit, never earlier
   }
+}
+
+TEST(MainWindowDesktop, ClientSizeAndFullScreen) {
+  desktop_app(false);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  QWindow& view = window.view();
+  auto& channel = window.window_channel();
+  ASSERT_TRUE(wait_until([&] { return !view.frameMargins().isNull(); }));  // the window manager framed it
+  const QPoint corner = view.framePosition();
+  channel.setClientSize(800, 600, false);
+  EXPECT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
+  EXPECT_EQ(view.framePosition(), corner);
+  // Larger than the screen's work area: the outer size is the work area's, at its left and top edges.
+  const QRect work = view.screen()->availableGeometry();
+  channel.setClientSize(5000, 5000, true);
+  EXPECT_TRUE(wait_until([&] { return view.frameGeometry().size() == work.size(); }))
+      << view.frameGeometry().width() << "x" << view.frameGeometry().height();
+  EXPECT_EQ(view.framePosition(), work.topLeft());
+  channel.setClientSize(800, 600, true);
+  ASSERT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
+  const QRect before = view.geometry();
+  channel.setFullScreen(true);
+  channel.setFullScreen(true);  // a second time does nothing
+  EXPECT_TRUE(wait_until([&] { return view.geometry() == view.screen()->geometry(); }));
+  channel.setClientSize(640, 480, false);  // ignored while full screen
+  channel.setFullScreen(false);
+  EXPECT_TRUE(wait_until([&] { return view.geometry() == before; }));
 }
 
 std::string title_bar_variant(QWindow& window) {
