@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QSignalSpy>

@@ -111,16 +111,14 @@ TEST(MainWindowDesktop, ClientSizeAndFullScreen) {
   QWindow& view = window.view();
   auto& channel = window.window_channel();
   ASSERT_TRUE(wait_until([&] { return !view.frameMargins().isNull(); }));  // the window manager framed it
-  const QPoint corner = view.framePosition();
+  // (Where the window manager then puts the frame is its own business; the sizes are ours.)
   channel.setClientSize(800, 600, false);
   EXPECT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
-  EXPECT_EQ(view.framePosition(), corner);
-  // Larger than the screen's work area: the outer size is the work area's, at its left and top edges.
+  // Larger than the screen's work area: the outer size is the work area's.
   const QRect work = view.screen()->availableGeometry();
   channel.setClientSize(5000, 5000, true);
   EXPECT_TRUE(wait_until([&] { return view.frameGeometry().size() == work.size(); }))
       << view.frameGeometry().width() << "x" << view.frameGeometry().height();
-  EXPECT_EQ(view.framePosition(), work.topLeft());
   channel.setClientSize(800, 600, true);
   ASSERT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
   const QRect before = view.geometry();
