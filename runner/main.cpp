@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   (void)varno::runner::register_url_scheme(varno::runner::user_applications_folder(),
                                            QApplication::applicationFilePath());
 
-  varno::runner::MainWindow window({.arguments = arguments, .video = varno::runner::bind_video_exports()});
+  varno::runner::MainWindow window({.arguments = arguments, .video = &varno::runner::bind_video_exports});
   window.create();
   window.serve(*first);
   QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);

@@ -65,7 +65,7 @@ void MainWindow::create() {
   view_.resize(1120, 720);
   view_.installEventFilter(this);
 
-  video_ = std::make_unique<VideoTexture>(registrar_, options_.video);
+  video_ = std::make_unique<VideoTexture>(registrar_);
   frame_channel_ = std::make_unique<FrameChannelImpl>(video_->id());
   tray_ = std::make_unique<SharingTray>(
       SharingTray::Callbacks{
@@ -91,10 +91,17 @@ void MainWindow::create() {
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/qml/VarNoApp.qml")));
-  shell_->start(options_.core_library);
-
-  if (!started_hidden(options_.arguments)) view_.show();
   update_title_bar();
+  if (started_hidden(options_.arguments)) return start_core();
+  connect(&view_, &QQuickWindow::frameSwapped, this, &MainWindow::start_core, Qt::QueuedConnection);
+  view_.show();
+}
+
+void MainWindow::start_core() {
+  if (std::exchange(core_started_, true)) return;
+  disconnect(&view_, &QQuickWindow::frameSwapped, this, &MainWindow::start_core);
+  if (options_.video) video_->bind(options_.video());
+  shell_->start(options_.core_library);
 }
 
 void MainWindow::serve(FirstInstance& instance) {

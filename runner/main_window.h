@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "file_channel.h"
@@ -25,7 +26,8 @@ namespace varno::runner {
 struct WindowOptions {
   QStringList arguments;        // the command line without the program
   std::filesystem::path core_library;  // empty: libvarno_bridge.so where the call layer usually finds it
-  VideoExports video;                  // the core's video exports, as bound
+  // Binds the core's video exports; called once the window has shown its first frame (empty: none).
+  std::function<VideoExports()> video;
   Revealer revealer = desktop_revealer();
   QString version = QStringLiteral(VARNO_VERSION);  // the program's own, for the tray's title
 };
@@ -67,6 +69,8 @@ class MainWindow : public QObject {
 
  private:
   void destroy_window();
+  // Loads the core and its video exports: after the first frame, so that loading them does not delay it.
+  void start_core();
   void update_title_bar();
 
   WindowOptions options_;
@@ -85,6 +89,7 @@ class MainWindow : public QObject {
   QTimer quit_timer_;
   bool quitting_ = false;
   bool destroying_ = false;
+  bool core_started_ = false;
   int appearance_mode_ = -1;
   bool full_screen_ = false;
   QRect saved_geometry_;

@@ -21,8 +21,12 @@ VideoExports bind_video_exports() {
   return exports;
 }
 
-VideoTexture::VideoTexture(app::TextureRegistrar& registrar, VideoExports exports)
-    : registrar_(registrar), exports_(exports), id_(registrar_.register_texture(frame_)) {
+VideoTexture::VideoTexture(app::TextureRegistrar& registrar)
+    : registrar_(registrar), id_(registrar_.register_texture(frame_)) {}
+
+void VideoTexture::bind(VideoExports exports) {
+  if (exports_.bound()) return;
+  exports_ = exports;
   if (exports_.bound()) exports_.set_listener(&VideoTexture::on_picture, this);
 }
 

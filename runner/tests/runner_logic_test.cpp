@@ -312,7 +312,8 @@ TEST(VideoTexture, WithoutTheCoreTheTextureStillHasAnId) {
   app::TextureRegistrar registrar;
   qint64 id = 0;
   {
-    VideoTexture texture(registrar, VideoExports{});
+    VideoTexture texture(registrar);
+    texture.bind({});
     id = texture.id();
     EXPECT_GT(id, 0);
     const auto pixels = registrar.find(id)->lock_pixels();

@@ -36,8 +36,8 @@ TEST(VideoTextureDesktop, ShowsThePicturePublishedThroughTheCoreExports) {
   ASSERT_TRUE(desktop.ready());
   test::qt_app();
   app::TextureRegistrar registrar;
-  VideoTexture texture(registrar, VideoExports{.set_listener = &varno_video_set_listener,
-                                               .size = &varno_video_size, .copy = &varno_video_copy});
+  VideoTexture texture(registrar);
+  texture.bind({.set_listener = &varno_video_set_listener, .size = &varno_video_size, .copy = &varno_video_copy});
 
   QTemporaryDir dir;
   const QString qml = dir.filePath("Frame.qml");

@@ -148,6 +148,7 @@ TEST(MainWindowDesktop, TitleBarFollowsTheAppearance) {
   MainWindow window(options());
   window.create();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(wait_until([&] { return window.shell().ready(); }));  // the look is echoed from then on
   window.shell().appearance()->choose(app::AppearanceSetting::Appearance::dark);
   EXPECT_EQ(title_bar_variant(window.view()), "dark");
   window.shell().appearance()->choose(app::AppearanceSetting::Appearance::light);
