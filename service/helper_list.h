@@ -15,7 +15,8 @@ class HelperList {
  public:
   explicit HelperList(std::size_t capacity) : capacity_(capacity) {}
 
-  // Whether another helper may be added now.
+  // Whether another helper may be added now. Starts run outside the lock, so starts under way at the same
+  // moment may each add one more: the list never holds more than its capacity plus the connections served.
   [[nodiscard]] bool has_room();
   void add(ChildProcess helper, SessionInfo session);
   // The session of the running helper with this id; none when no running helper of this service has it.

@@ -4,15 +4,18 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <condition_variable>
 #include <fstream>
 
+#include "helper_list.h"
 #include "helper_main.h"
 #include "host/helper_pipes.h"
 #include "launch.h"
 #include "policy_store.h"
+#include "secure_attention.h"
 #include "service_test_support.h"
 #include "test_pictures.h"
 #include "varno/platform/h264_decoder.h"
@@ -255,6 +258,55 @@ TEST(HelperArguments, TokensAndUsersAreCheckedBeforeAnythingElse) {
   EXPECT_EQ(parse_user_id("0"), 0u);
   EXPECT_EQ(parse_user_id("4294967294"), 4294967294u);
   EXPECT_EQ(parse_user_id("01"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace varno::service
+
+namespace varno::service {
+namespace {
+
+TEST(SecureAttention, CtrlAltDeleteIsPressedAndReleasedOnTheSessionsDisplay) {
+  auto x = Xvfb::start(320, 240);
+  ASSERT_TRUE(x) << "Xvfb did not start";
+  platform::test_support::TestWindow window(x->name());
+  ASSERT_TRUE(window.ok());
+  ASSERT_TRUE(press_ctrl_alt_del(own_session(x->name(), "/")));
+  const auto seen = window.events(6, wide);
+  ASSERT_EQ(seen.size(), 6u);
+  // Control_L, Alt_L, Delete down in that order, then all three up.
+  const std::vector<std::uint32_t> keys = {0xFFE3, 0xFFE9, 0xFFFF};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].type, XCB_KEY_PRESS);
+    EXPECT_EQ(seen[i].keysym, keys[i]);
+    EXPECT_EQ(seen[i + 3].type, XCB_KEY_RELEASE);
+  }
+}
+
+TEST(HelperList, EndedHelpersAreReapedAndTheListIsBounded) {
+  HelperList list(2);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(list.has_room());
+    auto child = launch(Launch{.program = "/bin/sleep", .arguments = {"60"}, .environment = {}, .folder = "/",
+                               .as = {::getuid(), ::getgid(), {}}});
+    ASSERT_TRUE(child) << child.error();
+    pids.push_back(child->pid());
+    list.add(std::move(*child), own_session(":1", "/"));
+  }
+  EXPECT_FALSE(list.has_room());
+  EXPECT_TRUE(list.running_helper(pids[0]));
+  // The first one ends: it is reaped at the next use, and its place and its id are free again.
+  ::kill(pids[0], SIGKILL);
+  const int pidfd = open_pidfd(pids[0]);
+  pollfd p{.fd = pidfd, .events = POLLIN, .revents = 0};
+  ASSERT_EQ(::poll(&p, 1, 60'000), 1);
+  ::close(pidfd);
+  EXPECT_FALSE(list.running_helper(pids[0]));
+  EXPECT_TRUE(list.has_room());
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(::waitpid(pids[0], nullptr, WNOHANG), -1) << "the ended helper was reaped";
+  ::kill(pids[1], SIGKILL);
 }
 
 }  // namespace

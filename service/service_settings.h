@@ -12,7 +12,8 @@ namespace varno::service {
 
 using ReleaseKey = std::array<std::uint8_t, 32>;
 
-// The maker's release key that signs the main program and the installers, as standard base64.
+// The release key the service trusts unless told otherwise, as standard base64: the public half of the key that
+// signs the main program and the installers of release builds.
 inline constexpr const char* default_release_key = "9UiBPhR5ba2LFBxs/1K2zIrRbryTBRh2+ngUf6YLhvs=";
 
 struct ServiceSettings {

@@ -43,9 +43,11 @@ struct CheckedInstaller {
 [[nodiscard]] InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size,
                                                    std::string_view sha256, std::string_view signature);
 
-// The installer names the version it installs in its own (signed) bytes: the marker followed by
-// "major.minor.patch". The first marker counts; none without one or with a malformed version.
-inline constexpr std::string_view installer_version_marker = "VARNO-INSTALLER-VERSION=";
+// The version an installer installs, from the maker's stamp at its end (the same stamp the service reads):
+//   content | info text | u32 info length (little-endian) | "VARNOSIG" | 64-byte signature
+// where the info text's line "FileVersion=a.b.c" or "FileVersion=a.b.c.d" names it (the fourth number is not
+// used). None without a stamp or with a malformed version.
+inline constexpr std::string_view stamp_mark = "VARNOSIG";
 [[nodiscard]] std::optional<Version> installer_version(ByteView file);
 
 // Whether `version` is greater than the one `text` names ("1.0.4"); false when the text is not three unsigned

@@ -100,21 +100,32 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
   }
 }
 
-TEST(InstallerCheck, VersionInsideTheInstaller) {
-  using namespace std::literals;
+TEST(InstallerCheck, VersionFromTheStamp) {
+  const std::string script = "#!/bin/sh\nexit 0\n";
   struct Case {
-    std::string_view body;
+    const char* name;
+    std::string file;
     std::optional<Version> version;
   };
-  for (const auto& c : {Case{"#!/bin/sh\n# VARNO-INSTALLER-VERSION=1.0.5\n", Version{1, 0, 5}},
-                        Case{"\x7f" "ELF\0\0VARNO-INSTALLER-VERSION=2.10.300\0rest"sv, Version{2, 10, 300}},
-                        Case{"VARNO-INSTALLER-VERSION=1.0.5 VARNO-INSTALLER-VERSION=9.9.9", Version{1, 0, 5}},
-                        Case{"VARNO-INSTALLER-VERSION=1.0", std::nullopt},
-                        Case{"VARNO-INSTALLER-VERSION=1.0.5.1", std::nullopt},
-                        Case{"VARNO-INSTALLER-VERSION=1.0.65536", std::nullopt},
-                        Case{"VARNO-INSTALLER-VERSION=", std::nullopt}, Case{"no version", std::nullopt}}) {
-    SCOPED_TRACE(std::string(c.body));
-    EXPECT_EQ(installer_version(as_bytes(c.body)), c.version);
+  std::string two_lines = test::stamped(script, "1.0.5");
+  for (const auto& c : std::vector<Case>{
+           {"three numbers", test::stamped(script, "1.0.5"), Version{1, 0, 5}},
+           {"four numbers", test::stamped(std::string("\x7f" "ELF\0\0", 6), "2.10.300.7"), Version{2, 10, 300}},
+           {"two numbers", test::stamped(script, "1.0"), std::nullopt},
+           {"five numbers", test::stamped(script, "1.0.5.1.1"), std::nullopt},
+           {"above 16 bits", test::stamped(script, "1.0.65536"), std::nullopt},
+           {"a sign", test::stamped(script, "1.+0.5"), std::nullopt},
+           {"empty", test::stamped(script, ""), std::nullopt},
+           {"no stamp", script + "FileVersion=1.0.5\n", std::nullopt},
+           {"info longer than the file", [&] {
+              std::string f = test::stamped(script, "1.0.5");
+              f[f.size() - 76 + 3] = '\x7f';
+              return f;
+            }(), std::nullopt},
+           {"stamp alone", test::stamped("", "3.0.0"), Version{3, 0, 0}},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(installer_version(as_bytes(c.file)), c.version);
   }
 }
 

@@ -52,11 +52,13 @@ class UpdateInstall : public ::testing::Test {
     return root_ / folder / "varno";
   }
 
-  // A signed script that records what ran, with which arguments, once it has run.
+  // A signed, stamped script that records what ran, with which arguments, once it has run (the shell stops at
+  // its exit, before the stamp).
   std::string installer_body(const std::string& version, const std::string& tag) const {
     const std::string out = (root_ / "ran").string();
-    return "#!/bin/sh\n# VARNO-INSTALLER-VERSION=" + version + "\n# " + tag + "\nprintf '%s\\n' \"$0\" \"$@\" > '" +
-           out + ".args'\ncat \"$0\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n";
+    return test::stamped("#!/bin/sh\n# " + tag + "\nprintf '%s\\n' \"$0\" \"$@\" > '" + out + ".args'\ncat \"$0\" > '" +
+                             out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\nexit 0\n",
+                         version);
   }
 
   // The download as the UI leaves it: in a folder of its own.

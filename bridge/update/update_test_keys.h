@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "wire/bytes.h"
 
@@ -28,6 +29,17 @@ inline std::string sha256_hex(ByteView bytes) {
     out += hex[digest[i] & 15];
   }
   return out;
+}
+
+// `content` with the maker's stamp after it, naming `version` (the stamp's own signature is not what the
+// update check looks at: it is left zero).
+inline std::string stamped(std::string content, std::string_view version) {
+  const std::string info = "FileVersion=" + std::string(version) + "\nFileDescription=VarNo Setup\n";
+  content += info;
+  for (int i = 0; i < 4; ++i) content += static_cast<char>(info.size() >> (8 * i));
+  content += "VARNOSIG";
+  content += std::string(64, '\0');
+  return content;
 }
 
 class SigningKey {

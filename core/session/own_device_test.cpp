@@ -89,10 +89,19 @@ TEST(OwnDevice, SmallOrderKeysAreRefused) {
 TEST(OwnDevice, PublicKeyOfAPrivateKey) {
   const DeviceKey key = fresh_key();
   EXPECT_EQ(public_key(key.private_key.bytes), key.public_key);
-  // RFC 7748, section 6.1: Alice's key pair.
-  auto alice = public_key(test::from_hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"));
-  ASSERT_TRUE(alice.has_value());
-  EXPECT_EQ(test::to_hex(*alice), "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
+  // RFC 7748, section 6.1: Alice's and Bob's key pairs.
+  struct Case {
+    const char* private_key;
+    const char* public_key;
+  };
+  for (const auto& c : {Case{"77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a",
+                             "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"},
+                        Case{"5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb",
+                             "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"}}) {
+    const auto key = public_key(test::from_hex(c.private_key));
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(test::to_hex(*key), c.public_key);
+  }
 }
 
 TEST(OwnDevice, PrivateKeyLengths) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -23,6 +24,22 @@ bool is_executable_file(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> find_program(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (name.empty() || name.find('/') != std::string_view::npos || path == nullptr) return std::nullopt;
+  std::string_view folders = path;
+  while (!folders.empty()) {
+    const auto colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+    // An empty entry or a relative one would depend on the current folder.
+    if (folder.empty() || folder.front() != '/') continue;
+    const auto candidate = std::filesystem::path(folder) / name;
+    if (is_executable_file(candidate.string())) return candidate;
+  }
+  return std::nullopt;
+}
 
 bool start_detached(const DetachedStart& start) {
   if (start.argv.empty() || !is_executable_file(start.argv.front())) return false;

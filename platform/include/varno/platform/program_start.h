@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varno::platform {
@@ -13,6 +14,9 @@ struct DetachedStart {
   // A folder removed with everything in it once the program has ended.
   std::optional<std::filesystem::path> remove_when_done = std::nullopt;
 };
+
+// The executable file of that name in a folder of $PATH; none when there is none.
+[[nodiscard]] std::optional<std::filesystem::path> find_program(std::string_view name);
 
 // Starts the program in the background, in a process of its own that this process need not wait for; true when
 // it is an executable file and the start went through. Nothing of the arguments is read by a shell.

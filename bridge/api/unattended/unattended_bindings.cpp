@@ -1,0 +1,43 @@
+// What unattended entry needs of this computer, as API functions: the readiness probe and its settings pages,
+// the owner check, start at sign-in and the lock after an automatic sign-in.
+#include "api_bodies.h"
+#include "system/sign_in_lock.h"
+#include "system/start_at_sign_in.h"
+#include "unattended/readiness.h"
+#include "unattended/readiness_settings.h"
+#include "varno/platform/autostart.h"
+
+namespace varno::api {
+
+bool unattended_available() { return true; }
+
+std::vector<ReadinessCheck> unattended_readiness() {
+  std::vector<ReadinessCheck> checks;
+  for (const auto& c : unattended::unattended_readiness(unattended::current_system_places())) {
+    checks.push_back({static_cast<ReadinessItem>(c.item), static_cast<ReadinessState>(c.state)});
+  }
+  return checks;
+}
+
+bool open_readiness_settings(ReadinessItem item) {
+  return unattended::open_readiness_settings(static_cast<unattended::ReadinessItem>(item));
+}
+
+// The desktop offers no consent check that proves the owner is present.
+WindowsHelloOutcome confirm_owner_with_windows_hello(std::string) { return WindowsHelloOutcome::notSetUp; }
+
+bool start_at_sign_in_on_windows(bool on) {
+  return system::start_at_sign_in(on, platform::autostart_folder(), platform::own_program_path());
+}
+
+WindowsLockOutcome lock_after_automatic_sign_in_on_windows() {
+  const auto outcome = system::lock_after_automatic_sign_in(system::own_arguments(), system::system_sign_in_lock());
+  return static_cast<WindowsLockOutcome>(outcome);
+}
+
+static_assert(static_cast<int>(system::LockOutcome::failed) == static_cast<int>(WindowsLockOutcome::failed));
+static_assert(static_cast<int>(unattended::ReadinessItem::serviceAllowsVarNo) ==
+              static_cast<int>(ReadinessItem::serviceAllowsVarNo));
+static_assert(static_cast<int>(unattended::ReadinessState::unknown) == static_cast<int>(ReadinessState::unknown));
+
+}  // namespace varno::api
