@@ -1,10 +1,10 @@
 # Entry points: `make test` sets the machine up when needed, builds with ASan and UBSan and runs every test.
-# Race checks: `make tsan`; fuzzing: `make fuzz`; benchmarks: `make bench`.
+# Race checks: `make tsan`; fuzzing: `make fuzz`; benchmarks: `make bench`; the program itself: `make run`.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 SETUP_STAMP := build/.setup-$(shell sha1sum scripts/setup | cut -c1-12)
 
-.PHONY: test tsan fuzz bench setup clean
+.PHONY: test tsan fuzz bench run setup clean
 
 $(SETUP_STAMP): scripts/setup
 	bash scripts/setup
@@ -33,6 +33,13 @@ bench: $(SETUP_STAMP)
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNO_TESTS=OFF -DVARNO_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	bash scripts/run-benchmarks build/bench
+
+# Builds the program and the core and starts them; without VARNO_SIGNALLING_URL, against the local test
+# signalling server and relay on 127.0.0.1.
+run: $(SETUP_STAMP)
+	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNO_TESTS=OFF -DVARNO_FIXTURES=ON
+	cmake --build build/run -j $(JOBS) --target varno varno_bridge varno_signal_server
+	bash scripts/run-local build/run
 
 clean:
 	rm -rf build

@@ -1,6 +1,5 @@
 // The program the user starts: one instance per user and display, the URL scheme, the main window with the UI.
 #include <QApplication>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "command_line.h"
@@ -27,15 +26,10 @@ int main(int argc, char** argv) {
 
   (void)varno::runner::register_url_scheme(varno::runner::user_applications_folder(),
                                            QApplication::applicationFilePath());
-  QQuickStyle::setStyle(QStringLiteral("Material"));
 
-  varno::runner::MainWindow window({.arguments = arguments, .video = varno::runner::bind_video_exports()});
+  varno::runner::MainWindow window({.arguments = arguments, .video = &varno::runner::bind_video_exports});
   window.create();
-  QObject::connect(first.get(), &varno::runner::FirstInstance::linkForwarded, &window.links(),
-                   &varno::runner::LinksChannelImpl::forwarded);
-  QObject::connect(first.get(), &varno::runner::FirstInstance::bringToFront, &window,
-                   &varno::runner::MainWindow::bring_to_front);
+  window.serve(*first);
   QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);
-  first->listen();
   return application.exec();
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QScreen>
 
 #include "command_line.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(WindowOptions options, QObject* parent)
       store_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VarNo"), QStringLiteral("VarNo")) {
   quit_timer_.setSingleShot(true);
   quit_timer_.setInterval(3000);
+  quit_timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
   connect(&quit_timer_, &QTimer::timeout, this, &MainWindow::destroy_window);
 }
 
@@ -54,6 +56,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::create() {
+  QQuickStyle::setStyle(QStringLiteral("Material"));
   const QIcon icon = product_icon();
   view_.setTitle(QStringLiteral("VarNo"));
   view_.setIcon(icon);
@@ -62,7 +65,7 @@ void MainWindow::create() {
   view_.resize(1120, 720);
   view_.installEventFilter(this);
 
-  video_ = std::make_unique<VideoTexture>(registrar_, options_.video);
+  video_ = std::make_unique<VideoTexture>(registrar_);
   frame_channel_ = std::make_unique<FrameChannelImpl>(video_->id());
   tray_ = std::make_unique<SharingTray>(
       SharingTray::Callbacks{
@@ -88,10 +91,23 @@ void MainWindow::create() {
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/qml/VarNoApp.qml")));
-  shell_->start();
-
-  if (!started_hidden(options_.arguments)) view_.show();
   update_title_bar();
+  if (started_hidden(options_.arguments)) return start_core();
+  connect(&view_, &QQuickWindow::frameSwapped, this, &MainWindow::start_core, Qt::QueuedConnection);
+  view_.show();
+}
+
+void MainWindow::start_core() {
+  if (std::exchange(core_started_, true)) return;
+  disconnect(&view_, &QQuickWindow::frameSwapped, this, &MainWindow::start_core);
+  if (options_.video) video_->bind(options_.video());
+  shell_->start(options_.core_library);
+}
+
+void MainWindow::serve(FirstInstance& instance) {
+  connect(&instance, &FirstInstance::linkForwarded, links_.get(), &LinksChannelImpl::forwarded);
+  connect(&instance, &FirstInstance::bringToFront, this, &MainWindow::bring_to_front);
+  instance.listen();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "file_channel.h"
 #include "shell_channels.h"
 #include "sharing_tray.h"
+#include "single_instance.h"
 #include "startup/app_shell.h"
 #include "video/texture_registrar.h"
 #include "video_texture.h"
@@ -22,9 +25,11 @@ namespace varno::runner {
 
 struct WindowOptions {
   QStringList arguments;        // the command line without the program
-  VideoExports video;           // the core's video exports, as bound
+  std::filesystem::path core_library;  // empty: libvarno_bridge.so where the call layer usually finds it
+  // Binds the core's video exports; called once the window has shown its first frame (empty: none).
+  std::function<VideoExports()> video;
   Revealer revealer = desktop_revealer();
-  QString version = QStringLiteral(VARNO_VERSION);
+  QString version = QStringLiteral(VARNO_VERSION);  // the program's own, for the tray's title
 };
 
 class MainWindow : public QObject {
@@ -35,6 +40,8 @@ class MainWindow : public QObject {
 
   // Loads the UI and shows the window unless the program was started hidden.
   void create();
+  // Takes the links and bring-to-front requests of later starts of the program.
+  void serve(FirstInstance& instance);
 
   QQuickView& view() { return view_; }
   SharingTray& tray() { return *tray_; }
@@ -62,6 +69,8 @@ class MainWindow : public QObject {
 
  private:
   void destroy_window();
+  // Loads the core and its video exports: after the first frame, so that loading them does not delay it.
+  void start_core();
   void update_title_bar();
 
   WindowOptions options_;
@@ -80,6 +89,7 @@ class MainWindow : public QObject {
   QTimer quit_timer_;
   bool quitting_ = false;
   bool destroying_ = false;
+  bool core_started_ = false;
   int appearance_mode_ = -1;
   bool full_screen_ = false;
   QRect saved_geometry_;

@@ -8,8 +8,9 @@
 namespace varno::runner {
 
 VideoExports bind_video_exports() {
+  // Where the call layer finds it: beside the program, else (during development) in the build folder.
   const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libvarno_bridge.so");
-  const QByteArray name = QFileInfo::exists(beside) ? QFile::encodeName(beside) : QByteArray("libvarno_bridge.so");
+  const QByteArray name = QFileInfo::exists(beside) ? QFile::encodeName(beside) : QByteArray(VARNO_BRIDGE_BUILD_PATH);
   // The call layer loads the same library; the second open finds it loaded. It is never closed.
   void* library = dlopen(name.constData(), RTLD_NOW);
   VideoExports exports;
@@ -20,8 +21,12 @@ VideoExports bind_video_exports() {
   return exports;
 }
 
-VideoTexture::VideoTexture(app::TextureRegistrar& registrar, VideoExports exports)
-    : registrar_(registrar), exports_(exports), id_(registrar_.register_texture(frame_)) {
+VideoTexture::VideoTexture(app::TextureRegistrar& registrar)
+    : registrar_(registrar), id_(registrar_.register_texture(frame_)) {}
+
+void VideoTexture::bind(VideoExports exports) {
+  if (exports_.bound()) return;
+  exports_ = exports;
   if (exports_.bound()) exports_.set_listener(&VideoTexture::on_picture, this);
 }
 

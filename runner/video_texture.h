@@ -27,13 +27,16 @@ class VideoTexture {
  public:
   // Until the first picture, and for good when the exports are not all bound, the texture is one transparent
   // black pixel.
-  VideoTexture(app::TextureRegistrar& registrar, VideoExports exports);
+  explicit VideoTexture(app::TextureRegistrar& registrar);
   // Clears the core's listener first: once that returns no listener call runs and none follows.
   ~VideoTexture();
   VideoTexture(const VideoTexture&) = delete;
   VideoTexture& operator=(const VideoTexture&) = delete;
 
   [[nodiscard]] qint64 id() const { return id_; }
+
+  // Takes the core's exports and, when all three are there, starts listening for its pictures. Once only.
+  void bind(VideoExports exports);
 
   class Frame final : public app::PixelBufferTexture {
    public:

@@ -1,6 +1,11 @@
 #include "startup/app_shell.h"
 
 #include <QLocale>
+#include <QPointer>
+
+#include "api_client.h"
+#include "calllayer/core_lib.h"
+#include "startup/qt_post_hook.h"
 
 namespace varno::app {
 
@@ -19,10 +24,27 @@ AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textur
 
 AppShell::~AppShell() = default;
 
-void AppShell::start() {
-  install_facts_ = std::make_unique<InstallFacts>(store_, InstallFacts::Send());
+void AppShell::start(std::filesystem::path core_library) {
+  CoreLib::get().init({.library = std::move(core_library), .post = qt_post_hook()},
+                      [self = QPointer(this)](std::expected<void, std::string> started) {
+                        if (!self) return;
+                        if (!started) return self->fail(QString::fromStdString(started.error()));
+                        self->core_started();
+                      });
+}
+
+void AppShell::core_started() {
+  install_facts_ = std::make_unique<InstallFacts>(
+      store_, [this](const QString& id, bool is_new, const QString& source) {
+        if (auto sent = setInstallFacts(id.toStdString(), is_new, source.toStdString()); !sent)
+          fail(QString::fromStdString(sent.error().text));
+      });
+  if (failed()) return;
   show_appearance_in_window();
   connect(&appearance_, &AppearanceSetting::changed, this, &AppShell::show_appearance_in_window);
+  auto version = appVersion();
+  if (!version) return fail(QString::fromStdString(version.error().text));
+  version_ = QString::fromStdString(*version);
   links_ = std::make_unique<IncomingLinks>(channels_.links, endpoints_.web_site + QStringLiteral("/j/"));
   links_->start();
   stage_ = Stage::ready;

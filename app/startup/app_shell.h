@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "links/incoming_links.h"
@@ -47,8 +48,10 @@ class AppShell : public QObject {
            QObject* parent = nullptr);
   ~AppShell() override;
 
-  // The rest of the start-up, in its fixed order; ends ready, or failed with the reason.
-  void start();
+  // The rest of the start-up, in its fixed order: the core library (loaded, checked and started), the install
+  // facts, the look echoed to the window, the app's version, the incoming links. Ends ready, or failed with the
+  // reason when the core cannot be used. `core_library` empty: the usual place.
+  void start(std::filesystem::path core_library = {});
 
   [[nodiscard]] Stage stage() const { return stage_; }
   [[nodiscard]] bool ready() const { return stage_ == Stage::ready; }
@@ -66,6 +69,7 @@ class AppShell : public QObject {
   void stageChanged();
 
  private:
+  void core_started();
   void fail(const QString& reason);
   void show_appearance_in_window();
 

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -211,6 +214,38 @@ TEST(FileChannel, RevealShowsTheFirstFileOrItsFolderNeverTheFile) {
   EXPECT_EQ(opened.size(), 2);
 }
 
+TEST(FileChannel, DropsReachTheUiOnlyWhileAccepted) {
+  test::qt_app();
+  QTemporaryDir dir;
+  for (const char* name : {"one.txt", "two.txt"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+  QDir(dir.path()).mkdir("folder");
+  QWindow window;
+  FileChannelImpl files(window, desktop_revealer());
+  QSignalSpy dropped(&files, &app::FilesChannel::dropped);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dir.filePath("two.txt")), QUrl::fromLocalFile(dir.filePath("folder")),
+                QUrl::fromLocalFile(dir.filePath("one.txt"))});
+  const auto drop = [&] {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+    return enter.isAccepted();
+  };
+  EXPECT_FALSE(drop());  // drops are off at start
+  EXPECT_EQ(dropped.count(), 0);
+  files.acceptDrops(true);
+  EXPECT_TRUE(drop());
+  ASSERT_EQ(dropped.count(), 1);
+  const QVariantList list = dropped[0][0].toList();
+  ASSERT_EQ(list.size(), 2);  // the folder is left out, the order kept
+  EXPECT_EQ(list[0].toMap().value("name").toString(), "two.txt");
+  EXPECT_EQ(list[1].toMap().value("name").toString(), "one.txt");
+  files.acceptDrops(false);
+  EXPECT_FALSE(drop());
+  EXPECT_EQ(dropped.count(), 1);
+}
+
 TEST(UrlScheme, DesktopEntryHandsVarnoLinksToTheProgram) {
   QTemporaryDir dir;
   ASSERT_TRUE(register_url_scheme(dir.filePath("applications"), "/opt/Var No/var\"no"));
@@ -277,7 +312,8 @@ TEST(VideoTexture, WithoutTheCoreTheTextureStillHasAnId) {
   app::TextureRegistrar registrar;
   qint64 id = 0;
   {
-    VideoTexture texture(registrar, VideoExports{});
+    VideoTexture texture(registrar);
+    texture.bind({});
     id = texture.id();
     EXPECT_GT(id, 0);
     const auto pixels = registrar.find(id)->lock_pixels();

@@ -1,0 +1,99 @@
+// A second start of the real program against a first instance in this process: what it forwards, and when it
+// only brings the window to the front.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "main_window.h"
+#include "qt_test_app.h"
+#include "single_instance.h"
+
+namespace varno::runner {
+namespace {
+
+class InstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString path = dir_.filePath(folder);
+      QDir().mkpath(path);
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      qputenv(folder, QFile::encodeName(path));
+    }
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    test::qt_app();
+  }
+
+  // Runs a later start of the program and waits for it to end; its exit code.
+  int second_start(const QStringList& arguments) {
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    second.setProcessEnvironment(env);
+    QSignalSpy ended(&second, &QProcess::finished);
+    second.start(QStringLiteral(VARNO_PROGRAM), arguments);
+    if (!ended.wait(60000)) return -1;
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
+  const QString base = instance_base_path();
+  auto first = InstanceClaim::claim(base);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(InstanceClaim::claim(base));  // the lock is held
+  MainWindow window({.arguments = {"--started-at-sign-in"}, .video = {},
+                     .revealer = {.show_in_file_manager = [](const QString&) { return true; }, .open_folder = {}}});
+  window.create();
+  window.serve(*first);
+  QSignalSpy raised(first.get(), &FirstInstance::bringToFront);
+  QSignalSpy forwarded(first.get(), &FirstInstance::linkForwarded);
+  QElapsedTimer timer;
+  timer.start();
+  while (!window.shell().ready() && timer.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(window.shell().ready());
+  EXPECT_FALSE(window.view().isVisible());  // started hidden
+
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    int raises;
+    const char* pending;  // the link the UI then holds; empty: none
+  };
+  const QString too_long = "varno://j/" + QString(4087, 'a');  // 4097 bytes
+  for (const Case& c : std::initializer_list<Case>{
+           {"a link", {"varno://j/123456789012#s3cret"}, 1, "https://varno.example/j/123456789012#s3cret"},
+           {"started at sign-in", {"--started-at-sign-in", "varno://j/222222222222#x"}, 0, ""},
+           {"after an update", {"varno://j/333333333333#y", "--after-update"}, 0, ""},
+           {"a link of 4097 bytes", {too_long}, 1, ""},
+           {"no link", {}, 1, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    raised.clear();
+    forwarded.clear();
+    EXPECT_EQ(second_start(c.arguments), 0);
+    // A later start that raises the window sends its link first; wait for the raise, which comes last.
+    if (c.raises > 0) {
+      EXPECT_TRUE(raised.count() > 0 || raised.wait(60000));
+    } else {
+      // Nothing may arrive: a plain start afterwards proves that all before it has been read.
+      EXPECT_EQ(second_start({}), 0);
+      EXPECT_TRUE(raised.count() > 0 || raised.wait(60000));
+      EXPECT_EQ(raised.count(), 1);
+    }
+    if (c.raises > 0) EXPECT_EQ(raised.count(), c.raises);
+    EXPECT_EQ(window.shell().links()->take(), QString::fromUtf8(c.pending));
+    if (std::string_view(c.name) == "a link of 4097 bytes") EXPECT_EQ(forwarded.count(), 0);
+  }
+  EXPECT_TRUE(window.view().isVisible());  // raised by the later starts
+}
+
+}  // namespace
+}  // namespace varno::runner

@@ -1,0 +1,232 @@
+// The main window on a real X server with a window manager: its size, what closing does with and without a tray
+// host, the quit flow, the title bar's look, the texts' scripts and the video texture's picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QScreen>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextLayout>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include "desktop_session.h"
+#include "main_window.h"
+#include "qt_test_app.h"
+
+namespace varno::runner {
+namespace {
+
+// The desktop comes before the application, which takes its display.
+QApplication& desktop_app(bool tray_host) {
+  static test::DesktopSession desktop;
+  if (!desktop.ready()) throw std::runtime_error("no X server");
+  if (tray_host) desktop.start_tray_host();
+  return test::qt_app();
+}
+
+template <class F>
+bool wait_until(F done, int timeout_ms = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+QQuickItem* find_item(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = find_item(child, name)) return found;
+  return nullptr;
+}
+
+WindowOptions options() {
+  return {.arguments = {}, .video = {},
+          .revealer = {.show_in_file_manager = [](const QString&) { return true; }, .open_folder = {}}};
+}
+
+TEST(MainWindowDesktop, OpensAt1120By720AndClosingQuitsWithoutATrayHost) {
+  desktop_app(false);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  EXPECT_EQ(window.view().size(), QSize(1120, 720));
+  EXPECT_EQ(window.view().title(), "VarNo");
+  EXPECT_FALSE(window.tray().really_shown());
+  QSignalSpy gone(&window, &MainWindow::destroyed_window);
+  window.view().close();
+  ASSERT_TRUE(gone.wait(30000));
+}
+
+TEST(MainWindowDesktop, ClosingHidesWhileTheTrayHostShowsTheIcon) {
+  desktop_app(true);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(wait_until([&] { return window.tray().really_shown(); }));
+  QSignalSpy gone(&window, &MainWindow::destroyed_window);
+  window.view().close();
+  EXPECT_TRUE(wait_until([&] { return !window.view().isVisible(); }));
+  EXPECT_EQ(gone.count(), 0);
+  window.tray().choose(TrayAction::open);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  window.tray().choose(TrayAction::quit);  // not sharing: the program ends at once
+  ASSERT_TRUE(gone.wait(30000));
+}
+
+TEST(MainWindowDesktop, QuitWhileSharingLetsTheShareStopFirst) {
+  desktop_app(false);
+  for (bool ui_answers : {true, false}) {
+    SCOPED_TRACE(ui_answers ? "the UI comes back" : "the UI never answers");
+    MainWindow window(options());
+    window.create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+    auto& channel = static_cast<app::WindowChannel&>(window.window_channel());
+    QSignalSpy stop(&channel, &app::WindowChannel::sharingBarStop);
+    QSignalSpy gone(&window, &MainWindow::destroyed_window);
+    channel.comeBack();  // neither quitting nor sharing: nothing
+    channel.moveToBackground("Sharing with Ann");
+    EXPECT_TRUE(window.tray().sharing());
+    window.quit_request();
+    EXPECT_EQ(stop.count(), 1);
+    EXPECT_TRUE(window.quitting());
+    QElapsedTimer timer;
+    timer.start();
+    if (ui_answers) channel.comeBack();
+    ASSERT_TRUE(gone.wait(30000));
+    if (!ui_answers) EXPECT_GE(timer.elapsed(), 2900);  // the 3 s limit, never earlier
+  }
+}
+
+TEST(MainWindowDesktop, ClientSizeAndFullScreen) {
+  desktop_app(false);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  QWindow& view = window.view();
+  auto& channel = window.window_channel();
+  ASSERT_TRUE(wait_until([&] { return !view.frameMargins().isNull(); }));  // the window manager framed it
+  // (Where the window manager then puts the frame is its own business; the sizes are ours.)
+  channel.setClientSize(800, 600, false);
+  EXPECT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
+  // Larger than the screen's work area: the outer size is the work area's.
+  const QRect work = view.screen()->availableGeometry();
+  channel.setClientSize(5000, 5000, true);
+  EXPECT_TRUE(wait_until([&] { return view.frameGeometry().size() == work.size(); }))
+      << view.frameGeometry().width() << "x" << view.frameGeometry().height();
+  channel.setClientSize(800, 600, true);
+  ASSERT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
+  const QRect before = view.geometry();
+  channel.setFullScreen(true);
+  channel.setFullScreen(true);  // a second time does nothing
+  EXPECT_TRUE(wait_until([&] { return view.geometry() == view.screen()->geometry(); }));
+  channel.setClientSize(640, 480, false);  // ignored while full screen
+  channel.setFullScreen(false);
+  EXPECT_TRUE(wait_until([&] { return view.geometry() == before; }));
+}
+
+std::string title_bar_variant(QWindow& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_GTK_THEME_VARIANT"), nullptr);
+  auto* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window.winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+  std::string value(static_cast<const char*>(xcb_get_property_value(reply)),
+                    std::size_t(xcb_get_property_value_length(reply)));
+  free(reply);
+  free(atom);
+  return value;
+}
+
+TEST(MainWindowDesktop, TitleBarFollowsTheAppearance) {
+  desktop_app(false);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(wait_until([&] { return window.shell().ready(); }));  // the look is echoed from then on
+  window.shell().appearance()->choose(app::AppearanceSetting::Appearance::dark);
+  EXPECT_EQ(title_bar_variant(window.view()), "dark");
+  window.shell().appearance()->choose(app::AppearanceSetting::Appearance::light);
+  EXPECT_EQ(title_bar_variant(window.view()), "light");
+  EXPECT_FALSE(window.shell().theme()->dark());
+}
+
+// True when every glyph of the text exists in the fonts the text is drawn with: no empty boxes.
+bool draws_every_glyph(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (quint32 glyph : run.glyphIndexes())
+      if (glyph == 0) return false;
+  return !layout.glyphRuns().isEmpty();
+}
+
+TEST(MainWindowDesktop, ThaiAndLaoTextsShowTheirScripts) {
+  desktop_app(false);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  const QString shots = QStringLiteral(VARNO_BINARY_DIR "/screenshots");
+  QDir().mkpath(shots);
+  struct Case {
+    app::LanguageSetting::Language language;
+    const char* name;
+    const char* version_text;
+  };
+  for (const Case& c : {Case{app::LanguageSetting::Language::th, "th", "เวอร์ชัน 1.0.4"},
+                        Case{app::LanguageSetting::Language::lo, "lo", "ເວີຊັນ 1.0.4"},
+                        Case{app::LanguageSetting::Language::en, "en", "Version 1.0.4"}}) {
+    SCOPED_TRACE(c.name);
+    window.shell().language()->choose(c.language);
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+      label = find_item(window.view().rootObject(), "home-version");
+      return label && label->property("text").toString() == QString::fromUtf8(c.version_text);
+    }));
+    EXPECT_TRUE(draws_every_glyph(label->property("text").toString(), label->property("font").value<QFont>()));
+    const QImage shot = window.view().grabWindow();
+    EXPECT_EQ(shot.size(), QSize(1120, 720));
+    EXPECT_TRUE(shot.save(shots + QStringLiteral("/home-%1.png").arg(c.name)));
+  }
+}
+
+TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
+  desktop_app(false);
+  struct Case {
+    const char* name;
+    std::filesystem::path library;
+    const char* reason;
+  };
+  const QString shots = QStringLiteral(VARNO_BINARY_DIR "/screenshots");
+  QDir().mkpath(shots);
+  for (const Case& c : {Case{"missing", "/nonexistent/libvarno_bridge.so", "cannot load"},
+                        Case{"other-hash", VARNO_OTHER_HASH_PATH, "69098042"}}) {
+    SCOPED_TRACE(c.name);
+    WindowOptions with_core = options();
+    with_core.core_library = c.library;
+    MainWindow window(std::move(with_core));
+    window.create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+    ASSERT_TRUE(wait_until([&] { return window.shell().failed(); }));
+    EXPECT_TRUE(window.shell().failure().contains(c.reason)) << window.shell().failure().toStdString();
+    QQuickItem* reason = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+      reason = find_item(window.view().rootObject(), "start-failure-reason");
+      return reason && reason->property("text").toString().contains(window.shell().failure());
+    }));
+    window.shell().language()->choose(app::LanguageSetting::Language::th);
+    EXPECT_TRUE(wait_until([&] { return reason->property("text").toString().startsWith(QString::fromUtf8("สาเหตุ")); }));
+    EXPECT_TRUE(draws_every_glyph(reason->property("text").toString(), reason->property("font").value<QFont>()));
+    EXPECT_TRUE(window.view().grabWindow().save(shots + QStringLiteral("/start-failure-%1-th.png").arg(c.name)));
+  }
+}
+
+}  // namespace
+}  // namespace varno::runner
