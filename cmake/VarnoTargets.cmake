@@ -1,10 +1,10 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# varno_test(NAME LABEL <labels> SOURCES <files> LIBS <targets>)
-# One GoogleTest program; each of its tests becomes a CTest test carrying the component's label (or labels). The helpers in
+# varno_test(NAME LABEL <label> SOURCES <files> LIBS <targets>)
+# One GoogleTest program; each of its tests becomes a CTest test carrying the component's label. The helpers in
 # tests/support (hex text, running a peer program) are on its include path and linked in.
 function(varno_test name)
-  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT VARNO_TESTS)
     return()
   endif()
@@ -19,7 +19,7 @@ function(varno_test name)
     VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VARNO_PYTHON="${VARNO_PYTHON}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABEL}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
 endfunction()
 
 # varno_fuzz(NAME SOURCES <files> LIBS <targets>): a libFuzzer program, built only in the fuzz build.
@@ -42,20 +42,6 @@ function(varno_bench name)
   endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
-endfunction()
-
-# varno_calllayer_bindings(TARGET): an OBJECT library whose files bind bodies of API functions (the signatures
-# are in api_bodies.h, generated from bridge/calllayer/api.table). libvarno_bridge.so links the objects of every
-# such library, and their bodies replace the ones that answer "not available".
-function(varno_calllayer_bindings target)
-  set_property(GLOBAL APPEND PROPERTY VARNO_CALLLAYER_BINDINGS ${target})
-endfunction()
-
-# Links every registered binding library into `library`; runs at the end of the configuration, once every
-# folder has registered its own.
-function(varno_link_calllayer_bindings library)
-  get_property(bindings GLOBAL PROPERTY VARNO_CALLLAYER_BINDINGS)
-  target_link_libraries(${library} PRIVATE ${bindings})
 endfunction()
 
 # varno_calllayer_bindings(TARGET): an OBJECT library whose files bind bodies of API functions (the signatures

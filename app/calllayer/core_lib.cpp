@@ -43,6 +43,7 @@ struct CoreLib::State {
   std::filesystem::path library;
   CoreExports exports{};
   PostHook post;
+  std::string signalling_url;
   BridgeShutdownCallback shutdown = nullptr;
   std::once_flag shut_down;
   std::mutex handle_lock;
@@ -84,6 +85,7 @@ std::expected<std::unique_ptr<CoreLib::State>, std::string> load(const CoreLibOp
   auto state = std::make_unique<CoreLib::State>();
   state->library = options.library.empty() ? default_library() : options.library;
   state->post = options.post;
+  state->signalling_url = options.signalling_url;
   if (!state->post) return std::unexpected("CoreLib::init needs a post hook");
   state->handle = ::dlopen(state->library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (state->handle == nullptr)
@@ -156,6 +158,11 @@ void CoreLib::init(CoreLibOptions options, InitDone done) {
 const CoreExports* CoreLib::exports() const noexcept {
   State* state = ready.load();
   return state == nullptr ? nullptr : &state->exports;
+}
+
+std::string CoreLib::signalling_url() const {
+  State* state = ready.load();
+  return state == nullptr ? std::string() : state->signalling_url;
 }
 
 const HandleTypeFunctions& CoreLib::handle_functions(const char* type_name) {

@@ -21,6 +21,8 @@ struct CoreLibOptions {
   // Empty: libvarno_bridge.so beside the program, or else the one in the build folder.
   std::filesystem::path library;
   PostHook post;
+  // The signalling server's address (a setting), which the start functions send with every start.
+  std::string signalling_url;
 };
 
 class CoreLib {
@@ -35,6 +37,8 @@ class CoreLib {
 
   // The core's exports once init has checked them; null before.
   [[nodiscard]] const CoreExports* exports() const noexcept;
+  // The signalling server's address given at init; empty before.
+  [[nodiscard]] std::string signalling_url() const;
   // The count exports of a handle type, looked up on first use.
   [[nodiscard]] const HandleTypeFunctions& handle_functions(const char* type_name);
 

@@ -28,7 +28,8 @@ struct CallErrorOf<NoFailure> {
 template <class T, class F>
 using Outcome = std::expected<T, typename CallErrorOf<F>::type>;
 
-// The completion of a port call; it runs on the loop that the post hook feeds.
+// The completion of a port call: it runs on the loop that the post hook feeds, or at once when the call cannot
+// be made (the call layer not initialised, a disposed handle).
 template <class T, class F>
 using Done = std::move_only_function<void(Outcome<T, F>)>;
 

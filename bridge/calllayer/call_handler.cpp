@@ -2,18 +2,12 @@
 
 #include <pthread.h>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <limits>
-#include <map>
 #include <mutex>
 
 #include "calllayer/fault.h"
@@ -78,34 +72,20 @@ void WorkerPool::stop() {
   threads_.clear();  // joins
 }
 
-// The async calls that are running, each on a strand of its own, with the signal that asks it to stop.
-struct CallHandler::Tasks {
-  struct Task {
-    explicit Task(net::strand<net::io_context::executor_type> s) : strand(std::move(s)) {}
-    net::strand<net::io_context::executor_type> strand;
-    net::cancellation_signal stop;
-  };
-  std::mutex lock;
-  std::condition_variable ended;
-  std::map<std::uint64_t, std::unique_ptr<Task>> running;
-  std::uint64_t next_id = 0;
-};
-
 CallHandler& CallHandler::get() {
   // Never destroyed: threads may still run while the process's static objects go. shut_down ends them first.
   static CallHandler* handler = new CallHandler();
   return *handler;
 }
 
-CallHandler::CallHandler()
-    : pool_(processor_count()),
-      keep_running_(net::make_work_guard(runtime_)),
-      tasks_(std::make_shared<Tasks>()) {
-  for (unsigned i = processor_count(); i > 0; --i)
-    runtime_threads_.emplace_back([this] {
+CallHandler::CallHandler() : pool_(processor_count()) {
+  for (unsigned i = processor_count(); i > 0; --i) {
+    auto& t = *runtime_.emplace_back(std::make_unique<RuntimeThread>());
+    t.thread = std::jthread([&t] {
       pthread_setname_np(pthread_self(), "varno-async");
-      runtime_.run();
+      t.context.run();
     });
+  }
 }
 
 bool CallHandler::queue(std::move_only_function<void()> job) {
@@ -116,41 +96,20 @@ bool CallHandler::queue(std::move_only_function<void()> job) {
 
 bool CallHandler::spawn(net::awaitable<void> task) {
   if (!running_.load()) return false;
-  auto entry = std::make_unique<Tasks::Task>(net::make_strand(runtime_));
-  Tasks::Task& added = *entry;
-  std::uint64_t id;
-  {
-    std::lock_guard guard(tasks_->lock);
-    id = tasks_->next_id++;
-    tasks_->running.emplace(id, std::move(entry));
-  }
-  // The task's record goes only after its coroutine has let go of the signal's slot.
-  auto forget = [tasks = tasks_, id, strand = added.strand](std::exception_ptr) {
-    net::post(strand, [tasks, id] {
-      std::lock_guard guard(tasks->lock);
-      tasks->running.erase(id);
-      tasks->ended.notify_all();
-    });
-  };
-  net::co_spawn(added.strand, std::move(task), net::bind_cancellation_slot(added.stop.slot(), std::move(forget)));
+  // The task answers every outcome itself (run_call), so its completion has nothing left to do. The runtime is
+  // the group of the call tasks: none runs once shut_down has stopped it.
+  auto& t = *runtime_[next_.fetch_add(1, std::memory_order_relaxed) % runtime_.size()];
+  net::co_spawn(t.context, std::move(task), [](std::exception_ptr) {});
   return true;
 }
 
 void CallHandler::shut_down() {
   if (!running_.exchange(false)) return;
-  {
-    std::unique_lock guard(tasks_->lock);
-    for (auto& [id, task] : tasks_->running)
-      net::post(task->strand, [tasks = tasks_, id] {
-        std::lock_guard guard(tasks->lock);
-        if (auto it = tasks->running.find(id); it != tasks->running.end())
-          it->second->stop.emit(net::cancellation_type::total);
-      });
-    tasks_->ended.wait_for(guard, std::chrono::seconds(2), [&] { return tasks_->running.empty(); });
+  for (auto& t : runtime_) {
+    t->keep_running.reset();
+    t->context.stop();
+    t->thread = {};  // joins
   }
-  keep_running_.reset();
-  runtime_.stop();
-  runtime_threads_.clear();  // joins
   pool_.stop();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// What runs the core's port calls: the worker pool, the asynchronous runtime with the group of call tasks on
-// it, and the post function through which replies reach the UI. Built once, on the first port call, and kept
-// until the process ends; shut_down stops its threads before the process tears down.
+// What runs the core's port calls: the worker pool, the asynchronous runtime and the post function through which
+// replies reach the UI. Both have one thread per processor; the runtime is one Asio context per thread, the call
+// tasks dealt to them in turn, so that a new task wakes exactly the thread that runs it. Built once, on the
+// first port call, and kept until the process ends; shut_down stops its threads before the process tears down.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -43,20 +44,23 @@ class CallHandler {
   // False once the handler has shut down; nothing then runs.
   [[nodiscard]] bool queue(std::move_only_function<void()> job);
   [[nodiscard]] bool spawn(boost::asio::awaitable<void> task);
-  // Asks the running call tasks to stop, gives them a moment to end, then stops and joins every thread.
+  // Stops the runtime and the pool and joins their threads: running jobs finish, queued jobs and waiting tasks
+  // are dropped without a reply.
   void shut_down();
-
-  struct Tasks;
 
  private:
   CallHandler();
 
+  struct RuntimeThread {
+    boost::asio::io_context context{1};  // run by its one thread only
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running{context.get_executor()};
+    std::jthread thread;
+  };
+
   std::atomic<bool> running_{true};
   WorkerPool pool_;
-  boost::asio::io_context runtime_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running_;
-  std::shared_ptr<Tasks> tasks_;
-  std::vector<std::jthread> runtime_threads_;
+  std::vector<std::unique_ptr<RuntimeThread>> runtime_;
+  std::atomic<std::size_t> next_{0};
 };
 
 // The post function the UI registered; replies go through it.

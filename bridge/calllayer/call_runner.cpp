@@ -1,14 +1,12 @@
 #include "calllayer/call_runner.h"
 
-#include <boost/asio/this_coro.hpp>
-
 #include "calllayer/call_handler.h"
 
 namespace varno::calllayer {
 
 namespace net = boost::asio;
 
-Bytes run_sync(const char* name, ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
+Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
   try {
     return entry(std::move(message));
   } catch (...) {
@@ -29,7 +27,18 @@ void start_call(const char* name, Port port, ArgumentMessage message, void (*ent
 
 namespace {
 
-[[noreturn]] void refuse_after_shut_down() { throw Fault("the call layer has shut down"); }
+[[noreturn]] void refuse_after_shut_down() { throw NotAvailable("the call layer has shut down"); }
+
+net::awaitable<void> run_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
+  Bytes reply;
+  try {
+    reply = co_await std::move(work);
+  } catch (...) {
+    reply = fault_reply();
+  }
+  handle.release();
+  post_reply(port, name, reply);
+}
 
 }  // namespace
 
@@ -46,21 +55,6 @@ void queue_job(Port port, const char* name, std::move_only_function<Bytes()> job
   });
   if (!queued) refuse_after_shut_down();
 }
-
-namespace {
-
-net::awaitable<void> run_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
-  Bytes reply;
-  try {
-    reply = co_await std::move(work);
-  } catch (...) {
-    reply = fault_reply();
-  }
-  handle.release();
-  post_reply(port, name, reply);
-}
-
-}  // namespace
 
 void spawn_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
   if (!CallHandler::get().spawn(run_call(port, name, std::move(handle), std::move(work)))) refuse_after_shut_down();

@@ -18,7 +18,7 @@ namespace varno::calllayer {
 using Port = std::int64_t;
 
 // The sync runner: the entry's reply, or the fault reply when the entry faulted.
-[[nodiscard]] Bytes run_sync(const char* name, ArgumentMessage message, Bytes (*entry)(ArgumentMessage));
+[[nodiscard]] Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage));
 
 // Decodes a normal or async call on the caller's thread: the entry queues its job or spawns its task; when it
 // faults instead, the fault reply is posted at once and nothing runs.

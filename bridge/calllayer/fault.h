@@ -30,6 +30,7 @@ class DecodeFault : public Fault {
   explicit DecodeFault(const std::string& text) : Fault(text, Plain{}) {}
 };
 
+// A function no subsystem has bound yet, or a port call after the shutdown.
 class NotAvailable : public Fault {
  public:
   explicit NotAvailable(const std::string& text) : Fault(text, Plain{}) {}

@@ -414,7 +414,7 @@ def gen_dispatch(api):
     out += ["Bytes dispatch_sync(std::int32_t id, ArgumentMessage message) {", "  switch (id) {"]
     for fn in api.functions:
         if fn.mode == "sync":
-            out.append(f'    case {fn.id}: return run_sync("{fn.name}", std::move(message), sync_{fn.name});')
+            out.append(f"    case {fn.id}: return run_sync(std::move(message), sync_{fn.name});")
     out += ["  }", '  die_unknown_id("bridge_dispatch_sync", id);', "}", ""]
     out += ["void dispatch_primary(std::int32_t id, Port port, ArgumentMessage message) {", "  switch (id) {"]
     for fn in api.functions:
@@ -644,13 +644,12 @@ def gen_client_cpp(api):
             writes.append("    pass_handle(out);")
         for a in fn.args:
             writes += write_stmts(api, a.type, "out", a.name, 4)
-        captures = "&" if fn.mode == "sync" else "&"
         if fn.result is None:
             decode = "[](ReplyReader&) {}"
         else:
             decode = f"[](ReplyReader& in) {{ return {read_expr(api, fn.result, 'in', ui_handle_read)}; }}"
         out.append(ui_signature(fn, True) + " {")
-        encoder = [f"  auto encode = [{captures}](ArgumentBuffer& out) {{"] + writes + ["  };"]
+        encoder = ["  auto encode = [&](ArgumentBuffer& out) {"] + writes + ["  };"]
         out += encoder
         if fn.mode == "sync":
             out.append(f"  return call_sync<{result}, {failure}>({fn.id}, encode, {decode});")

@@ -3,10 +3,12 @@
 #include "host/service_pipe.h"
 #include "media/debug_log.h"
 
+#include <utility>
+
 namespace varno::video {
 namespace {
 
-std::unique_ptr<host::HelperConnection> open_helper(const CaptureEnvironment& env,
+std::shared_ptr<host::HelperConnection> open_helper(const CaptureEnvironment& env,
                                                     const std::shared_ptr<ShareSinkCell>& sink) {
   auto token = host::make_helper_token();
   if (!token || !host::start_helper_through_service(env.places, *token)) return nullptr;
@@ -34,29 +36,45 @@ std::expected<void, std::string> CaptureSlot::start_capture(bool administrator, 
     if (!share) return std::unexpected(std::move(share.error()));
     started = std::make_unique<host::ScreenShare>(std::move(*share));
   }
-  std::lock_guard guard(lock_);
-  capture_ = std::move(started);  // the previous capture stops here
+  Capture previous;
+  {
+    std::lock_guard guard(lock_);
+    previous = std::exchange(capture_, std::move(started));
+  }
+  stop(std::move(previous));
   return {};
 }
 
 void CaptureSlot::stop_capture() {
+  Capture previous;
   {
     std::lock_guard guard(lock_);
-    capture_ = std::monostate{};
+    previous = std::exchange(capture_, std::monostate{});
   }
+  stop(std::move(previous));
   sink_->detach_share_session();
+}
+
+void CaptureSlot::stop(Capture capture) {
+  // A helper's stop shuts its commands pipe, which also ends an input send blocked on a helper that stopped
+  // reading; that send may hold the last reference and let the connection go when it returns.
+  if (auto* helper = std::get_if<std::shared_ptr<host::HelperConnection>>(&capture)) (*helper)->stop();
 }
 
 bool CaptureSlot::helper_absent() {
   std::lock_guard guard(lock_);
-  return !std::holds_alternative<std::unique_ptr<host::HelperConnection>>(capture_);
+  return !std::holds_alternative<std::shared_ptr<host::HelperConnection>>(capture_);
 }
 
 bool CaptureSlot::send_input_to_helper(const platform::InputEvent& event) {
-  std::lock_guard guard(lock_);
-  auto* helper = std::get_if<std::unique_ptr<host::HelperConnection>>(&capture_);
+  std::shared_ptr<host::HelperConnection> helper;
+  {
+    std::lock_guard guard(lock_);
+    if (auto* connected = std::get_if<std::shared_ptr<host::HelperConnection>>(&capture_)) helper = *connected;
+  }
   if (!helper) return false;
-  (void)(*helper)->send(host::helper_command::Input{event});
+  // The write blocks while the helper does not read; it runs outside the lock, so stopping is never held up.
+  (void)helper->send(host::helper_command::Input{event});
   return true;
 }
 

@@ -45,8 +45,12 @@ class CaptureSlot {
   [[nodiscard]] bool send_input_to_helper(const platform::InputEvent& event);
 
  private:
-  using Capture = std::variant<std::monostate, std::unique_ptr<host::HelperConnection>,
+  // A helper is shared with the input sends that write to it outside the lock.
+  using Capture = std::variant<std::monostate, std::shared_ptr<host::HelperConnection>,
                                std::unique_ptr<host::ScreenShare>>;
+
+  // Stops a capture taken out of the slot, outside the lock.
+  static void stop(Capture capture);
 
   std::shared_ptr<ShareSinkCell> sink_;
   std::mutex lock_;

@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <thread>
+
+#include "host/pipe_test_server.h"
 
 namespace varno::video {
 namespace {
@@ -79,8 +86,10 @@ class CaptureSlotTest : public testing::Test {
             }};
   }
 
+  // Polls for a frame; the limit only ends a wait for one that never comes.
   bool frame_arrives() {
-    for (int i = 0; i < 2000; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < limit) {
       if (frames->try_pop()) return true;
       std::this_thread::sleep_for(1ms);
     }
@@ -108,6 +117,84 @@ TEST_F(CaptureSlotTest, AdministratorCaptureWithoutAServiceFallsBackToThisProces
   EXPECT_TRUE(frame_arrives());
   EXPECT_TRUE(slot.helper_absent());
   slot.stop_capture();
+}
+
+// A capture that replaces a running one publishes its display before the old one stops: the old one's stop
+// leaves the new record alone, and only the last stop empties it.
+TEST_F(CaptureSlotTest, ReplacingACaptureKeepsTheNewCapturesStatus) {
+  const auto env = environment(true);
+  ASSERT_TRUE(slot.start_capture(false, env));
+  EXPECT_TRUE(env.status->get().has_value());
+  ASSERT_TRUE(slot.start_capture(false, env));
+  EXPECT_TRUE(env.status->get().has_value());
+  EXPECT_TRUE(frame_arrives());
+  slot.stop_capture();
+  EXPECT_FALSE(env.status->get().has_value());
+}
+
+// The service and a capture helper played by the test: the helper takes both pipes and never reads a command.
+struct DeafHelper {
+  host::test_support::TempFolder folder;
+  platform::PipePlaces places = [&] {
+    platform::PipePlaces p;
+    p.service_socket = folder.path() + "/service";
+    p.service_uid = ::getuid();
+    p.helper_folder = folder.path();
+    p.helper_uid = ::getuid();
+    return p;
+  }();
+  host::test_support::Listener service{places.service_socket};
+  std::promise<void> release;
+  std::future<void> served = std::async(std::launch::async, [this, until = release.get_future()] {
+    auto command = service.accept();
+    const Bytes asked = host::test_support::read_n(command, 33);
+    const std::string token(asked.begin() + 1, asked.end());
+    host::test_support::Listener frames{folder.path() + "/varno-helper-" + token + "-frames"};
+    host::test_support::Listener commands{folder.path() + "/varno-helper-" + token + "-commands"};
+    (void)command.write_all(Bytes{1});
+    auto frames_end = frames.accept();
+    auto commands_end = commands.accept();
+    until.wait();
+  });
+
+  // Lets the helper go: its pipes close.
+  void end() {
+    release.set_value();
+    served.wait();
+  }
+};
+
+// Whether the thread waits in the kernel on a socket send or on a lock.
+bool waits_in_kernel(pid_t thread) {
+  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  return file >> number && (number == SYS_sendto || number == SYS_futex);
+}
+
+// Input for a helper that stopped reading fills its commands pipe until a send blocks; stopping the capture
+// must not wait behind that send.
+TEST_F(CaptureSlotTest, StoppingIsNotHeldUpByAHelperThatStoppedReading) {
+  DeafHelper helper;
+  auto env = environment(true);
+  env.places = helper.places;
+  ASSERT_TRUE(slot.start_capture(true, env));
+  ASSERT_FALSE(slot.helper_absent());
+  std::atomic<pid_t> sender_id{0};
+  std::thread sender([&] {
+    sender_id = static_cast<pid_t>(::syscall(SYS_gettid));
+    while (slot.send_input_to_helper(platform::InputEvent{platform::input_event::Move{0.5f, 0.5f}})) {
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while ((sender_id == 0 || !waits_in_kernel(sender_id)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  auto stopped = std::async(std::launch::async, [&] { slot.stop_capture(); });
+  const bool returned = stopped.wait_for(60s) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "stop_capture waited behind the blocked send";
+  helper.end();
+  stopped.wait();
+  sender.join();
+  EXPECT_TRUE(slot.helper_absent());
 }
 
 TEST_F(CaptureSlotTest, FailedStartReportsTheCapturesText) {

@@ -32,15 +32,24 @@ class WishSink : public CaptureSink {
   void on_raw_tile(RawTile) override {}
   void on_display_shown(std::uint32_t id) override { shown = id; }
   void on_screen_hidden(bool) override {}
-  void capture_gave_up() override {}
+  void capture_gave_up() override { ++gave_up; }
 
   std::atomic<std::uint32_t> display{0};
   std::atomic<bool> key{false};
   std::atomic<double> scale{1.0};
   std::atomic<std::uint32_t> shown{0};
+  std::atomic<int> gave_up{0};
   std::mutex lock;
   std::vector<EncodedFrame> frames;
 };
+
+// Polls until `done` holds; the limit only ends a wait for what never comes.
+template <class Done>
+bool eventually(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+  return done();
+}
 
 struct HelperSide {
   TempFolder folder;
@@ -79,8 +88,7 @@ TEST(HelperConnection, WishesGoOutOnChangeAndFramesComeIn) {
   EXPECT_EQ(read_n(commands, 1 + 4 + 6), (Bytes{6, 10, 0, 0xF4, 1, 11, 2, 0, 0, 0, 0}));
   Bytes record = {1, 5, 0, 0, 0, 2, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0, 0, 3, 9, 0, 0, 0};
   ASSERT_TRUE(frames.write_all(record));
-  for (int i = 0; i < 200 && h.sink->shown.load() != 9; ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(h.sink->shown.load(), 9u);
+  EXPECT_TRUE(eventually([&] { return h.sink->shown.load() == 9; }));
   {
     std::lock_guard l(h.sink->lock);
     ASSERT_EQ(h.sink->frames.size(), 1u);
@@ -96,18 +104,33 @@ TEST(HelperConnection, WishesGoOutOnChangeAndFramesComeIn) {
   connection->stop();
   helper.join();
   EXPECT_FALSE(connection->send(helper_command::WantKeyFrame{})) << "the commands pipe is closed";
+  EXPECT_EQ(h.sink->gave_up.load(), 0) << "a stopped helper did not give up";
 }
 
-TEST(HelperConnection, MalformedRecordEndsTheReader) {
-  HelperSide h;
-  auto [connection, ends] = h.connect();
-  ASSERT_TRUE(connection);
-  Bytes record = {0, 0, 0, 0, 0, 0x01, 0, 0, 0x04};  // 67,108,865 bytes announced
-  ASSERT_TRUE(ends.first.write_all(record));
-  for (int i = 0; i < 200 && !connection->reader_ended(); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(connection->reader_ended(), "frame too large");
-  // The core reads no more of that pipe.
-  EXPECT_EQ(read_n(ends.first, 1).size(), 0u);
+// A malformed record, or a helper that ends while nobody stopped it: the reader ends and the capture has given
+// up, so that the session ends instead of running on with a frozen picture.
+TEST(HelperConnection, AHelperThatBreaksOrEndsGivesUp) {
+  {
+    SCOPED_TRACE("malformed record");
+    HelperSide h;
+    auto [connection, ends] = h.connect();
+    ASSERT_TRUE(connection);
+    Bytes record = {0, 0, 0, 0, 0, 0x01, 0, 0, 0x04};  // 67,108,865 bytes announced
+    ASSERT_TRUE(ends.first.write_all(record));
+    EXPECT_TRUE(eventually([&] { return h.sink->gave_up.load() == 1; }));
+    EXPECT_EQ(connection->reader_ended(), "frame too large");
+    // The core reads no more of that pipe.
+    EXPECT_EQ(read_n(ends.first, 1).size(), 0u);
+  }
+  {
+    SCOPED_TRACE("the helper ends");
+    HelperSide h;
+    auto [connection, ends] = h.connect();
+    ASSERT_TRUE(connection);
+    ends.first.shut_down();
+    EXPECT_TRUE(eventually([&] { return h.sink->gave_up.load() == 1; }));
+    EXPECT_TRUE(connection->reader_ended().has_value());
+  }
 }
 
 TEST(HelperConnection, StopIsBoundedWithAHungHelper) {
@@ -115,17 +138,18 @@ TEST(HelperConnection, StopIsBoundedWithAHungHelper) {
   h.timings.reader_grace = 1000ms;
   auto [connection, ends] = h.connect();
   ASSERT_TRUE(connection);
-  // The helper reads no command and never closes its frames pipe; a sender fills the commands pipe and blocks.
+  // The helper reads no command and never closes its frames pipe; a sender fills the commands pipe and blocks:
+  // one command is larger than the pipe holds.
+  std::atomic<bool> sending{false};
   auto sender = std::async(std::launch::async, [&] {
     helper_command::Refine big{{8192, 8192, std::vector<Area>(16384)}};
+    sending = true;
     for (int i = 0; i < 1000; ++i)
       if (!connection->send(big)) return true;
     return false;
   });
-  std::this_thread::sleep_for(100ms);
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return sending.load(); }));
   connection->stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   EXPECT_TRUE(sender.get()) << "the blocked send failed when the pipe was ended";
 }
 

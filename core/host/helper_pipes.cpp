@@ -255,9 +255,14 @@ void HelperConnection::reader_main() {
   }
   // No more is read from the helper: a malformed stream stops its video.
   frames_->shut_down();
-  std::lock_guard lock(reader_lock_);
-  reader_end_ = std::move(why);
-  reader_done_.notify_all();
+  {
+    std::lock_guard lock(reader_lock_);
+    reader_end_ = std::move(why);
+    reader_done_.notify_all();
+  }
+  // A helper that ended or broke its pipe while nobody stopped it leaves the session without video for good:
+  // the capture has given up, and the session ends rather than run on with a frozen picture.
+  if (!stop_.load()) sink_->capture_gave_up();
 }
 
 void HelperConnection::control_main() {

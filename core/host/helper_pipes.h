@@ -90,7 +90,8 @@ struct HelperTimings {
 class HelperConnection {
  public:
   // Opens the helper's frames pipe, then its commands pipe, and starts the reader and control threads. The reader
-  // hands frames, tiles and display notices to the sink; the control thread sends the sink's wishes.
+  // hands frames, tiles and display notices to the sink, and tells it that the capture gave up when the helper
+  // ends or breaks its pipe before stop; the control thread sends the sink's wishes.
   [[nodiscard]] static std::expected<std::unique_ptr<HelperConnection>, std::string> connect(
       const std::string& token, const platform::PipePlaces& places, std::shared_ptr<CaptureSink> sink,
       HelperTimings timings = {});

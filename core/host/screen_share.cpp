@@ -8,9 +8,17 @@
 
 namespace varno::host {
 
-void CaptureStatus::publish(std::optional<platform::DisplayArea> display) {
+void CaptureStatus::publish(const void* capture, platform::DisplayArea display) {
   std::lock_guard lock(lock_);
+  owner_ = capture;
   display_ = display;
+}
+
+void CaptureStatus::withdraw(const void* capture) {
+  std::lock_guard lock(lock_);
+  if (owner_ != capture) return;
+  owner_ = nullptr;
+  display_.reset();
 }
 
 std::optional<platform::DisplayArea> CaptureStatus::get() const {
@@ -95,7 +103,7 @@ class CaptureLoop {
   void opened(std::unique_ptr<platform::Duplicator> d) {
     duplicator_ = std::move(d);
     s_.sink->on_screen_hidden(false);
-    s_.status->publish(duplicator_->display());
+    s_.status->publish(stop_.get(), duplicator_->display());
     s_.sink->on_display_shown(duplicator_->display().id);
   }
 
@@ -232,7 +240,7 @@ void ScreenShare::stop() {
   if (!thread_.joinable()) return;
   stop_->store(true);
   thread_.join();
-  status_->publish(std::nullopt);
+  status_->withdraw(stop_.get());
 }
 
 }  // namespace varno::host

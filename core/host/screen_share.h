@@ -24,11 +24,15 @@ namespace varno::host {
 // maps pointer positions onto it.
 class CaptureStatus {
  public:
-  void publish(std::optional<platform::DisplayArea> display);
+  // The capture that publishes becomes the record's owner (any address unique to that capture while it runs).
+  void publish(const void* capture, platform::DisplayArea display);
+  // Empties the record, but only for its owner: a capture that replaced this one has published its own.
+  void withdraw(const void* capture);
   [[nodiscard]] std::optional<platform::DisplayArea> get() const;
 
  private:
   mutable std::mutex lock_;
+  const void* owner_ = nullptr;
   std::optional<platform::DisplayArea> display_;
 };
 

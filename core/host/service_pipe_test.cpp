@@ -10,6 +10,8 @@
 namespace varno::host {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test_support::Listener;
 using test_support::read_n;
 using test_support::TempFolder;
@@ -73,6 +75,24 @@ TEST(ServicePipe, StartHelperSendsTheToken) {
   auto refused = s.serve(33, 0);
   EXPECT_FALSE(start_helper_through_service(s.places, token));
   refused.wait();
+}
+
+// A service that takes the command and never answers: each command gives up after the service wait, as if no
+// answer came, while the service still holds the connection.
+TEST(ServicePipe, AServiceThatNeverAnswersFailsTheCommand) {
+  Service s;
+  s.places.service_wait = 200ms;
+  std::promise<void> done;
+  auto release = done.get_future();
+  auto held = std::async(std::launch::async, [&] {
+    auto first = s.listener.accept();
+    auto second = s.listener.accept();
+    release.wait();
+  });
+  EXPECT_EQ(ask_service_trust(s.places), 1);
+  EXPECT_FALSE(start_helper_through_service(s.places, "0123456789abcdef0123456789abcdef"));
+  done.set_value();
+  held.wait();
 }
 
 TEST(ServicePipe, InstallerIsSentWithItsLengthOrNotAtAll) {

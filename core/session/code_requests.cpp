@@ -2,12 +2,19 @@
 
 namespace varno::session {
 
-CodeReplyReceiver CodeRequester::request_code() const {
+namespace {
+
+// The queue by value: the wait may outlive the requester it came from.
+boost::asio::awaitable<CodeReplyReceiver> queue_request(std::shared_ptr<CodeRequestQueue> queue) {
   auto [reply, receiver] = OneShot<CodeResult>::make();
-  // A refused request's reply is closed as it goes out of scope here.
-  (void)queue_->try_push(reply);
-  return std::move(receiver);
+  // A refused request's reply is closed as it goes.
+  (void)co_await queue->push(std::move(reply));
+  co_return std::move(receiver);
 }
+
+}  // namespace
+
+boost::asio::awaitable<CodeReplyReceiver> CodeRequester::request_code() const { return queue_request(queue_); }
 
 CodeRequestInbox::~CodeRequestInbox() {
   if (!queue_) return;

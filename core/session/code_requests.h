@@ -2,6 +2,8 @@
 // How the API asks an open share for a join code. Requests wait in a queue of at most 4 until the share reads
 // them, which it does only while it waits for server messages; each request carries the reply that the share
 // answers once the server has issued a prefix.
+#include <boost/asio/awaitable.hpp>
+
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -28,9 +30,9 @@ class CodeRequester {
  public:
   explicit CodeRequester(std::shared_ptr<CodeRequestQueue> queue) : queue_(std::move(queue)) {}
 
-  // Queues a request and returns where its answer arrives. A request that finds 4 others waiting, or the share
-  // gone, sees its reply closed.
-  [[nodiscard]] CodeReplyReceiver request_code() const;
+  // Queues a request, waiting while 4 others wait to be taken, and returns where its answer arrives. A request
+  // that finds the share gone, or sees it go while it waits for room, sees its reply closed.
+  [[nodiscard]] boost::asio::awaitable<CodeReplyReceiver> request_code() const;
 
  private:
   std::shared_ptr<CodeRequestQueue> queue_;

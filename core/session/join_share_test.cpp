@@ -176,10 +176,57 @@ TEST(JoinShare, AWrongSecretFailsThePairing) {
       must(sharer.connection.send(std::move(refusal)), "refuse");
       break;
     }
+    // The viewer sees the sharer refuse the pairing as the sharer leaving the join.
     auto joined = co_await finish(joining);
     VARNO_CO_ASSERT(!joined);
-    EXPECT_EQ(joined.error().kind(), SessionError::Kind::Secure);
+    EXPECT_EQ(joined.error(), SessionError::peer_left());
   });
+}
+
+// The sharer's side fails the pairing's peer link in three ways: the join fails with the session failure the
+// link carried, so that what comes next can tell them apart.
+TEST(JoinShare, APeerLinkThatFailsDuringPairingKeepsItsKind) {
+  struct Case {
+    const char* name;
+    std::function<void(SignalServer&, const std::string&)> fail;
+    SessionError failure;
+  };
+  const Case cases[] = {
+      {"the sharer left",
+       [](SignalServer& server, const std::string& join_id) {
+         v1::Envelope left;
+         left.mutable_peer_left()->set_join_id(join_id);
+         server.send(2, left);
+       },
+       SessionError::peer_left()},
+      {"the server refused",
+       [](SignalServer& server, const std::string&) {
+         v1::Envelope refusal;
+         refusal.mutable_error()->set_code(3);
+         server.send(2, refusal);
+       },
+       SessionError::server(ServerErrorCode::Busy)},
+      {"the connection ended", [](SignalServer& server, const std::string&) { server.drop(2); },
+       SessionError::disconnected()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_with_server([&](SignalServer& server) -> net::awaitable<void> {
+      const auto executor = co_await net::this_coro::executor;
+      auto sharer = co_await scripted_sharer(server);
+      auto joining = start(executor, join(server, JoinLink{.session_id = sharer.session_id, .secret = secret}));
+      // The sharer never answers the pairing: the viewer waits for it until the link fails.
+      for (;;) {
+        auto message = must(co_await sharer.connection.receive(), "requested");
+        if (!message.has_join_requested()) continue;
+        c.fail(server, message.join_requested().join_id());
+        break;
+      }
+      auto joined = co_await finish(joining);
+      VARNO_CO_ASSERT(!joined);
+      EXPECT_EQ(joined.error(), c.failure) << joined.error().debug();
+    });
+  }
 }
 
 TEST(JoinShare, AnOwnDeviceJoinPairsWithTheAgreedSecret) {

@@ -143,8 +143,8 @@ TEST(OpenShareCodes, TwoRequestsBeforeTheAnswerServeOnlyTheSecond) {
     auto share = co_await registered_share(server);
     server.fail_next(v1::Envelope::kRequestBackupCode, {.delay = 50ms});
     server.fail_next(v1::Envelope::kRequestBackupCode, {.delay = 50ms});
-    auto first = share.code_requester().request_code();
-    auto second = share.code_requester().request_code();
+    auto first = co_await share.code_requester().request_code();
+    auto second = co_await share.code_requester().request_code();
     auto event = start(executor, share.next_event());
 
     EXPECT_FALSE((co_await first.receive()).has_value());
@@ -186,7 +186,7 @@ TEST(OpenShareCodes, AServerErrorGoesToThePendingReplyOnly) {
       const auto executor = co_await net::this_coro::executor;
     auto share = co_await registered_share(server);
     server.fail_next(v1::Envelope::kRequestBackupCode, {.kind = SignalFault::Kind::error, .error_code = 6});
-    auto reply = share.code_requester().request_code();
+    auto reply = co_await share.code_requester().request_code();
     auto event = start(executor, share.next_event());
     auto refused = co_await reply.receive();
     VARNO_CO_ASSERT(refused);
@@ -201,17 +201,40 @@ TEST(OpenShareCodes, AServerErrorGoesToThePendingReplyOnly) {
   });
 }
 
-TEST(OpenShareCodes, RequestsBeyondTheQueueOrAfterTheShareAreClosed) {
+// A fifth request waits for room in the queue of 4: it gets in once the share takes one, and each of the five
+// is served with a request to the server.
+TEST(OpenShareCodes, AFifthRequestWaitsForRoom) {
   run_with_server([](SignalServer& server) -> net::awaitable<void> {
+    const auto executor = co_await net::this_coro::executor;
     auto share = co_await registered_share(server);
     const auto requester = share.code_requester();
     std::vector<CodeReplyReceiver> waiting;
-    for (std::size_t i = 0; i < code_request_capacity; ++i) waiting.push_back(requester.request_code());
-    EXPECT_FALSE((co_await requester.request_code().receive()).has_value());
+    for (std::size_t i = 0; i < code_request_capacity; ++i) waiting.push_back(co_await requester.request_code());
+    auto fifth = start(executor, requester.request_code());
+    auto event = start(executor, share.next_event());
+    (void)co_await finish(fifth);
+    EXPECT_TRUE(co_await eventually([&] { return sent_of(server, 1, v1::Envelope::kRequestBackupCode).size() == 5; }));
+    server.send(1, peer_left("someone"));
+    auto returned = co_await finish(event);
+    EXPECT_TRUE(returned && returned->has_peer_left());
+  });
+}
+
+// Requests queued or waiting for room when the share goes, and requests after it, see their replies closed;
+// none of them reached the server.
+TEST(OpenShareCodes, RequestsAtTheShareEndOrAfterItAreClosed) {
+  run_with_server([](SignalServer& server) -> net::awaitable<void> {
+    const auto executor = co_await net::this_coro::executor;
+    auto share = co_await registered_share(server);
+    const auto requester = share.code_requester();
+    std::vector<CodeReplyReceiver> waiting;
+    for (std::size_t i = 0; i < code_request_capacity; ++i) waiting.push_back(co_await requester.request_code());
+    auto fifth = start(executor, requester.request_code());
 
     EXPECT_TRUE(std::move(share).withdraw());
+    waiting.push_back(co_await finish(fifth));
     for (auto& reply : waiting) EXPECT_FALSE((co_await reply.receive()).has_value());
-    EXPECT_FALSE((co_await requester.request_code().receive()).has_value());
+    EXPECT_FALSE((co_await (co_await requester.request_code()).receive()).has_value());
     EXPECT_TRUE(co_await eventually([&] { return !sent_of(server, 1, v1::Envelope::kStopShare).empty(); }));
     EXPECT_TRUE(sent_of(server, 1, v1::Envelope::kRequestBackupCode).empty());
   });

@@ -79,7 +79,7 @@ inline net::awaitable<Asked> asked(fixture::SignalServer& server, Road road, Flo
   auto waiting = start(executor, share.wait_for_request());
   JoinTarget target = link_of(share);
   if (road.by_code) {
-    auto code = co_await share.code_requester().request_code().receive();
+    auto code = co_await (co_await share.code_requester().request_code()).receive();
     if (!code || !*code) throw std::runtime_error("no join code");
     target = must(parse_join_code(**code), "parse code");
   }

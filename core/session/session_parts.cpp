@@ -44,12 +44,13 @@ struct EndWatch {
     return false;
   }
 
-  WaitSources sources(SignalConnection& signal, std::vector<std::shared_ptr<WakeAll>> wakes,
+  WaitSources sources(SignalConnection& signal, std::string join_id, std::vector<std::shared_ptr<WakeAll>> wakes,
                       WaitSources::Order order) {
     return WaitSources{.poll_own = [this] { return poll(); },
                        .deadline = [this] { return grace_until; },
                        .control = control,
                        .server = &signal,
+                       .join_id = std::move(join_id),
                        .peer_left = peer_left,
                        .wakes = std::move(wakes),
                        .order = order,
@@ -81,9 +82,10 @@ SessionParts::SessionParts(net::any_io_executor executor, SessionSide side, Sign
       connection(std::move(media.connection)),
       signal(std::move(signal_connection)) {}
 
-net::awaitable<EndCode> watch_session_end(SignalConnection& signal, ControlReceiver& control, SessionTiming timing) {
+net::awaitable<EndCode> watch_session_end(SignalConnection& signal, std::string join_id, ControlReceiver& control,
+                                          SessionTiming timing) {
   EndWatch watch(&control, std::move(timing));
-  auto wait = run_session_wait(watch.sources(signal, {}, WaitSources::Order::own_first));
+  auto wait = run_session_wait(watch.sources(signal, std::move(join_id), {}, WaitSources::Order::own_first));
   (void)co_await std::move(wait);
   co_return watch.code;
 }
@@ -91,7 +93,7 @@ net::awaitable<EndCode> watch_session_end(SignalConnection& signal, ControlRecei
 net::awaitable<WaitOutcome<EndCode>> SessionParts::wait_until_ended(std::vector<std::shared_ptr<WakeAll>> wakes,
                                                                      WaitSources::Order order) {
   EndWatch watch(control.get(), timing);
-  auto wait = run_session_wait(watch.sources(signal, std::move(wakes), order));
+  auto wait = run_session_wait(watch.sources(signal, join_id, std::move(wakes), order));
   const unsigned woken = co_await std::move(wait);
   if (woken != 0) co_return WokenBy{woken};
   co_return watch.code;

@@ -24,9 +24,10 @@ namespace varno::session {
 
 // Runs the control receive loop and watches the server until the peer closes the session: the peer's Close
 // reason (0 to 3, anything else 0), or 0 when the control channel ends, fails or breaks the protocol. After the
-// server's PeerLeft it waits for the peer's Close for the grace time at most, and then ends with 0.
-[[nodiscard]] boost::asio::awaitable<EndCode> watch_session_end(SignalConnection& signal, ControlReceiver& control,
-                                                                SessionTiming timing);
+// server's PeerLeft of the session's join it waits for the peer's Close for the grace time at most, and then
+// ends with 0.
+[[nodiscard]] boost::asio::awaitable<EndCode> watch_session_end(SignalConnection& signal, std::string join_id,
+                                                                ControlReceiver& control, SessionTiming timing);
 
 struct SessionParts {
   // Builds the session's control targets from its shared records and the control receiver on the media

@@ -141,33 +141,71 @@ TEST(SessionEndWatch, EndsWithTheCloseReason) {
     Rig rig;
     auto sharer = rig.sharer();
     rig.peer_sends(test::close_with(reason));
-    EXPECT_EQ(rig.run(watch_session_end(sharer.parts.signal, *sharer.parts.control, sharer.parts.timing)), code);
+    auto watch = watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing);
+    EXPECT_EQ(rig.run(std::move(watch)), code);
   }
 }
 
+// On simulated time: the grace runs from whenever the watch got PeerLeft, and only the simulated clock moves
+// it.
 TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
   {
-    SCOPED_TRACE("Close 100 ms after PeerLeft");
+    SCOPED_TRACE("Close within the grace time");
     Rig rig;
-    auto sharer = rig.sharer();
-    auto watch = rig.spawn(watch_session_end(sharer.parts.signal, *sharer.parts.control, sharer.parts.timing));
+    auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+    auto sharer = rig.sharer(SessionTiming{.clock = clock});
+    auto watch = rig.spawn(
+        watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing));
     rig.server_says_peer_left();
-    rig.run_for(100ms);
+    clock->run_for(299ms);
     rig.peer_sends(test::close_with(1));
     EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
     EXPECT_EQ(**watch, 1);
   }
   {
-    SCOPED_TRACE("Close 400 ms after PeerLeft");
+    SCOPED_TRACE("no Close within the grace time");
     Rig rig;
-    auto sharer = rig.sharer();
-    const auto start = std::chrono::steady_clock::now();
-    auto watch = rig.spawn(watch_session_end(sharer.parts.signal, *sharer.parts.control, sharer.parts.timing));
+    auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+    auto sharer = rig.sharer(SessionTiming{.clock = clock});
+    auto watch = rig.spawn(
+        watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing));
+    const auto start = clock->now();
     rig.server_says_peer_left();
-    EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
+    // Simulated time moves on in steps while the real PeerLeft travels; the watch ends 300 ms after it got it.
+    EXPECT_TRUE(rig.run_until([&] {
+      clock->run_for(50ms);
+      return watch->has_value();
+    }));
     EXPECT_EQ(**watch, 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_GE(clock->now() - start, 300ms);
   }
+}
+
+// A second viewer can join the share's link while a session runs and leave again: only the PeerLeft of the
+// session's own join counts. Each PeerLeft is followed by a marker, and the marker after the one that ended the
+// watch is the next message the connection holds.
+TEST(SessionEndWatch, OnlyThePeerLeftOfItsOwnJoinCounts) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  const auto marker = [](std::string name) {
+    v1::Envelope envelope;
+    envelope.mutable_session_ended()->set_join_id(std::move(name));
+    return envelope;
+  };
+  v1::Envelope other;
+  other.mutable_peer_left()->set_join_id("another-join");
+  auto watch = rig.spawn([](SignalConnection& signal) -> boost::asio::awaitable<bool> {
+    co_await watch_server(signal, test::join_id);
+    co_return true;
+  }(sharer.parts.signal));
+  rig.server.send(1, other);
+  rig.server.send(1, marker("after another join"));
+  rig.server_says_peer_left();
+  rig.server.send(1, marker("after this join"));
+  EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
+  auto next = rig.run(sharer.parts.signal.receive());
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->session_ended().join_id(), "after this join");
 }
 
 TEST(SessionEndWatch, GoesOnWithoutTheSignallingConnection) {

@@ -48,23 +48,23 @@ net::awaitable<void> watch_wake(std::shared_ptr<WakeAll> wake, std::shared_ptr<W
   }
 }
 
-net::awaitable<void> watch_peer_left(SignalConnection* server, std::shared_ptr<std::atomic<bool>> peer_left,
-                                     std::shared_ptr<WaitState> state) {
-  co_await watch_server(*server);
+net::awaitable<void> watch_peer_left(SignalConnection* server, std::string join_id,
+                                     std::shared_ptr<std::atomic<bool>> peer_left, std::shared_ptr<WaitState> state) {
+  co_await watch_server(*server, std::move(join_id));
   peer_left->store(true);
   state->changed.notify_all();
   co_await forever();
 }
 
 net::awaitable<void> watch_all(std::vector<std::shared_ptr<WakeAll>> wakes, SignalConnection* server,
-                               std::shared_ptr<std::atomic<bool>> peer_left, std::shared_ptr<WaitState> state,
-                               std::size_t from) {
+                               std::string join_id, std::shared_ptr<std::atomic<bool>> peer_left,
+                               std::shared_ptr<WaitState> state, std::size_t from) {
   if (from < wakes.size()) {
     auto one = watch_wake(wakes[from], state, from);
-    auto rest = watch_all(wakes, server, peer_left, state, from + 1);
+    auto rest = watch_all(wakes, server, join_id, peer_left, state, from + 1);
     co_await (std::move(one) || std::move(rest));
   } else if (server) {
-    co_await watch_peer_left(server, std::move(peer_left), std::move(state));
+    co_await watch_peer_left(server, std::move(join_id), std::move(peer_left), std::move(state));
   } else {
     co_await forever();
   }
@@ -91,11 +91,11 @@ net::awaitable<unsigned> wait_loop(WaitSources& sources, std::shared_ptr<WaitSta
 
 }  // namespace
 
-net::awaitable<void> watch_server(SignalConnection& signal) {
+net::awaitable<void> watch_server(SignalConnection& signal, std::string join_id) {
   for (;;) {
     auto message = co_await signal.receive();
     if (!message) break;
-    if (message->body_case() == v1::Envelope::kPeerLeft) co_return;
+    if (message->body_case() == v1::Envelope::kPeerLeft && message->peer_left().join_id() == join_id) co_return;
   }
   co_await forever();
 }
@@ -103,7 +103,7 @@ net::awaitable<void> watch_server(SignalConnection& signal) {
 net::awaitable<unsigned> run_session_wait(WaitSources sources) {
   auto state = std::make_shared<WaitState>(sources.wakes.size());
   auto loop = wait_loop(sources, state);
-  auto watchers = watch_all(sources.wakes, sources.server, sources.peer_left, state, 0);
+  auto watchers = watch_all(sources.wakes, sources.server, sources.join_id, sources.peer_left, state, 0);
   auto ended = co_await (std::move(loop) || std::move(watchers));
   co_return std::get<0>(ended);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -35,10 +36,11 @@ using WaitOutcome = std::variant<T, WokenBy>;
 // The end code of a session: 0 without a reason, 1 to 3 the peer's Close reason.
 using EndCode = std::uint8_t;
 
-// Completes only when the server reports PeerLeft, whatever its join id and reason. Other messages are
-// dropped; a receive failure silences it for good, and the session's end is then noticed on the control
-// channel alone.
-[[nodiscard]] boost::asio::awaitable<void> watch_server(SignalConnection& signal);
+// Completes only when the server reports PeerLeft for this session's join, whatever its reason. The link of a
+// share stays open while its session runs, so another viewer can join it and leave: a PeerLeft of another join
+// is dropped with every other message. A receive failure silences it for good, and the session's end is then
+// noticed on the control channel alone.
+[[nodiscard]] boost::asio::awaitable<void> watch_server(SignalConnection& signal, std::string join_id);
 
 struct WaitSources {
   // Whether the wait's own outcome comes first at every look, or first at random half of the time.
@@ -49,8 +51,9 @@ struct WaitSources {
   // The next instant at which poll_own may decide without anything arriving.
   std::function<std::optional<MediaClock::Clock::time_point>()> deadline;
   ControlReceiver* control = nullptr;
-  // Watched for PeerLeft when given; `peer_left` is raised then.
+  // Watched for PeerLeft of `join_id` when given; `peer_left` is raised then.
   SignalConnection* server = nullptr;
+  std::string join_id;
   std::shared_ptr<std::atomic<bool>> peer_left;
   std::vector<std::shared_ptr<WakeAll>> wakes;
   Order order = Order::own_first;

@@ -50,7 +50,7 @@ TEST(WaitForRequest, APairedViewerEndsInAPendingRequestAndAJoinedShare) {
       auto waiting = start(executor, share.wait_for_request());
       JoinTarget target = test::link_of(share);
       if (c.by_code) {
-        auto code = co_await share.code_requester().request_code().receive();
+        auto code = co_await (co_await share.code_requester().request_code()).receive();
         VARNO_CO_ASSERT(code && *code);
         EXPECT_EQ((*code)->size(), c.prefix_digits == 4 ? 9u : 12u);
         target = must(parse_join_code(**code), "parse");
@@ -195,7 +195,7 @@ TEST(WaitForRequest, ThreeWrongSecretsVoidTheLinkAndEndTheShare) {
       wrong.secret = "00000000000000000000000000000000";
       auto joined = co_await join(server, std::move(wrong));
       VARNO_CO_ASSERT(!joined);
-      EXPECT_EQ(joined.error().kind(), SessionError::Kind::Secure);
+      EXPECT_EQ(joined.error(), SessionError::peer_left());  // the sharer refused the pairing and left the join
     }
     EXPECT_EQ(co_await finish(waiting), std::unexpected(SessionError::share_voided()));
     EXPECT_FALSE(share.routes().link_valid);

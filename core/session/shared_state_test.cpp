@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "session/pace_reading.h"
 #include "session/status_cells.h"
 #include "session/stop_signal.h"
 #include "session/update_offer.h"
+#include "session/video_stats.h"
 
 namespace varno::session {
 namespace {
@@ -69,6 +71,28 @@ TEST(StatusCells, StartCleared) {
   EXPECT_FALSE(cells.admin_unreachable.load());
   EXPECT_EQ(cells.admin_unreachable_reason.load(), 0);
   EXPECT_FALSE(cells.screen_hidden.load());
+}
+
+// What the sharer said, as the viewer's video statistics read it: a reason outside 0 to 2 reads as 0.
+TEST(VideoStats, ReadTheStatusCells) {
+  struct Case {
+    std::int32_t said;
+    std::uint32_t read;
+  };
+  for (const auto c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 0}, Case{-1, 0}, Case{7, 0},
+                       Case{std::numeric_limits<std::int32_t>::min(), 0}}) {
+    SCOPED_TRACE(c.said);
+    StatusCells cells;
+    EXPECT_FALSE(VideoStats::flag_a(cells));
+    EXPECT_FALSE(VideoStats::flag_b(cells));
+    cells.admin_unreachable_reason = c.said;
+    cells.admin_unreachable = true;
+    EXPECT_TRUE(VideoStats::flag_a(cells));
+    EXPECT_EQ(VideoStats::unreachable_reason(cells), c.read);
+    EXPECT_FALSE(VideoStats::flag_b(cells));
+    cells.screen_hidden = true;
+    EXPECT_TRUE(VideoStats::flag_b(cells));
+  }
 }
 
 // Two waiters on the stop signal, each counting its wake-ups until it is cancelled.

@@ -32,18 +32,42 @@ class AsyncQueue {
     return true;
   }
 
+  // Waits for room, then queues the item; false once the queue is closed (the item is then dropped) or the
+  // wait was cancelled.
+  boost::asio::awaitable<bool> push(T item) {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (closed_) co_return false;
+        if (items_.size() < capacity_) {
+          items_.push_back(std::move(item));
+          lock.unlock();
+          ready_.notify();
+          co_return true;
+        }
+      }
+      if (!co_await room_.wait()) co_return false;
+    }
+  }
+
   void close() {
     {
       std::lock_guard lock(mutex_);
       closed_ = true;
     }
     ready_.notify_all();
+    room_.notify_all();
   }
 
   // Takes every queued item at once; used to account for what a closed queue still held.
   [[nodiscard]] std::deque<T> take_all() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(items_, {});
+    std::deque<T> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken = std::exchange(items_, {});
+    }
+    room_.notify_all();
+    return taken;
   }
 
   // The next item, or nothing once the queue is closed and empty (or the wait was cancelled). Concurrent
@@ -55,6 +79,7 @@ class AsyncQueue {
         if (!items_.empty()) {
           T item = std::move(items_.front());
           items_.pop_front();
+          room_.notify_all();
           co_return item;
         }
         if (closed_) co_return std::nullopt;
@@ -69,6 +94,7 @@ class AsyncQueue {
   bool closed_ = false;
   std::size_t capacity_;
   AsyncSignal ready_;
+  AsyncSignal room_;  // for pushers waiting for room
 };
 
 }  // namespace varno

@@ -13,8 +13,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "transport/async_queue.h"
 #include "transport/inbound_budget.h"
@@ -32,12 +34,23 @@ constexpr std::size_t outgoing_capacity = 16;
 constexpr std::size_t datagram_queue_capacity = 4096;
 constexpr std::size_t max_peer_streams = 100;
 constexpr std::uint32_t max_inbound_bytes = 8 * 1024 * 1024;
+// Peer streams that no caller has taken yet may hold this much of the budget together; the rest is kept for
+// streams that have a reader, so that the link's reader never waits for bytes that nobody may ever read.
+constexpr std::uint32_t max_unclaimed_bytes = max_inbound_bytes / 2;
 constexpr auto datagram_room_wait = 250ms;
 constexpr std::uint8_t ready_signal = 0x01;
 
 IoError link_ended() { return IoError{IoErrorKind::connection_aborted, "relay link has ended"}; }
 
 }  // namespace
+
+// A peer stream that waits in the accepted-stream queue for a caller to take it.
+struct UnclaimedStream {
+  const RelayInboundQueue* inbound;
+  const LinkStream* stream;
+  std::uint32_t bytes = 0;  // payload bytes queued for it
+  bool refused = false;     // its data passed the unclaimed share: it is never handed out
+};
 
 struct RelayLinkShared {
   std::shared_ptr<RelayFrameQueue> outgoing;
@@ -48,6 +61,8 @@ struct RelayLinkShared {
   // dropped it while the peer may still send: its data is discarded until the peer's end frame.
   std::unordered_map<std::uint32_t, std::shared_ptr<RelayInboundQueue>> streams;
   bool ended = false;  // the reader has stopped: new streams read end of stream at once
+  std::vector<UnclaimedStream> unclaimed;
+  std::uint32_t unclaimed_bytes = 0;  // over every unclaimed stream
   std::shared_ptr<InboundBudget> inbound_bytes;
   std::uint32_t peer_parity;
 };
@@ -77,8 +92,30 @@ std::unique_ptr<RelayStream> open_link_stream(RelayLinkShared& shared, std::uint
   return std::make_unique<RelayStream>(id, shared.outgoing, inbound, shared.inbound_bytes);
 }
 
-// Handles one frame from the peer without waiting. False ends the link.
-bool dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+UnclaimedStream* unclaimed_of(RelayLinkShared& shared, const RelayInboundQueue* inbound) {
+  const auto found = std::find_if(shared.unclaimed.begin(), shared.unclaimed.end(),
+                                  [&](const UnclaimedStream& s) { return s.inbound == inbound; });
+  return found == shared.unclaimed.end() ? nullptr : &*found;
+}
+
+// Drops what an unclaimed stream holds and discards what follows until the peer's end frame; the stream is
+// never handed out, and its end frame goes to the peer once the accepted-stream queue lets it go.
+void refuse_unclaimed(RelayLinkShared& shared, std::shared_ptr<RelayInboundQueue>& entry, UnclaimedStream& unclaimed) {
+  entry->close();
+  std::size_t held = 0;
+  for (const auto& payload : entry->take_all()) held += payload.size();
+  if (held > 0) shared.inbound_bytes->give_back(static_cast<std::uint32_t>(held));
+  shared.unclaimed_bytes -= unclaimed.bytes;
+  unclaimed.bytes = 0;
+  unclaimed.refused = true;
+  entry = nullptr;
+}
+
+enum class Dispatched { done, wait_for_room, end_link };
+
+// Handles one frame from the peer without waiting; a data frame that needs more of the budget than is free is
+// left for the caller to offer again once bytes were given back.
+Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
   const auto id = read_be<std::uint32_t>(frame.data() + 1);
   const auto payload = frame.subspan(relay_frame_header_size);
   switch (frame[0]) {
@@ -88,29 +125,49 @@ bool dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<Bytes>& 
         std::lock_guard lock(shared.streams_mutex);
         known = shared.streams.contains(id);
         if (!known) {
-          if ((id & 1) != (shared.peer_parity & 1)) return false;
+          if ((id & 1) != (shared.peer_parity & 1)) return Dispatched::end_link;
           std::size_t peer_streams = 0;
           for (const auto& [other, queue] : shared.streams) peer_streams += (other & 1) == (shared.peer_parity & 1);
-          if (peer_streams >= max_peer_streams) return false;
+          if (peer_streams >= max_peer_streams) return Dispatched::end_link;
         }
       }
       if (!known) {
-        std::unique_ptr<LinkStream> stream = open_link_stream(shared, id);
-        if (!shared.accepted->try_push(stream)) return false;
+        auto opened = open_link_stream(shared, id);
+        const LinkStream* stream_of = opened.get();
+        {
+          std::lock_guard lock(shared.streams_mutex);
+          if (const auto entry = shared.streams.find(id); entry != shared.streams.end() && entry->second)
+            shared.unclaimed.push_back(UnclaimedStream{entry->second.get(), stream_of});
+        }
+        std::unique_ptr<LinkStream> stream = std::move(opened);
+        if (!shared.accepted->try_push(stream)) return Dispatched::end_link;
       }
       std::lock_guard lock(shared.streams_mutex);
       const auto entry = shared.streams.find(id);
-      if (entry == shared.streams.end()) return false;
-      if (!entry->second) return true;
-      if (!shared.inbound_bytes->fits(payload.size())) return false;
+      if (entry == shared.streams.end()) return Dispatched::end_link;
+      if (!entry->second) return Dispatched::done;
+      const auto size = static_cast<std::uint32_t>(payload.size());
+      auto* unclaimed = unclaimed_of(shared, entry->second.get());
+      if (unclaimed && shared.unclaimed_bytes + std::uint64_t{size} > max_unclaimed_bytes) {
+        // Nobody has taken the stream, and nobody may ever read it: waiting for room would hold up every
+        // other stream and the datagrams for good, so the stream is refused instead.
+        refuse_unclaimed(shared, entry->second, *unclaimed);
+        return Dispatched::done;
+      }
+      if (!shared.inbound_bytes->fits(size)) return Dispatched::wait_for_room;
       Bytes copy(payload.begin(), payload.end());
-      shared.inbound_bytes->take(static_cast<std::uint32_t>(copy.size()));
+      shared.inbound_bytes->take(size);
       if (!entry->second->try_push(copy)) {
         // The caller dropped the stream and its pump has stopped: forget the stream, discard what follows.
-        shared.inbound_bytes->give_back(static_cast<std::uint32_t>(copy.size()));
+        shared.inbound_bytes->give_back(size);
         entry->second = nullptr;
+        return Dispatched::done;
       }
-      return true;
+      if (unclaimed) {
+        unclaimed->bytes += size;
+        shared.unclaimed_bytes += size;
+      }
+      return Dispatched::done;
     }
     case static_cast<std::uint8_t>(RelayFrameType::end): {
       std::lock_guard lock(shared.streams_mutex);
@@ -118,15 +175,15 @@ bool dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<Bytes>& 
         if (entry->second) entry->second->close();
         shared.streams.erase(entry);
       }
-      return true;
+      return Dispatched::done;
     }
     case static_cast<std::uint8_t>(RelayFrameType::datagram): {
       Bytes copy(payload.begin(), payload.end());
       (void)datagrams.try_push(copy);  // a full queue drops the datagram
-      return true;
+      return Dispatched::done;
     }
     default:
-      return false;
+      return Dispatched::end_link;
   }
 }
 
@@ -158,16 +215,17 @@ net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, A
     if (!message->binary) continue;
     const auto frame = message->bytes;
     if (frame.size() < relay_frame_header_size) co_return;
-    // Back-pressure: while the streams' readers hold too much undelivered data, stop reading the connection,
-    // so that the relay and the peer's writer slow down instead of the link ending.
     const bool is_data = frame[0] == static_cast<std::uint8_t>(RelayFrameType::data);
-    const auto need = is_data ? frame.size() - relay_frame_header_size : 0;
-    if (need > shared.inbound_bytes->limit()) co_return;
-    while (!shared.inbound_bytes->fits(need)) {
+    if (is_data && frame.size() - relay_frame_header_size > shared.inbound_bytes->limit()) co_return;
+    // Back-pressure: while the readers of taken streams hold too much undelivered data, stop reading the
+    // connection, so that the relay and the peer's writer slow down instead of the link ending.
+    for (;;) {
+      const auto dispatched = dispatch_frame(frame, shared, datagrams);
+      if (dispatched == Dispatched::end_link) co_return;
+      if (dispatched == Dispatched::done) break;
       const bool woken = co_await shared.inbound_bytes->wait_for_change();
       if (!woken) co_return;
     }
-    if (!dispatch_frame(frame, shared, datagrams)) co_return;
   }
 }
 
@@ -295,9 +353,25 @@ net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::open_stream() {
 }
 
 net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream() {
-  auto stream = co_await accept_queue_->pop();
-  if (!stream) co_return std::unexpected(link_ended());
-  co_return std::move(*stream);
+  for (;;) {
+    auto stream = co_await accept_queue_->pop();
+    if (!stream) co_return std::unexpected(link_ended());
+    bool refused = false;
+    {
+      // From here the stream has a reader: its bytes count as taken, and the link's reader may wait for them.
+      std::lock_guard lock(shared_->streams_mutex);
+      auto& unclaimed = shared_->unclaimed;
+      const auto found = std::find_if(unclaimed.begin(), unclaimed.end(),
+                                      [&](const UnclaimedStream& s) { return s.stream == stream->get(); });
+      if (found != unclaimed.end()) {
+        refused = found->refused;
+        shared_->unclaimed_bytes -= found->bytes;
+        unclaimed.erase(found);
+      }
+    }
+    // A refused stream is dropped here, which sends its end frame to the peer.
+    if (!refused) co_return std::move(*stream);
+  }
 }
 
 net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {

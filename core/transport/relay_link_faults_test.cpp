@@ -111,6 +111,12 @@ TEST(RelayLinkFrames, WhatThePeerSends) {
     frame.resize(relay_frame_header_size + 8 * 1024 * 1024);
     return frame;
   }();
+  // The frames arrive before anyone takes their stream: half the budget is all such streams may hold.
+  const Bytes at_unclaimed_share = [] {
+    Bytes frame = data_frame(2);
+    frame.resize(relay_frame_header_size + 4 * 1024 * 1024);
+    return frame;
+  }();
   const std::vector<FrameCase> cases = {
       {"a 4-byte message", false, {Bytes{0, 0, 0, 0}}, false, 0, {}},
       {"an unknown type", false, {Bytes{3, 0, 0, 0, 2}}, false, 0, {}},
@@ -128,7 +134,10 @@ TEST(RelayLinkFrames, WhatThePeerSends) {
       {"empty datagram and one with an id", false, {datagram_frame(0, ""), datagram_frame(77, "id")}, true, 0,
        {Bytes{}, text_bytes("id")}},
       {"more than 8 MiB undelivered in one frame", false, {over_limit}, false, 0, {}},
-      {"exactly 8 MiB undelivered", false, {at_limit}, true, 1, {}},
+      {"exactly 8 MiB undelivered on a stream nobody took yet", false, {at_limit}, true, 0, {}},
+      {"half the budget on a stream nobody took yet", false, {at_unclaimed_share}, true, 1, {}},
+      {"past half the budget over two streams nobody took yet", false,
+       {at_unclaimed_share, data_frame(4, "x"), data_frame(6)}, true, 2, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,6 +215,42 @@ TEST(RelayLinkFrames, DataForADroppedStreamIsDiscarded) {
     auto n = co_await (*again)->read(buffer);
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n.value_or(0))),
               text_bytes("again"));
+  });
+}
+
+// The peer sends far more than the link's whole budget on a stream that nobody takes. The link refuses that
+// stream instead of waiting for a reader for ever: datagrams and other streams go on, the refused stream is
+// never handed out, and the peer hears its end once the accepted-stream queue let it go.
+TEST(RelayLinkFrames, AStreamNobodyTakesDoesNotHoldUpTheLink) {
+  run_async([](net::any_io_executor ex) -> net::awaitable<void> {
+    fixture::TestRelay relay(ex);
+    const Bytes ticket = text_bytes("t");
+    auto [link, peer] = co_await (RelayLink::connect(relay.url(), ticket, false) &&
+                                  fixture::RawRelayPeer::connect(relay.port(), ticket));
+    if (!link || !peer) {
+      ADD_FAILURE() << "could not connect";
+      co_return;
+    }
+    EXPECT_EQ(co_await peer->receive(), ready_signal());
+    Bytes piece = data_frame(2);
+    piece.resize(relay_frame_header_size + relay_max_data_payload, 0x5a);
+    for (int i = 0; i < 9 * 64; ++i) EXPECT_TRUE(co_await peer->send(piece));  // 9 MiB
+    EXPECT_TRUE(co_await peer->send(data_frame(4, "hello")));
+    EXPECT_TRUE(co_await peer->send(end_frame(4)));
+    EXPECT_TRUE(co_await peer->send(datagram_frame(0, "probe")));
+
+    EXPECT_EQ(co_await (*link)->receive_datagram(), text_bytes("probe"));
+    auto next = co_await (*link)->accept_stream();
+    if (!next) {
+      ADD_FAILURE() << next.error().text;
+      co_return;
+    }
+    EXPECT_EQ(co_await read_to_end(**next), text_bytes("hello"));
+    EXPECT_EQ(co_await peer->receive(), end_frame(2));
+    // Later data for the refused stream is discarded and the link stays up.
+    EXPECT_TRUE(co_await peer->send(piece));
+    EXPECT_TRUE(co_await peer->send(datagram_frame(0, "still up")));
+    EXPECT_EQ(co_await (*link)->receive_datagram(), text_bytes("still up"));
   });
 }
 

@@ -71,8 +71,9 @@ net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> 
   const std::size_t n = std::min(buffer.size(), payload_.size() - payload_read_);
   std::memcpy(buffer.data(), payload_.data() + payload_read_, n);
   payload_read_ += n;
-  // A payload read to its end leaves the link's budget, so that the link's reader may take in more.
-  if (payload_read_ == payload_.size()) budget_->give_back(static_cast<std::uint32_t>(payload_.size()));
+  // Bytes read leave the link's budget at once, so that the budget holds exactly the unread bytes: a stream
+  // dropped part-way through a payload then gives back the rest, and the link's reader may take in more.
+  budget_->give_back(static_cast<std::uint32_t>(n));
   co_return n;
 }
 

@@ -103,6 +103,8 @@ std::expected<std::unique_ptr<H264Decoder>, std::string> open_h264_decoder() {
   // Pictures come out of the call that fed their frame: no frame threads, no reordering delay.
   context->flags |= AV_CODEC_FLAG_LOW_DELAY;
   context->thread_count = 1;
+  // The stream declares its picture size: no picture larger than the colour conversion takes is ever allocated.
+  context->max_pixels = static_cast<std::int64_t>(color::max_nv12_pixels);
   if (int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(av_error_text(rc));
   return std::make_unique<NativeDecoder>(std::move(context), std::move(frame), std::move(packet));
 }

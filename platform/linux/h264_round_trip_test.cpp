@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "media/color.h"
 #include "test_pictures.h"
@@ -146,6 +154,137 @@ TEST(H264Decoder, GarbageIsAFailureAndTheDecoderGoesOn) {
   auto bad = (*decoder)->decode(garbage);
   if (bad) {
     EXPECT_TRUE(bad->empty());
+  }
+  auto encoder = open_h264_encoder(128, 96, 4'000'000);
+  ASSERT_TRUE(encoder);
+  auto unit = (*encoder)->encode(nv12_of(desktop_picture(128, 96)), 0, true);
+  ASSERT_TRUE(unit);
+  auto pictures = (*decoder)->decode(unit->front());
+  ASSERT_TRUE(pictures) << pictures.error();
+  EXPECT_EQ(pictures->size(), 1u);
+}
+
+// Bits of one NAL unit, with emulation prevention when it is written out.
+class NalWriter {
+ public:
+  void bits(std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) bit((value >> i) & 1);
+  }
+  void ue(std::uint32_t value) {  // unsigned Exp-Golomb
+    const std::uint64_t coded = std::uint64_t{value} + 1;
+    int length = 0;
+    while ((coded >> length) > 1) ++length;
+    bits(0, length);
+    bits(static_cast<std::uint32_t>(coded), length + 1);
+  }
+  Bytes unit(std::uint8_t header) {
+    bit(1);  // the stop bit, then zeros to the byte's end
+    while (used_ != 0) bit(0);
+    Bytes out = {0, 0, 0, 1, header};
+    int zeros = 0;
+    for (std::uint8_t b : payload_) {
+      if (zeros == 2 && b <= 3) {
+        out.push_back(3);
+        zeros = 0;
+      }
+      out.push_back(b);
+      zeros = b == 0 ? zeros + 1 : 0;
+    }
+    return out;
+  }
+
+ private:
+  void bit(std::uint32_t b) {
+    if (used_ == 0) payload_.push_back(0);
+    payload_.back() |= static_cast<std::uint8_t>(b << (7 - used_));
+    used_ = (used_ + 1) % 8;
+  }
+  Bytes payload_;
+  int used_ = 0;
+};
+
+// A baseline stream that declares a picture of the size: its parameter sets and the start of a key slice.
+Bytes stream_declaring(std::uint32_t width_mbs, std::uint32_t height_mbs) {
+  NalWriter sps;
+  sps.bits(66, 8);  // baseline profile
+  sps.bits(0, 8);
+  sps.bits(51, 8);  // level 5.1
+  sps.ue(0);        // parameter set id
+  sps.ue(0);        // log2 of the largest frame number, less 4
+  sps.ue(2);        // picture order from the frame number
+  sps.ue(1);        // reference frames
+  sps.bits(0, 1);
+  sps.ue(width_mbs - 1);
+  sps.ue(height_mbs - 1);
+  sps.bits(1, 1);  // frames only
+  sps.bits(1, 1);
+  sps.bits(0, 1);  // no cropping
+  sps.bits(0, 1);  // no usability information
+  NalWriter pps;
+  pps.ue(0);
+  pps.ue(0);
+  pps.bits(0, 2);  // CAVLC, no field order
+  pps.ue(0);       // one slice group
+  pps.ue(0);
+  pps.ue(0);
+  pps.bits(0, 3);  // no weighted prediction
+  pps.bits(0b1, 1);  // init QP less 26: se(0)
+  pps.bits(0b1, 1);  // init QS less 26: se(0)
+  pps.bits(0b1, 1);  // chroma QP offset: se(0)
+  pps.bits(0b100, 3);  // deblocking control present, no constrained intra, no redundant count
+  NalWriter slice;
+  slice.ue(0);  // first macroblock
+  slice.ue(7);  // I slice
+  slice.ue(0);  // parameter set id
+  slice.bits(0, 4);  // frame number
+  slice.ue(0);       // key picture id
+  slice.bits(0, 2);  // reference marking
+  slice.bits(0b1, 1);  // QP delta: se(0)
+  slice.ue(1);         // no deblocking
+  slice.ue(25);        // a PCM macroblock, cut short
+  Bytes out = sps.unit(0x67);
+  for (const Bytes& unit : {pps.unit(0x68), slice.unit(0x65)}) out.insert(out.end(), unit.begin(), unit.end());
+  return out;
+}
+
+// What libav logs meanwhile.
+struct LibavLog {
+  LibavLog() {
+    std::lock_guard lock(mutex());
+    text().clear();
+    av_log_set_callback([](void*, int, const char* format, va_list args) {
+      char line[512];
+      std::vsnprintf(line, sizeof line, format, args);
+      std::lock_guard lock(mutex());
+      text() += line;
+    });
+  }
+  ~LibavLog() { av_log_set_callback(av_log_default_callback); }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::string& text() {
+    static std::string t;
+    return t;
+  }
+  std::string seen() const {
+    std::lock_guard lock(mutex());
+    return text();
+  }
+};
+
+// A peer's stream that declares a picture past the largest the colour conversion takes is refused before its
+// picture is allocated, and the decoder goes on with ordinary frames.
+TEST(H264Decoder, RefusesPicturesLargerThanTheConversionTakes) {
+  auto decoder = open_h264_decoder();
+  ASSERT_TRUE(decoder);
+  {
+    LibavLog log;
+    // 16,000 x 8,000: 128 million pixels, past 7680 x 4320 and within what the stream's syntax allows.
+    const auto huge = (*decoder)->decode(stream_declaring(1000, 500));
+    if (huge) EXPECT_TRUE(huge->empty());
+    EXPECT_NE(log.seen().find("exceeds specified max pixel count"), std::string::npos) << log.seen();
   }
   auto encoder = open_h264_encoder(128, 96, 4'000'000);
   ASSERT_TRUE(encoder);

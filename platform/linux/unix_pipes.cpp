@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -84,7 +85,15 @@ std::expected<PipeStream, std::string> connect_checked(const std::string& path, 
 }  // namespace
 
 std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& places) {
-  return connect_checked(places.service_socket, places.service_uid);
+  auto pipe = connect_checked(places.service_socket, places.service_uid);
+  if (!pipe) return pipe;
+  const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(places.service_wait).count();
+  const timeval limit{.tv_sec = static_cast<time_t>(wait / 1'000'000),
+                      .tv_usec = static_cast<suseconds_t>(wait % 1'000'000)};
+  if (::setsockopt(pipe->native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+      ::setsockopt(pipe->native_handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+    return std::unexpected(std::strerror(errno));
+  return pipe;
 }
 
 std::expected<PipeStream, std::string> open_helper_pipe(const PipePlaces& places, std::string_view name) {

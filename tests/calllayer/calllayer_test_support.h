@@ -32,15 +32,18 @@ inline std::string thread_name() {
 }
 
 // Runs the replies of port calls on the test's thread, as the UI's event loop would. Each task remembers the
-// thread on which the core posted it.
+// thread on which the core posted it. One per process, as the UI's half it serves.
 class TestLoop {
  public:
+  static TestLoop& get() {
+    static TestLoop loop;
+    return loop;
+  }
+
   app::PostHook hook() {
     return [this](std::move_only_function<void()> task) {
-      {
-        std::lock_guard guard(lock_);
-        tasks_.push_back({thread_name(), std::move(task)});
-      }
+      std::lock_guard guard(lock_);
+      tasks_.push_back({thread_name(), std::move(task)});
       changed_.notify_all();
     };
   }
@@ -80,7 +83,7 @@ class TestLoop {
 inline void init_core(const char* library, TestLoop& loop) {
   bool finished = false;
   std::string error;
-  app::CoreLib::get().init({library, loop.hook()}, [&](std::expected<void, std::string> r) {
+  app::CoreLib::get().init({library, loop.hook(), "wss://signal.test/v1"}, [&](std::expected<void, std::string> r) {
     finished = true;
     if (!r) error = r.error();
   });

@@ -61,7 +61,7 @@ class CallLayerCodec : public ::testing::Test {
     return handle.id();
   }
 
-  test::TestLoop loop;
+  test::TestLoop& loop = test::TestLoop::get();
   test::TestCore core;
   std::vector<ShareHandleImpl> shares;
   std::vector<JoinHandleImpl> joins;
@@ -158,7 +158,8 @@ TEST_F(CallLayerCodec, ChecksEnumerationsOfPortCallsOnTheCallersThread) {
     std::int32_t item;
     const char* fault;
   };
-  for (const Case c : {Case{7, "Invalid variant for ReadinessItem: 7"}, Case{-1, "Invalid variant for ReadinessItem: -1"},
+  for (const Case c : {Case{7, "Invalid variant for ReadinessItem: 7"},
+                       Case{-1, "Invalid variant for ReadinessItem: -1"},
                        Case{9, "Invalid variant for ReadinessItem: 9"}}) {
     SCOPED_TRACE(c.item);
     EXPECT_EQ(test::fault_text(port(106, Message().i32(c.item))), c.fault);

@@ -97,15 +97,16 @@ TEST_F(CallLayerModes, EachReplyReachesItsPortExactlyOnce) {
   auto caller = [&](std::int64_t first_port) {
     for (int i = 0; i < calls_per_thread; ++i) {
       EXPECT_EQ(sync(92, Message().text("note")), Bytes{0});
-      primary(90, first_port + 2 * i, Message().text("secret"));          // normal
-      primary(126, first_port + 2 * i + 1, Message());                     // async
+      primary(90, first_port + 2 * i, Message().text("secret"));  // normal
+      primary(126, first_port + 2 * i + 1, Message());             // async
     }
   };
   std::thread other(caller, 1000);
   caller(2000);
   other.join();
   for (std::int64_t first : {1000, 2000})
-    for (std::int64_t port = first; port < first + 2 * calls_per_thread; ++port) EXPECT_EQ(reply_of(port), (Bytes{0, 1}));
+    for (std::int64_t port = first; port < first + 2 * calls_per_thread; ++port)
+      EXPECT_EQ(reply_of(port), (Bytes{0, 1}));
 
   // Once the core has stopped its threads no reply can still come: each port got exactly one.
   shutdown_callback()(nullptr);

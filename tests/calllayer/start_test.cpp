@@ -13,7 +13,7 @@ using test::TestLoop;
 std::string init_error(const char* library, TestLoop& loop) {
   std::string error = "(no answer)";
   bool finished = false;
-  CoreLib::get().init({library, loop.hook()}, [&](std::expected<void, std::string> r) {
+  CoreLib::get().init({library, loop.hook(), "wss://signal.test/v1"}, [&](std::expected<void, std::string> r) {
     finished = true;
     error = r ? "" : r.error();
   });
@@ -34,7 +34,7 @@ TEST(CallLayerStart, WrappersFailAtOnceBeforeInit) {
 }
 
 TEST(CallLayerStart, RefusesACoreOfAnotherTableWithBothHashes) {
-  TestLoop loop;
+  TestLoop& loop = TestLoop::get();
   const std::string error = init_error(test::other_hash_core, loop);
   EXPECT_NE(error.find("69098042"), std::string::npos) << error;
   EXPECT_NE(error.find("12345"), std::string::npos) << error;
@@ -44,12 +44,12 @@ TEST(CallLayerStart, RefusesACoreOfAnotherTableWithBothHashes) {
 }
 
 TEST(CallLayerStart, FailsWithoutTheLibrary) {
-  TestLoop loop;
+  TestLoop& loop = TestLoop::get();
   EXPECT_NE(init_error("/nonexistent/libvarno_bridge.so", loop).find("cannot load"), std::string::npos);
 }
 
 TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
-  TestLoop loop;
+  TestLoop& loop = TestLoop::get();
   ASSERT_EQ(init_error(test::real_core, loop), "");
   EXPECT_EQ(appVersion(), "1.0.4");
 
@@ -57,9 +57,9 @@ TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
   EXPECT_NE(init_error(test::real_core, loop).find("initialised already"), std::string::npos);
   EXPECT_EQ(appVersion(), "1.0.4");
 
-  auto check = checkVncAddress("192.168.1.2");
-  ASSERT_FALSE(check);
-  EXPECT_EQ(check.error().text, "check_vnc_address is not available in this build");
+  auto problem = unattendedPasswordProblem("password", {});
+  ASSERT_FALSE(problem);
+  EXPECT_EQ(problem.error().text, "unattended_password_problem is not available in this build");
 
   std::optional<Outcome<api::UnattendedState, NoFailure>> state;
   unattendedState([&](auto r) { state = std::move(r); });

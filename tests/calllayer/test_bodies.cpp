@@ -140,7 +140,8 @@ void VncHandle_stop(VncHandle& self) { record("VncHandle_stop"); }
 // async
 boost::asio::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_share(
     std::string server_url, std::string access_token, std::string platform, PeerInfo me) {
-  record("start_share");
+  // 1 when the UI added what it always sends: the configured server, no access token, this platform.
+  record("start_share", server_url == "wss://signal.test/v1" && access_token.empty() && platform == "linux");
   co_return std::make_shared<ShareHandle>(std::move(me));
 }
 

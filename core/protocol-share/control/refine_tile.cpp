@@ -32,6 +32,38 @@ bool header_matches(ByteView image, std::uint32_t width, std::uint32_t height) {
          colour_space <= 1;
 }
 
+constexpr std::uint8_t qoi_end_marker[] = {0, 0, 0, 0, 0, 0, 0, 1};
+
+// Walks the chunks after the header: they must give exactly `pixels` pixels and be followed by the end marker
+// and nothing else. The library's decoder pads a stream that ends early and never looks at the marker, so a
+// header with a few junk bytes would otherwise pass as a tile of black pixels.
+bool chunks_end_at_marker(ByteView image, std::uint64_t pixels) {
+  if (image.size() < qoi_header_size + sizeof qoi_end_marker) return false;
+  const std::size_t chunks_end = image.size() - sizeof qoi_end_marker;
+  if (std::memcmp(image.data() + chunks_end, qoi_end_marker, sizeof qoi_end_marker) != 0) return false;
+  std::size_t at = qoi_header_size;
+  std::uint64_t decoded = 0;
+  while (decoded < pixels) {
+    if (at >= chunks_end) return false;
+    const std::uint8_t op = image[at];
+    std::size_t length = 1;
+    std::uint64_t count = 1;
+    if (op == 0xfe) {
+      length = 4;  // RGB
+    } else if (op == 0xff) {
+      length = 5;  // RGBA
+    } else if ((op & 0xc0) == 0x80) {
+      length = 2;  // luma difference
+    } else if ((op & 0xc0) == 0xc0) {
+      count = (op & 0x3f) + 1u;  // run
+    }
+    if (chunks_end - at < length || pixels - decoded < count) return false;
+    at += length;
+    decoded += count;
+  }
+  return at == chunks_end;
+}
+
 }  // namespace
 
 void TileEncoder::Free::operator()(ZSTD_CCtx_s* c) const noexcept { ZSTD_freeCCtx(c); }
@@ -95,7 +127,8 @@ std::expected<RgbTile, TileRejection> TileDecoder::accept(const v1::RefineTile& 
   if (ZSTD_isError(size)) return std::unexpected(TileRejection::bad_frame);
 
   const ByteView image(scratch_.data(), size);
-  if (!header_matches(image, tile.width(), tile.height())) return std::unexpected(TileRejection::bad_image);
+  if (!header_matches(image, tile.width(), tile.height()) || !chunks_end_at_marker(image, pixels))
+    return std::unexpected(TileRejection::bad_image);
   qoi_desc desc{};
   const MallocBuffer rgb(qoi_decode(image.data(), static_cast<int>(image.size()), &desc, 3));
   if (!rgb) return std::unexpected(TileRejection::bad_image);

@@ -31,7 +31,8 @@ enum class TileRejection {
   unknown_format,  // format is not 1
   bad_size,        // width x height is 0 or above 131,072
   bad_frame,       // not a Zstandard frame, or its content would exceed width x height x 4 + 22 bytes
-  bad_image,       // not a QOI image of the tile's size with 3 channels and colour space 0 or 1
+  bad_image,       // not a QOI image of the tile's size with 3 channels and colour space 0 or 1, whose chunks
+                   // give exactly its pixels and end at the end marker
 };
 
 enum class TileEncodeError {
@@ -60,7 +61,7 @@ class TileDecoder {
 
   // The viewer's acceptance, in order: format 1; 1 <= width x height <= 131,072; the frame decompresses within
   // width x height x 4 + 22 bytes; a QOI header of the tile's size, 3 channels, colour space 0 or 1; the QOI
-  // stream decodes into width x height RGB pixels.
+  // chunks give exactly width x height RGB pixels and are followed by the end marker alone.
   [[nodiscard]] std::expected<RgbTile, TileRejection> accept(const v1::RefineTile& tile);
 
  private:

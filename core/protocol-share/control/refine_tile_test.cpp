@@ -88,12 +88,23 @@ TEST(RefineTile, ViewerAcceptanceTable) {
     return image;
   };
   Bytes rgba(16 * 8 * 4, 0x40);
+  const Bytes header(good_image.begin(), good_image.begin() + 14);
+  const auto joined = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Bytes marker = {0, 0, 0, 0, 0, 0, 0, 1};
+  const Bytes without_marker(good_image.begin(), good_image.end() - 8);
+  // One run chunk of 62 pixels, twice, then 4 more: 128 pixels in three chunks.
+  const Bytes runs = joined(joined(header, Bytes{0xfd, 0xfd, 0xc3}), marker);
+  const Bytes runs_past_the_end = joined(joined(header, Bytes{0xfd, 0xfd, 0xc4}), marker);
   const Bytes big_zeros(600'000, 0);  // more than 16 x 8 x 4 + 22, and more than the largest tile may take
 
   struct Case {
     const char* name;
     v1::RefineTile tile;
     std::optional<TileRejection> rejection;
+    Bytes pixels = {};  // of an accepted tile; empty for the gradient
   };
   const Case cases[] = {
       {"good", tile_of(16, 8, zstd_frame(good_image)), std::nullopt},
@@ -123,6 +134,19 @@ TEST(RefineTile, ViewerAcceptanceTable) {
       {"tile size differs", tile_of(8, 16, zstd_frame(good_image)), TileRejection::bad_image},
       {"4 channels", tile_of(16, 8, zstd_frame(qoi_image(rgba, 16, 8, 4))), TileRejection::bad_image},
       {"colour space 2", tile_of(16, 8, zstd_frame(patched(13, 2))), TileRejection::bad_image},
+      {"header and 8 junk bytes", tile_of(16, 8, zstd_frame(joined(header, Bytes(8, 0x5a)))),
+       TileRejection::bad_image},
+      {"header and the end marker", tile_of(16, 8, zstd_frame(joined(header, marker))), TileRejection::bad_image},
+      {"chunks without the end marker", tile_of(16, 8, zstd_frame(without_marker)), TileRejection::bad_image},
+      {"a wrong end marker", tile_of(16, 8, zstd_frame(patched(good_image.size() - 1, 2))),
+       TileRejection::bad_image},
+      {"bytes after the end marker", tile_of(16, 8, zstd_frame(joined(good_image, Bytes{0}))),
+       TileRejection::bad_image},
+      {"chunks cut short before the marker",
+       tile_of(16, 8, zstd_frame(joined(Bytes(without_marker.begin(), without_marker.end() - 3), marker))),
+       TileRejection::bad_image},
+      {"runs of exactly the tile's pixels", tile_of(16, 8, zstd_frame(runs)), std::nullopt, Bytes(16 * 8 * 3, 0)},
+      {"a run past the tile's pixels", tile_of(16, 8, zstd_frame(runs_past_the_end)), TileRejection::bad_image},
   };
   TileDecoder decoder;
   for (const auto& c : cases) {
@@ -133,7 +157,7 @@ TEST(RefineTile, ViewerAcceptanceTable) {
       EXPECT_EQ(got.error(), *c.rejection);
     } else {
       ASSERT_TRUE(got);
-      EXPECT_EQ(got->pixels, rgb.pixels);
+      EXPECT_EQ(got->pixels, c.pixels.empty() ? rgb.pixels : c.pixels);
     }
   }
 }

@@ -4,6 +4,7 @@
 // session's user can open, and their peer must run as that user.
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <span>
 #include <string>
@@ -41,13 +42,17 @@ struct PipePlaces {
   std::string helper_folder;   // the folder of the helpers' sockets
   uid_t service_uid = 0;       // who the service must run as
   uid_t helper_uid = 0;        // who the helper must run as: the session's user
+  // How long one read or write on the service's socket may wait: a service that stops answering fails the
+  // command instead of holding up its caller for ever. Starting a helper is its slowest answer.
+  std::chrono::milliseconds service_wait{30'000};
 };
 
 // /run/varno/service for the service; $XDG_RUNTIME_DIR/varno (else /run/user/<uid>/varno) for the helpers, which
 // run as this process's user.
 [[nodiscard]] PipePlaces default_pipe_places();
 
-// Connects to the service; "access denied" when its peer is not the service's user.
+// Connects to the service; "access denied" when its peer is not the service's user. Reads and writes on it fail
+// once they have waited for the places' service_wait.
 [[nodiscard]] std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& places);
 
 // Connects to the helper's socket of this name in the helper folder; "access denied" when the folder can be

@@ -1,0 +1,205 @@
+#include "api/vnc/vnc_session.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <optional>
+
+#include "api/vnc/first_picture.h"
+#include "media/debug_log.h"
+
+namespace varno::vnc {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto failure_code(VncFailure f) { return static_cast<std::uint8_t>(f); }
+
+net::awaitable<void> run_writer(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
+                                std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
+  net::steady_timer pause(co_await net::this_coro::executor);
+  std::uint8_t end = EndWatch::ended_well;
+  for (;;) {
+    auto next = co_await (queue->pop() || shared->ended.wait());
+    if (next.index() == 1) break;
+    auto& message = std::get<0>(next);
+    if (!message) break;  // every sender is gone
+    if (const auto* p = std::get_if<PauseMessage>(&*message)) {
+      pause.expires_after(p->duration);
+      (void)co_await pause.async_wait(net::as_tuple(net::use_awaitable));
+      continue;
+    }
+    const std::uint32_t s = size->load();
+    auto bytes = encode_outgoing(*message, static_cast<std::uint16_t>(s >> 16), static_cast<std::uint16_t>(s));
+    if (!bytes) {
+      end = failure_code(VncFailure::protocol);
+      break;
+    }
+    auto [ec, n] = co_await net::async_write(*socket, net::buffer(*bytes), net::as_tuple(net::use_awaitable));
+    if (ec) {
+      end = failure_code(VncFailure::network);
+      break;
+    }
+  }
+  shared->end(end);
+  // From here on input is dropped without a word.
+  queue->close();
+}
+
+void log_first_picture(const FirstPicture& first, const char* outcome) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - first.started()).count();
+  debug_logf("vnc first picture %s: %ux%u in %lld ms, %u updates, %llu%% drawn", outcome, unsigned{first.width()},
+             unsigned{first.height()}, static_cast<long long>(ms), first.updates,
+             static_cast<unsigned long long>(first.percent()));
+}
+
+class SessionLoop {
+ public:
+  SessionLoop(std::unique_ptr<VncClient> client, OutgoingSender sender, std::shared_ptr<VncShared> shared,
+              SessionTimings timings)
+      : client_(std::move(client)), sender_(std::move(sender)), shared_(std::move(shared)), timings_(timings) {}
+
+  net::awaitable<void> run() {
+    if (!sender_.send(UpdateRequest{false}) || !sender_.send(UpdateRequest{true}))
+      co_return shared_->end(failure_code(VncFailure::network));
+    const auto& fb = client_->reader().framebuffer();
+    first_.emplace(fb.width(), fb.height(), Clock::now());
+    net::steady_timer timer(co_await net::this_coro::executor);
+
+    while (!shared_->ended.ended()) {
+      if (first_ && Clock::now() >= first_->started() + timings_.first_picture_wait) give_up_on_first();
+      auto event = client_->buffered_event();
+      if (!event) co_return shared_->end(failure_code(failure_of(event.error())));
+      if (*event) {
+        if (!handle(**event)) co_return shared_->end(failure_code(VncFailure::network));
+        continue;
+      }
+      // Nothing complete has arrived: wait for the server, the end, or the first picture's time limit.
+      VncResult<void> readable;
+      if (first_) {
+        timer.expires_at(first_->started() + timings_.first_picture_wait);
+        auto w = co_await (client_->wait_readable() || shared_->ended.wait() ||
+                           timer.async_wait(net::as_tuple(net::use_awaitable)));
+        if (w.index() == 1) break;
+        if (w.index() == 2) continue;  // the limit is checked at the top
+        readable = std::get<0>(w);
+      } else {
+        auto w = co_await (client_->wait_readable() || shared_->ended.wait());
+        if (w.index() == 1) break;
+        readable = std::get<0>(w);
+      }
+      if (readable) readable = client_->read_available();
+      if (!readable) co_return shared_->end(failure_code(failure_of(readable.error())));
+    }
+  }
+
+ private:
+  void give_up_on_first() {
+    log_first_picture(*first_, "shown before complete");
+    first_.reset();
+    shared_->show_framebuffer(client_->reader().framebuffer());
+  }
+
+  // False when the outgoing queue has closed.
+  bool handle(VncEvent& event) {
+    switch (event.kind) {
+      case VncEventKind::cursor_changed: {
+        std::optional<VncCursor> copy;
+        if (const auto& c = client_->reader().cursor())
+          copy = VncCursor{c->width, c->height, c->hot_x, c->hot_y, c->rgba};
+        {
+          std::lock_guard lock(shared_->cursor_lock);
+          shared_->cursor = std::move(copy);
+        }
+        shared_->cursor_serial.fetch_add(1);
+        return true;
+      }
+      case VncEventKind::drawn:
+        if (first_) first_->cover(event.rect);
+        return true;
+      case VncEventKind::size_changed:
+        full_update_ = true;
+        first_.emplace(event.rect.width, event.rect.height, Clock::now());
+        shared_->waiting_for_picture.store(true);
+        return true;
+      case VncEventKind::update_done:
+        return update_done();
+      case VncEventKind::bell:
+        return true;
+      case VncEventKind::clipboard_text:
+        if (shared_->clipboard) shared_->clipboard->apply_server_text(event.text);
+        return true;
+    }
+    return true;
+  }
+
+  bool update_done() {
+    {
+      std::lock_guard lock(shared_->picture_lock);
+      if (shared_->off_screen)
+        ++shared_->held_requests;
+      else if (!sender_.send(UpdateRequest{!full_update_}))
+        return false;
+    }
+    full_update_ = false;
+    const auto& fb = client_->reader().framebuffer();
+    shared_->screen_size.store(pack_size(fb.width(), fb.height()));
+    if (!first_) {
+      shared_->show_framebuffer(fb);
+      return true;
+    }
+    ++first_->updates;
+    if (first_->complete()) {
+      log_first_picture(*first_, "complete");
+      first_.reset();
+      shared_->show_framebuffer(fb);
+    }
+    return true;
+  }
+
+  std::unique_ptr<VncClient> client_;
+  OutgoingSender sender_;
+  std::shared_ptr<VncShared> shared_;
+  SessionTimings timings_;
+  std::optional<FirstPicture> first_;
+  bool full_update_ = false;
+};
+
+net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSender sender,
+                                 std::shared_ptr<VncShared> shared, SessionTimings timings) {
+  auto ended = shared;
+  SessionLoop loop(std::move(client), std::move(sender), std::move(shared), timings);
+  co_await loop.run();
+  ended->end(EndWatch::ended_well);
+}
+
+net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncShared> shared,
+                                   std::chrono::milliseconds period) {
+  net::steady_timer tick(co_await net::this_coro::executor);
+  for (;;) {
+    if (auto bytes = shared->clipboard->poll_local(); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
+      co_return;
+    tick.expires_after(period);
+    auto w = co_await (tick.async_wait(net::as_tuple(net::use_awaitable)) || shared->ended.wait());
+    if (w.index() == 1) co_return;
+  }
+}
+
+}  // namespace
+
+void start_session_tasks(session::media::TaskGroup& tasks, std::unique_ptr<VncClient> client,
+                         SharedScreenSize client_size, std::shared_ptr<OutgoingQueue> queue,
+                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, SessionTimings timings) {
+  tasks.spawn(run_writer(client->socket(), std::move(client_size), std::move(queue), shared));
+  if (shared->clipboard) tasks.spawn(run_clipboard(sender, shared, timings.clipboard_period));
+  tasks.spawn(run_session(std::move(client), sender, std::move(shared), timings));
+}
+
+}  // namespace varno::vnc

@@ -1,0 +1,39 @@
+#pragma once
+// The failure of the RFB layer: what kind it was, which decides what the user is told, and a short text for
+// people and logs.
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace varno::vnc {
+
+enum class VncErrorKind : std::uint8_t {
+  io,  // a read or write failed, or the server closed the connection
+  not_vnc,
+  unsupported_version,
+  unsupported_security,
+  password_required,
+  username_required,
+  sign_in_refused,
+  protocol,
+};
+
+struct VncError {
+  VncErrorKind kind = VncErrorKind::protocol;
+  std::string text;
+
+  bool operator==(const VncError&) const = default;
+};
+
+template <class T>
+using VncResult = std::expected<T, VncError>;
+
+[[nodiscard]] inline std::unexpected<VncError> vnc_fail(VncErrorKind kind, std::string text) {
+  return std::unexpected(VncError{kind, std::move(text)});
+}
+
+[[nodiscard]] inline std::unexpected<VncError> protocol_fail(std::string text) {
+  return vnc_fail(VncErrorKind::protocol, std::move(text));
+}
+
+}  // namespace varno::vnc

@@ -1,0 +1,100 @@
+#pragma once
+// The far end of one TCP connection on 127.0.0.1, played by a test step by step with blocking calls: what a
+// server writes and what it expects to read. Every wait has a generous limit so that a broken client fails the
+// test instead of hanging it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "wire/bytes.h"
+
+namespace varno::test {
+
+class ScriptedPeer {
+ public:
+  ScriptedPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ScriptedPeer(const ScriptedPeer&) = delete;
+  ~ScriptedPeer() {
+    close();
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  std::uint16_t port() const { return port_; }
+
+  bool accept(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
+    if (!ready(listener_, wait)) return false;
+    fd_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return fd_ >= 0;
+  }
+
+  bool write(ByteView bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Exactly n bytes, or none when the connection ended or the wait ran out first.
+  std::optional<Bytes> read(std::size_t n, std::chrono::milliseconds wait = std::chrono::seconds(30)) {
+    Bytes out(n);
+    std::size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (done < n) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ready(fd_, left)) return std::nullopt;
+      const ssize_t got = ::recv(fd_, out.data() + done, n - done, 0);
+      if (got <= 0) return std::nullopt;
+      done += static_cast<std::size_t>(got);
+    }
+    return out;
+  }
+
+  // True when the client closed the connection within the wait (after any bytes it still sent).
+  bool closed_by_client(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
+    std::uint8_t b[4096];
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ready(fd_, left)) return false;
+      if (::recv(fd_, b, sizeof b, 0) <= 0) return true;
+    }
+  }
+
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  static bool ready(int fd, std::chrono::milliseconds wait) {
+    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
+  }
+
+  int listener_ = -1;
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace varno::test
