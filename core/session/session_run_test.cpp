@@ -241,6 +241,29 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
   }
 }
 
+// Notes of use at these times after the first send SessionActive when none was sent in the last minute. A
+// request queued after the notes shows when the server has everything they sent.
+TEST(SessionActivity, AtMostOneNoticeAMinute) {
+  Rig rig;
+  auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+  auto sharer = rig.sharer(SessionTiming{.clock = clock});
+  const auto start = clock->now();
+  for (const auto at : {0ms, 1ms, 59'900ms, 60'000ms, 119'999ms, 120'000ms, 500'000ms}) {
+    clock->run_until(start + at);
+    sharer.parts.activity->note();
+  }
+  rendezvous::v1::ReportFirstFrame marker;
+  marker.set_join_id("marker");
+  ASSERT_TRUE(sharer.parts.signal.send(std::move(marker)));
+  EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kReportFirstFrame) == 1; }));
+  const auto notices = rig.server.received_of(v1::Envelope::kSessionActive);
+  EXPECT_EQ(notices.size(), 4u);  // at 0, 60, 120 and 500 s
+  for (const auto& notice : notices) {
+    EXPECT_EQ(notice.session_active().join_id(), test::join_id);
+    EXPECT_EQ(notice.request_id(), 0u) << "a notice carries no request number";
+  }
+}
+
 TEST(SessionEnd, SendsCloseThenSessionEnded) {
   Rig rig;
   auto sharer = rig.sharer();
