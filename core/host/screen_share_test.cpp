@@ -43,14 +43,15 @@ class RecordingSink : public CaptureSink {
   std::vector<std::uint32_t> shown() { return copy(&RecordingSink::shown_); }
   bool gave_up() { return get(&RecordingSink::gave_up_); }
 
-  // Waits until pred holds for this sink, or a second passed.
+  // Waits until pred holds for this sink; the limit of 30 s only ends a wait for what never comes.
   template <class Pred>
   bool wait_until(Pred pred) {
-    for (int i = 0; i < 400; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < limit) {
       if (pred(*this)) return true;
       std::this_thread::sleep_for(5ms);
     }
-    return false;
+    return pred(*this);
   }
 
  private:

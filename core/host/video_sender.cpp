@@ -123,6 +123,7 @@ class Sender {
     for (const Bytes& piece : *pieces)
       if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
     store_.keep(frame_id, std::move(*pieces), now());
+    if (parts_.picture_sent) parts_.picture_sent();
     co_return Sent{};
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 
 #include "host/pace_limit.h"
@@ -31,6 +32,8 @@ struct VideoSenderParts {
   std::shared_ptr<PictureControl> picture_control;
   std::shared_ptr<PaceLimit> pace_limit;
   std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
+  // Called after each picture sent, never for one dropped while paused: the session's note of activity.
+  std::function<void()> picture_sent;
 };
 
 // Ends with success once the frame queue is closed and empty; otherwise with the error of the datagram or

@@ -10,6 +10,7 @@
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
+#include "media/sim_media_clock.h"
 #include "protocol-share/video/piece_header.h"
 
 namespace varno {
@@ -20,7 +21,8 @@ using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 using test::ChannelPeers;
 
-// A sender on the sharer's side of two in-memory peers; the test reads what reaches the viewer.
+// A sender on the sharer's side of two in-memory peers; the test reads what reaches the viewer. The sender's
+// clock is simulated: time stands still unless the test moves it, so no window or pause passes behind its back.
 class SenderTest : public testing::Test {
  protected:
   explicit SenderTest(std::size_t max_datagram = 1200) : p(max_datagram) {}
@@ -31,20 +33,23 @@ class SenderTest : public testing::Test {
     auto accepted = p.run(SecureChannel::accept(p.viewer()));
     ASSERT_TRUE(accepted);
     control_reader.emplace(std::move(*accepted).into_reader());
+    control_sender = std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer());
     VideoSenderParts parts{frames,
                            p.sharer(),
-                           std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer()),
+                           control_sender,
                            std::make_shared<VideoQueue>(p.io.get_executor()),
                            resends,
                            keyframe_wanted,
                            picture_control,
-                           std::make_shared<PaceLimit>()};
+                           std::make_shared<PaceLimit>(),
+                           clock,
+                           [this] { ++pictures_sent; }};
     net::co_spawn(p.io, run_video_sender(std::move(parts)),
                   [this](std::exception_ptr, std::expected<void, SecureError> r) { result = std::move(r); });
   }
 
   // The next datagram that reaches the viewer within the wait, or nothing.
-  std::optional<MessageRecord> datagram(std::chrono::milliseconds wait = 2s) {
+  std::optional<MessageRecord> datagram(std::chrono::milliseconds wait = 30s) {
     return p.run([](SecureConnection viewer, std::chrono::milliseconds wait) -> net::awaitable<std::optional<MessageRecord>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
       auto r = co_await (viewer.receive_datagram() || timer.async_wait(net::use_awaitable));
@@ -53,18 +58,44 @@ class SenderTest : public testing::Test {
     }(p.viewer(), wait));
   }
 
-  // Runs the peers until `done` holds, at most two seconds.
+  // Runs the peers until `done` holds; the limit only ends a wait for what never comes.
   bool wait_for(std::function<bool()> done) {
     return p.run([](std::function<bool()> done) -> net::awaitable<bool> {
       net::steady_timer timer(co_await net::this_coro::executor);
-      for (int i = 0; i < 2000; ++i) {
-        if (done()) co_return true;
+      const auto limit = std::chrono::steady_clock::now() + 30s;
+      for (;;) {
+        if (done()) co_return true;  // once: `done` may take what it looks at
+        if (std::chrono::steady_clock::now() >= limit) co_return false;
         timer.expires_after(1ms);
         co_await timer.async_wait(net::use_awaitable);
       }
-      co_return false;
     }(std::move(done)));
   }
+
+  // Everything the sender was given so far has been handled once a frame pushed now is the next datagram to
+  // arrive: a one-piece key frame with a capture time of its own.
+  void expect_nothing_before_a_marker(std::uint32_t frame_id) {
+    push(10, true, std::nullopt, marker_capture_ms);
+    auto next = datagram(30s);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->channel, 2);
+    EXPECT_EQ(header(*next).capture_ms, marker_capture_ms);
+    EXPECT_EQ(header(*next).frame_id, frame_id);
+  }
+
+  // The same for control messages: a marker sent through the session's control sender comes next.
+  void expect_no_control_before_a_marker() {
+    std::vector<share::v1::ControlMessage> marker(1);
+    marker[0].mutable_show_display()->set_display(marker_display);
+    ASSERT_TRUE(p.run(control_sender->send(std::move(marker))));
+    auto next = control(30s);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->has_show_display() && next->show_display().display() == marker_display)
+        << next->ShortDebugString();
+  }
+
+  static constexpr std::uint32_t marker_capture_ms = 4242;
+  static constexpr std::uint32_t marker_display = 77;
 
   std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
     return p.run([](MessageReader& reader, std::chrono::milliseconds wait)
@@ -88,6 +119,9 @@ class SenderTest : public testing::Test {
   }
 
   ChannelPeers p;
+  std::shared_ptr<test::SimMediaClock> clock = std::make_shared<test::SimMediaClock>(p.io);
+  std::shared_ptr<SharedControlSender> control_sender;
+  int pictures_sent = 0;
   std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(p.io.get_executor(), frame_queue_capacity);
   std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(p.io.get_executor(), resend_queue_capacity);
   std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
@@ -119,7 +153,8 @@ TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
   EXPECT_EQ(empty->channel, 2);
   EXPECT_EQ(empty->payload.size(), 13u);
   EXPECT_EQ(header(*empty).frame_id, 1u);
-  EXPECT_FALSE(datagram(50ms));
+  expect_nothing_before_a_marker(2);
+  EXPECT_TRUE(wait_for([&] { return pictures_sent == 3; }));
 }
 
 TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
@@ -129,54 +164,68 @@ TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
   EXPECT_EQ(piece->channel, 2);
 }
 
+// Frames of a paused picture, and deltas after the pause, are dropped and take no id; none counts as a picture
+// sent. Each frame has its own capture time, so the first datagram tells which frame got through first.
 TEST_F(SenderTest, AfterAPauseDeltasWaitForAKeyFrame) {
   picture_control->set_paused(true);
-  push(10, true);
+  push(10, true, std::nullopt, 1);
   ASSERT_TRUE(wait_for([&] { return frames->size() == 0; }));  // the sender took it while paused
-  EXPECT_FALSE(datagram(50ms));
   EXPECT_FALSE(keyframe_wanted->is_raised());
   picture_control->set_paused(false);
-  push(10, false);
+  push(10, false, std::nullopt, 2);
   ASSERT_TRUE(wait_for([&] { return keyframe_wanted->take(); }));
-  EXPECT_FALSE(datagram(50ms));
-  push(10, true);
-  auto piece = datagram();
+  push(10, true, std::nullopt, 3);
+  auto piece = datagram(30s);
   ASSERT_TRUE(piece);
-  EXPECT_EQ(header(*piece).frame_id, 0u);  // dropped frames take no id
+  EXPECT_EQ(header(*piece).capture_ms, 3u);
+  EXPECT_EQ(header(*piece).frame_id, 0u);
   EXPECT_TRUE(header(*piece).key_frame);
+  EXPECT_TRUE(wait_for([&] { return pictures_sent == 1; }));
 }
 
+// VideoIdle goes 300 ms after the last frame, once; on simulated time, a marker shows what went before it.
 TEST_F(SenderTest, IdleIsToldOnceAfterTheLastFrame) {
-  EXPECT_FALSE(control(400ms));  // nothing sent yet: no VideoIdle
+  clock->run_for(1s);
+  expect_no_control_before_a_marker();  // nothing sent yet: no VideoIdle
   push(10, true);
   push(10, false);
   ASSERT_TRUE(datagram());
   ASSERT_TRUE(datagram());
-  auto idle = control(1s);
+  clock->run_for(299ms);
+  expect_no_control_before_a_marker();
+  clock->run_for(1ms);
+  auto idle = control(30s);
   ASSERT_TRUE(idle);
   ASSERT_TRUE(idle->has_video_idle());
   EXPECT_EQ(idle->video_idle().last_frame(), 1u);
-  EXPECT_FALSE(control(400ms));
+  clock->run_for(5s);
+  expect_no_control_before_a_marker();
 }
 
+// On simulated time the frame stays within its resend window however slow the machine: what is resent depends
+// on the requests alone. After each request a marker frame shows that nothing else was resent.
 TEST_F(SenderTest, ResendWithoutIndexesSendsEveryPieceTwiceAtMost) {
   push(2000, true);  // 2 pieces
   ASSERT_TRUE(datagram());
   ASSERT_TRUE(datagram());
+  std::uint32_t next_frame = 1;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(resends->try_push({0, {}}));
     if (round < 2) {
       for (std::uint16_t i = 0; i < 2; ++i) {
-        auto piece = datagram();
+        auto piece = datagram(30s);
         ASSERT_TRUE(piece);
+        EXPECT_EQ(header(*piece).frame_id, 0u);
         EXPECT_EQ(header(*piece).piece_index, i);
       }
     }
-    EXPECT_FALSE(datagram(50ms));
+    ASSERT_TRUE(wait_for([&] { return resends->size() == 0; }));
+    expect_nothing_before_a_marker(next_frame++);
   }
   ASSERT_TRUE(resends->try_push({0, {1, 1, 7}}));  // already resent twice; 7 is beyond the frame
-  EXPECT_FALSE(datagram(50ms));
+  ASSERT_TRUE(wait_for([&] { return resends->size() == 0; }));
+  expect_nothing_before_a_marker(next_frame);
 }
 
 TEST_F(SenderTest, ClosedFrameQueueEndsTheSenderWell) {

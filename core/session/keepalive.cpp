@@ -12,17 +12,16 @@ namespace net = boost::asio;
 namespace {
 
 net::awaitable<void> keep_alive(std::shared_ptr<QuicEndpoint> endpoint, std::vector<UdpAddress> candidates,
-                                std::chrono::milliseconds period, std::shared_ptr<std::atomic<bool>> stopped) {
-  net::steady_timer timer(co_await net::this_coro::executor);
-  auto next = std::chrono::steady_clock::now();
+                                std::chrono::milliseconds period, std::shared_ptr<std::atomic<bool>> stopped,
+                                std::shared_ptr<MediaClock> clock) {
+  auto next = clock->now();
   for (;;) {
     // Checked before every round: a stop that comes while a tick is already on its way sends nothing more.
     if (stopped->load()) co_return;
     for (const auto& candidate : candidates) (void)endpoint->udp_send_to(candidate);
     next += period;
-    timer.expires_at(next);
-    auto [ec] = co_await timer.async_wait(net::as_tuple(net::use_awaitable));
-    if (ec) co_return;
+    co_await clock->sleep_until(next);
+    if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return;
   }
 }
 
@@ -41,10 +40,11 @@ void KeepAlive::stop() {
 }
 
 KeepAlive spawn_keepalive(net::any_io_executor executor, std::shared_ptr<QuicEndpoint> endpoint,
-                          std::vector<UdpAddress> candidates, std::chrono::milliseconds period) {
+                          std::vector<UdpAddress> candidates, std::chrono::milliseconds period,
+                          std::shared_ptr<MediaClock> clock) {
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   TaskGroup task(std::move(executor));
-  task.spawn(keep_alive(std::move(endpoint), std::move(candidates), period, stopped));
+  task.spawn(keep_alive(std::move(endpoint), std::move(candidates), period, stopped, std::move(clock)));
   return KeepAlive(std::move(stopped), std::move(task));
 }
 

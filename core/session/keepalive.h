@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/media_clock.h"
 #include "session/task_group.h"
 #include "transport/quic_endpoint.h"
 #include "transport/socket_address.h"
@@ -29,10 +30,11 @@ class KeepAlive {
   TaskGroup task_;
 };
 
-// Starts the task: a round at once and then one every `period`, each sending one datagram to every candidate
-// in list order with QuicEndpoint::udp_send_to; send failures are ignored. The task holds the endpoint, and
-// with it the media socket, until it ends.
+// Starts the task: a round at once and then one every `period` on the clock, each sending one datagram to every
+// candidate in list order with QuicEndpoint::udp_send_to; send failures are ignored. The task holds the
+// endpoint, and with it the media socket, until it ends.
 [[nodiscard]] KeepAlive spawn_keepalive(boost::asio::any_io_executor executor, std::shared_ptr<QuicEndpoint> endpoint,
-                                        std::vector<UdpAddress> candidates, std::chrono::milliseconds period);
+                                        std::vector<UdpAddress> candidates, std::chrono::milliseconds period,
+                                        std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>());
 
 }  // namespace varno::session::media

@@ -288,14 +288,18 @@ TEST(OpenShareWithdrawn, OnlyThePendingViewersLeavingEndsTheWait) {
     server.send(1, peer_left("another-join"));
     // A second viewer asks while the first one's request waits: read and dropped, never answered.
     auto second = co_await test::raw_viewer(server, share.routes().session_id);
-    co_await test::sleep_for(50ms);
-    EXPECT_FALSE(wait->has_value());
 
     v1::CancelJoin cancel;
     cancel.set_join_id(viewer.join_id);
     must(viewer.connection.send(std::move(cancel)), "cancel");
     EXPECT_TRUE(co_await finish(wait));
     EXPECT_TRUE(sent_of(server, 1, v1::Envelope::kRejectAccess).empty());
+    // The wait read everything up to the pending viewer's PeerLeft: what the share reads next is what came after.
+    v1::SessionEnded marker;
+    marker.set_join_id("marker");
+    server.send(1, rendezvous::with_body(std::move(marker)));
+    auto next = must(co_await share.next_event(), "marker");
+    EXPECT_TRUE(next.has_session_ended() && next.session_ended().join_id() == "marker") << next.ShortDebugString();
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "protocol-share/control/codec.h"
 #include "session/control_receiver.h"
 #include "session/media_step.h"
 
@@ -77,8 +78,11 @@ net::awaitable<std::expected<ViewerSession, SessionError>> run_request(JoinedSha
                                               std::move(settings.media));
   if (!media) co_return std::unexpected(std::move(media.error()));
 
-  auto first = co_await media->control_reader.read_message<share::v1::ControlMessage>(control_message_limit);
-  if (!first) co_return std::unexpected(SessionError::secure(std::move(first.error())));
+  // The first frame must be Welcome: one that does not decode fails the request rather than being skipped.
+  auto frame = co_await media->control_reader.read_frame(control_message_limit);
+  if (!frame) co_return std::unexpected(SessionError::secure(std::move(frame.error())));
+  auto first = share::decode_control_framed(*frame);
+  if (!first) co_return std::unexpected(SessionError::secure(SecureError::protocol("invalid control message")));
   if (!first->has_welcome()) co_return std::unexpected(SessionError::protocol("expected Welcome"));
   const auto& welcome = first->welcome();
   const bool control = welcome.permission() == view_and_control;

@@ -309,8 +309,10 @@ TEST(SessionFlow, AnotherJoinsMessagesDoNotEndTheApprovalOrTheRequest) {
 }
 
 net::awaitable<void> end_orders(SignalServer& server, std::chrono::milliseconds close_after_peer_left,
-                                bool close_first, EndCode expected) {
-  auto [sharer, viewer] = co_await test::let_in(server, Road{}, test::quick_settings());
+                                std::chrono::milliseconds grace, bool close_first, EndCode expected) {
+  auto settings = test::quick_settings();
+  settings.timing.peer_left_grace = grace;
+  auto [sharer, viewer] = co_await test::let_in(server, Road{}, settings);
   const auto join_id = viewer.parts.join_id;
   // The sharer waits all along, as the sharing API does.
   auto end_wakes = test::idle_wakes<4>();
@@ -326,23 +328,25 @@ net::awaitable<void> end_orders(SignalServer& server, std::chrono::milliseconds 
 }
 
 // The viewer's Close (reason 2) and the server's PeerLeft in each order: the Close counts when it comes first or
-// within the grace time after PeerLeft; later, the session ends without a reason.
+// within the grace time after PeerLeft; later, the session ends without a reason. The grace and the delay are
+// far apart either way, so that a slow machine's own delays cannot turn one case into the other.
 TEST(SessionFlow, PeerLeftAndCloseInEachOrder) {
   struct Case {
     const char* name;
     bool close_first;
     std::chrono::milliseconds close_after;
+    std::chrono::milliseconds grace;
     EndCode expected;
   };
   const Case cases[] = {
-      {"Close, then PeerLeft", true, 0ms, 2},
-      {"PeerLeft, then Close within the grace time", false, 100ms, 2},
-      {"PeerLeft, then Close after the grace time", false, 600ms, 0},
+      {"Close, then PeerLeft", true, 0ms, 300ms, 2},
+      {"PeerLeft, then Close within the grace time", false, 100ms, 20'000ms, 2},
+      {"PeerLeft, then Close after the grace time", false, 3000ms, 300ms, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     run_with_server(test::relay_forced({.no_forwarding = true, .refused_links = true}), [c](SignalServer& server) {
-      return test::then_settle(end_orders(server, c.close_after, c.close_first, c.expected));
+      return test::then_settle(end_orders(server, c.close_after, c.grace, c.close_first, c.expected));
     });
   }
 }
@@ -388,7 +392,8 @@ TEST(SessionFlow, NoPathOnEitherSide) {
       const auto started = std::chrono::steady_clock::now();
       auto sharer = co_await OpenShare::approve(std::move(a.share), std::move(a.pending), true, true, settings);
       auto viewer = co_await finish(a.asking);
-      EXPECT_LT(std::chrono::steady_clock::now() - started, settings.media.race_limit + 500ms);
+      // Bounded by the race's limit, with room for a slow machine.
+      EXPECT_LT(std::chrono::steady_clock::now() - started, settings.media.race_limit + 10s);
       EXPECT_EQ(sharer, std::unexpected(SessionError::no_path()));
       const auto* failure = std::get_if<SessionError>(&viewer);
       EXPECT_TRUE(failure && *failure == SessionError::no_path()) << (failure ? failure->debug() : "no failure");
@@ -396,33 +401,61 @@ TEST(SessionFlow, NoPathOnEitherSide) {
   }
 }
 
-// The test plays the sharer up to the media path and sends something else than Welcome first.
+share::v1::ControlMessage share_info(std::string name) {
+  share::v1::ControlMessage message;
+  message.mutable_share_info()->set_name(std::move(name));
+  return message;
+}
+
+share::v1::ControlMessage welcome() {
+  share::v1::ControlMessage message;
+  message.mutable_welcome()->set_permission(2);
+  return message;
+}
+
+// The test plays the sharer up to the media path and sends the messages; the first one must be a Welcome
+// that decodes.
+net::awaitable<void> first_control_messages(SignalServer& server, std::vector<share::v1::ControlMessage> sends,
+                                            SessionError expected) {
+  const auto settings = test::quick_settings();
+  auto a = co_await test::asked(server, Road{}, settings);
+  v1::ApproveAccess approval;
+  approval.set_join_id(a.pending.join_id);
+  approval.set_permission(2);
+  must(a.share.connection().send(std::move(approval)), "approve");
+  v1::SessionGrant grant;
+  for (bool granted = false; !granted;) {
+    auto message = must(co_await a.share.connection().receive(), "grant");
+    granted = message.has_session_grant();
+    if (granted) grant = message.session_grant();
+  }
+  auto sharer = must(co_await media::connect_sharer(a.share.connection(), a.pending.join_id, grant,
+                                                    a.pending.session, PeerInput::refused, settings.media),
+                     "media step");
+  for (auto& message : sends) EXPECT_TRUE(co_await test::send_control(sharer.control_sender, std::move(message)));
+  const auto outcome = co_await finish(a.asking);
+  const auto* failure = std::get_if<SessionError>(&outcome);
+  EXPECT_TRUE(failure && *failure == expected) << (failure ? failure->debug() : "no failure");
+}
+
 TEST(SessionFlow, AFirstControlMessageOtherThanWelcomeEndsTheRequest) {
-  run_with_server(test::relay_forced({.no_forwarding = true, .refused_links = true}),
-                  settled([](SignalServer& server) -> net::awaitable<void> {
-    const auto settings = test::quick_settings();
-    auto a = co_await test::asked(server, Road{}, settings);
-    v1::ApproveAccess approval;
-    approval.set_join_id(a.pending.join_id);
-    approval.set_permission(2);
-    must(a.share.connection().send(std::move(approval)), "approve");
-    v1::SessionGrant grant;
-    for (bool granted = false; !granted;) {
-      auto message = must(co_await a.share.connection().receive(), "grant");
-      granted = message.has_session_grant();
-      if (granted) grant = message.session_grant();
-    }
-    auto sharer = must(co_await media::connect_sharer(a.share.connection(), a.pending.join_id, grant,
-                                                      a.pending.session, PeerInput::refused, settings.media),
-                       "media step");
-    share::v1::ControlMessage info;
-    info.mutable_share_info()->set_name("Somchai");
-    EXPECT_TRUE(co_await test::send_control(sharer.control_sender, std::move(info)));
-    const auto outcome = co_await finish(a.asking);
-    const auto* failure = std::get_if<SessionError>(&outcome);
-    EXPECT_TRUE(failure && *failure == SessionError::protocol("expected Welcome"))
-        << (failure ? failure->debug() : "no failure");
-  }));
+  struct Case {
+    const char* name;
+    std::vector<share::v1::ControlMessage> sends;
+    SessionError expected;
+  };
+  const Case cases[] = {
+      {"ShareInfo", {share_info("Somchai")}, SessionError::protocol("expected Welcome")},
+      // A string that is not UTF-8 makes the frame undecodable: the request fails there, whatever follows.
+      {"a frame that does not decode, then Welcome", {share_info("\xff\xfe"), welcome()},
+       SessionError::secure(SecureError::protocol("invalid control message"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_with_server(test::relay_forced({.no_forwarding = true, .refused_links = true}), [c](SignalServer& server) {
+      return test::then_settle(first_control_messages(server, c.sends, c.expected));
+    });
+  }
 }
 
 }  // namespace

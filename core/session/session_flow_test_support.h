@@ -37,11 +37,13 @@ inline fixture::SignalServer::Options relay_forced(Forced forced) {
   return options;
 }
 
-// The system's waits in the same order, shorter.
+// The system's waits in the same order, shorter; the wait for the other side's Candidates, which always come in
+// these scenarios, is long, so that a slow machine never makes a side give up on them.
 inline FlowSettings quick_settings() {
   FlowSettings settings;
   settings.media.relay_quic_hold = std::chrono::milliseconds(300);
   settings.media.relay_link_hold = std::chrono::milliseconds(600);
+  settings.media.candidates_wait = std::chrono::seconds(30);
   return settings;
 }
 

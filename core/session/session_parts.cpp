@@ -80,7 +80,8 @@ SessionParts::SessionParts(net::any_io_executor executor, SessionSide side, Sign
       control(std::make_unique<ControlReceiver>(std::move(executor), std::move(media.control_reader), targets)),
       channels(std::move(media.channels)),
       connection(std::move(media.connection)),
-      signal(std::move(signal_connection)) {}
+      signal(std::move(signal_connection)),
+      activity(std::make_shared<SessionActivity>(signal.sender(), join_id, timing.clock)) {}
 
 net::awaitable<EndCode> watch_session_end(SignalConnection& signal, std::string join_id, ControlReceiver& control,
                                           SessionTiming timing) {

@@ -16,6 +16,7 @@
 #include "session/control_targets.h"
 #include "session/file_session.h"
 #include "session/media_session.h"
+#include "session/session_activity.h"
 #include "session/session_timing.h"
 #include "session/session_wait.h"
 #include "session/signal_connection.h"
@@ -61,6 +62,10 @@ struct SessionParts {
   std::shared_ptr<SessionChannels> channels;
   SecureConnection connection;
   SignalConnection signal;
+  // Notes of use, sent to the server through a further sending end of the connection: the sharer's video
+  // sender notes its pictures, the viewer's input its user's actions. Released just before the connection, so
+  // that the connection's own end is the last and says goodbye.
+  std::shared_ptr<SessionActivity> activity;
 };
 
 }  // namespace varno::session

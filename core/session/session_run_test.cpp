@@ -78,12 +78,16 @@ TEST(SharerFirstFrameWait, TheViewersCloseGivesTheReservationBackAndPeerLeft) {
   EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kReleaseReservation) == 1; }));
 }
 
+// Whether the connection's socket task has ended: a notice can no longer be queued.
+bool socket_task_ended(SessionParts& parts) {
+  return !parts.signal.sender().send_notice(v1::RelayLatency{});
+}
+
 TEST(SharerFirstFrameWait, AReportWithTheServerGoneFailsAndSendsNothing) {
   Rig rig;
   auto sharer = rig.sharer();
   rig.server.drop(1);
-  // The socket task notices the dropped connection.
-  rig.run_for(200ms);
+  EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   rig.peer_sends(test::first_frame_report());
   EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
             FirstFrame(std::unexpected(SessionError::disconnected())));
@@ -97,16 +101,22 @@ TEST(SharerFirstFrameWait, AWakeUpEndsItWithItsNumberAndNothingSent) {
     auto sharer = rig.sharer();
     auto wakes = three_wakes();
     auto wait = rig.spawn(sharer.wait_for_first_frame(wakes));
-    rig.run_for(20ms);
-    wakes[number - 1]->notify_all();
-    EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
+    // A wake-up reaches only a wait that waits already: it is given until the wait has taken one.
+    EXPECT_TRUE(rig.run_until([&] {
+      wakes[number - 1]->notify_all();
+      return wait->has_value();
+    }));
     EXPECT_EQ(**wait, FirstFrame(WokenBy{number}));
     // A report that comes later is not passed on by the dropped wait, and the channel is still in step for
     // the session's end watch.
     rig.peer_sends(test::first_frame_report());
     rig.peer_sends(test::close_with(2));
     EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{2}));
-    rig.run_for(50ms);
+    // A request queued now reaches the server after anything the dropped wait might have sent.
+    rendezvous::v1::SessionEnded marker;
+    marker.set_join_id("marker");
+    ASSERT_TRUE(sharer.parts.signal.send(std::move(marker)));
+    EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));
     EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
     EXPECT_EQ(rig.server_got(v1::Envelope::kReleaseReservation), 0u);
   }
@@ -126,7 +136,8 @@ TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
                       .order = WaitSources::Order::own_first,
                       .clock = sharer.parts.timing.clock};
   auto wait = rig.spawn(run_session_wait(std::move(sources)));
-  rig.run_for(10ms);
+  // The outcome is decided and the wake-up given in one step: whether the wait looks then or only later, its own
+  // outcome comes first.
   boost::asio::post(rig.io, [&] {
     decided = true;
     wake->notify_all();
@@ -213,8 +224,7 @@ TEST(SessionEndWatch, GoesOnWithoutTheSignallingConnection) {
   auto sharer = rig.sharer();
   auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
   rig.server.drop(1);
-  rig.run_for(100ms);
-  EXPECT_FALSE(watch->has_value());
+  EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   rig.peer_sends(test::close_with(2));
   EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
   EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{2}));
@@ -234,10 +244,34 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
     auto viewer = rig.viewer();
     auto wake = std::make_shared<WakeAll>();
     auto wait = rig.spawn(viewer.wait_until_ended(wake));
-    rig.run_for(20ms);
-    wake->notify_all();
-    EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
+    EXPECT_TRUE(rig.run_until([&] {
+      wake->notify_all();
+      return wait->has_value();
+    }));
     EXPECT_EQ(**wait, WaitOutcome<EndCode>(WokenBy{1}));
+  }
+}
+
+// Notes of use at these times after the first send SessionActive when none was sent in the last minute. A
+// request queued after the notes shows when the server has everything they sent.
+TEST(SessionActivity, AtMostOneNoticeAMinute) {
+  Rig rig;
+  auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+  auto sharer = rig.sharer(SessionTiming{.clock = clock});
+  const auto start = clock->now();
+  for (const auto at : {0ms, 1ms, 59'900ms, 60'000ms, 119'999ms, 120'000ms, 500'000ms}) {
+    clock->run_until(start + at);
+    sharer.parts.activity->note();
+  }
+  rendezvous::v1::ReportFirstFrame marker;
+  marker.set_join_id("marker");
+  ASSERT_TRUE(sharer.parts.signal.send(std::move(marker)));
+  EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kReportFirstFrame) == 1; }));
+  const auto notices = rig.server.received_of(v1::Envelope::kSessionActive);
+  EXPECT_EQ(notices.size(), 4u);  // at 0, 60, 120 and 500 s
+  for (const auto& notice : notices) {
+    EXPECT_EQ(notice.session_active().join_id(), test::join_id);
+    EXPECT_EQ(notice.request_id(), 0u) << "a notice carries no request number";
   }
 }
 
@@ -258,7 +292,6 @@ TEST(SessionEnd, SucceedsWithThePeerGone) {
   Rig rig;
   auto viewer = rig.viewer();
   rig.peer.reset();
-  rig.run_for(20ms);
   EXPECT_TRUE(rig.run(ViewerSession::end(std::move(viewer), 1)).has_value());
   EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));
 }
@@ -267,7 +300,7 @@ TEST(SessionEnd, IsDisconnectedOnceTheSocketTaskEnded) {
   Rig rig;
   auto sharer = rig.sharer();
   rig.server.drop(1);
-  rig.run_for(200ms);
+  EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   EXPECT_EQ(rig.run(SharerSession::end(std::move(sharer), 0)), std::unexpected(SessionError::disconnected()));
 }
 

@@ -53,7 +53,7 @@ class Rig {
     auto done = spawn(std::move(task));
     io.restart();
     while (!*done) {
-      if (io.run_one_for(std::chrono::seconds(5)) == 0) {
+      if (io.run_one_for(std::chrono::seconds(60)) == 0) {
         std::fputs("a test operation never finished\n", stderr);
         std::abort();
       }
@@ -80,11 +80,11 @@ class Rig {
     return std::move(**result);
   }
 
-  // Real time, for the network: runs until `done` or 2 s.
+  // Real time, for the network: runs until `done`; the limit of 30 s only ends a wait for what never comes.
   template <class Done>
   bool run_until(Done done) {
     io.restart();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < limit) io.run_one_for(std::chrono::milliseconds(10));
     return done();
   }

@@ -41,7 +41,7 @@ std::shared_ptr<std::optional<T>> start(net::any_io_executor executor, net::awai
   return slot;
 }
 
-// Waits up to 2 s for a started task; throws when it did not end.
+// Waits for a started task (30 s at most); throws when it did not end.
 template <class T>
 net::awaitable<T> finish(std::shared_ptr<std::optional<T>> slot) {
   if (!co_await eventually([&] { return slot->has_value(); })) throw std::runtime_error("the task did not end");

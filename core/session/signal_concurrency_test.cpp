@@ -59,7 +59,8 @@ TEST(SignalConcurrency, NoticesFromOtherThreadsAndRequestsAllArrive) {
 
   // Requests keep their order and numbers whatever the notices between them.
   std::vector<v1::Envelope> received;
-  for (int i = 0; i < 400 && received.size() < 1 + requests + reporters * notices_each; ++i) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (received.size() < 1 + requests + reporters * notices_each && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     received = server.received(1);
   }

@@ -153,7 +153,6 @@ TEST(SignalConnection, ReceiveTakesWhatArrivedThenReportsTheEnd) {
     EXPECT_EQ(connection->send(v1::StopShare{}), std::unexpected(SessionError::disconnected()));
     EXPECT_EQ(connection->sender().send_notice(v1::SessionActive{}),
               std::unexpected(SessionError::disconnected()));
-    co_await test::sleep_for(20ms);
     EXPECT_EQ(server.received(1).size(), sent_before);
   });
 }
@@ -191,11 +190,10 @@ TEST(SignalConnection, ClosesWithACloseFrameOnceEverySenderIsGone) {
       }
       sender = connection->sender();
     }
-    // The reporting task's sender keeps the socket task going.
-    co_await test::sleep_for(20ms);
-    EXPECT_FALSE(server.close_state(1).closed);
+    // The reporting task's sender keeps the socket task going: its notice still arrives.
     EXPECT_TRUE(sender->send_notice(v1::SessionActive{}));
     EXPECT_TRUE(co_await eventually([&] { return server.received(1).size() == 2; }));
+    EXPECT_FALSE(server.close_state(1).closed);
 
     sender.reset();
     EXPECT_TRUE(co_await eventually([&] { return server.close_state(1).closed; }));

@@ -34,7 +34,8 @@ inline HelloIdentity identity(std::string install_id = "install-1") {
                        .install_source = "store"};
 }
 
-// `body` gets the server and must finish within a few seconds.
+// `body` gets the server and must finish; the limit only stops a scenario that hangs, with room for a slow,
+// busy machine.
 inline void run_with_server(fixture::SignalServer::Options options,
                             std::function<net::awaitable<void>(fixture::SignalServer&)> body) {
   net::io_context io;
@@ -46,7 +47,7 @@ inline void run_with_server(fixture::SignalServer::Options options,
     failure = e;
     io.stop();
   });
-  io.run_for(std::chrono::seconds(5));
+  io.run_for(std::chrono::seconds(120));
   EXPECT_TRUE(finished) << "the test did not finish in time";
   if (failure) std::rethrow_exception(failure);
 }
@@ -55,14 +56,17 @@ inline void run_with_server(std::function<net::awaitable<void>(fixture::SignalSe
   run_with_server(fixture::SignalServer::Options{}, std::move(body));
 }
 
-// Polls `done` every few milliseconds for up to 2 s.
+// Polls `done` every few milliseconds until it holds; the limit of 30 s only ends a wait for something that
+// never comes.
 inline net::awaitable<bool> eventually(std::function<bool()> done) {
   net::steady_timer timer(co_await net::this_coro::executor);
-  for (int i = 0; i < 400 && !done(); ++i) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    if (done()) co_return true;
+    if (std::chrono::steady_clock::now() >= limit) co_return false;
     timer.expires_after(std::chrono::milliseconds(5));
     co_await timer.async_wait(net::use_awaitable);
   }
-  co_return done();
 }
 
 // The value of a step that has to succeed; a failure ends the scenario with the step's name and the error's text.

@@ -189,7 +189,7 @@ TEST(ConnectLocalOnly, CallersTimeOutEndsTheAttempt) {
     auto outcome = co_await (connect_local_only(resolved) ||
                              caller_limit.async_wait(net::use_awaitable));
     EXPECT_EQ(outcome.index(), 1u) << "the connect to a full backlog should hang";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // the caller's limit, with room for a slow machine
     EXPECT_EQ(next.accepted(), 0);
   });
 }

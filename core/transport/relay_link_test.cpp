@@ -239,7 +239,8 @@ TEST(RelayLink, EndedLinkDrainsItsQueuesThenFails) {
     EXPECT_EQ(co_await read_to_end(**late), Bytes{});
     // Once the writer has found the connection gone, datagrams fail.
     IoResult<void> sent;
-    for (int i = 0; i < 50 && sent; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (sent && std::chrono::steady_clock::now() < limit) {
       sent = co_await pair.sharer->send_datagram(text_bytes("anyone?"));
       co_await sleep_for(10ms);
     }

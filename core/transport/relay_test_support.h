@@ -38,7 +38,7 @@ inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> 
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!finished && !io.stopped() && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
   EXPECT_TRUE(finished) << "the test body did not finish";
-  io.run_for(3s);
+  io.run_for(30s);  // returns as soon as the last task has ended
   EXPECT_TRUE(io.stopped()) << "tasks were still running after the test";
   if (failure) std::rethrow_exception(failure);
 }

@@ -56,7 +56,7 @@ class ReceiverTest : public testing::Test {
         }(this, std::move(parts)),
         net::detached);
     // A new receiver has no picture to build on: its first repair pass asks for a key frame.
-    auto first = control(100ms);
+    auto first = control(30s);
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->has_keyframe_request());
   }
@@ -80,7 +80,7 @@ class ReceiverTest : public testing::Test {
   // The first control message within the wait that `wanted` accepts; a slow machine may let the receiver repeat
   // its first key-frame request before the test's frames arrive, so earlier messages are passed over.
   std::optional<share::v1::ControlMessage> control_until(
-      std::function<bool(const share::v1::ControlMessage&)> wanted, std::chrono::milliseconds wait = 1s) {
+      std::function<bool(const share::v1::ControlMessage&)> wanted, std::chrono::milliseconds wait = 30s) {
     const auto end = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < end) {
       auto message = control(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
@@ -93,12 +93,12 @@ class ReceiverTest : public testing::Test {
     return m.has_keyframe_request() && m.keyframe_request().last_complete_frame() == last_complete;
   }
 
-  // Lets the receiver run until `expected` jobs reached the decoder (at most two seconds; for none, a moment)
-  // and takes them.
+  // Lets the receiver run until `expected` jobs reached the decoder and takes them; the limit of 30 s only ends a
+  // wait for jobs that never come.
   std::vector<DecodeJob> jobs(std::size_t expected) {
     std::vector<DecodeJob> all, batch;
-    const auto end = std::chrono::steady_clock::now() + (expected == 0 ? 30ms : 2s);
-    while (std::chrono::steady_clock::now() < end && (expected == 0 || all.size() < expected)) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end && all.size() < expected) {
       p.run([]() -> net::awaitable<int> {
         net::steady_timer timer(co_await net::this_coro::executor, 5ms);
         co_await timer.async_wait(net::use_awaitable);
@@ -131,9 +131,13 @@ TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
   EXPECT_TRUE(job.key);
   EXPECT_EQ(job.capture_ms, 5u);
   EXPECT_EQ(job.data.size(), 300u);
-  EXPECT_TRUE(jobs(0).empty());  // the repeated piece completes nothing more
-  EXPECT_EQ(counters->frames, 1u);
-  EXPECT_EQ(counters->bytes, 300u);
+  // The repeated piece completes nothing more: the next job is the frame sent after it.
+  for (const auto& piece : pieces(1, true, 50)) send(video_piece_channel, piece);
+  const auto next = jobs(1);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(std::get<FrameJob>(next[0]).frame_id, 1u);
+  EXPECT_EQ(counters->frames, 2u);
+  EXPECT_EQ(counters->bytes, 350u);
 }
 
 TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {
@@ -160,8 +164,7 @@ TEST_F(ReceiverTest, DecodeFailureAsksForAKeyFrameAtTheNextTick) {
 TEST_F(ReceiverTest, IdleNamingAMissedFrameAsksForAllOfIt) {
   for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
   ASSERT_EQ(jobs(1).size(), 1u);
-  // Nothing missing: no resend is asked for.
-  EXPECT_FALSE(control_until([](const auto& m) { return m.has_video_resend(); }, 50ms));
+  // Nothing is missing until the idle notice: the first resend asked for is of a frame it named.
   ASSERT_TRUE(idle->try_push(2));
   for (std::uint32_t id : {1u, 2u}) {
     auto resend = control_until([](const auto& m) { return m.has_video_resend(); });
@@ -173,7 +176,8 @@ TEST_F(ReceiverTest, IdleNamingAMissedFrameAsksForAllOfIt) {
 
 TEST_F(ReceiverTest, ClosedLinkEndsTheReceiver) {
   p.viewer_link->close();
-  (void)control(50ms);
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (!ended && std::chrono::steady_clock::now() < limit) (void)control(10ms);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->kind(), SecureError::Kind::Io);
 }
@@ -191,7 +195,7 @@ TEST_F(SlowDecoderTest, FrameTheDecoderHasNoRoomForAsksForAKeyFrame) {
   ASSERT_EQ(batch.size(), 1u);
   EXPECT_EQ(std::get<FrameJob>(batch[0]).frame_id, 0u);
   for (const auto& piece : pieces(2, false, 50)) send(video_piece_channel, piece);  // no reference: dropped too
-  EXPECT_TRUE(jobs(0).empty());
+  // The next job is the key frame after it.
   for (const auto& piece : pieces(3, true, 50)) send(video_piece_channel, piece);
   const auto key = jobs(1);
   ASSERT_EQ(key.size(), 1u);

@@ -214,6 +214,12 @@ class X11Clipboard final : public Clipboard {
       } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& p = *reinterpret_cast<xcb_property_notify_event_t*>(e.get());
         if (p.state == XCB_PROPERTY_DELETE) next_piece(p.window, p.atom);
+      } else if (type == XCB_DESTROY_NOTIFY) {
+        // A requestor that went away in the middle of a transfer takes no more pieces.
+        transfers_.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(e.get())->window);
+      } else if (e->response_type == 0) {
+        // A piece for a window that is gone already fails with the window's id.
+        transfers_.erase(reinterpret_cast<xcb_generic_error_t*>(e.get())->resource_id);
       } else if (type == selection_event_) {
         ++sequence_;
       }
@@ -241,8 +247,9 @@ class X11Clipboard final : public Clipboard {
           xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, atoms_.utf8, 8,
                               static_cast<std::uint32_t>(text->size()), text->data());
         } else {
-          // The requestor deletes the property after each piece; its deletions reach us once we listen for them.
-          const std::uint32_t listen = XCB_EVENT_MASK_PROPERTY_CHANGE;
+          // The requestor deletes the property after each piece; its deletions reach us once we listen for them,
+          // and so does the end of its window, which ends the transfer.
+          const std::uint32_t listen = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
           xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &listen);
           const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(text->size(), 0xFFFFFFFF));
           xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, atoms_.incr, 32, 1, &size);

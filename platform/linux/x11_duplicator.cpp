@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <xcb/damage.h>
 #include <xcb/randr.h>
@@ -14,6 +16,7 @@
 
 #include "x11_cursor.h"
 #include "x11_displays.h"
+#include "x11_pixels.h"
 #include "xcb_owners.h"
 
 namespace varno::platform {
@@ -40,14 +43,25 @@ bool screen_is_32_bits(xcb_connection_t* c, const xcb_screen_t& screen) {
   return false;
 }
 
+// How the screen's 32-bit pixels are laid out, from the server's byte order and the root window's visual.
+std::optional<X11PixelLayout> screen_pixel_layout(xcb_connection_t* c, const xcb_screen_t& screen) {
+  for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem; xcb_depth_next(&depth))
+    for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual))
+      if (visual.data->visual_id == screen.root_visual)
+        return x11_pixel_layout(xcb_get_setup(c)->image_byte_order, visual.data->red_mask, visual.data->green_mask,
+                                visual.data->blue_mask);
+  return std::nullopt;
+}
+
 bool overlaps(const DisplayArea& a, const xcb_rectangle_t& r) {
   return r.x < a.x + a.width && r.x + r.width > a.x && r.y < a.y + a.height && r.y + r.height > a.y;
 }
 
 class X11Duplicator final : public Duplicator {
  public:
-  X11Duplicator(XcbDisplay x, ShmSegment shm, xcb_shm_seg_t seg, xcb_damage_damage_t damage, DisplayArea area)
-      : x_(std::move(x)), shm_(std::move(shm)), seg_(seg), damage_(damage), area_(area) {
+  X11Duplicator(XcbDisplay x, ShmSegment shm, xcb_shm_seg_t seg, xcb_damage_damage_t damage, DisplayArea area,
+                X11PixelLayout layout)
+      : x_(std::move(x)), shm_(std::move(shm)), seg_(seg), damage_(damage), area_(area), layout_(layout) {
     xcb_connection_t* c = x_.connection.get();
     damage_event_ = first_event(c, &xcb_damage_id) + XCB_DAMAGE_NOTIFY;
     cursor_event_ = first_event(c, &xcb_xfixes_id) + XCB_XFIXES_CURSOR_NOTIFY;
@@ -63,6 +77,7 @@ class X11Duplicator final : public Duplicator {
     for (;;) {
       take_events();
       if (xcb_connection_has_error(c)) return std::unexpected("the X connection failed");
+      if (refused_) return std::unexpected("the X server refused a request (error " + std::to_string(*refused_) + ")");
       if (lost_) return FrameResult::access_lost;
       if (dirty_ || cursor_changed_) break;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -93,7 +108,11 @@ class X11Duplicator final : public Duplicator {
     xcb_connection_t* c = x_.connection.get();
     while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c)}) {
       const std::uint8_t type = e->response_type & 0x7F;
-      if (type == damage_event_) {
+      if (e->response_type == 0) {
+        // An error of a request sent without waiting for its answer (damage, cursor or RandR): the duplication
+        // is no longer what it was set up to be.
+        refused_ = reinterpret_cast<const xcb_generic_error_t*>(e.get())->error_code;
+      } else if (type == damage_event_) {
         const auto& d = *reinterpret_cast<const xcb_damage_notify_event_t*>(e.get());
         if (overlaps(area_, d.area)) dirty_ = true;
       } else if (type == cursor_event_) {
@@ -142,15 +161,7 @@ class X11Duplicator final : public Duplicator {
     picture_.width = w;
     picture_.height = h;
     picture_.pixels.resize(pixels * 4);
-    // The X server leaves the fourth byte undefined; pictures carry an opaque alpha.
-    const std::uint8_t* from = shm_.data();
-    std::uint8_t* to = picture_.pixels.data();
-    for (std::size_t i = 0; i < pixels; ++i) {
-      std::uint32_t v;
-      std::memcpy(&v, from + i * 4, 4);
-      v |= 0xFF000000u;
-      std::memcpy(to + i * 4, &v, 4);
-    }
+    copy_x11_pixels(shm_.data(), picture_.pixels.data(), pixels, layout_);
     return {};
   }
 
@@ -205,6 +216,8 @@ class X11Duplicator final : public Duplicator {
   bool dirty_ = true;
   bool cursor_changed_ = true;
   bool lost_ = false;
+  std::optional<std::uint8_t> refused_;  // the code of an X error the server sent
+  X11PixelLayout layout_;
   Clock::time_point layout_checked_ = Clock::now();
 };
 
@@ -230,6 +243,8 @@ class X11Desktop final : public Desktop {
     free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
     free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (!screen_is_32_bits(c, *x->screen)) return std::unexpected(failed("the screen is not 32 bits a pixel"));
+    const auto layout = screen_pixel_layout(c, *x->screen);
+    if (!layout) return std::unexpected(failed("the screen's colours are not 8 bits each"));
 
     const auto displays = list_x11_displays(c, *x->screen);
     auto chosen = std::find_if(displays.begin(), displays.end(),
@@ -258,7 +273,7 @@ class X11Desktop final : public Desktop {
     if (has_extension(c, &xcb_screensaver_id)) xcb_screensaver_suspend(c, 1);
     xcb_flush(c);
     if (xcb_connection_has_error(c)) return std::unexpected(failed("the X connection failed"));
-    return std::make_unique<X11Duplicator>(std::move(*x), std::move(*shm), seg, damage, area);
+    return std::make_unique<X11Duplicator>(std::move(*x), std::move(*shm), seg, damage, area, *layout);
   }
 
   std::vector<DisplayInfo> display_list() override {

@@ -34,9 +34,11 @@ class X11Capture : public ::testing::Test {
     return d ? std::move(*d) : nullptr;
   }
 
-  // Waits for the next update, allowing the server a moment to report it.
+  // Waits for the next update, allowing the server time to report it; the limit only ends a wait for an
+  // update that never comes.
   static FrameResult next_change(Duplicator& d) {
-    for (int i = 0; i < 50; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
       auto r = d.next_frame(20ms);
       if (!r) {
         ADD_FAILURE() << r.error();
@@ -152,7 +154,10 @@ TEST_F(X11Capture, ScreenSaverStaysOffWhileADuplicatorIsOpen) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(saver_state(), XCB_SCREENSAVER_STATE_OFF);
   d.reset();
-  std::this_thread::sleep_for(1500ms);
+  // Once the duplicator is gone the saver starts; a slow machine may take its time.
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (saver_state() != XCB_SCREENSAVER_STATE_ON && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(20ms);
   EXPECT_EQ(saver_state(), XCB_SCREENSAVER_STATE_ON);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,7 @@ class XTestInjector final : public InputInjector {
   void inject(const InputEvent& event) override {
     std::visit([this](const auto& e) { apply(e); }, event);
     xcb_flush(c());
+    discard_events();
   }
 
   void release_all() override {
@@ -54,6 +56,13 @@ class XTestInjector final : public InputInjector {
 
  private:
   xcb_connection_t* c() const { return x_.connection.get(); }
+
+  // The server tells every client of each keyboard mapping change (the spare codes' bindings) and of errors of
+  // requests sent without waiting; nothing here needs them, and unread they would pile up for the connection's
+  // whole life.
+  void discard_events() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c())) free(e);
+  }
 
   void fake(std::uint8_t type, std::uint8_t detail, std::int16_t x = 0, std::int16_t y = 0) {
     xcb_test_fake_input(c(), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? x_.screen->root : XCB_NONE,

@@ -76,8 +76,11 @@ TEST_F(XTestInjection, PointerLandsOnTheCapturedDisplay) {
     in->inject(Move{c.x, c.y});
     // The injector's connection and the window's are served apart: wait until the move was taken.
     auto at = window->pointer();
-    for (int i = 0; i < 100 && at != c.expected; ++i, at = window->pointer())
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (at != c.expected && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      at = window->pointer();
+    }
     EXPECT_EQ(at, c.expected);
   }
 }

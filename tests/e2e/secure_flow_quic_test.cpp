@@ -100,7 +100,7 @@ TEST(SecureFlowOverQuic, TheRelayForwardsOnlyBetweenTheTicketsTwoSockets) {
     if (error) std::rethrow_exception(error);
     connected = c;
   });
-  io.run_for(5s);
+  io.run_for(30s);  // returns once the attempt has ended
   ASSERT_TRUE(connected.has_value());
   EXPECT_FALSE(*connected);
   EXPECT_EQ(relay.forwarded(), 0);

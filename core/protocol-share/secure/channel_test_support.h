@@ -32,7 +32,7 @@ struct ChannelPeers {
   SecureConnection viewer() const { return {viewer_link, viewer_session}; }
   SecureConnection sharer() const { return {sharer_link, sharer_session}; }
 
-  // Runs the operation until it ends; one that waits for more than a few seconds is a fault of the test.
+  // Runs the operation until it ends; one that waits a minute with nothing to do is a fault of the test.
   template <class T>
   T run(boost::asio::awaitable<T> task) {
     std::optional<T> result;
@@ -46,7 +46,7 @@ struct ChannelPeers {
         });
     io.restart();
     while (!done) {
-      if (io.run_one_for(std::chrono::seconds(5)) == 0) {
+      if (io.run_one_for(std::chrono::seconds(60)) == 0) {
         std::fprintf(stderr, "a test operation never finished\n");
         std::abort();
       }
