@@ -57,15 +57,18 @@ TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
   EXPECT_NE(init_error(test::real_core, loop).find("initialised already"), std::string::npos);
   EXPECT_EQ(appVersion(), "1.0.4");
 
+  // A bound synchronous body answers; a function whose subsystem has not bound it answers that it is missing.
   auto problem = unattendedPasswordProblem("password", {});
-  ASSERT_FALSE(problem);
-  EXPECT_EQ(problem.error().text, "unattended_password_problem is not available in this build");
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(*problem, api::UnattendedSetFailure::tooShort);
 
-  std::optional<Outcome<api::UnattendedState, NoFailure>> state;
-  unattendedState([&](auto r) { state = std::move(r); });
-  ASSERT_TRUE(loop.run_until([&] { return state.has_value(); }));
-  ASSERT_FALSE(*state);
-  EXPECT_EQ(state->error().text, "unattended_state is not available in this build");
+  std::optional<Outcome<ShareHandleImpl, api::ShareFailure>> share;
+  startShare("ws://127.0.0.1:9/", "", "linux", api::PeerInfo{}, [&](auto r) { share = std::move(r); });
+  ASSERT_TRUE(loop.run_until([&] { return share.has_value(); }));
+  ASSERT_FALSE(*share);
+  const auto* panic = std::get_if<CallLayerPanic>(&share->error());
+  ASSERT_NE(panic, nullptr);
+  EXPECT_EQ(panic->text, "start_share is not available in this build");
 }
 
 }  // namespace
