@@ -1,11 +1,6 @@
 #pragma once
-// The maker's stamp at the end of the main program and of its installers: the file's version and description,
-// and an Ed25519 signature of everything before it by the release key.
-//
-//   content | info text | u32 info length (little-endian) | "VARNOSIG" | 64-byte signature
-//
-// The info text holds "FileVersion=a.b.c.d" and "FileDescription=..." lines. The signature is found by its place
-// alone, so it is checked before any of the file is read as a stamp.
+// The service's reading of the maker's stamp (wire/maker_stamp.h): its signature by the release key, then its
+// version and description.
 #include <compare>
 #include <functional>
 #include <cstdint>
@@ -15,18 +10,11 @@
 
 #include "service_settings.h"
 #include "wire/bytes.h"
+#include "wire/maker_stamp.h"
 
 namespace varno::service {
 
-inline constexpr std::string_view stamp_mark = "VARNOSIG";
-
-struct FileVersion {
-  std::uint16_t major = 0;
-  std::uint16_t minor = 0;
-  std::uint16_t patch = 0;  // the fourth number is not compared
-
-  auto operator<=>(const FileVersion&) const = default;
-};
+using FileVersion = StampVersion;
 
 struct StampInfo {
   FileVersion version;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "transport/unique_fd.h"
 #include "wire/utf8.h"
 
 namespace varno::secrets {
@@ -29,22 +30,9 @@ struct SecretKey {
   ~SecretKey() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The whole content of a regular file of ours, at most `limit` bytes long.
 std::optional<Bytes> read_own_file(const fs::path& path, off_t limit) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat s {};
   if (fd.get() < 0 || ::fstat(fd.get(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid() ||
       s.st_size > limit) {

@@ -119,35 +119,11 @@ CheckedInstaller check_installer(std::string_view key, const std::filesystem::pa
 }
 
 std::optional<Version> installer_version(ByteView file) {
-  constexpr std::size_t tail_size = 4 + stamp_mark.size() + 64;
-  if (file.size() < tail_size) return std::nullopt;
-  const auto tail = file.last(tail_size);
-  if (as_text(tail.subspan(4, stamp_mark.size())) != stamp_mark) return std::nullopt;
-  const std::uint64_t info_size = std::uint64_t{tail[0]} | std::uint64_t{tail[1]} << 8 |
-                                  std::uint64_t{tail[2]} << 16 | std::uint64_t{tail[3]} << 24;
-  if (info_size > file.size() - tail_size) return std::nullopt;
-  std::string_view info = as_text(file.subspan(file.size() - tail_size - info_size, info_size));
-  std::optional<std::string_view> named;
-  while (!info.empty()) {
-    const auto end = info.find('\n');
-    const auto line = info.substr(0, end);
-    info.remove_prefix(end == std::string_view::npos ? info.size() : end + 1);
-    if (line.starts_with("FileVersion=")) named = line.substr(12);
-  }
+  const auto info = stamp_info(file);
+  if (!info) return std::nullopt;
+  const auto named = stamp_field(*info, "FileVersion");
   if (!named) return std::nullopt;
-  std::optional<std::uint16_t> parts[4];
-  std::size_t count = 0;
-  for (std::string_view rest = *named; count < 4;) {
-    const auto dot = rest.find('.');
-    parts[count++] = rest.starts_with('+') ? std::nullopt : parse_u16(rest.substr(0, dot));
-    if (dot == std::string_view::npos) break;
-    rest.remove_prefix(dot + 1);
-    if (count == 4) return std::nullopt;
-  }
-  if (count < 3 || !std::all_of(parts, parts + count, [](const auto& p) { return p.has_value(); })) {
-    return std::nullopt;
-  }
-  return Version{*parts[0], *parts[1], *parts[2]};
+  return parse_stamp_version(*named);
 }
 
 bool version_is_newer(Version version, std::string_view text) {

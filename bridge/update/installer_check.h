@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "wire/bytes.h"
+#include "wire/maker_stamp.h"
 
 namespace varno::update {
 
@@ -19,12 +20,7 @@ inline constexpr std::uint64_t largest_installer = 268'435'456;
 // The update key as built in: standard base64 of a 32-byte Ed25519 public key (a build setting).
 [[nodiscard]] std::string_view built_in_update_key();
 
-struct Version {
-  std::uint16_t major = 0;
-  std::uint16_t minor = 0;
-  std::uint16_t patch = 0;
-  auto operator<=>(const Version&) const = default;
-};
+using Version = StampVersion;
 
 // The file's bytes as read for the check.
 struct CheckedInstaller {
@@ -47,7 +43,6 @@ struct CheckedInstaller {
 //   content | info text | u32 info length (little-endian) | "VARNOSIG" | 64-byte signature
 // where the info text's line "FileVersion=a.b.c" or "FileVersion=a.b.c.d" names it (the fourth number is not
 // used). None without a stamp or with a malformed version.
-inline constexpr std::string_view stamp_mark = "VARNOSIG";
 [[nodiscard]] std::optional<Version> installer_version(ByteView file);
 
 // Whether `version` is greater than the one `text` names ("1.0.4"); false when the text is not three unsigned

@@ -8,25 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "transport/unique_fd.h"
 #include "update/installer_check.h"
 
 namespace varno::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool copy_bytes(int from, int to) {
   char buffer[65536];
@@ -70,13 +58,13 @@ PrivateInstaller::~PrivateInstaller() {
 
 std::optional<PrivateInstaller> PrivateInstaller::copy_from(const fs::path& original) {
   if (original.empty()) return std::nullopt;
-  Fd from(::open(original.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd from(::open(original.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat s {};
   if (from.get() < 0 || ::fstat(from.get(), &s) != 0 || !S_ISREG(s.st_mode)) return std::nullopt;
   std::string pattern = (runtime_folder() / "varno-installer-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   PrivateInstaller copy(pattern, fs::path(pattern) / "installer");
-  Fd to(::open(copy.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700));
+  UniqueFd to(::open(copy.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700));
   if (to.get() < 0 || !copy_bytes(from.get(), to.get()) || ::fsync(to.get()) != 0) return std::nullopt;
   return copy;
 }
