@@ -90,15 +90,21 @@ pid_t process_with(const std::string& text) {
   return 0;
 }
 
-// Waits for a child of this process to end without reaping it (the service's list does that); its exit code.
-std::optional<int> exit_code_of(pid_t pid) {
+// How a child of this process ended: whether it did within the wide bound, and its exit code while it is still
+// there to read. The service's helper list may reap its helper first, and then the code is gone.
+struct Ending {
+  bool ended = false;
+  std::optional<int> code;
+};
+
+Ending ending_of(pid_t pid) {
   const int pidfd = open_pidfd(pid);
   pollfd p{.fd = pidfd, .events = POLLIN, .revents = 0};
-  const bool ended = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(wide).count())) == 1;
-  ::close(pidfd);
+  const bool ended = pidfd < 0 || ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(wide).count())) == 1;
+  if (pidfd >= 0) ::close(pidfd);
   siginfo_t info{};
-  if (!ended || ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) return std::nullopt;
-  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (!ended || ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) return {ended, std::nullopt};
+  return {true, info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status};
 }
 
 // Mean absolute difference of the R, G, B channels of a BGRA picture and an RGBA one of the same size.
@@ -200,7 +206,9 @@ TEST_F(HelperOnX11, SendsTheScreenFollowsCommandsAndEndsWithTheCommandsStream) {
   EXPECT_EQ(presses.load(), 1);
 
   connection->get()->stop();
-  EXPECT_EQ(exit_code_of(helper), 0);
+  const Ending end = ending_of(helper);
+  EXPECT_TRUE(end.ended);
+  if (end.code) EXPECT_EQ(*end.code, 0);
   const auto released = window.events(1, wide);
   ASSERT_EQ(released.size(), 1u);
   EXPECT_EQ(released[0].type, XCB_KEY_RELEASE);
