@@ -1,10 +1,10 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# varno_test(NAME LABEL <label> SOURCES <files> LIBS <targets>)
-# One GoogleTest program; each of its tests becomes a CTest test carrying the component's label. The helpers in
+# varno_test(NAME LABEL <labels> SOURCES <files> LIBS <targets>)
+# One GoogleTest program; each of its tests becomes a CTest test carrying the given labels. The helpers in
 # tests/support (hex text, running a peer program) are on its include path and linked in.
 function(varno_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
   if(NOT VARNO_TESTS)
     return()
   endif()
@@ -19,7 +19,13 @@ function(varno_test name)
     VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VARNO_PYTHON="${VARNO_PYTHON}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  # The labels are set by a script of their own that CTest runs after the discovery: the discovery's PROPERTIES
+  # would split a list of labels into separate properties.
+  set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${label_script}"
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()
 
 # varno_fuzz(NAME SOURCES <files> LIBS <targets>): a libFuzzer program, built only in the fuzz build.

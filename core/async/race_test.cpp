@@ -1,0 +1,97 @@
+#include "async/blocking.h"
+#include "async/first_success.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "async/testing/run.h"
+#include "async/wake.h"
+
+namespace varno::async {
+namespace {
+
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+
+// One attempt: yields `value` (or nothing) after `turns` hops through the runtime; an attempt with no turns
+// left to count waits until it is stopped, and tells so.
+struct Plan {
+  int turns;
+  std::optional<int> value;
+};
+
+Attempt<int> attempt(Plan plan, std::shared_ptr<int> stopped) {
+  if (plan.turns < 0) {
+    Wake never;
+    auto woken = never.wait();
+    if (!co_await std::move(woken)) ++*stopped;
+    co_return std::nullopt;
+  }
+  for (int i = 0; i < plan.turns; ++i) co_await net::post(co_await net::this_coro::executor, net::use_awaitable);
+  co_return plan.value;
+}
+
+TEST(FirstSuccess, TheFirstValueWinsAndTheAttemptsStillRunningAreStopped) {
+  struct Case {
+    const char* name;
+    std::vector<Plan> plans;
+    std::optional<int> winner;
+    int stopped;
+  };
+  const Case cases[] = {
+      {"no attempts", {}, std::nullopt, 0},
+      {"every attempt fails", {{0, std::nullopt}, {3, std::nullopt}}, std::nullopt, 0},
+      {"a failure does not end the race", {{0, std::nullopt}, {5, 2}}, 2, 0},
+      {"the quicker value wins", {{9, 1}, {2, 2}, {-1, std::nullopt}}, 2, 1},
+      {"a value beats an attempt that never ends", {{-1, std::nullopt}, {-1, std::nullopt}, {1, 3}}, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::io_context io;
+    auto stopped = std::make_shared<int>(0);
+    std::vector<Attempt<int>> attempts;
+    for (const auto& plan : c.plans) attempts.push_back(attempt(plan, stopped));
+    EXPECT_EQ(test::run_to_end(io, first_success(std::move(attempts))), c.winner);
+    EXPECT_EQ(*stopped, c.stopped);
+  }
+}
+
+TEST(FirstSuccess, TheRaceGivesUpAtItsLimit) {
+  net::io_context io;
+  auto stopped = std::make_shared<int>(0);
+  std::vector<Attempt<int>> attempts;
+  attempts.push_back(attempt({-1, std::nullopt}, stopped));
+  EXPECT_EQ(test::run_to_end(io, first_success_within(std::move(attempts), 10ms)), std::nullopt);
+  EXPECT_EQ(*stopped, 1);
+}
+
+TEST(RunBlocking, TheCallRunsOffTheRuntimeAndItsResultComesBackOnTheTasksStrand) {
+  net::thread_pool pool(2);
+  auto strand = net::make_strand(pool.get_executor());
+  auto done = net::co_spawn(
+      strand,
+      [strand]() -> net::awaitable<bool> {
+        const auto caller = std::this_thread::get_id();
+        auto call = run_blocking([] { return std::this_thread::get_id(); });
+        const auto callee = co_await std::move(call);
+        co_return callee != caller && strand.running_in_this_thread();
+      },
+      net::use_future);
+  ASSERT_EQ(done.wait_for(60s), std::future_status::ready);
+  EXPECT_TRUE(done.get());
+  pool.join();
+}
+
+}  // namespace
+}  // namespace varno::async

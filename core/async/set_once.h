@@ -1,0 +1,52 @@
+#pragma once
+// A value that is set once and then read by anyone: the first set wins, later ones are refused. Any method may
+// be called from any thread; any number of tasks may wait for the value.
+#include <boost/asio/awaitable.hpp>
+
+#include <mutex>
+#include <optional>
+
+#include "async/wake.h"
+
+namespace varno::async {
+
+template <class T>
+class SetOnce {
+ public:
+  SetOnce() = default;
+  SetOnce(const SetOnce&) = delete;
+  SetOnce& operator=(const SetOnce&) = delete;
+
+  // False, with the value dropped, when a value was set already.
+  bool set(T value) {
+    {
+      std::lock_guard guard(lock_);
+      if (value_) return false;
+      value_ = std::move(value);
+    }
+    set_.notify_all();
+    return true;
+  }
+
+  // A copy of the value, or nothing while it is not set.
+  [[nodiscard]] std::optional<T> get() const {
+    std::lock_guard guard(lock_);
+    return value_;
+  }
+
+  // A copy of the value once it is set; nothing when the wait was cancelled.
+  [[nodiscard]] boost::asio::awaitable<std::optional<T>> wait() {
+    for (;;) {
+      if (auto value = get()) co_return value;
+      auto set = set_.wait();
+      if (!co_await std::move(set)) co_return std::nullopt;
+    }
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::optional<T> value_;
+  Wake set_;
+};
+
+}  // namespace varno::async

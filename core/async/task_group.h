@@ -1,0 +1,50 @@
+#pragma once
+// The tasks that one owner starts; they end with it. Every task runs on the group's strand, so the tasks of one
+// group never run at once and what only they touch needs no lock. spawn and stop may be called from any thread;
+// the awaiting calls from any task but the group's own. Dropping the group stops its tasks without waiting for
+// them: a task that is slow to notice finishes on its own, keeping alive only what it holds itself.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+namespace varno::async {
+
+class TaskGroup {
+ public:
+  using Strand = boost::asio::strand<boost::asio::any_io_executor>;
+
+  // The tasks run on a strand of the executor.
+  explicit TaskGroup(boost::asio::any_io_executor executor);
+  TaskGroup(TaskGroup&&) noexcept = default;
+  TaskGroup& operator=(TaskGroup&&) = delete;
+  TaskGroup(const TaskGroup&) = delete;
+  // Stops every task still running.
+  ~TaskGroup();
+
+  // The strand the tasks run on, for work that must not run beside them.
+  [[nodiscard]] const Strand& strand() const;
+
+  // Starts the task on the group's strand. An exception that ends it is dropped: a task reports its own
+  // outcome. After stop() the task is not started.
+  void spawn(boost::asio::awaitable<void> task);
+  // Cancels every running task (terminal cancellation); later spawns start nothing.
+  void stop();
+  // The number of tasks started and not yet ended.
+  [[nodiscard]] std::size_t running() const;
+
+  // Completes once every task started has ended; false when the wait was cancelled.
+  [[nodiscard]] boost::asio::awaitable<bool> wait();
+  // Stops the tasks, then waits for them for `limit` at most: true when every one has ended by then.
+  [[nodiscard]] boost::asio::awaitable<bool> stop_and_wait(std::chrono::steady_clock::duration limit);
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace varno::async

@@ -1,0 +1,115 @@
+#include "async/task_group.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <memory>
+
+#include "async/blocking.h"
+#include "async/wake.h"
+
+namespace varno::async {
+namespace {
+
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+
+// Waits until cancelled, then counts itself out.
+net::awaitable<void> wait_for_stop(std::shared_ptr<std::atomic<int>> stopped) {
+  Wake never;
+  auto woken = never.wait();
+  (void)co_await std::move(woken);
+  ++*stopped;
+}
+
+TEST(TaskGroup, StopCancelsEveryTaskAndTheWaitEndsWhenTheyHaveEnded) {
+  net::io_context io;
+  auto stopped = std::make_shared<std::atomic<int>>(0);
+  TaskGroup group(io.get_executor());
+  for (int i = 0; i < 3; ++i) group.spawn(wait_for_stop(stopped));
+  io.poll();
+  EXPECT_EQ(group.running(), 3u);
+  auto ended = net::co_spawn(io, group.stop_and_wait(1h), net::use_future);
+  io.restart();
+  io.run();
+  EXPECT_TRUE(ended.get());
+  EXPECT_EQ(stopped->load(), 3);
+  EXPECT_EQ(group.running(), 0u);
+  // A stopped group starts nothing more.
+  group.spawn(wait_for_stop(stopped));
+  io.restart();
+  io.poll();
+  EXPECT_EQ(group.running(), 0u);
+}
+
+TEST(TaskGroup, DroppingTheGroupStopsItsTasks) {
+  net::io_context io;
+  auto stopped = std::make_shared<std::atomic<int>>(0);
+  {
+    TaskGroup group(io.get_executor());
+    group.spawn(wait_for_stop(stopped));
+    io.poll();
+  }
+  io.restart();
+  io.run();
+  EXPECT_EQ(stopped->load(), 1);
+}
+
+// A task stuck in a call that cannot be cancelled holds the wait up to its limit, and no longer.
+TEST(TaskGroup, TheWaitGivesUpAtItsLimitOnATaskThatDoesNotEnd) {
+  net::io_context io;
+  TaskGroup group(io.get_executor());
+  auto release = std::make_shared<std::latch>(1);
+  group.spawn([](std::shared_ptr<std::latch> latch) -> net::awaitable<void> {
+    auto blocked = run_blocking([latch] {
+      latch->wait();
+      return 0;
+    });
+    (void)co_await std::move(blocked);
+  }(release));
+  auto ended = net::co_spawn(io, group.stop_and_wait(50ms), net::use_future);
+  while (ended.wait_for(0s) != std::future_status::ready) io.run_one();
+  EXPECT_FALSE(ended.get());
+  EXPECT_EQ(group.running(), 1u);
+  release->count_down();
+  auto later = net::co_spawn(io, group.wait(), net::use_future);
+  io.restart();
+  io.run();
+  EXPECT_TRUE(later.get());
+}
+
+// The tasks of a group share its strand: on a pool of several threads two of them never run at once.
+TEST(TaskGroup, TasksOfOneGroupNeverRunAtOnce) {
+  net::thread_pool pool(4);
+  TaskGroup group(pool.get_executor());
+  auto inside = std::make_shared<std::atomic<int>>(0);
+  auto overlaps = std::make_shared<std::atomic<int>>(0);
+  for (int t = 0; t < 8; ++t) {
+    group.spawn([](std::shared_ptr<std::atomic<int>> in, std::shared_ptr<std::atomic<int>> overlap)
+                    -> net::awaitable<void> {
+      for (int i = 0; i < 200; ++i) {
+        if (in->fetch_add(1) != 0) ++*overlap;
+        in->fetch_sub(1);
+        co_await net::post(co_await net::this_coro::executor, net::use_awaitable);
+      }
+    }(inside, overlaps));
+  }
+  auto ended = net::co_spawn(pool, group.wait(), net::use_future);
+  ASSERT_EQ(ended.wait_for(120s), std::future_status::ready);
+  EXPECT_TRUE(ended.get());
+  EXPECT_EQ(overlaps->load(), 0);
+  pool.join();
+}
+
+}  // namespace
+}  // namespace varno::async

@@ -1,0 +1,57 @@
+#pragma once
+// Simulated time for tests of loops that take a clock: everything runs on one io_context, on the test's thread;
+// time stands still while any handler is ready and then jumps to the earliest sleeper's deadline. Runs are fast
+// and repeat exactly.
+#include <boost/asio/io_context.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "async/clock.h"
+#include "async/wake.h"
+
+namespace varno::test {
+
+class SimClock : public async::Clock {
+ public:
+  explicit SimClock(boost::asio::io_context& io) : io_(io) {}
+
+  time_point now() const override { return now_; }
+
+  boost::asio::awaitable<void> sleep_until(time_point at) override {
+    if (at <= now_) co_return;
+    // A sleeper whose wait was cancelled stays listed; waking it later does nothing.
+    auto wake = std::make_shared<async::Wake>();
+    sleepers_.emplace(at, wake);
+    (void)co_await wake->wait();
+  }
+
+  // Runs every ready handler, then moves time to the next deadline and wakes its sleepers, until `until`.
+  void run_until(time_point until) {
+    for (;;) {
+      io_.restart();
+      io_.poll();
+      if (sleepers_.empty() || sleepers_.begin()->first > until) {
+        now_ = std::max(now_, until);
+        io_.restart();
+        io_.poll();
+        return;
+      }
+      now_ = sleepers_.begin()->first;
+      while (!sleepers_.empty() && sleepers_.begin()->first <= now_) {
+        sleepers_.begin()->second->notify_one();
+        sleepers_.erase(sleepers_.begin());
+      }
+    }
+  }
+
+  void run_for(duration span) { run_until(now_ + span); }
+
+ private:
+  boost::asio::io_context& io_;
+  time_point now_ = time_point{} + std::chrono::hours(1);
+  std::multimap<time_point, std::shared_ptr<async::Wake>> sleepers_;
+};
+
+}  // namespace varno::test

@@ -1,0 +1,142 @@
+#include "async/wake.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace varno::async {
+namespace {
+
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+
+// Waiters spawned on one io_context, each recording how its wait ended.
+struct Waiters {
+  void spawn(Wake& wake, int count) {
+    for (int i = 0; i < count; ++i) {
+      auto stop = std::make_shared<net::cancellation_signal>();
+      stops.push_back(stop);
+      net::co_spawn(
+          io, [&wake, this]() -> net::awaitable<void> {
+            auto woken = wake.wait();
+            outcomes.push_back(co_await std::move(woken));
+          },
+          net::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr) {}));
+    }
+    settle();
+  }
+  void settle() {
+    io.restart();
+    io.poll();
+  }
+  std::size_t woken() const { return std::count(outcomes.begin(), outcomes.end(), true); }
+
+  net::io_context io;
+  std::vector<std::shared_ptr<net::cancellation_signal>> stops;
+  std::vector<bool> outcomes;
+};
+
+TEST(Wake, WakesAsManyAsAskedAndKeepsOneWakeUpForTheNextWaiter) {
+  struct Case {
+    const char* name;
+    int waiters;
+    bool all;
+    std::size_t woken;
+  };
+  for (const auto& c : {Case{"one of three", 3, false, 1}, Case{"all of three", 3, true, 3},
+                        Case{"nobody waits yet", 0, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    Waiters w;
+    Wake wake;
+    w.spawn(wake, c.waiters);
+    c.all ? wake.notify_all() : wake.notify_one();
+    w.settle();
+    EXPECT_EQ(w.woken(), c.woken);
+    // The wake-up given with nobody left to take it is kept for one later wait, and only one.
+    w.outcomes.clear();
+    w.spawn(wake, 2);
+    const bool kept = c.all || c.waiters == 0;
+    EXPECT_EQ(w.woken(), kept ? 1u : 0u);
+    for (auto& stop : w.stops) stop->emit(net::cancellation_type::terminal);
+    w.settle();
+  }
+}
+
+TEST(Wake, ACancelledWaiterEndsFalseAndPassesOnAWakeUpItWasGiven) {
+  Waiters w;
+  Wake wake;
+  w.spawn(wake, 2);
+  // The first waiter is cancelled and woken before it runs (a spawned task's cancellation reaches it through
+  // its executor): the wake-up goes to the second.
+  w.stops[0]->emit(net::cancellation_type::terminal);
+  wake.notify_one();
+  w.settle();
+  ASSERT_EQ(w.outcomes.size(), 2u);
+  EXPECT_EQ(w.woken(), 1u);
+  EXPECT_FALSE(w.outcomes[0]);
+}
+
+TEST(Wake, WaitUntilEndsOnlyOnceItsStateHolds) {
+  Wake wake;
+  net::io_context io;
+  int value = 0;
+  auto done = net::co_spawn(io, wake.wait_until([&] { return value == 2; }), net::use_future);
+  io.poll();
+  value = 1;
+  wake.notify_all();
+  io.restart();
+  io.poll();
+  EXPECT_EQ(done.wait_for(0s), std::future_status::timeout);
+  value = 2;
+  wake.notify_all();
+  io.restart();
+  io.run();
+  EXPECT_TRUE(done.get());
+}
+
+// A waiter that looked at the state and found nothing must still see a change made from another thread before
+// its wait began; each round ends with every waiter done or the wait would hang.
+TEST(Wake, NoWaiterMissesAChangeMadeOnAnotherThread) {
+  net::thread_pool pool(3);
+  for (int round = 0; round < 200; ++round) {
+    Wake wake;
+    std::mutex lock;
+    bool raised = false;
+    std::vector<std::future<bool>> waits;
+    for (int i = 0; i < 4; ++i) {
+      waits.push_back(net::co_spawn(pool, wake.wait_until([&] {
+        std::lock_guard guard(lock);
+        return raised;
+      }),
+                                    net::use_future));
+    }
+    std::thread raiser([&] {
+      {
+        std::lock_guard guard(lock);
+        raised = true;
+      }
+      wake.notify_all();
+    });
+    raiser.join();
+    for (auto& wait : waits) {
+      ASSERT_EQ(wait.wait_for(60s), std::future_status::ready) << "round " << round;
+      EXPECT_TRUE(wait.get());
+    }
+  }
+  pool.join();
+}
+
+}  // namespace
+}  // namespace varno::async
