@@ -71,8 +71,8 @@ TEST(ReplyDecoding, OnlyActionOneOfAFunctionWithFailuresIsAFailure) {
       {"stream closed", {2}, "the reply stream has closed"},
       {"unknown action", {4}, "unknown action 4"},
       {"empty", {}, "an empty reply"},
-      {"number outside the enumeration", {1, 5, 0, 0, 0}, "no ShareFailure has the number 5"},
-      {"cut short", {0}, "the reply ends early"},
+      {"number outside the enumeration", {1, 5, 0, 0, 0}, "Invalid variant for ShareFailure: 5"},
+      {"cut short", {0}, "an unreadable reply: message ends early"},
       {"fault", {3, 2, 0, 0, 0, 'n', 'o'}, "no"},
   };
   for (const Case& c : cases) {

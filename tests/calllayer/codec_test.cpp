@@ -126,7 +126,7 @@ TEST_F(CallLayerCodec, RefusesBadMessagesBeforeTheBodyRuns) {
   const std::uint64_t join = join_for_call();
   CoreLib::get().handle_functions("JoinHandle").decrement(join);  // each case below passes its own
   const Case cases[] = {
-      {"trailing byte", 92, Message().text("a").u8(0).bytes(), "argument message of 6 bytes, arguments of 5",
+      {"trailing byte", 92, Message().text("a").u8(0).bytes(), "message of 6 bytes, values of 5",
        "ask_note"},
       {"text cut short", 92, Message().i32(5).raw("ab").bytes(), "count 5 needs more than the 2 bytes left",
        "ask_note"},
