@@ -13,13 +13,15 @@
 #include <chrono>
 #include <thread>
 
+#include "changing_screen.h"
 #include "host/screen_share.h"
-#include "test_pictures.h"
-#include "xcb_owners.h"
 #include "xvfb.h"
 
 namespace varno {
 namespace {
+
+using bench::CountingSink;
+using bench::start_drawing;
 
 using Clock = std::chrono::steady_clock;
 constexpr int frames_to_take = 300;
@@ -27,49 +29,6 @@ constexpr int frames_to_take = 300;
 double cpu_seconds(const rusage& r) {
   return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
-
-// A child process that puts new desktop-like pictures on the screen as fast as the X server takes them, so that
-// both capturers always find a changed screen.
-pid_t start_drawing(const std::string& display) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  auto x = platform::connect_x(display);
-  if (!x) _exit(1);
-  xcb_connection_t* c = x->connection.get();
-  std::vector<Picture> pictures;
-  for (unsigned i = 1; i <= 6; ++i) pictures.push_back(platform::test_pictures::desktop_picture(1920, 1080, i));
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  xcb_create_gc(c, gc, x->screen->root, 0, nullptr);
-  for (std::size_t n = 0;; ++n) {
-    const Picture& p = pictures[n % pictures.size()];
-    for (std::uint32_t row = 0; row < p.height; row += 64) {
-      const std::uint32_t rows = std::min<std::uint32_t>(64, p.height - row);
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x->screen->root, gc, 1920, static_cast<std::uint16_t>(rows), 0,
-                    static_cast<std::int16_t>(row), 0, 24, 1920 * rows * 4, p.pixels.data() + std::size_t{row} * 1920 * 4);
-    }
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  }
-}
-
-class CountingSink : public host::CaptureSink {
- public:
-  std::optional<std::uint32_t> requested_display() override { return std::nullopt; }
-  bool is_paused() override { return false; }
-  bool keyframe_asked() override { return false; }
-  bool hold() override { return false; }
-  double bit_rate_scale() override { return 1.0; }
-  std::optional<host::RefineRequest> take_refine_request() override { return std::nullopt; }
-  void on_frame(host::EncodedFrame f) override {
-    bytes += f.bytes.size();
-    ++frames;
-  }
-  void on_raw_tile(host::RawTile) override {}
-  void on_display_shown(std::uint32_t) override {}
-  void on_screen_hidden(bool) override {}
-  void capture_gave_up() override {}
-  std::atomic<int> frames{0};
-  std::atomic<std::size_t> bytes{0};
-};
 
 struct Run {
   double seconds = 0;
