@@ -21,6 +21,7 @@
 
 #include "api/vnc/start_vnc.h"
 #include "command_output.h"
+#include "memory_clipboard.h"
 #include "x11_test_client.h"
 #include "x11_test_drawing.h"
 #include "xvfb.h"
@@ -127,28 +128,7 @@ class Process {
   int out_ = -1;
 };
 
-class FakeClipboard : public platform::Clipboard {
- public:
-  bool set_text(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    text_ = std::string(text);
-    ++sequence_;
-    return true;
-  }
-  std::optional<std::string> text() override {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-  std::uint32_t sequence_number() override {
-    std::lock_guard lock(mutex_);
-    return sequence_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<std::string> text_;
-  std::uint32_t sequence_ = 1;
-};
+using platform::testing::MemoryClipboard;
 
 // The display's root window as RGBA with alpha 255, read with GetImage.
 std::optional<Picture> screen_image(const std::string& display) {
@@ -241,7 +221,7 @@ class RealServerTest : public ::testing::Test {
 
   net::thread_pool pool_{2};
   video::PictureStore store_;
-  std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
+  std::shared_ptr<MemoryClipboard> clipboard_ = std::make_shared<MemoryClipboard>();
   std::shared_ptr<VncHandle> handle_;
   std::unique_ptr<Process> server_;
   std::uint16_t port_ = 0;

@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "memory_clipboard.h"
 #include "protocol-vnc/client_messages.h"
 #include "scripted_peer.h"
 
@@ -61,28 +62,7 @@ bool eventually(Predicate p, std::chrono::milliseconds wait = 30s) {
   return true;
 }
 
-class FakeClipboard : public platform::Clipboard {
- public:
-  bool set_text(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    text_ = std::string(text);
-    ++sequence_;
-    return true;
-  }
-  std::optional<std::string> text() override {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-  std::uint32_t sequence_number() override {
-    std::lock_guard lock(mutex_);
-    return sequence_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<std::string> text_;
-  std::uint32_t sequence_ = 1;
-};
+using platform::testing::MemoryClipboard;
 
 // Timings that a slow machine cannot run into: only the tests of the time limit shorten them.
 VncServices patient() {
@@ -135,7 +115,7 @@ class VncSessionTest : public ::testing::Test {
 
   net::thread_pool pool_{2};
   video::PictureStore store_;
-  std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
+  std::shared_ptr<MemoryClipboard> clipboard_ = std::make_shared<MemoryClipboard>();
   test::ScriptedPeer server_;
   std::shared_ptr<VncHandle> handle_;
 };
