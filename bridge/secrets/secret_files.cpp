@@ -79,7 +79,9 @@ std::optional<SecretKey> read_key(const SecretPlace& place) {
 std::optional<SecretKey> read_or_make_key(const SecretPlace& place) {
   if (auto key = read_key(place)) return key;
   const fs::path path = place.folder / key_file_name;
-  if (::access(path.c_str(), F_OK) == 0) return std::nullopt;
+  // A key file that appeared since the first look was made by another writer at the same moment; one that
+  // cannot be used is never replaced.
+  if (::access(path.c_str(), F_OK) == 0) return read_key(place);
   SecretKey key;
   randombytes_buf(key.bytes.data(), key.bytes.size());
   auto staged = platform::StagedFile::stage(path, key.bytes, 0600);
