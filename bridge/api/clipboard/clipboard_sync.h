@@ -44,6 +44,8 @@ class ClipboardSync {
 
   // Asks both tasks to end and returns at once; the clipboard keeps its last content.
   void stop();
+  // Stops both tasks and waits for them for `limit` at most; true when both have ended.
+  [[nodiscard]] boost::asio::awaitable<bool> stop_and_wait(std::chrono::steady_clock::duration limit);
 
  private:
   explicit ClipboardSync(boost::asio::any_io_executor executor);

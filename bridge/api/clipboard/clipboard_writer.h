@@ -23,7 +23,7 @@ class ClipboardWriter {
   ClipboardWriter& operator=(const ClipboardWriter&) = delete;
 
   // Sends one text: notOpen when the gate is closed, tooLong above 1 MiB of UTF-8 (nothing is sent then),
-  // failed when the channel cannot be opened or written (a later send tries to open a new one), else sent.
+  // failed when the channel cannot be opened (a later send tries again) or written, else sent.
   [[nodiscard]] boost::asio::awaitable<api::ClipboardSendStatus> send(std::string text);
 
  private:
