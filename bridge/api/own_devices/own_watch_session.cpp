@@ -45,17 +45,13 @@ std::expected<void, SessionError> OwnWatchSession::send_queued_declines() {
 
 net::awaitable<std::expected<OwnWatchEvent, SessionError>> OwnWatchSession::next_event() {
   for (;;) {
-    // Abandoning either wait loses nothing: the connection and the queue keep what the loser did not take.
+    if (auto sent = send_queued_declines(); !sent) co_return std::unexpected(sent.error());
+    // Only the connection's wait takes anything: the queue is merely looked at, so the branch that loses the
+    // race never drops an ask id it had already taken. (The queue cannot end while this session exists.)
     auto received = connection_.receive();
-    auto queued = declines_->pop();
+    auto queued = declines_->ready();
     auto first = co_await (std::move(received) || std::move(queued));
-    if (first.index() == 1) {
-      // The queue cannot end while this session exists: it closes it only when it goes.
-      if (auto& ask_id = std::get<1>(first)) {
-        if (auto sent = send_decline(std::move(*ask_id)); !sent) co_return std::unexpected(sent.error());
-      }
-      continue;
-    }
+    if (first.index() == 1) continue;
     auto& envelope = std::get<0>(first);
     if (!envelope) {
       if (envelope.error().kind() == SessionError::Kind::Server) continue;

@@ -24,7 +24,8 @@ using session::test::must;
 using session::test::run_with_server;
 
 net::awaitable<std::shared_ptr<OwnWatch>> open_watch(fixture::SignalServer& server) {
-  auto watch = co_await start_own_watch(server.url(), "token-a", "linux", "1.0.4", true);
+  auto call1 = start_own_watch(server.url(), "token-a", "linux", "1.0.4", true);
+  auto watch = co_await std::move(call1);
   EXPECT_TRUE(watch.has_value());
   co_return watch ? *watch : nullptr;
 }
@@ -37,6 +38,27 @@ net::awaitable<session::SignalConnection> other_device(fixture::SignalServer& se
   watch.set_can_be_asked(true);
   must(other.send(std::move(watch)), "watch");
   co_return other;
+}
+
+// A call started now and left running; its answer is kept when it comes.
+struct Pending {
+  std::optional<std::expected<OwnEvent, ShareFailure>> answer;
+};
+
+net::awaitable<std::shared_ptr<Pending>> start_next_event(std::shared_ptr<OwnWatch> watch) {
+  auto pending = std::make_shared<Pending>();
+  auto executor = co_await net::this_coro::executor;
+  auto call = OwnWatch_next_event(std::move(watch));
+  net::co_spawn(executor, std::move(call),
+                [pending](std::exception_ptr, std::expected<OwnEvent, ShareFailure> answer) {
+                  pending->answer = std::move(answer);
+                });
+  co_return pending;
+}
+
+net::awaitable<std::expected<OwnEvent, ShareFailure>> answer_of(std::shared_ptr<Pending> pending) {
+  EXPECT_TRUE(co_await eventually([&] { return pending->answer.has_value(); }));
+  co_return pending->answer.value_or(std::unexpected(ShareFailure::unexpected));
 }
 
 std::string log_text(const std::string& path) {
@@ -64,17 +86,20 @@ class OwnWatchTest : public ::testing::Test {
 TEST_F(OwnWatchTest, OnlineAskDeclineAndNotices) {
   run_with_server([this](fixture::SignalServer& server) -> net::awaitable<void> {
     auto watch = co_await open_watch(server);
-    auto first = must(co_await OwnWatch_next_event(watch), "first list");
+    auto call2 = OwnWatch_next_event(watch);
+    auto first = must(co_await std::move(call2), "first list");
     EXPECT_EQ(first, OwnEvent{.online = std::vector<std::string>{}});
 
     auto other = co_await other_device(server);
-    auto listed = must(co_await OwnWatch_next_event(watch), "second list");
+    auto call3 = OwnWatch_next_event(watch);
+    auto listed = must(co_await std::move(call3), "second list");
     EXPECT_EQ(listed, OwnEvent{.online = std::vector<std::string>{"device-b"}});
 
     v1::AskOwnDevice ask;
     ask.set_device_id("device-a");
     must(other.send(std::move(ask)), "ask");
-    auto asked = must(co_await OwnWatch_next_event(watch), "ask");
+    auto call4 = OwnWatch_next_event(watch);
+    auto asked = must(co_await std::move(call4), "ask");
     if (!asked.ask_id) {
       ADD_FAILURE() << "no ask id";
       co_return;
@@ -83,10 +108,17 @@ TEST_F(OwnWatchTest, OnlineAskDeclineAndNotices) {
     EXPECT_FALSE(asked.online || asked.entry_id || asked.notice || asked.to_device_id);
 
     // The decline goes out from within the next call, which then waits for news.
-    EXPECT_TRUE((co_await OwnWatch_decline(watch, *asked.ask_id)).has_value());
-    auto waiting = net::co_spawn(co_await net::this_coro::executor, OwnWatch_next_event(watch), net::use_awaitable);
-    auto refusal = co_await other.receive();
-    EXPECT_TRUE(!refusal && refusal.error().kind() == session::SessionError::Kind::Server);
+    auto call5 = OwnWatch_decline(watch, *asked.ask_id);
+    EXPECT_TRUE((co_await std::move(call5)).has_value());
+    auto step1 = start_next_event(watch);
+    auto waiting = co_await std::move(step1);
+    // The asking device hears the refusal (after the online lists it watches).
+    for (;;) {
+      auto heard = co_await other.receive();
+      if (heard) continue;
+      EXPECT_EQ(heard.error().kind(), session::SessionError::Kind::Server);
+      break;
+    }
 
     for (std::int32_t kind : {2, 5, -1}) {
       v1::OwnDeviceNotice notice;
@@ -98,15 +130,18 @@ TEST_F(OwnWatchTest, OnlineAskDeclineAndNotices) {
     }
     // Other bodies and the server's errors bring no news.
     server.send(1, rendezvous::with_body(v1::HelloOk()));
-    auto noticed = must(co_await std::move(waiting), "notice");
+    auto step2 = answer_of(waiting);
+    auto noticed = must(co_await std::move(step2), "notice");
     EXPECT_EQ(noticed, (OwnEvent{.from_device_id = "device-b", .entry_id = "entry-2", .notice = "locked",
                                  .to_device_id = "device-c"}));
     for (const char* id : {"entry-5", "entry--1"}) {
-      auto unknown = must(co_await OwnWatch_next_event(watch), "unknown notice");
+      auto call6 = OwnWatch_next_event(watch);
+      auto unknown = must(co_await std::move(call6), "unknown notice");
       EXPECT_EQ(unknown.entry_id, std::optional<std::string>(id));
       EXPECT_EQ(unknown.notice, std::optional<std::string>("unknown"));
     }
-    co_await OwnWatch_close(watch);
+    auto call7 = OwnWatch_close(watch);
+    co_await std::move(call7);
   });
   const std::string log = log_text(log_path);
   EXPECT_NE(log.find(" own-ask: asked "), std::string::npos) << log;
@@ -117,14 +152,21 @@ TEST_F(OwnWatchTest, OnlineAskDeclineAndNotices) {
 TEST_F(OwnWatchTest, CloseEndsAWaitingCallAndEveryLaterOne) {
   run_with_server([](fixture::SignalServer& server) -> net::awaitable<void> {
     auto watch = co_await open_watch(server);
-    must(co_await OwnWatch_next_event(watch), "first list");
-    auto waiting = net::co_spawn(co_await net::this_coro::executor, OwnWatch_next_event(watch), net::use_awaitable);
+    auto call8 = OwnWatch_next_event(watch);
+    must(co_await std::move(call8), "first list");
+    auto step3 = start_next_event(watch);
+    auto waiting = co_await std::move(step3);
     co_await session::test::sleep_for(std::chrono::milliseconds(20));
-    co_await OwnWatch_close(watch);
-    EXPECT_EQ(co_await std::move(waiting), std::unexpected(ShareFailure::cancelled));
-    EXPECT_EQ(co_await OwnWatch_next_event(watch), std::unexpected(ShareFailure::cancelled));
-    EXPECT_EQ(co_await OwnWatch_decline(watch, "late"), std::unexpected(ShareFailure::network));
-    co_await OwnWatch_close(watch);
+    auto call9 = OwnWatch_close(watch);
+    co_await std::move(call9);
+    auto step4 = answer_of(waiting);
+    EXPECT_EQ(co_await std::move(step4), std::unexpected(ShareFailure::cancelled));
+    auto call10 = OwnWatch_next_event(watch);
+    EXPECT_EQ(co_await std::move(call10), std::unexpected(ShareFailure::cancelled));
+    auto call11 = OwnWatch_decline(watch, "late");
+    EXPECT_EQ(co_await std::move(call11), std::unexpected(ShareFailure::network));
+    auto call12 = OwnWatch_close(watch);
+    co_await std::move(call12);
     EXPECT_TRUE(co_await eventually([&] { return server.close_state(1).closed; }));
   });
 }
@@ -132,17 +174,23 @@ TEST_F(OwnWatchTest, CloseEndsAWaitingCallAndEveryLaterOne) {
 TEST_F(OwnWatchTest, DeclinesNeverWaitForACallThatDoesNotCome) {
   run_with_server([](fixture::SignalServer& server) -> net::awaitable<void> {
     auto watch = co_await open_watch(server);
-    must(co_await OwnWatch_next_event(watch), "first list");
-    for (int i = 0; i < 6; ++i)
-      EXPECT_TRUE((co_await OwnWatch_decline(watch, "ask-" + std::to_string(i))).has_value()) << i;
+    auto call13 = OwnWatch_next_event(watch);
+    must(co_await std::move(call13), "first list");
+    for (int i = 0; i < 6; ++i) {
+      auto call14 = OwnWatch_decline(watch, "ask-" + std::to_string(i));
+      EXPECT_TRUE((co_await std::move(call14)).has_value()) << i;
+    }
     // The fifth found the queue full with nobody taking from it, and sent the four that waited.
     auto declines = [&] { return server.received_of(v1::Envelope::kDeclineOwnAsk).size(); };
     EXPECT_TRUE(co_await eventually([&] { return declines() == 4; }));
     // A waiting call sends the rest.
-    auto waiting = net::co_spawn(co_await net::this_coro::executor, OwnWatch_next_event(watch), net::use_awaitable);
+    auto step5 = start_next_event(watch);
+    auto waiting = co_await std::move(step5);
     EXPECT_TRUE(co_await eventually([&] { return declines() == 6; }));
-    co_await OwnWatch_close(watch);
-    EXPECT_EQ(co_await std::move(waiting), std::unexpected(ShareFailure::cancelled));
+    auto call15 = OwnWatch_close(watch);
+    co_await std::move(call15);
+    auto step6 = answer_of(waiting);
+    EXPECT_EQ(co_await std::move(step6), std::unexpected(ShareFailure::cancelled));
   });
 }
 
@@ -155,14 +203,18 @@ TEST_F(OwnWatchTest, FailuresOfTheServer) {
     for (auto c : {Case{2, ShareFailure::notAvailable}, Case{5, ShareFailure::signInRequired},
                    Case{7, ShareFailure::updateRequired}, Case{4, ShareFailure::unexpected}}) {
       server.fail_next(v1::Envelope::kHello, {.kind = fixture::SignalFault::Kind::error, .error_code = c.code});
-      EXPECT_EQ(co_await start_own_watch(server.url(), "t", "linux", "1", true), std::unexpected(c.failure))
+      auto call16 = start_own_watch(server.url(), "t", "linux", "1", true);
+      EXPECT_EQ(co_await std::move(call16), std::unexpected(c.failure))
           << c.code;
     }
     auto watch = co_await open_watch(server);
-    must(co_await OwnWatch_next_event(watch), "first list");
+    auto call17 = OwnWatch_next_event(watch);
+    must(co_await std::move(call17), "first list");
     server.drop(server.clients());
-    for (int i = 0; i < 2; ++i)
-      EXPECT_EQ(co_await OwnWatch_next_event(watch), std::unexpected(ShareFailure::network));
+    for (int i = 0; i < 2; ++i) {
+      auto call18 = OwnWatch_next_event(watch);
+      EXPECT_EQ(co_await std::move(call18), std::unexpected(ShareFailure::network));
+    }
   });
   EXPECT_EQ(
       [] {
