@@ -101,6 +101,32 @@ TEST_F(InputPath, WhatIsHeldIsReleasedWhenTheReceiverIsStopped) {
   EXPECT_EQ(events(1), (std::vector<std::pair<int, int>>{{XCB_KEY_RELEASE, 0xFFE3}}));
 }
 
+// An injector that counts what it is given.
+struct CountingInjector : platform::InputInjector {
+  explicit CountingInjector(std::shared_ptr<std::pair<int, int>> counts) : counts(std::move(counts)) {}
+  void inject(const platform::InputEvent&) override { ++counts->first; }
+  void release_all() override { ++counts->second; }
+  std::shared_ptr<std::pair<int, int>> counts;  // events injected, releases
+};
+
+TEST(InputReceiver, WithoutControlEveryMessageIsReadAndDropped) {
+  for (bool control : {false, true}) {
+    SCOPED_TRACE(control);
+    test::SessionEnds peers;
+    async::TaskGroup tasks(peers.io.get_executor());
+    auto state = InputState::make(false);
+    ASSERT_TRUE(peers.run(state->open_channel(*peers.viewer, tasks)).has_value());
+    state->send_keyboard(0x70004, true);
+    state->send_mouse_move(0.5f, 0.5f);
+    // Dropping the state ends its sender once the queue is written, which ends the channel.
+    state.reset();
+    auto counts = std::make_shared<std::pair<int, int>>(0, 0);
+    peers.run(receive_input(peers.sharer_channels, control, {std::make_unique<CountingInjector>(counts), nullptr}));
+    EXPECT_EQ(counts->first, control ? 2 : 0);
+    EXPECT_EQ(counts->second, 1);
+  }
+}
+
 // The viewer's messages as the sharer reads them off the channel.
 TEST(InputState, QueuesTheMessagesOfTheJoinHandlesInputFunctions) {
   test::SessionEnds peers;
