@@ -6,6 +6,7 @@
 #include "api/vnc/start_vnc.h"
 #include "api/vnc/vnc_address.h"
 #include "api_bodies.h"
+#include "keyboard_hook/keyboard_hook.h"
 
 namespace varno::api {
 
@@ -16,6 +17,18 @@ class VncHandle {
 };
 
 namespace {
+
+// Keys taken by keyboard capture go to the session while it lasts; the capture does not keep it alive.
+class VncKeySink : public keyboard_hook::KeySink {
+ public:
+  explicit VncKeySink(std::weak_ptr<vnc::VncHandle> session) : session_(std::move(session)) {}
+  void key(std::uint32_t usage, bool down) override {
+    if (auto session = session_.lock()) session->keyboard_hook_key(usage, down);
+  }
+
+ private:
+  std::weak_ptr<vnc::VncHandle> session_;
+};
 
 // The clipboard of the display the program runs on; none (no clipboard following) when it cannot be reached.
 std::shared_ptr<platform::Clipboard> desktop_clipboard() {
@@ -70,6 +83,15 @@ void VncHandle_send_pointer(VncHandle& self, float x, float y, std::uint8_t butt
 
 void VncHandle_send_text(VncHandle& self, std::string text) { self.session->send_text(text); }
 void VncHandle_send_wheel(VncHandle& self, std::int32_t steps) { self.session->send_wheel(steps); }
+void VncHandle_set_keyboard_active(VncHandle& self, bool on) {
+  if (on) {
+    keyboard_hook::start(std::make_shared<VncKeySink>(self.session));
+    return;
+  }
+  keyboard_hook::stop();
+  self.session->release_keys();
+}
+
 void VncHandle_set_on_screen(VncHandle& self, bool on) { self.session->set_on_screen(on); }
 void VncHandle_stop(VncHandle& self) { self.session->stop(); }
 std::uint32_t VncHandle_updates_shown(VncHandle& self) { return self.session->updates_shown(); }

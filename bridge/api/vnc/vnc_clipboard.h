@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "api/vnc/last_clipboard_text.h"
+#include "api/clipboard/last_clipboard_text.h"
 #include "varno/platform/clipboard.h"
 #include "wire/bytes.h"
 

@@ -1,0 +1,71 @@
+#pragma once
+// Exclusive use of something by one task at a time, waited for without blocking a thread: the clipboard
+// channel's write half, a handle's reading side. Any method may be called from any thread; waiters are served
+// in no particular order.
+#include <boost/asio/awaitable.hpp>
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "async/wake.h"
+
+namespace varno {
+
+class AsyncLock {
+ public:
+  // Proof of holding the lock; dropping it lets the next waiter in.
+  class Held {
+   public:
+    explicit Held(AsyncLock& lock) : lock_(&lock) {}
+    Held(Held&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
+    Held& operator=(Held&&) = delete;
+    ~Held() {
+      if (lock_) lock_->release();
+    }
+
+   private:
+    AsyncLock* lock_;
+  };
+
+  AsyncLock() = default;
+  AsyncLock(const AsyncLock&) = delete;
+  AsyncLock& operator=(const AsyncLock&) = delete;
+
+  // Nothing when the lock is held.
+  [[nodiscard]] std::optional<Held> try_lock() {
+    std::lock_guard guard(mutex_);
+    if (held_) return std::nullopt;
+    held_ = true;
+    return Held(*this);
+  }
+
+  // Nothing when the wait was cancelled.
+  [[nodiscard]] boost::asio::awaitable<std::optional<Held>> lock() {
+    std::optional<Held> held;
+    auto taken = freed_.wait_until([&] {
+      auto now = try_lock();
+      if (!now) return false;
+      held.emplace(std::move(*now));
+      return true;
+    });
+    if (!co_await std::move(taken)) co_return std::nullopt;
+    co_return held;
+  }
+
+ private:
+  void release() {
+    {
+      std::lock_guard guard(mutex_);
+      held_ = false;
+    }
+    // Every waiter looks again: one that was woken and then cancelled must not keep the others waiting.
+    freed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  bool held_ = false;
+  async::Wake freed_;
+};
+
+}  // namespace varno

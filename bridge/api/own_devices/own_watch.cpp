@@ -1,0 +1,75 @@
+#include "api/own_devices/own_watch.h"
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include <chrono>
+
+#include "async/clock.h"
+
+namespace varno::api {
+
+namespace net = boost::asio;
+using namespace boost::asio::experimental::awaitable_operators;
+using own_devices::OwnWatchEvent;
+using session::SessionError;
+
+namespace {
+
+// How long a decline waits for room before it looks again whether it must send the queue itself.
+constexpr std::chrono::milliseconds room_check{50};
+
+}  // namespace
+
+OwnWatch::OwnWatch(std::unique_ptr<own_devices::OwnWatchSession> session)
+    : declines_(session->declines()), session_(std::move(session)) {}
+
+net::awaitable<OwnWatch::Outcome> OwnWatch::news() {
+  auto turn = inner_.lock();
+  auto held = co_await std::move(turn);
+  if (!held || !session_) co_return std::unexpected(std::nullopt);
+  auto next = session_->next_event();
+  auto event = co_await std::move(next);
+  if (!event) co_return std::unexpected(std::move(event.error()));
+  co_return std::move(*event);
+}
+
+net::awaitable<OwnWatch::Outcome> OwnWatch::next_event() {
+  auto stopped = stop_.wait_until([this] { return stopped_.load(); });
+  auto news_or_close = news();
+  auto first = co_await (std::move(stopped) || std::move(news_or_close));
+  if (first.index() == 0) co_return std::unexpected(std::nullopt);
+  co_return std::move(std::get<1>(first));
+}
+
+net::awaitable<std::expected<void, SessionError>> OwnWatch::decline(std::string ask_id) {
+  for (;;) {
+    if (declines_->closed()) co_return std::unexpected(SessionError::disconnected());
+    std::string copy = ask_id;
+    if (declines_->try_push(std::move(copy))) co_return std::expected<void, SessionError>{};
+    // Full, and no call takes from the queue: this one sends what waits, then queues its own.
+    if (auto held = inner_.try_lock()) {
+      if (!session_) co_return std::unexpected(SessionError::disconnected());
+      if (auto sent = session_->send_queued_declines(); !sent) co_return std::unexpected(sent.error());
+      continue;
+    }
+    // A waiting call holds the session and takes queued ids as they come.
+    auto room = declines_->push(ask_id);
+    auto pause = async::sleep_for(room_check);
+    auto first = co_await (std::move(room) || std::move(pause));
+    if (first.index() == 0 && std::get<0>(first)) co_return std::expected<void, SessionError>{};
+  }
+}
+
+net::awaitable<void> OwnWatch::close() {
+  // The stop comes first: a waiting call holds the session while it waits for the server.
+  stopped_ = true;
+  stop_.notify_all();
+  auto turn = inner_.lock();
+  auto held = co_await std::move(turn);
+  if (!held) co_return;
+  std::unique_ptr<own_devices::OwnWatchSession> session = std::move(session_);
+  held.reset();
+  session.reset();
+}
+
+}  // namespace varno::api

@@ -1,0 +1,221 @@
+// Keyboard capture on X11: an active keyboard grab on the root window while this process's window is active.
+// Under the grab every key event comes to this connection; the taken combinations are reported, the rest is
+// sent on to the focused window as it came.
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include <xcb/xcb.h>
+
+#include "varno/platform/keyboard_grab.h"
+#include "xcb_owners.h"
+
+namespace varno::platform {
+
+namespace {
+
+constexpr std::uint32_t keysym_tab = 0xFF09;
+constexpr std::uint32_t keysym_escape = 0xFF1B;
+constexpr std::uint32_t keysym_super_l = 0xFFEB;
+constexpr std::uint32_t keysym_super_r = 0xFFEC;
+
+constexpr std::uint32_t usage_tab = 0x7002B;
+constexpr std::uint32_t usage_escape = 0x70029;
+constexpr std::uint32_t usage_left_gui = 0x700E3;
+constexpr std::uint32_t usage_right_gui = 0x700E7;
+
+// How often the active window is looked at when no event says it changed.
+constexpr int focus_check_ms = 200;
+
+// The usage a key-down is taken as under the modifiers, or 0 when it goes on to the window.
+std::uint32_t taken_usage(std::uint32_t keysym, std::uint16_t state) {
+  const bool alt = state & XCB_MOD_MASK_1;
+  const bool control = state & XCB_MOD_MASK_CONTROL;
+  switch (keysym) {
+    case keysym_super_l: return usage_left_gui;
+    case keysym_super_r: return usage_right_gui;
+    case keysym_tab: return alt ? usage_tab : 0;
+    case keysym_escape: return alt || control ? usage_escape : 0;
+    default: return 0;
+  }
+}
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  XcbReply<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return r ? r->atom : XCB_ATOM_NONE;
+}
+
+class X11SystemKeyGrab final : public SystemKeyGrab {
+ public:
+  X11SystemKeyGrab(XcbDisplay x, SystemKeyCallbacks callbacks) : x_(std::move(x)), callbacks_(std::move(callbacks)) {
+    xcb_connection_t* c = x_.connection.get();
+    active_window_ = intern(c, "_NET_ACTIVE_WINDOW");
+    wm_pid_ = intern(c, "_NET_WM_PID");
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, x_.screen->root, XCB_CW_EVENT_MASK, &mask);
+    load_keysyms();
+    xcb_flush(c);
+    if (::pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~X11SystemKeyGrab() override {
+    stopping_ = true;
+    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+    thread_.join();
+    for (int fd : wake_)
+      if (fd >= 0) ::close(fd);
+  }
+
+  bool holding() const override { return holding_; }
+
+ private:
+  xcb_connection_t* c() const { return x_.connection.get(); }
+
+  void run() {
+    while (!stopping_ && !xcb_connection_has_error(c())) {
+      while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c())}) handle(*e);
+      follow_focus(false);
+      pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      (void)::poll(fds, wake_[0] >= 0 ? 2 : 1, focus_check_ms);
+    }
+    let_go();
+  }
+
+  // Grabs when this process's window has just become active, or is activated again after a refused grab; lets
+  // go as soon as it is not active.
+  void follow_focus(bool activated) {
+    const bool ours = our_window_active();
+    if (ours && !holding_ && (!was_ours_ || activated)) {
+      XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+          c(), xcb_grab_keyboard(c(), 0, x_.screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+          nullptr));
+      holding_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+      if (!holding_ && callbacks_.report) callbacks_.report("the keyboard grab was refused");
+    } else if (!ours && holding_) {
+      let_go();
+    }
+    was_ours_ = ours;
+  }
+
+  void let_go() {
+    if (!holding_) return;
+    xcb_ungrab_keyboard(c(), XCB_CURRENT_TIME);
+    xcb_flush(c());
+    holding_ = false;
+    // Keys taken while grabbed are released for the sink: their real releases now go elsewhere.
+    for (const auto& [code, usage] : taken_) callbacks_.key(usage, false);
+    taken_.clear();
+  }
+
+  bool our_window_active() {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+        c(), xcb_get_property(c(), 0, x_.screen->root, active_window_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (active && xcb_get_property_value_length(active.get()) == 4) {
+      window = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
+    } else {
+      // No window manager names the active window: the one with the input focus.
+      XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+      if (focus) window = focus->focus;
+    }
+    // The window or one of its ancestors carries the owning process's id.
+    for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE && window != x_.screen->root && window > 1;
+         ++depth) {
+      XcbReply<xcb_get_property_reply_t> pid(
+          xcb_get_property_reply(c(), xcb_get_property(c(), 0, window, wm_pid_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+      if (pid && xcb_get_property_value_length(pid.get()) == 4)
+        return *static_cast<std::uint32_t*>(xcb_get_property_value(pid.get())) ==
+               static_cast<std::uint32_t>(::getpid());
+      XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c(), xcb_query_tree(c(), window), nullptr));
+      if (!tree) return false;
+      window = tree->parent;
+    }
+    return false;
+  }
+
+  void handle(const xcb_generic_event_t& e) {
+    const std::uint8_t type = e.response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+      load_keysyms();
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+      if (reinterpret_cast<const xcb_property_notify_event_t&>(e).atom == active_window_) follow_focus(true);
+    } else if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+      key(reinterpret_cast<const xcb_key_press_event_t&>(e), type == XCB_KEY_PRESS);
+    }
+  }
+
+  void key(const xcb_key_press_event_t& e, bool down) {
+    if (down) {
+      const auto sym = keysyms_.find(e.detail);
+      const std::uint32_t usage = sym == keysyms_.end() ? 0 : taken_usage(sym->second, e.state);
+      if (usage != 0) {
+        taken_[e.detail] = usage;
+        callbacks_.key(usage, true);
+        return;
+      }
+    } else if (const auto taken = taken_.find(e.detail); taken != taken_.end()) {
+      const std::uint32_t usage = taken->second;
+      taken_.erase(taken);
+      callbacks_.key(usage, false);
+      return;
+    }
+    pass_on(e, down);
+  }
+
+  // The event goes to the focused window as the server would have sent it without the grab.
+  void pass_on(xcb_key_press_event_t e, bool down) {
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return;
+    e.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    e.event = focus->focus;
+    e.child = XCB_WINDOW_NONE;
+    e.same_screen = 1;
+    char bytes[32] = {};
+    std::memcpy(bytes, &e, sizeof e);
+    xcb_send_event(c(), 0, focus->focus, down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, bytes);
+    xcb_flush(c());
+  }
+
+  void load_keysyms() {
+    const xcb_setup_t* setup = xcb_get_setup(c());
+    const std::uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    XcbReply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        c(), xcb_get_keyboard_mapping(c(), first, static_cast<std::uint8_t>(count)), nullptr));
+    keysyms_.clear();
+    if (!map || map->keysyms_per_keycode == 0) return;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int i = 0; i < count; ++i) keysyms_[static_cast<std::uint8_t>(first + i)] = syms[i * map->keysyms_per_keycode];
+  }
+
+  XcbDisplay x_;
+  SystemKeyCallbacks callbacks_;
+  xcb_atom_t active_window_ = XCB_ATOM_NONE;
+  xcb_atom_t wm_pid_ = XCB_ATOM_NONE;
+  // Only the thread touches these.
+  std::unordered_map<std::uint8_t, std::uint32_t> keysyms_;
+  std::unordered_map<std::uint8_t, std::uint32_t> taken_;  // key code → usage reported down
+  bool was_ours_ = false;
+  std::atomic<bool> holding_ = false;
+  std::atomic<bool> stopping_ = false;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<SystemKeyGrab>, std::string> x11_system_key_grab(std::string display_name,
+                                                                              SystemKeyCallbacks callbacks) {
+  auto x = connect_x(display_name);
+  if (!x) return std::unexpected(x.error());
+  return std::make_unique<X11SystemKeyGrab>(std::move(*x), std::move(callbacks));
+}
+
+}  // namespace varno::platform

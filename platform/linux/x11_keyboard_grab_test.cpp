@@ -1,0 +1,217 @@
+#include "varno/platform/keyboard_grab.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "xcb_owners.h"
+#include "xvfb.h"
+
+namespace varno::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Xvfb;
+
+struct Key {
+  std::uint32_t usage;
+  bool down;
+  bool operator==(const Key&) const = default;
+};
+
+// What the capture reported.
+struct Seen {
+  std::mutex lock;
+  std::vector<Key> keys;
+  std::vector<std::string> reports;
+
+  SystemKeyCallbacks callbacks() {
+    return {.key = [this](std::uint32_t usage, bool down) {
+              std::lock_guard guard(lock);
+              keys.push_back({usage, down});
+            },
+            .report = [this](const std::string& text) {
+              std::lock_guard guard(lock);
+              reports.push_back(text);
+            }};
+  }
+  std::vector<Key> all_keys() {
+    std::lock_guard guard(lock);
+    return keys;
+  }
+  std::size_t report_count() {
+    std::lock_guard guard(lock);
+    return reports.size();
+  }
+};
+
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// A managed top-level window of a program with the given process id, recording the keys it receives.
+class AppWindow {
+ public:
+  AppWindow(const std::string& display, std::uint32_t pid) : x_(*connect_x(display)) {
+    window_ = xcb_generate_id(c());
+    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_create_window(c(), XCB_COPY_FROM_PARENT, window_, x_.screen->root, 0, 0, 200, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, x_.screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_map_window(c(), window_);
+    free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+  }
+
+  xcb_window_t id() const { return window_; }
+  xcb_connection_t* c() const { return x_.connection.get(); }
+
+  xcb_atom_t atom(const char* name) {
+    XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+        c(), xcb_intern_atom(c(), 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return r->atom;
+  }
+
+  // Key codes of the presses that reached the window so far, waiting up to a few seconds for `count`.
+  std::vector<std::uint8_t> presses(std::size_t count) {
+    eventually([&] {
+      while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c())})
+        if ((e->response_type & 0x7F) == XCB_KEY_PRESS)
+          presses_.push_back(reinterpret_cast<xcb_key_press_event_t*>(e.get())->detail);
+      return presses_.size() >= count;
+    });
+    return presses_;
+  }
+
+ private:
+  XcbDisplay x_;
+  xcb_window_t window_ = 0;
+  std::vector<std::uint8_t> presses_;
+};
+
+std::uint8_t keycode(const Xvfb& x, const std::string& name) {
+  std::string out;
+  x.run({"sh", "-c", "xmodmap -pke | awk '$4 == \"" + name + "\" {print $2; exit}'"}, {}, &out);
+  return static_cast<std::uint8_t>(std::atoi(out.c_str()));
+}
+
+// Another client's whole-keyboard grab, as a screen locker takes it.
+bool someone_else_can_grab(const std::string& display) {
+  auto x = connect_x(display);
+  XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+      x->connection.get(),
+      xcb_grab_keyboard(x->connection.get(), 0, x->screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                        XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", display.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~WindowManager() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
+  auto x = Xvfb::start(640, 480);
+  ASSERT_TRUE(x) << "Xvfb did not start";
+  WindowManager wm(x->name());
+  ASSERT_TRUE(eventually([&] {
+    std::string out;
+    return x->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }));
+  AppWindow other(x->name(), 1);
+  AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
+  Seen seen;
+  auto grab = x11_system_key_grab(x->name(), seen.callbacks());
+  ASSERT_TRUE(grab) << grab.error();
+
+  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(other.id())}), 0);
+  EXPECT_TRUE(someone_else_can_grab(x->name()));
+  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}), 0);
+  ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
+
+  for (const char* keys : {"super", "alt+Tab", "ctrl+Escape", "a", "Escape", "Tab"})
+    ASSERT_EQ(x->run({"xdotool", "key", keys}), 0) << keys;
+  ASSERT_TRUE(eventually([&] { return seen.all_keys().size() >= 6; }));
+  EXPECT_EQ(seen.all_keys(), (std::vector<Key>{{0x700E3, true}, {0x700E3, false}, {0x7002B, true},
+                                               {0x7002B, false}, {0x70029, true}, {0x70029, false}}));
+  // Everything else reached our window: Alt, Control, then a, Escape and Tab alone.
+  EXPECT_EQ(ours.presses(5), (std::vector<std::uint8_t>{keycode(*x, "Alt_L"), keycode(*x, "Control_L"),
+                                                         keycode(*x, "a"), keycode(*x, "Escape"),
+                                                         keycode(*x, "Tab")}));
+
+  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(other.id())}), 0);
+  ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
+  EXPECT_TRUE(someone_else_can_grab(x->name()));
+  ASSERT_EQ(x->run({"xdotool", "key", "super"}), 0);
+  EXPECT_EQ(other.presses(1), std::vector<std::uint8_t>{keycode(*x, "Super_L")});
+  EXPECT_EQ(seen.all_keys().size(), 6u);
+}
+
+TEST(SystemKeyGrab, ARefusedGrabIsReportedAndTriedAgainOnTheNextActivation) {
+  auto x = Xvfb::start(640, 480);
+  ASSERT_TRUE(x) << "Xvfb did not start";
+  AppWindow other(x->name(), 1);
+  AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
+  // The active window as a window manager names it.
+  auto activate = [&](const AppWindow& w) {
+    const xcb_window_t id = w.id();
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other.c())).data;
+    xcb_change_property(other.c(), XCB_PROP_MODE_REPLACE, screen->root, other.atom("_NET_ACTIVE_WINDOW"),
+                        XCB_ATOM_WINDOW, 32, 1, &id);
+    xcb_flush(other.c());
+  };
+  auto locker = connect_x(x->name());
+  XcbReply<xcb_grab_keyboard_reply_t> held(xcb_grab_keyboard_reply(
+      locker->connection.get(),
+      xcb_grab_keyboard(locker->connection.get(), 0, locker->screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                        XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  ASSERT_TRUE(held && held->status == XCB_GRAB_STATUS_SUCCESS);
+
+  Seen seen;
+  auto grab = x11_system_key_grab(x->name(), seen.callbacks());
+  ASSERT_TRUE(grab) << grab.error();
+  activate(ours);
+  ASSERT_TRUE(eventually([&] { return seen.report_count() >= 1; }));
+  EXPECT_FALSE((*grab)->holding());
+
+  xcb_ungrab_keyboard(locker->connection.get(), XCB_CURRENT_TIME);
+  xcb_flush(locker->connection.get());
+  activate(ours);
+  EXPECT_TRUE(eventually([&] { return (*grab)->holding(); }));
+  // Activating another window lets go at once.
+  activate(other);
+  EXPECT_TRUE(eventually([&] { return !(*grab)->holding(); }));
+  EXPECT_TRUE(someone_else_can_grab(x->name()));
+}
+
+}  // namespace
+}  // namespace varno::platform
