@@ -1,11 +1,12 @@
 #pragma once
-// A clipboard kept in memory, for tests of what follows the clipboard without an X server. Each text set counts
-// as a change of the sequence number, as a new owner of the X selection does.
+// A clipboard kept in memory, for tests of what follows the clipboard without an X server. Each text set and
+// each copy counts as a change of the sequence number, as a new owner of the X selection does.
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "varno/platform/clipboard.h"
 
@@ -16,6 +17,7 @@ class MemoryClipboard : public Clipboard {
   bool set_text(std::string_view text) override {
     std::lock_guard lock(mutex_);
     text_ = std::string(text);
+    written_.emplace_back(text);
     ++sequence_;
     return true;
   }
@@ -28,9 +30,22 @@ class MemoryClipboard : public Clipboard {
     return sequence_;
   }
 
+  // A copy by the user of this desktop; none is something that is not text.
+  void copy(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+    ++sequence_;
+  }
+  // Every text set through the interface, in order.
+  std::vector<std::string> written() {
+    std::lock_guard lock(mutex_);
+    return written_;
+  }
+
  private:
   std::mutex mutex_;
   std::optional<std::string> text_;
+  std::vector<std::string> written_;
   std::uint32_t sequence_ = 1;
 };
 

@@ -12,6 +12,7 @@
 #include "protocol-share/control/codec.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
+#include "memory_clipboard.h"
 #include "protocol-share/secure/channel_test_support.h"
 
 namespace varno::clipboard {
@@ -20,40 +21,7 @@ namespace {
 namespace net = boost::asio;
 using namespace std::chrono_literals;
 
-// A clipboard whose copies the test makes; it records what following puts on it.
-class FakeClipboard : public platform::Clipboard {
- public:
-  void copy(std::optional<std::string> text) {
-    std::lock_guard guard(lock_);
-    text_ = std::move(text);
-    ++sequence_;
-  }
-  std::vector<std::string> written() {
-    std::lock_guard guard(lock_);
-    return written_;
-  }
-  bool set_text(std::string_view text) override {
-    std::lock_guard guard(lock_);
-    text_ = std::string(text);
-    written_.emplace_back(text);
-    ++sequence_;
-    return true;
-  }
-  std::optional<std::string> text() override {
-    std::lock_guard guard(lock_);
-    return text_;
-  }
-  std::uint32_t sequence_number() override {
-    std::lock_guard guard(lock_);
-    return sequence_;
-  }
-
- private:
-  std::mutex lock_;
-  std::optional<std::string> text_;
-  std::vector<std::string> written_;
-  std::uint32_t sequence_ = 7;
-};
+using platform::testing::MemoryClipboard;
 
 // Following runs on the viewer's end; the test plays the sharer with the bare clipboard channel.
 class ClipboardFollowing : public ::testing::Test {
@@ -110,7 +78,7 @@ class ClipboardFollowing : public ::testing::Test {
 
   test::SessionEnds peers;
   session::ClipboardGate gate{true, true, true};
-  std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+  std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
   std::shared_ptr<ClipboardWriter> writer;
   std::unique_ptr<ClipboardSync> sync;
   std::optional<MessageReader> incoming;
