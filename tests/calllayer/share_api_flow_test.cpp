@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "share_flow_support.h"
 
@@ -60,6 +61,22 @@ TEST_F(ShareFlow, JoinByCodeApproveAndStopFromTheSharer) {
   ASSERT_TRUE(granted);
   EXPECT_FALSE(*granted) << "viewing only";
   EXPECT_EQ(join->videoStats()->path, api::ConnectionPath::direct);
+
+  // The viewer's first picture reaches its screen, and the sharer hears of it.
+  Pending<void, F> first_frame;
+  share.waitForFirstFrame(first_frame.done());
+  EXPECT_TRUE(first_frame.get(loop_));
+  // The decoder may still be at work: look again until a picture is there.
+  auto picture = join->pictureCopy(0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(picture && picture->has_value()) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    picture = join->pictureCopy(0);
+  }
+  ASSERT_TRUE(picture && picture->has_value());
+  EXPECT_EQ((*picture)->width, 640u);
+  EXPECT_EQ((*picture)->height, 480u);
+  EXPECT_GT(join->videoStats()->frames_received, 0u);
 
   // The sharer's stop ends the session: the viewer sees an ordinary end.
   Pending<void, F> viewer_end;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "api_client.h"
 #include "calllayer_test_support.h"
+#include "xvfb.h"
 
 namespace varno::app::test_share {
 
@@ -98,11 +101,15 @@ using F = api::ShareFailure;
 // Both sides in this process, over the one core and loop of the process.
 class ShareFlowFixture : public ::testing::Test {
  protected:
-  // One core and one loop serve every test of the process.
+  // One core, one loop and one X server (the sharer's screen) serve every test of the process.
   void SetUp() override {
+    static const std::optional<platform::test_support::Xvfb> display = platform::test_support::Xvfb::start(640, 480);
+    ASSERT_TRUE(display) << "no X server";
     static bool started = false;
-    if (!started) test::init_core(test::real_core, loop_);
+    if (started) return;
     started = true;
+    ::setenv("DISPLAY", display->name().c_str(), 1);
+    test::init_core(test::real_core, loop_);
   }
 
   ShareHandleImpl start_share() {

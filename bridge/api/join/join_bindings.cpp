@@ -1,10 +1,22 @@
 // The viewer's functions of the call layer: joining a share and the methods of the handle the UI holds.
 #include "api/join/start_join.h"
+#include "api/share/share_failure.h"
 #include "api_bodies.h"
 
 namespace varno::api {
 
 namespace net = boost::asio;
+
+namespace {
+
+std::expected<void, ShareFailure> display_answer(std::expected<void, media_api::DisplayFailure> done) {
+  if (done) return {};
+  if (auto* error = std::get_if<session::SessionError>(&done.error()))
+    return std::unexpected(share_session_failure(*error));
+  return std::unexpected(ShareFailure::unexpected);
+}
+
+}  // namespace
 
 net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> start_join(std::string server_url,
                                                                                    std::string access_token,
@@ -59,5 +71,23 @@ RemoteDisplays JoinHandle_displays(JoinHandle& self) { return self.displays(); }
 VideoStats JoinHandle_video_stats(JoinHandle& self) { return self.video_stats(); }
 std::string JoinHandle_update_offered(JoinHandle& self) { return self.update_offered(); }
 void JoinHandle_note_activity(JoinHandle& self) { self.note_activity(); }
+
+std::optional<PictureCopy> JoinHandle_picture_copy(JoinHandle& self, std::uint32_t largest_side) {
+  auto picture = self.media()->picture_copy(largest_side);
+  if (!picture) return std::nullopt;
+  return PictureCopy{picture->width, picture->height, std::move(picture->pixels)};
+}
+
+net::awaitable<std::expected<void, ShareFailure>> JoinHandle_show_display(std::shared_ptr<JoinHandle> self,
+                                                                         std::uint32_t display_id) {
+  auto shown = media_api::ViewerMedia::show_display(self->media(), display_id);
+  co_return display_answer(co_await std::move(shown));
+}
+
+net::awaitable<std::expected<void, ShareFailure>> JoinHandle_set_on_screen(std::shared_ptr<JoinHandle> self,
+                                                                          bool on) {
+  auto set = media_api::ViewerMedia::set_on_screen(self->media(), on);
+  co_return display_answer(co_await std::move(set));
+}
 
 }  // namespace varno::api

@@ -18,10 +18,11 @@ ConnectionPath path_of(std::uint32_t code) {
 
 }  // namespace
 
-JoinHandle::JoinHandle(session::JoinedShare joined)
+JoinHandle::JoinHandle(session::JoinedShare joined, boost::asio::any_io_executor executor)
     : sharer_(to_api(joined.sharer)),
       join_id_(joined.join_id),
-      stage_(ViewerStage{ViewerJoined{std::move(joined)}}) {}
+      stage_(ViewerStage{ViewerJoined{std::move(joined)}}),
+      session_tasks_(std::move(executor)) {}
 
 JoinHandle::~JoinHandle() { stop_side_tasks(); }
 
@@ -41,12 +42,12 @@ RemoteDisplays JoinHandle::displays() const {
 }
 
 VideoStats JoinHandle::video_stats() const {
-  VideoStats stats{.frames_received = view_state_->frames_received.load(),
-                   .bytes_received = view_state_->bytes_received.load(),
-                   .picture_width = view_state_->width.load(),
-                   .picture_height = view_state_->height.load(),
-                   .other_count = view_state_->decode_failures.load(),
-                   .path = path_of(view_state_->path_code.load())};
+  VideoStats stats{.frames_received = media_->counters->frames.load(),
+                   .bytes_received = media_->counters->bytes.load(),
+                   .picture_width = media_->picture->last_width.load(),
+                   .picture_height = media_->picture->last_height.load(),
+                   .other_count = media_->picture->decode_failures.load(),
+                   .path = path_of(path_code_.load())};
   if (auto cells = admin_status_.get()) {
     stats.admin_unreachable = session::VideoStats::flag_a(**cells);
     // The sharer's add-on refuses this build.
@@ -68,11 +69,10 @@ void JoinHandle::note_activity() const {
 }
 
 void JoinHandle::publish(const session::ViewerSession& session) {
-  view_state_->path_code.store(static_cast<std::uint32_t>(session.parts.path));
+  path_code_.store(static_cast<std::uint32_t>(session.parts.path));
   (void)admin_status_.set(session.video_parts());
   (void)files_.set(std::make_shared<session::FileSession>(session.parts.files.clone()));
   (void)displays_.set(session.parts.targets->displays);
-  (void)control_sender_.set(ViewerControl{session.parts.control_sender, session.sharer_protocol_minor});
   (void)update_offer_parts_.set(ViewerUpdateParts{session.parts.control_sender, session.parts.targets->update_offer});
   (void)activity_.set(session.parts.activity);
 }

@@ -16,10 +16,11 @@
 #include <string>
 #include <variant>
 
-#include "api/join/view_state.h"
+#include "api/media/viewer_media.h"
 #include "api/share/stage_lock.h"
 #include "api_types.h"
 #include "async/set_once.h"
+#include "async/task_group.h"
 #include "async/wake.h"
 #include "media/display_list.h"
 #include "session/join_share.h"
@@ -37,12 +38,6 @@ struct ViewerRunning {
 // The first alternative is the empty stage: while a call holds the taken value, and after a refusal or an end.
 using ViewerStage = std::variant<std::monostate, ViewerJoined, ViewerRunning>;
 
-// What the display operations need: the session's control sender and the sharer's protocol minor.
-struct ViewerControl {
-  std::shared_ptr<SharedControlSender> sender;
-  std::uint32_t sharer_minor = 0;
-};
-
 struct ViewerUpdateParts {
   std::shared_ptr<SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> offered;
@@ -50,7 +45,8 @@ struct ViewerUpdateParts {
 
 class JoinHandle {
  public:
-  explicit JoinHandle(session::JoinedShare joined);
+  // The session's video tasks run on `executor`.
+  JoinHandle(session::JoinedShare joined, boost::asio::any_io_executor executor);
   JoinHandle(const JoinHandle&) = delete;
   JoinHandle& operator=(const JoinHandle&) = delete;
   ~JoinHandle();
@@ -61,7 +57,7 @@ class JoinHandle {
   [[nodiscard]] RemoteDisplays displays() const;
   [[nodiscard]] VideoStats video_stats() const;
   [[nodiscard]] std::string update_offered() const;
-  [[nodiscard]] const std::shared_ptr<ViewState>& view_state() const { return view_state_; }
+  [[nodiscard]] const std::shared_ptr<media_api::ViewerMedia>& media() const { return media_; }
   // Tells the server that the user is active in the session, when the session reports activity.
   void note_activity() const;
 
@@ -79,7 +75,9 @@ class JoinHandle {
 
   const PeerInfo sharer_;
   const std::string join_id_;
-  const std::shared_ptr<ViewState> view_state_ = std::make_shared<ViewState>();
+  const std::shared_ptr<media_api::ViewerMedia> media_ = std::make_shared<media_api::ViewerMedia>();
+  // 1 direct, 2 QUIC relay, 3 WebSocket relay; 0 until access is granted.
+  std::atomic<std::uint32_t> path_code_{0};
   std::atomic<std::uint32_t> locked_seconds_{0};
 
   // A single stored wake-up: a stop given while nothing waits ends the next wait.
@@ -88,12 +86,13 @@ class JoinHandle {
   async::SetOnce<std::shared_ptr<session::StatusCells>> admin_status_;
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
   async::SetOnce<std::shared_ptr<DisplayList>> displays_;
-  async::SetOnce<ViewerControl> control_sender_;
   async::SetOnce<ViewerUpdateParts> update_offer_parts_;
   // Holds null when the session reports no activity.
   async::SetOnce<std::shared_ptr<session::SessionActivity>> activity_;
 
   StageLock<ViewerStage> stage_;
+  // The running session's video tasks; they end with the handle, before its stage goes.
+  async::TaskGroup session_tasks_;
 };
 
 }  // namespace varno::api

@@ -1,7 +1,9 @@
 // The viewer's access request, the wait for the session's end, leaving, and ordering an offered update.
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include "api/join/join_handle.h"
+#include "api/media/viewer_video.h"
 #include "api/share/peer_info_convert.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
@@ -48,6 +50,9 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
   note_own_ask("request access: None");
   auto& session = std::get<session::ViewerSession>(ended);
   publish(session);
+  auto executor = co_await net::this_coro::executor;
+  media_api::start_viewer_media(session.renew_video_idle_queue(executor), session.sharer_protocol_minor, media_,
+                                session_tasks_);
   const bool control = session.control_allowed;
   stage.set(ViewerRunning{std::move(session)});
   co_return control;

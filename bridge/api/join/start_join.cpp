@@ -1,5 +1,7 @@
 #include "api/join/start_join.h"
 
+#include <boost/asio/this_coro.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <span>
@@ -24,7 +26,7 @@ net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_ta
                                   std::move(target));
   auto joined = co_await std::move(join);
   if (!joined) co_return std::unexpected(share_session_failure(joined.error()));
-  co_return std::make_shared<JoinHandle>(std::move(*joined));
+  co_return std::make_shared<JoinHandle>(std::move(*joined), co_await net::this_coro::executor);
 }
 
 // "NotAvailable" for notAvailable, and so on.

@@ -4,15 +4,18 @@
 #include <limits>
 
 #include "access-token/staff_proof.h"
+#include "api/media/sharer_media.h"
 #include "session/join_target.h"
 
 namespace varno::api {
 
-ShareHandle::ShareHandle(session::OpenShare share, const std::string& link_site)
+ShareHandle::ShareHandle(session::OpenShare share, const std::string& link_site,
+                         boost::asio::any_io_executor executor)
     : link_(session::join_prefix(link_site) + share.routes().session_id + "#" + share.routes().link_secret),
       expires_at_(share.expiry()),
       code_requests_(share.code_requester()),
-      stage_(SharerStage{SharerWaiting{std::move(share)}}) {}
+      stage_(SharerStage{SharerWaiting{std::move(share)}}),
+      session_tasks_(std::move(executor)) {}
 
 ShareHandle::~ShareHandle() {
   // No call runs any more: whatever still runs beside a session must not outlive the UI's last reference.
@@ -43,6 +46,7 @@ void ShareHandle::decide() {
 }
 
 void ShareHandle::tear_down_side_tasks() {
+  if (capture_started_.exchange(false)) media_api::stop_sharer_capture();
   if (auto files = files_.get()) (*files)->stop();
   if (auto stop = stop_signal_.get()) (*stop)->raise();
 }

@@ -22,6 +22,7 @@
 #include "api/share/stage_lock.h"
 #include "api_types.h"
 #include "async/set_once.h"
+#include "async/task_group.h"
 #include "async/wake.h"
 #include "session/open_share.h"
 #include "session/pending_request.h"
@@ -51,8 +52,8 @@ struct UpdateOfferParts {
 
 class ShareHandle {
  public:
-  // `link_site` is "https://" and the web site's host.
-  ShareHandle(session::OpenShare share, const std::string& link_site);
+  // `link_site` is "https://" and the web site's host; the session's media tasks run on `executor`.
+  ShareHandle(session::OpenShare share, const std::string& link_site, boost::asio::any_io_executor executor);
   ShareHandle(const ShareHandle&) = delete;
   ShareHandle& operator=(const ShareHandle&) = delete;
   ~ShareHandle();
@@ -92,8 +93,10 @@ class ShareHandle {
 
   // Sets `decided` and wakes a withdrawal wait, which then lets go of the stage.
   void decide();
-  // Stops what runs beside the session: file transfer and the session's stop signal.
+  // Stops what runs beside the session: capture, file transfer and the session's stop signal.
   void tear_down_side_tasks();
+  // Tells the viewer when administrator windows are out of reach, after an approval with control.
+  [[nodiscard]] boost::asio::awaitable<void> report_admin_windows(const session::SharerSession& session);
   // Ends the session after capture gave up; always captureFailed.
   [[nodiscard]] boost::asio::awaitable<ShareFailure> end_for_capture_failure(const Guard& stage);
   // The answer of a wait for the session's end, by the peer's Close reason.
@@ -136,6 +139,10 @@ class ShareHandle {
   std::optional<std::string> order_taken_;
 
   StageLock<SharerStage> stage_;
+  // Whether this share started the process's capture, which only it may stop.
+  std::atomic<bool> capture_started_{false};
+  // The running session's media tasks; they end with the handle, before its stage goes.
+  async::TaskGroup session_tasks_;
 };
 
 }  // namespace varno::api

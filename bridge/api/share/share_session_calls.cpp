@@ -4,10 +4,14 @@
 
 #include <array>
 
+#include "api/media/capture_environment.h"
+#include "api/media/sharer_media.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
+#include "host/service_pipe.h"
 #include "media/debug_log.h"
+#include "video/capture_slot.h"
 
 namespace varno::api {
 
@@ -58,14 +62,46 @@ net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve
   SharerStage taken = stage.take();
   auto* requested = std::get_if<SharerRequested>(&taken);
 
+  const auto& environment = media_api::capture_environment();
+  if (environment.desktop) {
+    auto displays = media_api::displays_for_welcome(*environment.desktop);
+    requested->share.set_displays(std::move(displays.displays), displays.shown);
+  }
+
   auto approval = session::OpenShare::approve(std::move(requested->share), std::move(requested->request), control,
                                               clipboard, flow_settings());
   auto approved = co_await std::move(approval);
   if (!approved) co_return std::unexpected(share_session_failure(approved.error()));
   const auto path = path_of(approved->parts.path);
   publish(*approved);
+
+  // Capture runs through the helper when control was granted, so that administrator windows can be reached.
+  auto media = media_api::start_sharer_media(*approved, control, {capture_gave_up_, video_sender_ended_},
+                                             session_tasks_, environment);
+  if (!media) {
+    auto end = session::SharerSession::end(std::move(*approved), capture_failed);
+    (void)co_await std::move(end);
+    co_return std::unexpected(ShareFailure::captureFailed);
+  }
+  capture_started_.store(true);
+  if (control && video::capture_slot().helper_absent()) {
+    auto report = report_admin_windows(*approved);
+    co_await std::move(report);
+  }
   stage.set(SharerRunning{std::move(*approved)});
   co_return path;
+}
+
+net::awaitable<void> ShareHandle::report_admin_windows(const session::SharerSession& session) {
+  // 0: no service answers; 1: the service refuses this program; 2: it trusts it.
+  const int trust = host::ask_service_trust(media_api::capture_environment().places);
+  const std::int32_t reason = trust == 0 ? 1 : trust == 1 ? 2 : 0;
+  admin_windows_reachable_.store(false);
+  admin_service_refuses_.store(trust == 1);
+  std::vector<share::v1::ControlMessage> unreachable(1);
+  unreachable[0].mutable_admin_windows_unreachable()->set_reason(reason);
+  auto send = session.parts.control_sender->send(std::move(unreachable));
+  (void)co_await std::move(send);
 }
 
 net::awaitable<ShareFailure> ShareHandle::end_for_capture_failure(const Guard& stage) {

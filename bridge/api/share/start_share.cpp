@@ -1,5 +1,7 @@
 #include "api/share/start_share.h"
 
+#include <boost/asio/this_coro.hpp>
+
 #include <span>
 
 #include "api/share/peer_info_convert.h"
@@ -29,7 +31,7 @@ net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_
   auto registration = register_with(std::move(start), std::nullopt);
   auto share = co_await std::move(registration);
   if (!share) co_return std::unexpected(share_session_failure(share.error()));
-  co_return std::make_shared<ShareHandle>(std::move(*share), web_site());
+  co_return std::make_shared<ShareHandle>(std::move(*share), web_site(), co_await net::this_coro::executor);
 }
 
 net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_ask_share(
@@ -46,7 +48,7 @@ net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_
   auto share = co_await std::move(registration);
   note_own_ask("share for ask: started " + (share ? std::string("None") : "Some(" + share.error().debug() + ")"));
   if (!share) co_return std::unexpected(share_session_failure(share.error()));
-  co_return std::make_shared<ShareHandle>(std::move(*share), web_site());
+  co_return std::make_shared<ShareHandle>(std::move(*share), web_site(), co_await net::this_coro::executor);
 }
 
 }  // namespace varno::api
