@@ -6,7 +6,12 @@
 
 namespace varno::video {
 
-ShareSinkCell::Sink::~Sink() { frames->close(); }
+// The session's watchers end with their notice queues, as its video sender ends with its frames.
+ShareSinkCell::Sink::~Sink() {
+  frames->close();
+  if (parts.display_shown) parts.display_shown->close();
+  if (parts.screen_hidden) parts.screen_hidden->close();
+}
 
 std::shared_ptr<FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
                                                                 ShareSinkParts parts) {

@@ -89,14 +89,22 @@ TEST_F(ShareSinkTest, WishesComeFromTheSession) {
   EXPECT_FALSE(sink.take_refine_request());
 }
 
-TEST_F(ShareSinkTest, NewSessionClosesTheOldFrameQueue) {
-  auto old_frames = sink.attach_share_session(io.get_executor(), parts());
-  auto frames = sink.attach_share_session(io.get_executor(), parts());
+TEST_F(ShareSinkTest, NewSessionClosesTheOldFrameAndNoticeQueues) {
+  auto old_parts = parts();
+  auto old_frames = sink.attach_share_session(io.get_executor(), old_parts);
+  auto current = parts();
+  auto frames = sink.attach_share_session(io.get_executor(), current);
   EXPECT_TRUE(old_frames->ended());
+  EXPECT_TRUE(old_parts.display_shown->ended());
+  EXPECT_TRUE(old_parts.screen_hidden->ended());
   sink.on_frame(frame(1));
+  sink.on_screen_hidden(true);
   EXPECT_EQ(frames->take_all().size(), 1u);
   sink.detach_share_session();
   EXPECT_TRUE(frames->ended());
+  EXPECT_TRUE(current.display_shown->ended());
+  EXPECT_EQ(current.screen_hidden->take_all(), std::vector<bool>{true});  // queued before the end is kept
+  EXPECT_TRUE(current.screen_hidden->ended());
 }
 
 }  // namespace

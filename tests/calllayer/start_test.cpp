@@ -1,5 +1,5 @@
-// The UI's half over libvarno_bridge.so as built: loading, the content-hash check, init_app and the functions
-// that no subsystem has bound yet.
+// The UI's half over libvarno_bridge.so as built: loading, the content-hash check, init_app and the answers of
+// bound functions.
 #include <gtest/gtest.h>
 
 #include "api_client.h"
@@ -57,18 +57,19 @@ TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
   EXPECT_NE(init_error(test::real_core, loop).find("initialised already"), std::string::npos);
   EXPECT_EQ(appVersion(), "1.0.4");
 
-  // A bound synchronous body answers; a function whose subsystem has not bound it answers that it is missing.
+  // A bound synchronous body answers at once, a bound asynchronous one from the runtime. (Functions that no
+  // subsystem binds answer that they are missing: the test core's run over every function shows that.)
   auto problem = unattendedPasswordProblem("password", {});
   ASSERT_TRUE(problem);
   EXPECT_EQ(*problem, api::UnattendedSetFailure::tooShort);
 
-  std::optional<Outcome<ShareHandleImpl, api::ShareFailure>> share;
-  startShare("ws://127.0.0.1:9/", "", "linux", api::PeerInfo{}, [&](auto r) { share = std::move(r); });
-  ASSERT_TRUE(loop.run_until([&] { return share.has_value(); }));
-  ASSERT_FALSE(*share);
-  const auto* panic = std::get_if<CallLayerPanic>(&share->error());
-  ASSERT_NE(panic, nullptr);
-  EXPECT_EQ(panic->text, "start_share is not available in this build");
+  std::optional<Outcome<JoinHandleImpl, api::ShareFailure>> join;
+  startJoin("ws://127.0.0.1:9/", "", "linux", "1.0.4", "not a code", [&](auto r) { join = std::move(r); });
+  ASSERT_TRUE(loop.run_until([&] { return join.has_value(); }));
+  ASSERT_FALSE(*join);
+  const auto* failure = std::get_if<api::ShareFailure>(&join->error());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(*failure, api::ShareFailure::invalidTarget);
 }
 
 }  // namespace

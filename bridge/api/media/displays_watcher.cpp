@@ -1,0 +1,35 @@
+#include "api/media/displays_watcher.h"
+
+#include "protocol-share/control/control_values.h"
+
+namespace varno::media_api {
+
+Displays announced_displays(std::vector<DisplayInfo> displays, std::uint32_t shown) {
+  if (displays.size() < 2) return Displays{};
+  return Displays{std::move(displays), shown};
+}
+
+boost::asio::awaitable<void> watch_displays(std::shared_ptr<WakeQueue<std::uint32_t>> notices,
+                                            std::shared_ptr<DisplayList> told, ListDisplays list,
+                                            std::shared_ptr<SharedControlSender> control) {
+  for (;;) {
+    auto shown = notices->try_pop();
+    if (!shown) {
+      if (notices->ended()) co_return;
+      auto woken = notices->wait();
+      co_await std::move(woken);
+      continue;
+    }
+    auto now = announced_displays(list(), *shown);
+    if (told->get() == now) continue;
+    told->set(now.displays, now.shown);
+    std::vector<share::v1::ControlMessage> message(1);
+    auto* changed = message[0].mutable_display_changed();
+    share::add_wire_displays(now.displays, *changed->mutable_displays());
+    changed->set_shown_display(now.shown);
+    auto sending = control->send(std::move(message));
+    if (!co_await std::move(sending)) co_return;
+  }
+}
+
+}  // namespace varno::media_api

@@ -1,0 +1,29 @@
+#include "api/media/screen_watcher.h"
+
+#include <vector>
+
+namespace varno::media_api {
+
+// Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression twice.
+boost::asio::awaitable<void> watch_screen(std::shared_ptr<WakeQueue<bool>> notices,
+                                          std::shared_ptr<SharedControlSender> control) {
+  // What the viewer was last told; only this task reads or writes it.
+  bool announced = false;
+  for (;;) {
+    auto hidden = notices->try_pop();
+    if (!hidden) {
+      if (notices->ended()) co_return;
+      auto woken = notices->wait();
+      co_await std::move(woken);
+      continue;
+    }
+    if (*hidden == announced) continue;
+    announced = *hidden;
+    std::vector<share::v1::ControlMessage> message(1);
+    message[0].mutable_screen_hidden()->set_hidden(announced);
+    auto sending = control->send(std::move(message));
+    if (!co_await std::move(sending)) co_return;
+  }
+}
+
+}  // namespace varno::media_api

@@ -1,0 +1,17 @@
+#pragma once
+// The screen watcher: tells the viewer when the sharer's screen becomes hidden from capture and visible again,
+// from the capture's screen notices, only when that differs from what the viewer was last told.
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+
+#include "media/shared_control_sender.h"
+#include "media/wake_queue.h"
+
+namespace varno::media_api {
+
+// Sends ScreenHidden for each change, starting from "visible". Ends when the notices close or a send fails.
+[[nodiscard]] boost::asio::awaitable<void> watch_screen(std::shared_ptr<WakeQueue<bool>> notices,
+                                                        std::shared_ptr<SharedControlSender> control);
+
+}  // namespace varno::media_api

@@ -1,0 +1,69 @@
+#include "api/media/sharer_media.h"
+
+#include "api/media/displays_watcher.h"
+#include "api/media/screen_watcher.h"
+#include "api/media/video_sending.h"
+#include "media/debug_log.h"
+#include "media/notifier.h"
+#include "video/share_sink.h"
+
+namespace varno::media_api {
+
+Displays displays_for_welcome(platform::Desktop& desktop) {
+  auto displays = desktop.display_list();
+  const std::uint32_t first = displays.empty() ? 0 : displays.front().id;
+  return announced_displays(std::move(displays), first);
+}
+
+std::expected<void, std::string> start_sharer_media(const session::SharerSession& session, bool administrator,
+                                                    SharerNotices notices, async::TaskGroup& tasks,
+                                                    const video::CaptureEnvironment& environment) {
+  const auto executor = tasks.strand();
+  const auto& targets = *session.parts.targets;
+  auto display_notices = std::make_shared<WakeQueue<std::uint32_t>>(executor);
+  auto screen_notices = std::make_shared<WakeQueue<bool>>(executor);
+  auto gave_up = std::make_shared<Notifier>(executor);
+  auto video_queue = std::make_shared<VideoQueue>(executor);
+
+  auto frames = video::share_sink()->attach_share_session(executor, video::ShareSinkParts{
+                                                                        .keyframe_wanted = targets.keyframe_request,
+                                                                        .refine_slot = session.refine,
+                                                                        .video_queue = video_queue,
+                                                                        .pace_limit = session.pace,
+                                                                        .picture_control = targets.picture,
+                                                                        .display_shown = display_notices,
+                                                                        .screen_hidden = screen_notices,
+                                                                        .gave_up = gave_up,
+                                                                    });
+  tasks.spawn(watch_screen(screen_notices, session.parts.control_sender));
+  tasks.spawn(watch_displays(display_notices, session.shared_displays,
+                             [desktop = environment.desktop] { return desktop->display_list(); },
+                             session.parts.control_sender));
+  tasks.spawn(send_video(
+      VideoSenderParts{
+          .frames = std::move(frames),
+          .connection = session.parts.connection,
+          .control = session.parts.control_sender,
+          .video_queue = std::move(video_queue),
+          .resends = session.resends,
+          .keyframe_wanted = targets.keyframe_request,
+          .picture_control = targets.picture,
+          .pace_limit = session.pace,
+          .picture_sent =
+              [activity = session.parts.activity] {
+                if (activity) activity->note();
+              },
+      },
+      std::move(gave_up), notices.capture_gave_up, notices.video_sender_ended));
+
+  if (auto started = video::capture_slot().start_capture(administrator, environment); !started) {
+    debug_log("capture did not start: " + started.error());
+    stop_sharer_capture();
+    return std::unexpected(std::move(started.error()));
+  }
+  return {};
+}
+
+void stop_sharer_capture() { video::capture_slot().stop_capture(); }
+
+}  // namespace varno::media_api

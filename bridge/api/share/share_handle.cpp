@@ -1,0 +1,54 @@
+#include "api/share/share_handle.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "access-token/staff_proof.h"
+#include "api/media/sharer_media.h"
+#include "session/join_target.h"
+
+namespace varno::api {
+
+ShareHandle::ShareHandle(session::OpenShare share, const std::string& link_site,
+                         boost::asio::any_io_executor executor)
+    : link_(session::join_prefix(link_site) + share.routes().session_id + "#" + share.routes().link_secret),
+      expires_at_(share.expiry()),
+      code_requests_(share.code_requester()),
+      stage_(SharerStage{SharerWaiting{std::move(share)}}),
+      session_tasks_(std::move(executor)) {}
+
+ShareHandle::~ShareHandle() {
+  // No call runs any more: whatever still runs beside a session must not outlive the UI's last reference.
+  tear_down_side_tasks();
+}
+
+std::optional<std::uint32_t> ShareHandle::seconds_left() const {
+  if (!expires_at_) return std::nullopt;
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(*expires_at_ - std::chrono::steady_clock::now());
+  const auto whole = std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<std::uint32_t>::max());
+  return static_cast<std::uint32_t>(whole);
+}
+
+std::optional<std::string> ShareHandle::unlock_entry_id() const {
+  std::lock_guard guard(unlock_entry_lock_);
+  return unlock_entry_id_;
+}
+
+std::optional<std::string> ShareHandle::requester_staff_name(const std::string& staff_key) const {
+  std::lock_guard guard(requester_lock_);
+  if (requester_proof_.staff_badge.empty()) return std::nullopt;
+  return access_token::verify_staff_proof(staff_key, requester_proof_.staff_badge, requester_proof_.join_id);
+}
+
+void ShareHandle::decide() {
+  decided_.exchange(true);
+  decision_made_.notify_all();
+}
+
+void ShareHandle::tear_down_side_tasks() {
+  if (capture_started_.exchange(false)) media_api::stop_sharer_capture();
+  if (auto files = files_.get()) (*files)->stop();
+  if (auto stop = stop_signal_.get()) (*stop)->raise();
+}
+
+}  // namespace varno::api

@@ -1,0 +1,253 @@
+// The sharer's decision and its running session: approving, the waits for the first frame and the end, and the
+// two ways to end it.
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include <array>
+
+#include "api/media/capture_environment.h"
+#include "api/media/sharer_media.h"
+#include "api/share/quick_share_settings.h"
+#include "api/share/share_failure.h"
+#include "api/share/share_handle.h"
+#include "host/service_pipe.h"
+#include "media/debug_log.h"
+#include "video/capture_slot.h"
+
+namespace varno::api {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+
+namespace {
+
+// Close reasons.
+constexpr std::uint32_t stopped = 0;
+constexpr std::uint32_t capture_failed = 2;
+constexpr std::uint32_t updating = 3;
+
+ConnectionPath path_of(session::MediaPath path) {
+  switch (path) {
+    case session::MediaPath::direct_quic: return ConnectionPath::direct;
+    case session::MediaPath::relay_quic: return ConnectionPath::quicRelay;
+    case session::MediaPath::relay_link: return ConnectionPath::wssRelay;
+  }
+  return ConnectionPath::unknown;
+}
+
+// Wake-ups for the session's own waits that nothing gives: the handle races its notices against those waits.
+template <std::size_t N>
+std::array<std::shared_ptr<session::WakeAll>, N> quiet_wakes() {
+  std::array<std::shared_ptr<session::WakeAll>, N> wakes;
+  for (auto& wake : wakes) wake = std::make_shared<session::WakeAll>();
+  return wakes;
+}
+
+}  // namespace
+
+void ShareHandle::publish(const session::SharerSession& session) {
+  (void)files_.set(std::make_shared<session::FileSession>(session.parts.files.clone()));
+  (void)update_offer_parts_.set(UpdateOfferParts{.sender = session.parts.control_sender,
+                                                 .last_offered = session.parts.targets->update_offer,
+                                                 .viewer_minor = session.viewer_protocol_minor});
+  (void)stop_signal_.set(session.parts.targets->stop);
+}
+
+net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve(bool control, bool clipboard) {
+  note_own_ask(std::string("approve, control ") + (control ? "true" : "false"));
+  decide();
+  // Held until the session runs: a stop that comes meanwhile waits for the approval and then ends the session.
+  auto stage = co_await stage_.lock();
+  // Another stage stays as it is: a live request or session is not dropped by a call made out of turn.
+  if (!std::holds_alternative<SharerRequested>(*stage)) co_return std::unexpected(ShareFailure::unexpected);
+  SharerStage taken = stage.take();
+  auto* requested = std::get_if<SharerRequested>(&taken);
+
+  const auto& environment = media_api::capture_environment();
+  if (environment.desktop) {
+    auto displays = media_api::displays_for_welcome(*environment.desktop);
+    requested->share.set_displays(std::move(displays.displays), displays.shown);
+  }
+
+  auto approval = session::OpenShare::approve(std::move(requested->share), std::move(requested->request), control,
+                                              clipboard, flow_settings());
+  auto approved = co_await std::move(approval);
+  if (!approved) co_return std::unexpected(share_session_failure(approved.error()));
+  const auto path = path_of(approved->parts.path);
+  publish(*approved);
+
+  // Capture runs through the helper when control was granted, so that administrator windows can be reached.
+  auto media = media_api::start_sharer_media(*approved, control, {capture_gave_up_, video_sender_ended_},
+                                             session_tasks_, environment);
+  if (!media) {
+    auto end = session::SharerSession::end(std::move(*approved), capture_failed);
+    (void)co_await std::move(end);
+    co_return std::unexpected(ShareFailure::captureFailed);
+  }
+  capture_started_.store(true);
+  if (control && video::capture_slot().helper_absent()) {
+    auto report = report_admin_windows(*approved);
+    co_await std::move(report);
+  }
+  stage.set(SharerRunning{std::move(*approved)});
+  co_return path;
+}
+
+net::awaitable<void> ShareHandle::report_admin_windows(const session::SharerSession& session) {
+  // 0: no service answers; 1: the service refuses this program; 2: it trusts it.
+  const int trust = host::ask_service_trust(media_api::capture_environment().places);
+  const std::int32_t reason = trust == 0 ? 1 : trust == 1 ? 2 : 0;
+  admin_windows_reachable_.store(false);
+  admin_service_refuses_.store(trust == 1);
+  std::vector<share::v1::ControlMessage> unreachable(1);
+  unreachable[0].mutable_admin_windows_unreachable()->set_reason(reason);
+  auto send = session.parts.control_sender->send(std::move(unreachable));
+  (void)co_await std::move(send);
+}
+
+net::awaitable<ShareFailure> ShareHandle::end_for_capture_failure(const Guard& stage) {
+  tear_down_side_tasks();
+  SharerStage taken = stage.take();
+  if (auto* running = std::get_if<SharerRunning>(&taken)) {
+    auto end = session::SharerSession::end(std::move(running->session), capture_failed);
+    (void)co_await std::move(end);
+  }
+  co_return ShareFailure::captureFailed;
+}
+
+std::expected<void, ShareFailure> ShareHandle::ended_with(session::EndCode code) {
+  switch (code) {
+    case 1: return std::unexpected(ShareFailure::peerAwayTooLong);
+    case 2: return std::unexpected(ShareFailure::peerCaptureFailed);
+    case 3: return std::unexpected(ShareFailure::peerUpdating);
+    default: return {};
+  }
+}
+
+net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_frame() {
+  auto stage = co_await stage_.lock();
+  auto* running = std::get_if<SharerRunning>(&*stage);
+  if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
+
+  auto first = running->session.wait_for_first_frame(quiet_wakes<3>());
+  auto stop = stop_requested_.wait();
+  auto sender = video_sender_ended_->wait();
+  auto capture = capture_gave_up_->wait();
+  auto ended = co_await (std::move(first) || std::move(stop) || std::move(sender) || std::move(capture));
+  // The race flattens the session wait's own variant: its outcome, its (unused) wake-up, then the notices.
+  switch (ended.index()) {
+    case 0: {
+      auto reported = std::get<0>(std::move(ended));
+      if (!reported) co_return std::unexpected(share_session_failure(reported.error()));
+      co_return std::expected<void, ShareFailure>{};
+    }
+    case 1: co_return std::unexpected(ShareFailure::unexpected);
+    case 2: co_return std::unexpected(ShareFailure::cancelled);
+    case 3: co_return std::unexpected(ShareFailure::network);
+    default: {
+      auto failure = end_for_capture_failure(stage);
+      co_return std::unexpected(co_await std::move(failure));
+    }
+  }
+}
+
+net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended() {
+  auto stage = co_await stage_.lock();
+  auto* running = std::get_if<SharerRunning>(&*stage);
+  if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
+
+  auto end = running->session.wait_until_ended(quiet_wakes<4>());
+  auto stop = stop_requested_.wait();
+  auto update = ending_for_update_.wait();
+  auto sender = video_sender_ended_->wait();
+  auto capture = capture_gave_up_->wait();
+  auto ended = co_await (std::move(end) || std::move(stop) || std::move(update) || std::move(sender) ||
+                         std::move(capture));
+  // The race flattens the session wait's own variant: its end code, its (unused) wake-up, then the notices.
+  switch (ended.index()) {
+    case 0: {
+      const session::EndCode code = std::get<0>(ended);
+      tear_down_side_tasks();
+      // The session is over: it is let go without a message.
+      (void)stage.take();
+      co_return ended_with(code);
+    }
+    case 1: co_return std::unexpected(ShareFailure::unexpected);
+    case 2: co_return std::unexpected(ShareFailure::cancelled);
+    case 3: co_return std::unexpected(ShareFailure::updating);
+    case 4: co_return std::unexpected(ShareFailure::network);
+    default: {
+      auto failure = end_for_capture_failure(stage);
+      co_return std::unexpected(co_await std::move(failure));
+    }
+  }
+}
+
+net::awaitable<std::expected<void, ShareFailure>> ShareHandle::stop() {
+  note_own_ask("share stop");
+  stop_requested_.notify_one();
+  decide();
+  auto stage = co_await stage_.lock();
+  tear_down_side_tasks();
+  SharerStage taken = stage.take();
+  std::expected<void, session::SessionError> ended;
+  if (auto* waiting = std::get_if<SharerWaiting>(&taken)) {
+    ended = std::move(waiting->share).withdraw();
+  } else if (auto* requested = std::get_if<SharerRequested>(&taken)) {
+    ended = std::move(requested->share).withdraw();
+  } else if (auto* running = std::get_if<SharerRunning>(&taken)) {
+    auto end = session::SharerSession::end(std::move(running->session), stopped);
+    ended = co_await std::move(end);
+  }
+  if (!ended) co_return std::unexpected(share_session_failure(ended.error()));
+  co_return std::expected<void, ShareFailure>{};
+}
+
+net::awaitable<std::expected<void, ShareFailure>> ShareHandle::end_for_update() {
+  ending_for_update_.notify_one();
+  auto stage = co_await stage_.lock();
+  SharerStage taken = stage.take();
+  auto* running = std::get_if<SharerRunning>(&taken);
+  if (running == nullptr) co_return std::expected<void, ShareFailure>{};
+  tear_down_side_tasks();
+  auto end = session::SharerSession::end(std::move(running->session), updating);
+  auto ended = co_await std::move(end);
+  if (!ended) co_return std::unexpected(share_session_failure(ended.error()));
+  co_return std::expected<void, ShareFailure>{};
+}
+
+net::awaitable<std::expected<void, ShareFailure>> ShareHandle::offer_update(std::string version) {
+  auto parts = update_offer_parts_.get();
+  if (!parts) co_return std::unexpected(ShareFailure::unexpected);
+  // Viewers before protocol minor 6 know no offers.
+  if (parts->viewer_minor < 6) co_return std::expected<void, ShareFailure>{};
+  if (parts->last_offered->offered_version() == version) co_return std::expected<void, ShareFailure>{};
+  // Kept before sending: the viewer's order is taken only when it names this version.
+  parts->last_offered->set(version);
+  std::vector<share::v1::ControlMessage> offer(1);
+  offer[0].mutable_update_offered()->set_version(std::move(version));
+  auto send = parts->sender->send(std::move(offer));
+  auto sent = co_await std::move(send);
+  if (!sent) co_return std::unexpected(share_session_failure(session::SessionError::secure(sent.error())));
+  co_return std::expected<void, ShareFailure>{};
+}
+
+net::awaitable<std::expected<std::string, ShareFailure>> ShareHandle::next_update_order() {
+  auto stop = stop_signal_.get();
+  if (!stop) co_return std::unexpected(ShareFailure::unexpected);
+  auto& signal = **stop;
+  // The signal keeps the latest order; the handle hands each ordered version out once.
+  const auto take_order = [&](bool take) -> std::optional<std::string> {
+    std::lock_guard guard(order_lock_);
+    auto order = signal.update_order();
+    if (!order || order == order_taken_) return std::nullopt;
+    if (take) order_taken_ = order;
+    return order;
+  };
+  for (;;) {
+    auto changed = signal.wait([&] { return signal.is_raised() || take_order(false).has_value(); });
+    if (!co_await std::move(changed) || signal.is_raised()) co_return std::unexpected(ShareFailure::cancelled);
+    if (auto order = take_order(true)) co_return std::move(*order);
+  }
+}
+
+}  // namespace varno::api

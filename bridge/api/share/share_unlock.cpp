@@ -1,0 +1,74 @@
+// Entering without approval: the viewer's unlock ticket and password, checked against the unattended store.
+#include "api/share/share_failure.h"
+#include "api/share/share_handle.h"
+#include "async/blocking.h"
+#include "media/debug_log.h"
+#include "unattended/unlock_decision.h"
+
+namespace varno::api {
+
+namespace net = boost::asio;
+
+namespace {
+
+void log_lines(const unattended::UnlockDecision& decision) {
+  for (const auto& line : decision.log_lines) debug_log(line);
+}
+
+UnlockOutcome to_api(unattended::UnlockOutcome outcome) { return static_cast<UnlockOutcome>(outcome); }
+
+}  // namespace
+
+net::awaitable<std::expected<UnlockOutcome, ShareFailure>> ShareHandle::check_unlock(std::string verifying_key,
+                                                                                     std::string own_token,
+                                                                                     std::string asking_device_id) {
+  decide();
+  // Held across both checks: approve, reject and stop wait for the answer.
+  auto stage = co_await stage_.lock();
+  auto* requested = std::get_if<SharerRequested>(&*stage);
+  if (requested == nullptr || !requested->request.unlock) co_return std::unexpected(ShareFailure::unexpected);
+  const session::Unlock unlock = *requested->request.unlock;
+
+  auto& store = unattended::process_unattended_store();
+  auto ticket = store.check_unlock(verifying_key, own_token, asking_device_id, unlock.ticket);
+  if (!ticket) {
+    // The request falls back to an ordinary approval.
+    const auto decision = unattended::decide_refused_ticket(ticket.error());
+    log_lines(decision);
+    decided_.store(decision.decided);
+    co_return to_api(decision.outcome);
+  }
+  {
+    std::lock_guard guard(unlock_entry_lock_);
+    unlock_entry_id_ = *ticket;
+  }
+
+  // The password hash is slow and memory-hard: never on the runtime's own threads.
+  std::optional<unattended::PasswordCheck> check;
+  try {
+    auto job = async::run_blocking([&store, secret = unlock.secret] { return store.check_password(secret); });
+    check = co_await std::move(job);
+  } catch (const std::exception&) {
+    co_return std::unexpected(ShareFailure::unexpected);
+  }
+  const auto decision = unattended::decide_checked_password(*check);
+  log_lines(decision);
+  if (!decision.rejection) {
+    decided_.store(decision.decided);
+    co_return to_api(decision.outcome);
+  }
+
+  SharerStage taken = stage.take();
+  auto& refused = std::get<SharerRequested>(taken);
+  share::v1::ControlMessage reject;
+  reject.mutable_reject()->set_reason(decision.rejection->reason);
+  reject.mutable_reject()->set_locked_seconds(decision.rejection->locked_seconds);
+  auto sent = refused.share.connection().send_to_peer(*refused.request.session, refused.request.join_id, reject);
+  if (sent) sent = refused.share.reject(refused.request.join_id, refused.request.route);
+  if (!sent) co_return std::unexpected(share_session_failure(sent.error()));
+  wants_unlock_.store(false);
+  stage.set(SharerWaiting{std::move(refused.share)});
+  co_return to_api(decision.outcome);
+}
+
+}  // namespace varno::api

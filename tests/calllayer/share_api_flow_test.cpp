@@ -1,0 +1,274 @@
+// A sharer and a viewer in one process, each driving libvarno_bridge.so as built only through the UI's half,
+// against the test signalling server on 127.0.0.1: registering, join codes and links, the request and its
+// decision, the running session and its ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "share_flow_support.h"
+
+// The loaded core's runtime threads are still running at exit with dynamic TLS of the library, which
+// LeakSanitizer's tracer cannot walk on this glibc (it crashes); leaks are therefore not checked in this program.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace varno::app {
+namespace {
+
+using test_share::failure_of;
+using test_share::Pending;
+using F = api::ShareFailure;
+
+using ShareFlow = test_share::ShareFlowFixture;
+
+TEST_F(ShareFlow, JoinByCodeApproveAndStopFromTheSharer) {
+  auto share = start_share();
+  const auto link = share.link();
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->starts_with("https://varno.example/j/")) << *link;
+  const auto left = share.secondsLeft();
+  ASSERT_TRUE(left && left->has_value());
+  EXPECT_LE(**left, 600u);
+
+  Pending<api::PeerInfo, F> request;
+  share.waitForRequest(request.done());
+  Pending<std::string, F> code;
+  share.requestCode(code.done());
+  const auto c = code.get(loop_);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->size(), 9u);
+
+  // White space typed into a code is ignored.
+  auto join = start_join(" " + c->substr(0, 3) + " " + c->substr(3) + " ");
+  ASSERT_TRUE(join);
+  EXPECT_EQ(join->sharer()->typed_name, "Somchai");
+  EXPECT_FALSE(join->joinId()->empty());
+  EXPECT_EQ(join->videoStats()->path, api::ConnectionPath::unknown);
+  EXPECT_EQ(join->displays()->displays.size(), 0u);
+
+  Pending<bool, F> access;
+  join->requestAccess(test_share::viewer_me(), access.done());
+  const auto requester = request.get(loop_);
+  ASSERT_TRUE(requester);
+  EXPECT_EQ(requester->typed_name, "Noy");
+  EXPECT_FALSE(*share.wantsUnlock());
+
+  Pending<api::ConnectionPath, F> approved;
+  share.approve(false, false, approved.done());
+  ASSERT_TRUE(approved.get(loop_));
+  const auto granted = access.get(loop_);
+  ASSERT_TRUE(granted);
+  EXPECT_FALSE(*granted) << "viewing only";
+  EXPECT_EQ(join->videoStats()->path, api::ConnectionPath::direct);
+
+  // The viewer's first picture reaches its screen, and the sharer hears of it.
+  Pending<void, F> first_frame;
+  share.waitForFirstFrame(first_frame.done());
+  EXPECT_TRUE(first_frame.get(loop_));
+  // The decoder may still be at work: look again until a picture is there.
+  auto picture = join->pictureCopy(0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(picture && picture->has_value()) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    picture = join->pictureCopy(0);
+  }
+  ASSERT_TRUE(picture && picture->has_value());
+  EXPECT_EQ((*picture)->width, 640u);
+  EXPECT_EQ((*picture)->height, 480u);
+  EXPECT_GT(join->videoStats()->frames_received, 0u);
+
+  // The sharer's stop ends the session: the viewer sees an ordinary end.
+  Pending<void, F> viewer_end;
+  join->waitUntilEnded(viewer_end.done());
+  Pending<void, F> stopped;
+  share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+  EXPECT_TRUE(viewer_end.get(loop_));
+
+  // Nothing is left: a second stop sends nothing and succeeds, a wait is out of turn.
+  Pending<void, F> again;
+  share.stop(again.done());
+  EXPECT_TRUE(again.get(loop_));
+  Pending<void, F> late;
+  share.waitUntilEnded(late.done());
+  EXPECT_EQ(failure_of(late.get(loop_)), F::unexpected);
+}
+
+TEST_F(ShareFlow, CallsOutOfTurnLeaveTheSessionRunning) {
+  auto a = asked();
+  approve(a);
+
+  Pending<api::ConnectionPath, F> second_approve;
+  a.share.approve(true, true, second_approve.done());
+  EXPECT_EQ(failure_of(second_approve.get(loop_)), F::unexpected);
+  Pending<api::PeerInfo, F> second_wait;
+  a.share.waitForRequest(second_wait.done());
+  EXPECT_EQ(failure_of(second_wait.get(loop_)), F::unexpected);
+  Pending<void, F> second_reject;
+  a.share.reject(second_reject.done());
+  EXPECT_EQ(failure_of(second_reject.get(loop_)), F::unexpected);
+  Pending<bool, F> second_access;
+  a.join.requestAccess(test_share::viewer_me(), second_access.done());
+  EXPECT_EQ(failure_of(second_access.get(loop_)), F::unexpected);
+
+  // Still running: the viewer's stop reaches the sharer as the end of the session.
+  Pending<void, F> sharer_end;
+  a.share.waitUntilEnded(sharer_end.done());
+  Pending<void, F> left;
+  a.join.stopAwayTooLong(left.done());
+  EXPECT_TRUE(left.get(loop_));
+  EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::peerAwayTooLong);
+}
+
+TEST_F(ShareFlow, RejectThenStopCancelsTheNextWait) {
+  auto a = asked();
+  Pending<void, F> rejected;
+  a.share.reject(rejected.done());
+  EXPECT_TRUE(rejected.get(loop_));
+  EXPECT_EQ(failure_of(a.access.get(loop_)), F::declined);
+
+  // The share waits for the next viewer; a stop ends that wait, and the share is gone.
+  Pending<api::PeerInfo, F> next;
+  a.share.waitForRequest(next.done());
+  // A code is answered only from inside the wait: the wait holds the stage when the stop comes.
+  Pending<std::string, F> code;
+  a.share.requestCode(code.done());
+  ASSERT_TRUE(code.get(loop_));
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_EQ(failure_of(next.get(loop_)), F::cancelled);
+  EXPECT_TRUE(stopped.get(loop_));
+  Pending<api::PeerInfo, F> after;
+  a.share.waitForRequest(after.done());
+  EXPECT_EQ(failure_of(after.get(loop_)), F::unexpected);
+  // One access attempt per join.
+  Pending<bool, F> retry;
+  a.join.requestAccess(test_share::viewer_me(), retry.done());
+  EXPECT_EQ(failure_of(retry.get(loop_)), F::unexpected);
+}
+
+TEST_F(ShareFlow, ViewerWithdrawsWhileTheUserDecides) {
+  auto a = asked();
+  Pending<bool, F> withdrawn;
+  a.share.waitUntilWithdrawn(withdrawn.done());
+  Pending<void, F> left;
+  a.join.stop(left.done());
+  EXPECT_EQ(failure_of(a.access.get(loop_)), F::cancelled);
+  EXPECT_TRUE(left.get(loop_));
+  const auto w = withdrawn.get(loop_);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(*w);
+
+  // The share waits again; a decision then finds nothing to decide.
+  Pending<bool, F> nothing;
+  a.share.waitUntilWithdrawn(nothing.done());
+  const auto n = nothing.get(loop_);
+  ASSERT_TRUE(n);
+  EXPECT_FALSE(*n);
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+}
+
+TEST_F(ShareFlow, ADecisionEndsTheWithdrawalWait) {
+  auto a = asked();
+  Pending<bool, F> withdrawn;
+  a.share.waitUntilWithdrawn(withdrawn.done());
+  approve(a);
+  const auto w = withdrawn.get(loop_);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(*w);
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+}
+
+TEST_F(ShareFlow, BadCodesAndLinks) {
+  auto share = start_share();
+  Pending<api::PeerInfo, F> request;
+  share.waitForRequest(request.done());
+  Pending<std::string, F> code;
+  share.requestCode(code.done());
+  const auto c = code.get(loop_);
+  ASSERT_TRUE(c);
+  std::string wrong = *c;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+
+  struct Case {
+    const char* name;
+    std::string text;
+    F failure;
+  };
+  const Case cases[] = {
+      {"too few digits", c->substr(1), F::invalidTarget},
+      {"hyphens", c->substr(0, 4) + "-" + c->substr(4), F::invalidTarget},
+      {"another site", "https://other.example/j/abc#def", F::invalidTarget},
+      {"no secret", *share.link() + "", F::invalidTarget},
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.name);
+    std::string text = x.text;
+    if (std::string(x.name) == "no secret") text = text.substr(0, text.find('#') + 1);
+    EXPECT_EQ(failure_of(start_join(text)), x.failure);
+  }
+  // The prefix reaches the sharer, whose pairing then fails on the wrong digits: no request, and the join fails.
+  EXPECT_TRUE(failure_of(start_join(wrong)).has_value());
+  EXPECT_FALSE(request.ready()) << "a failed pairing is no request";
+  Pending<void, F> stopped;
+  share.stop(stopped.done());
+  EXPECT_EQ(failure_of(request.get(loop_)), F::cancelled);
+  EXPECT_TRUE(stopped.get(loop_));
+}
+
+TEST_F(ShareFlow, UpdateOfferOrderAndEnd) {
+  auto a = asked();
+  approve(a);
+  // The session's control messages take effect while its waits run.
+  Pending<void, F> sharer_end;
+  a.share.waitUntilEnded(sharer_end.done());
+  Pending<void, F> viewer_end;
+  a.join.waitUntilEnded(viewer_end.done());
+
+  Pending<void, F> offered;
+  a.share.offerUpdate("2.0.0", offered.done());
+  EXPECT_TRUE(offered.get(loop_));
+
+  // Before the offer has reached the viewer, asking sends nothing; once it has, asking orders that version.
+  Pending<std::string, F> order;
+  a.share.nextUpdateOrder(order.done());
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool ordered = false;
+  while (!ordered && std::chrono::steady_clock::now() < limit) {
+    ordered = a.join.updateOffered().value_or("") == "2.0.0";
+    Pending<void, F> asked_for;
+    a.join.askForUpdate(asked_for.done());
+    EXPECT_TRUE(asked_for.get(loop_));
+  }
+  ASSERT_TRUE(ordered);
+  const auto o = order.get(loop_);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(*o, "2.0.0");
+
+  Pending<void, F> ended;
+  a.share.endForUpdate(ended.done());
+  EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::updating);
+  EXPECT_TRUE(ended.get(loop_));
+  EXPECT_EQ(failure_of(viewer_end.get(loop_)), F::peerUpdating);
+  // The session's stop signal is raised: no further order comes.
+  Pending<std::string, F> after;
+  a.share.nextUpdateOrder(after.done());
+  EXPECT_EQ(failure_of(after.get(loop_)), F::cancelled);
+}
+
+TEST_F(ShareFlow, DroppingTheLastShareReferenceEndsTheSession) {
+  auto a = asked();
+  approve(a);
+  Pending<void, F> viewer_end;
+  a.join.waitUntilEnded(viewer_end.done());
+  a.share.dispose();
+  EXPECT_TRUE(viewer_end.get(loop_));
+}
+
+}  // namespace
+}  // namespace varno::app
