@@ -1,7 +1,13 @@
 #include "protocol-share/secure/shared_stream.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include <memory>
 
 namespace varno {
 namespace {
@@ -34,21 +40,41 @@ net::awaitable<IoResult<void>> flush_stream(std::shared_ptr<SharedStream> keep, 
   co_return co_await stream->flush();
 }
 
+// Runs the operation on the strand and resumes the caller on its own executor. A cancellation of the caller
+// reaches the operation through a signal of its own, emitted only on the strand: Boost 1.81's co_spawn would
+// otherwise post the cancellation with a pointer into the caller's completion handler, which is gone when the
+// operation completes before the posted step runs (a task stopped while it writes or reads).
+net::awaitable<IoResult<void>> on_strand(net::strand<net::any_io_executor> strand,
+                                         net::awaitable<IoResult<void>> operation) {
+  auto signal = std::make_shared<net::cancellation_signal>();
+  net::cancellation_state state = co_await net::this_coro::cancellation_state;
+  if (state.slot().is_connected()) {
+    state.slot().assign([signal, strand](net::cancellation_type type) {
+      net::post(strand, [signal, type] { signal->emit(type); });
+    });
+  }
+  auto run = net::co_spawn(strand, std::move(operation), net::bind_cancellation_slot(signal->slot(), net::use_awaitable));
+  co_return co_await std::move(run);
+}
+
 }  // namespace
 
 SharedStream::SharedStream(std::unique_ptr<LinkStream> stream, net::any_io_executor executor)
     : stream_(std::move(stream)), strand_(net::make_strand(std::move(executor))) {}
 
 net::awaitable<IoResult<void>> SharedStream::read_exact(std::span<std::uint8_t> buffer) {
-  co_return co_await net::co_spawn(strand_, read_all(shared_from_this(), stream_.get(), buffer), net::use_awaitable);
+  auto reading = on_strand(strand_, read_all(shared_from_this(), stream_.get(), buffer));
+  co_return co_await std::move(reading);
 }
 
 net::awaitable<IoResult<void>> SharedStream::write_all(ByteView bytes) {
-  co_return co_await net::co_spawn(strand_, write_every(shared_from_this(), stream_.get(), bytes), net::use_awaitable);
+  auto writing = on_strand(strand_, write_every(shared_from_this(), stream_.get(), bytes));
+  co_return co_await std::move(writing);
 }
 
 net::awaitable<IoResult<void>> SharedStream::flush() {
-  co_return co_await net::co_spawn(strand_, flush_stream(shared_from_this(), stream_.get()), net::use_awaitable);
+  auto flushing = on_strand(strand_, flush_stream(shared_from_this(), stream_.get()));
+  co_return co_await std::move(flushing);
 }
 
 }  // namespace varno
