@@ -17,7 +17,7 @@ std::expected<OutgoingFile, std::error_code> open_outgoing_file(const std::files
   return OutgoingFile{std::move(name), static_cast<std::uint64_t>(st.st_size), std::move(fd)};
 }
 
-std::expected<void, std::error_code> read_exactly(int fd, std::span<std::byte> buffer) {
+std::expected<void, std::error_code> read_exactly(int fd, std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
     const auto got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {

@@ -25,6 +25,6 @@ struct OutgoingFile {
                                                                               std::string name);
 
 // Fills the buffer from the file's current position; an end of file before it is full is a failure.
-[[nodiscard]] std::expected<void, std::error_code> read_exactly(int fd, std::span<std::byte> buffer);
+[[nodiscard]] std::expected<void, std::error_code> read_exactly(int fd, std::span<std::uint8_t> buffer);
 
 }  // namespace varno::files

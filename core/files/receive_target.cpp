@@ -51,7 +51,7 @@ ReceiveTarget& ReceiveTarget::operator=(ReceiveTarget&& other) noexcept {
 
 ReceiveTarget::~ReceiveTarget() { discard(); }
 
-std::expected<void, std::error_code> ReceiveTarget::write(std::span<const std::byte> data) {
+std::expected<void, std::error_code> ReceiveTarget::write(std::span<const std::uint8_t> data) {
   if (!part_) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
   while (!data.empty()) {
     const auto written = ::write(part_.get(), data.data(), data.size());

@@ -22,7 +22,7 @@ class ReceiveTarget {
   ~ReceiveTarget();
 
   // Writes every byte at the part file's current position.
-  [[nodiscard]] std::expected<void, std::error_code> write(std::span<const std::byte> data);
+  [[nodiscard]] std::expected<void, std::error_code> write(std::span<const std::uint8_t> data);
   // Closes the part file and moves it to the first free numbered final name; gives the final path. On failure
   // the part file stays until the target is dropped.
   [[nodiscard]] std::expected<std::filesystem::path, std::error_code> commit();

@@ -39,7 +39,9 @@ struct Folder {
   fs::path path;
 };
 
-std::span<const std::byte> bytes(const std::string& text) { return std::as_bytes(std::span(text.data(), text.size())); }
+std::span<const std::uint8_t> bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 TEST(ReceiveTarget, WritesThePartFileAndCommitsItUnderTheSafeName) {
   Folder f;
