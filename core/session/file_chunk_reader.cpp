@@ -7,7 +7,8 @@ namespace varno::session {
 
 namespace net = boost::asio;
 
-net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels, std::shared_ptr<FileChunkInbox> inbox) {
+net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
+                                      std::shared_ptr<FileChunkInbox> inbox) {
   struct CloseAtEnd {
     ~CloseAtEnd() { inbox->close(); }
     FileChunkInbox* inbox;

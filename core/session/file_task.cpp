@@ -265,8 +265,14 @@ class FileTask {
     std::uint64_t total = 0;
     for (const auto& file : outgoing_->files) total += file.size;
     publish(FileEvent::progress(outgoing_->id, false, 0, total));
-    SendJob job{outgoing_->id,   std::move(outgoing_->files), s_.connection, writer_,   s_.pace,
-                outgoing_->cancelled, s_.events,                  s_.reports};
+    SendJob job{.offer_id = outgoing_->id,
+                .files = std::move(outgoing_->files),
+                .connection = s_.connection,
+                .writer = writer_,
+                .pace = s_.pace,
+                .cancelled = outgoing_->cancelled,
+                .events = s_.events,
+                .reports = s_.reports};
     outgoing_->files.clear();
     if (auto group = s_.group.lock()) group->spawn(send_files(std::move(job)));
   }

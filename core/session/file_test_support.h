@@ -109,17 +109,20 @@ class FilePair {
     };
     auto client = endpoint();
     auto server = endpoint();
-    auto [viewer, sharer] = pair.run([](std::shared_ptr<QuicEndpoint> client, std::shared_ptr<QuicEndpoint> server)
-                                         -> net::awaitable<std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>> {
+    using LinkPair = std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>;
+    auto connecting = [](std::shared_ptr<QuicEndpoint> client,
+                         std::shared_ptr<QuicEndpoint> server) -> net::awaitable<LinkPair> {
       using namespace net::experimental::awaitable_operators;
       auto connect = client->connect(server->local_address());
       auto accept = server->accept();
-      auto [connected, accepted] = co_await (std::move(connect) && std::move(accept));
+      auto both = std::move(connect) && std::move(accept);
+      auto [connected, accepted] = co_await std::move(both);
       if (!connected || !accepted) throw std::runtime_error("no QUIC connection");
-      co_return std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>{std::move(*connected),
-                                                                                   std::move(*accepted)};
-    }(client, server));
-    return {viewer, sharer, [] {}, std::make_shared<std::pair<std::shared_ptr<QuicEndpoint>, std::shared_ptr<QuicEndpoint>>>(client, server)};
+      co_return LinkPair{std::move(*connected), std::move(*accepted)};
+    };
+    auto [viewer, sharer] = pair.run(connecting(client, server));
+    using Endpoints = std::pair<std::shared_ptr<QuicEndpoint>, std::shared_ptr<QuicEndpoint>>;
+    return {viewer, sharer, [] {}, std::make_shared<Endpoints>(client, server)};
   }
 
   FilePair() : FilePair(Flags{}, memory_links) {}

@@ -51,7 +51,9 @@ TEST(FileTransfer, FilesOfEverySizeArriveWholeUnderTheirNames) {
   TempFolder in;
   const std::string sizes[] = {"", "x", random_bytes(65'536, 1), random_bytes(5'000'001, 2)};
   std::vector<fs::path> paths;
-  for (std::size_t i = 0; i < std::size(sizes); ++i) paths.push_back(out.put("f" + std::to_string(i) + ".bin", sizes[i]));
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    paths.push_back(out.put("f" + std::to_string(i) + ".bin", sizes[i]));
+  }
   in.put("f1.bin", "already here");
 
   auto id = pair.send(pair.viewer, paths);
