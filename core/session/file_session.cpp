@@ -1,90 +1,26 @@
 #include "session/file_session.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/strand.hpp>
-
-#include <optional>
+#include "session/file_task.h"
 
 namespace varno::session {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
-using CommandQueue = WakeQueue<FileCommand>;
-
+// The command queue and the group of the file tasks; the last sending end to go ends both.
 struct FileCommandSender::Shared {
-  explicit Shared(net::any_io_executor executor) : queue(std::make_shared<CommandQueue>(std::move(executor))) {}
-  std::shared_ptr<CommandQueue> queue;
-  std::atomic<std::size_t> ends{0};
+  Shared(std::shared_ptr<FileCommandQueue> commands, std::shared_ptr<async::TaskGroup> tasks)
+      : queue(std::move(commands)), group(std::move(tasks)) {}
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  ~Shared() { queue->close(); }
+
+  std::shared_ptr<FileCommandQueue> queue;
+  std::shared_ptr<async::TaskGroup> group;
 };
-
-namespace {
-
-constexpr const char* unavailable = "file transfer is not available";
-
-void take(FileCommand command) {
-  if (auto* send = std::get_if<SendFiles>(&command)) {
-    send->reply.send(std::unexpected(std::string(unavailable)));
-  }
-  // Accepted targets are closed as they go; declines and cancels find no offer.
-}
-
-net::awaitable<void> run_commands(std::shared_ptr<CommandQueue> commands, std::shared_ptr<FileControlQueue> control) {
-  for (;;) {
-    // The peer's offers, answers, cancels and completions find no transfer to act on.
-    (void)control->take_all();
-    if (auto command = commands->try_pop()) {
-      if (std::holds_alternative<StopFiles>(*command)) co_return;
-      take(std::move(*command));
-      continue;
-    }
-    if (commands->ended()) co_return;
-    auto command_came = commands->wait();
-    auto message_came = control->wait();
-    (void)co_await (std::move(command_came) || std::move(message_came));
-  }
-}
-
-net::awaitable<void> drain_chunks(std::optional<FileChunkQueue::Receiver> chunks) {
-  if (chunks) {
-    while (auto chunk = co_await chunks->receive()) {
-    }
-  }
-  // The queue ended; the task goes on with its commands.
-  AsyncSignal never;
-  (void)co_await never.wait();
-}
-
-net::awaitable<void> run_files(std::shared_ptr<CommandQueue> commands, std::shared_ptr<FileControlQueue> control,
-                               std::optional<FileChunkQueue::Receiver> chunks, std::shared_ptr<FileEvents> events) {
-  auto command_loop = run_commands(commands, control);
-  auto chunk_loop = drain_chunks(std::move(chunks));
-  (void)co_await (std::move(command_loop) || std::move(chunk_loop));
-  // Commands queued after the stop go unanswered: their reply slots close with them.
-  control->close();
-  commands->close();
-  (void)commands->take_all();
-  (void)control->take_all();
-  events->close();
-}
-
-}  // namespace
 
 std::uint64_t file_size_limit(const rendezvous::v1::SessionGrant&) { return largest_file_bytes; }
 
-FileCommandSender::FileCommandSender(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {
-  shared_->ends.fetch_add(1);
-}
-
-FileCommandSender::FileCommandSender(const FileCommandSender& other) : shared_(other.shared_) {
-  if (shared_) shared_->ends.fetch_add(1);
-}
-
-FileCommandSender::~FileCommandSender() {
-  if (shared_ && shared_->ends.fetch_sub(1) == 1) shared_->queue->close();
-}
+FileCommandSender::FileCommandSender(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 bool FileCommandSender::send(FileCommand command) const { return shared_->queue->try_push(std::move(command)); }
 
@@ -100,20 +36,28 @@ FileSession::FileSession(FileCommandSender commands, std::shared_ptr<FileEvents>
 
 FileSession FileSession::start(net::any_io_executor executor, bool files_allowed, bool peer_supports_files,
                                std::uint64_t size_limit, FileSessionParts parts) {
-  auto shared = std::make_shared<FileCommandSender::Shared>(executor);
-  auto commands = shared->queue;
-  FileCommandSender sender(std::move(shared));
+  auto group = std::make_shared<async::TaskGroup>(executor);
+  auto commands = std::make_shared<FileCommandQueue>();
   auto control = std::make_shared<FileControlQueue>(executor);
-  auto events = std::make_shared<FileEvents>(FileEvents::unbounded);
-  std::optional<FileChunkQueue::Receiver> chunks;
-  if (files_allowed && peer_supports_files) {
-    auto [chunk_sender, chunk_receiver] = FileChunkQueue::make();
-    chunks.emplace(std::move(chunk_receiver));
-    start_file_channel_receiver(executor, parts.channels, std::move(chunk_sender));
+  auto events = std::make_shared<FileEvents>();
+  const bool open = files_allowed && peer_supports_files;
+  std::shared_ptr<FileChunkInbox> chunks;
+  if (open) {
+    chunks = std::make_shared<FileChunkInbox>(chunk_inbox_capacity);
+    group->spawn(read_file_chunks(std::move(parts.channels), chunks));
   }
-  // The task races its loops with ||, whose branches must not run at once on different threads: a strand keeps
-  // them on one at a time also when the executor is a pool.
-  net::co_spawn(net::make_strand(executor), run_files(commands, control, std::move(chunks), events), net::detached);
+  group->spawn(run_file_task(FileTaskSetup{.size_limit = size_limit,
+                                           .open = open,
+                                           .connection = std::move(parts.connection),
+                                           .control = std::move(parts.control),
+                                           .pace = std::move(parts.pace),
+                                           .commands = commands,
+                                           .peer_messages = control,
+                                           .chunks = std::move(chunks),
+                                           .reports = std::make_shared<SendReports>(),
+                                           .events = events,
+                                           .group = group}));
+  FileCommandSender sender(std::make_shared<FileCommandSender::Shared>(std::move(commands), std::move(group)));
   return FileSession(std::move(sender), std::move(events), std::move(control), size_limit, files_allowed,
                      peer_supports_files);
 }

@@ -36,10 +36,10 @@ struct FilePeers {
   }
 
   // The answer to a send request queued through `files`, or none when the task dropped it unanswered.
-  std::shared_ptr<OneShot<FileSendAnswer>::Receiver> send_request(const FileSession& files, bool* queued) {
-    auto [reply, answer] = OneShot<FileSendAnswer>::make();
+  std::shared_ptr<async::OneShot<FileSendAnswer>::Receiver> send_request(const FileSession& files, bool* queued) {
+    auto [reply, answer] = async::OneShot<FileSendAnswer>::make();
     *queued = files.send(SendFiles{{}, std::move(reply)});
-    return std::make_shared<OneShot<FileSendAnswer>::Receiver>(std::move(answer));
+    return std::make_shared<async::OneShot<FileSendAnswer>::Receiver>(std::move(answer));
   }
 
   // Whether the file task has ended: its event queue ends with it.
@@ -81,17 +81,6 @@ TEST(FileSession, TakesThePeersFileChannelOnlyWhenBothFlagsHold) {
   }
 }
 
-TEST(FileSession, AnswersSendRequestsThatTransfersAreNotAvailable) {
-  FilePeers f;
-  auto files = f.start(true, true);
-  bool queued = false;
-  auto answer = f.send_request(files, &queued);
-  EXPECT_TRUE(queued);
-  auto got = f.p.run(answer->receive());
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(*got, FileSendAnswer(std::unexpected("file transfer is not available")));
-}
-
 TEST(FileSession, CommandsBeforeTheStopAreTakenAndLaterOnesDropped) {
   FilePeers f;
   auto files = f.start(true, true);
@@ -113,7 +102,7 @@ TEST(FileSession, CommandsBeforeTheStopAreTakenAndLaterOnesDropped) {
 
 TEST(FileSession, EndsWhenEverySendingEndIsGone) {
   FilePeers f;
-  auto events = std::make_shared<FileEvents>(FileEvents::unbounded);
+  auto events = std::make_shared<FileEvents>();
   {
     auto files = f.start(false, false);
     auto copy = files.clone();
