@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "api/async_lock.h"
+#include "async/lock.h"
 #include "protocol-share/secure/message_reader.h"
 #include "session/clipboard_gate.h"
 #include "session/session_channels.h"
@@ -28,7 +28,7 @@ class ClipboardReader {
  private:
   std::shared_ptr<session::SessionChannels> channels_;
   session::ClipboardGate gate_;
-  AsyncLock turn_;
+  async::Lock turn_;
   std::optional<MessageReader> channel_;  // under turn_
 };
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "api/async_lock.h"
+#include "async/lock.h"
 #include "api_types.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/record_stream.h"
@@ -29,7 +29,7 @@ class ClipboardWriter {
  private:
   SecureConnection connection_;
   session::ClipboardGate gate_;
-  AsyncLock turn_;
+  async::Lock turn_;
   std::optional<RecordWriter> channel_;  // under turn_
 };
 

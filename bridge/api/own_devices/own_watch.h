@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "api/async_lock.h"
+#include "async/lock.h"
 #include "api/own_devices/own_watch_session.h"
 #include "async/wake.h"
 
@@ -39,7 +39,7 @@ class OwnWatch {
   std::shared_ptr<own_devices::DeclineQueue> declines_;
   std::atomic<bool> stopped_ = false;
   async::Wake stop_;
-  AsyncLock inner_;
+  async::Lock inner_;
   std::unique_ptr<own_devices::OwnWatchSession> session_;  // under inner_; none once closed
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Exclusive use of something by one task at a time, waited for without blocking a thread: the clipboard
-// channel's write half, a handle's reading side. Any method may be called from any thread; waiters are served
-// in no particular order.
+// Exclusive use of something by one task at a time, waited for without blocking a thread, also across waits of
+// its own (network, timers): a channel's write half, a handle's reading side, a share's stage. Any method may be
+// called from any thread; waiters are served in no particular order.
 #include <boost/asio/awaitable.hpp>
 
 #include <mutex>
@@ -10,14 +10,14 @@
 
 #include "async/wake.h"
 
-namespace varno {
+namespace varno::async {
 
-class AsyncLock {
+class Lock {
  public:
   // Proof of holding the lock; dropping it lets the next waiter in.
   class Held {
    public:
-    explicit Held(AsyncLock& lock) : lock_(&lock) {}
+    explicit Held(Lock& lock) : lock_(&lock) {}
     Held(Held&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
     Held& operator=(Held&&) = delete;
     ~Held() {
@@ -25,12 +25,12 @@ class AsyncLock {
     }
 
    private:
-    AsyncLock* lock_;
+    Lock* lock_;
   };
 
-  AsyncLock() = default;
-  AsyncLock(const AsyncLock&) = delete;
-  AsyncLock& operator=(const AsyncLock&) = delete;
+  Lock() = default;
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
 
   // Nothing when the lock is held.
   [[nodiscard]] std::optional<Held> try_lock() {
@@ -65,7 +65,7 @@ class AsyncLock {
 
   std::mutex mutex_;
   bool held_ = false;
-  async::Wake freed_;
+  Wake freed_;
 };
 
-}  // namespace varno
+}  // namespace varno::async
