@@ -1,4 +1,5 @@
 // The viewer's functions of the call layer: joining a share and the methods of the handle the UI holds.
+#include "api/files/file_handle.h"
 #include "api/join/start_join.h"
 #include "api/share/share_failure.h"
 #include "api_bodies.h"
@@ -71,6 +72,12 @@ RemoteDisplays JoinHandle_displays(JoinHandle& self) { return self.displays(); }
 VideoStats JoinHandle_video_stats(JoinHandle& self) { return self.video_stats(); }
 std::string JoinHandle_update_offered(JoinHandle& self) { return self.update_offered(); }
 void JoinHandle_note_activity(JoinHandle& self) { self.note_activity(); }
+
+std::shared_ptr<FileHandle> JoinHandle_files(JoinHandle& self) {
+  auto files = self.files();
+  if (!files) return nullptr;
+  return FileHandle::over(**files);
+}
 
 std::optional<PictureCopy> JoinHandle_picture_copy(JoinHandle& self, std::uint32_t largest_side) {
   auto picture = self.media()->picture_copy(largest_side);

@@ -58,6 +58,8 @@ class JoinHandle {
   [[nodiscard]] VideoStats video_stats() const;
   [[nodiscard]] std::string update_offered() const;
   [[nodiscard]] const std::shared_ptr<media_api::ViewerMedia>& media() const { return media_; }
+  // The last session's file transfer; none before access was granted.
+  [[nodiscard]] std::optional<std::shared_ptr<session::FileSession>> files() const { return files_.get(); }
   // Tells the server that the user is active in the session, when the session reports activity.
   void note_activity() const;
 

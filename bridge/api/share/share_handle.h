@@ -67,6 +67,8 @@ class ShareHandle {
   [[nodiscard]] std::optional<std::string> unlock_entry_id() const;
   // The staff member's name when the latest request carried a staff proof for its own join signed by the key.
   [[nodiscard]] std::optional<std::string> requester_staff_name(const std::string& staff_key) const;
+  // The approved session's file transfer; none before the approval.
+  [[nodiscard]] std::optional<std::shared_ptr<session::FileSession>> files() const { return files_.get(); }
 
   // The request: waiting for it, a code for it, the viewer's withdrawal, and the decision.
   [[nodiscard]] boost::asio::awaitable<std::expected<PeerInfo, ShareFailure>> wait_for_request();
