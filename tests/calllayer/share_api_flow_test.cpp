@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "share_flow_support.h"
+#include "x11_test_client.h"
 
 // The loaded core's runtime threads are still running at exit with dynamic TLS of the library, which
 // LeakSanitizer's tracer cannot walk on this glibc (it crashes); leaks are therefore not checked in this program.
@@ -330,6 +331,25 @@ TEST_F(ShareFlow, AFileOfferedByTheSharerArrivesAtTheViewer) {
   EXPECT_TRUE(stopped.get(loop_));
   EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::cancelled);
   EXPECT_TRUE(viewer_end.get(loop_));
+}
+
+TEST_F(ShareFlow, TheViewersPointerMovesTheSharersPointer) {
+  auto a = asked();
+  approve(a);
+  platform::test_support::TestWindow desktop(::getenv("DISPLAY"));
+  ASSERT_TRUE(desktop.ok());
+  // A quarter across and three quarters down the picture, on the 640 by 480 desktop (its pointer starts in the
+  // middle).
+  const std::pair<int, int> target{160, 359};
+  ASSERT_TRUE(a.join.sendMouseMove(0.25f, 0.75f));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (desktop.pointer() != target && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(desktop.pointer(), target);
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
 }
 
 }  // namespace

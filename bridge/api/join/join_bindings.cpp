@@ -73,6 +73,21 @@ VideoStats JoinHandle_video_stats(JoinHandle& self) { return self.video_stats();
 std::string JoinHandle_update_offered(JoinHandle& self) { return self.update_offered(); }
 void JoinHandle_note_activity(JoinHandle& self) { self.note_activity(); }
 
+void JoinHandle_send_mouse_move(JoinHandle& self, float x, float y) { self.input().send_mouse_move(x, y); }
+void JoinHandle_send_wheel(JoinHandle& self, std::int32_t dx, std::int32_t dy) { self.input().send_wheel(dx, dy); }
+void JoinHandle_send_touch(JoinHandle& self, TouchKind kind, float x, float y) { self.input().send_touch(kind, x, y); }
+void JoinHandle_send_key(JoinHandle& self, SystemKey key) { self.input().send_key(key); }
+void JoinHandle_send_text(JoinHandle& self, std::string text) { self.input().send_text(std::move(text)); }
+void JoinHandle_set_keyboard_active(JoinHandle& self, bool on) { self.input().set_keyboard_active(on); }
+
+void JoinHandle_send_mouse_button(JoinHandle& self, PointerButton button, bool down, float x, float y) {
+  self.input().send_mouse_button(button, down, x, y);
+}
+
+void JoinHandle_send_keyboard(JoinHandle& self, std::uint32_t usb_hid, bool down) {
+  self.input().send_keyboard(usb_hid, down);
+}
+
 std::shared_ptr<FileHandle> JoinHandle_files(JoinHandle& self) {
   auto files = self.files();
   if (!files) return nullptr;

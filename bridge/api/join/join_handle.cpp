@@ -16,11 +16,15 @@ ConnectionPath path_of(std::uint32_t code) {
   }
 }
 
+// The sharer's platform texts whose keyboards follow Apple's modifier conventions.
+bool apple_platform(const std::string& os) { return os == "macOS" || os == "iOS"; }
+
 }  // namespace
 
 JoinHandle::JoinHandle(session::JoinedShare joined, boost::asio::any_io_executor executor)
     : sharer_(to_api(joined.sharer)),
       join_id_(joined.join_id),
+      input_(input::InputState::make(apple_platform(sharer_.os))),
       stage_(ViewerStage{ViewerJoined{std::move(joined)}}),
       session_tasks_(std::move(executor)) {}
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <variant>
 
+#include "api/input/input_state.h"
 #include "api/media/viewer_media.h"
 #include "api/share/stage_lock.h"
 #include "api_types.h"
@@ -58,6 +59,8 @@ class JoinHandle {
   [[nodiscard]] VideoStats video_stats() const;
   [[nodiscard]] std::string update_offered() const;
   [[nodiscard]] const std::shared_ptr<media_api::ViewerMedia>& media() const { return media_; }
+  // The viewer's remote input; it drops what it is given until control was granted.
+  [[nodiscard]] input::InputState& input() const { return *input_; }
   // The last session's file transfer; none before access was granted.
   [[nodiscard]] std::optional<std::shared_ptr<session::FileSession>> files() const { return files_.get(); }
   // Tells the server that the user is active in the session, when the session reports activity.
@@ -78,6 +81,7 @@ class JoinHandle {
   const PeerInfo sharer_;
   const std::string join_id_;
   const std::shared_ptr<media_api::ViewerMedia> media_ = std::make_shared<media_api::ViewerMedia>();
+  const std::shared_ptr<input::InputState> input_;
   // 1 direct, 2 QUIC relay, 3 WebSocket relay; 0 until access is granted.
   std::atomic<std::uint32_t> path_code_{0};
   std::atomic<std::uint32_t> locked_seconds_{0};

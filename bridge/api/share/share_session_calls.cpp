@@ -5,6 +5,7 @@
 #include <array>
 
 #include "api/media/capture_environment.h"
+#include "api/input/input_receiver.h"
 #include "api/media/sharer_media.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
@@ -84,6 +85,8 @@ net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve
     co_return std::unexpected(ShareFailure::captureFailed);
   }
   capture_started_.store(true);
+  // Without control the receiver reads the viewer's input and drops it.
+  session_tasks_.spawn(input::receive_input(approved->parts.channels, control, input::desktop_input_targets()));
   if (control && video::capture_slot().helper_absent()) {
     auto report = report_admin_windows(*approved);
     co_await std::move(report);
