@@ -352,5 +352,49 @@ TEST_F(ShareFlow, TheViewersPointerMovesTheSharersPointer) {
   EXPECT_TRUE(stopped.get(loop_));
 }
 
+TEST_F(ShareFlow, ClipboardFollowingIsSwitchedByTheSharer) {
+  auto a = asked();
+  Pending<api::ClipboardSendStatus, NoFailure> early;
+  a.join.sendClipboardText("too early", early.done());
+  EXPECT_EQ(early.get(loop_), api::ClipboardSendStatus::notOpen);
+  EXPECT_FALSE(*a.share.clipboardPossible());
+  Pending<bool, F> not_yet;
+  a.share.setClipboard(true, not_yet.done());
+  EXPECT_EQ(not_yet.get(loop_), false) << "no approved session";
+
+  Pending<api::ConnectionPath, F> approved;
+  a.share.approve(true, true, approved.done());
+  ASSERT_TRUE(approved.get(loop_));
+  ASSERT_TRUE(a.access.get(loop_));
+  EXPECT_TRUE(*a.share.clipboardPossible());
+  // The switch travels by the control channel, which is read while the waits for the end run.
+  Pending<void, F> sharer_end;
+  a.share.waitUntilEnded(sharer_end.done());
+  Pending<void, F> viewer_end;
+  a.join.waitUntilEnded(viewer_end.done());
+
+  // Each switch reaches the viewer, whose gate follows.
+  for (const bool on : {false, true, false}) {
+    SCOPED_TRACE(on);
+    Pending<bool, F> switched;
+    a.share.setClipboard(on, switched.done());
+    EXPECT_EQ(switched.get(loop_), on);
+    EXPECT_EQ(*a.share.clipboardOpen(), on);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (*a.join.clipboardOpen() != on && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(*a.join.clipboardOpen(), on);
+  }
+  Pending<api::ClipboardSendStatus, NoFailure> closed;
+  a.join.sendClipboardText("while off", closed.done());
+  EXPECT_EQ(closed.get(loop_), api::ClipboardSendStatus::notOpen);
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+  EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::cancelled);
+  EXPECT_TRUE(viewer_end.get(loop_));
+}
+
 }  // namespace
 }  // namespace varno::app

@@ -88,6 +88,17 @@ void JoinHandle_send_keyboard(JoinHandle& self, std::uint32_t usb_hid, bool down
   self.input().send_keyboard(usb_hid, down);
 }
 
+bool JoinHandle_clipboard_open(JoinHandle& self) { return self.clipboard_open(); }
+
+boost::asio::awaitable<ClipboardSendStatus> JoinHandle_send_clipboard_text(std::shared_ptr<JoinHandle> self,
+                                                                           std::string text) {
+  co_return co_await self->send_clipboard_text(std::move(text));
+}
+
+boost::asio::awaitable<std::optional<std::string>> JoinHandle_next_clipboard_text(std::shared_ptr<JoinHandle> self) {
+  co_return co_await self->next_clipboard_text();
+}
+
 std::shared_ptr<FileHandle> JoinHandle_files(JoinHandle& self) {
   auto files = self.files();
   if (!files) return nullptr;

@@ -18,6 +18,7 @@
 
 #include "api/input/input_state.h"
 #include "api/media/viewer_media.h"
+#include "api/share/session_clipboard.h"
 #include "api/share/stage_lock.h"
 #include "api_types.h"
 #include "async/set_once.h"
@@ -63,6 +64,8 @@ class JoinHandle {
   [[nodiscard]] input::InputState& input() const { return *input_; }
   // The last session's file transfer; none before access was granted.
   [[nodiscard]] std::optional<std::shared_ptr<session::FileSession>> files() const { return files_.get(); }
+  // Whether clipboard text flows now.
+  [[nodiscard]] bool clipboard_open() const;
   // Tells the server that the user is active in the session, when the session reports activity.
   void note_activity() const;
 
@@ -73,6 +76,10 @@ class JoinHandle {
   // Leaves the session; `away` tells the sharer that this side was away too long.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, ShareFailure>> leave(bool away);
   [[nodiscard]] boost::asio::awaitable<std::expected<void, ShareFailure>> ask_for_update();
+
+  // A text sent to the sharer, and the sharer's texts on request.
+  [[nodiscard]] boost::asio::awaitable<ClipboardSendStatus> send_clipboard_text(std::string text);
+  [[nodiscard]] boost::asio::awaitable<std::optional<std::string>> next_clipboard_text();
 
  private:
   void publish(const session::ViewerSession& session);
@@ -91,6 +98,7 @@ class JoinHandle {
 
   async::SetOnce<std::shared_ptr<session::StatusCells>> admin_status_;
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
+  async::SetOnce<SessionClipboard> clipboard_;
   async::SetOnce<std::shared_ptr<DisplayList>> displays_;
   async::SetOnce<ViewerUpdateParts> update_offer_parts_;
   // Holds null when the session reports no activity.

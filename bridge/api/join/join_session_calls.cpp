@@ -62,6 +62,7 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
   }
   publish(session);
   auto executor = co_await net::this_coro::executor;
+  (void)clipboard_.set(start_session_clipboard(executor, session.parts));
   media_api::start_viewer_media(session.renew_video_idle_queue(executor), session.sharer_protocol_minor, media_,
                                 session_tasks_);
   const bool control = session.control_allowed;

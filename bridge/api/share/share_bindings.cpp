@@ -84,6 +84,17 @@ bool ShareHandle_wants_unlock(ShareHandle& self) { return self.wants_unlock(); }
 bool ShareHandle_admin_windows_reachable(ShareHandle& self) { return self.admin_windows_reachable(); }
 bool ShareHandle_admin_service_refuses(ShareHandle& self) { return self.admin_service_refuses(); }
 
+bool ShareHandle_clipboard_open(ShareHandle& self) { return self.clipboard_open(); }
+bool ShareHandle_clipboard_possible(ShareHandle& self) { return self.clipboard_possible(); }
+
+net::awaitable<std::expected<bool, ShareFailure>> ShareHandle_set_clipboard(std::shared_ptr<ShareHandle> self, bool on) {
+  co_return co_await self->set_clipboard(on);
+}
+
+net::awaitable<std::optional<std::string>> ShareHandle_next_clipboard_text(std::shared_ptr<ShareHandle> self) {
+  co_return co_await self->next_clipboard_text();
+}
+
 std::shared_ptr<FileHandle> ShareHandle_files(ShareHandle& self) {
   auto files = self.files();
   if (!files) return nullptr;

@@ -1,6 +1,7 @@
 // The sharer's decision and its running session: approving, the waits for the first frame and the end, and the
 // two ways to end it.
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include <array>
 
@@ -75,11 +76,14 @@ net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve
   if (!approved) co_return std::unexpected(share_session_failure(approved.error()));
   const auto path = path_of(approved->parts.path);
   publish(*approved);
+  auto executor = co_await net::this_coro::executor;
+  (void)clipboard_.set(start_session_clipboard(std::move(executor), approved->parts));
 
   // Capture runs through the helper when control was granted, so that administrator windows can be reached.
   auto media = media_api::start_sharer_media(*approved, control, {capture_gave_up_, video_sender_ended_},
                                              session_tasks_, environment);
   if (!media) {
+    tear_down_side_tasks();
     auto end = session::SharerSession::end(std::move(*approved), capture_failed);
     (void)co_await std::move(end);
     co_return std::unexpected(ShareFailure::captureFailed);
