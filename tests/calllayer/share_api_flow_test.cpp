@@ -3,11 +3,17 @@
 // decision, the running session and its ends.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "share_flow_support.h"
+#include "x11_test_client.h"
 
 // The loaded core's runtime threads are still running at exit with dynamic TLS of the library, which
 // LeakSanitizer's tracer cannot walk on this glibc (it crashes); leaks are therefore not checked in this program.
@@ -267,6 +273,126 @@ TEST_F(ShareFlow, DroppingTheLastShareReferenceEndsTheSession) {
   Pending<void, F> viewer_end;
   a.join.waitUntilEnded(viewer_end.done());
   a.share.dispose();
+  EXPECT_TRUE(viewer_end.get(loop_));
+}
+
+TEST_F(ShareFlow, AFileOfferedByTheSharerArrivesAtTheViewer) {
+  auto a = asked();
+  approve(a);
+  // The offer travels by the control channel, which is read while the waits for the end run.
+  Pending<void, F> sharer_end;
+  a.share.waitUntilEnded(sharer_end.done());
+  Pending<void, F> viewer_end;
+  a.join.waitUntilEnded(viewer_end.done());
+  namespace fs = std::filesystem;
+  std::string folder_template = (fs::temp_directory_path() / "share-files-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder_template.data()), nullptr);
+  const fs::path folder = folder_template;
+  const fs::path sent = folder / "note.txt";
+  std::ofstream(sent) << "hello over the session";
+
+  const auto sharer_files = a.share.files();
+  const auto viewer_files = a.join.files();
+  ASSERT_TRUE(sharer_files && sharer_files->has_value());
+  ASSERT_TRUE(viewer_files && viewer_files->has_value());
+  const auto& from = **sharer_files;
+  const auto& to = **viewer_files;
+
+  Pending<std::uint32_t, api::FileOfferFailure> offer;
+  from.send({api::PickedFile{.name = "note.txt", .path = sent.string(), .descriptor = std::nullopt}}, offer.done());
+  ASSERT_TRUE(offer.get(loop_));
+  Pending<std::optional<api::FileUpdate>, NoFailure> offered;
+  to.nextUpdate(offered.done());
+  const auto o = offered.get(loop_);
+  ASSERT_TRUE(o && o->has_value());
+  EXPECT_EQ((*o)->kind, api::FileUpdateKind::offered);
+  EXPECT_EQ((*o)->files, (std::vector<api::OfferedFile>{{"note.txt", 22}}));
+
+  const fs::path into = folder / "in";
+  const auto accepted = to.acceptIntoFolder((*o)->offer_id, into.string(), {"note.txt"});
+  ASSERT_TRUE(accepted && *accepted);
+  std::optional<api::FileUpdate> update;
+  do {
+    Pending<std::optional<api::FileUpdate>, NoFailure> next;
+    to.nextUpdate(next.done());
+    auto n = next.get(loop_);
+    ASSERT_TRUE(n);
+    update = std::move(*n);
+  } while (update && update->kind == api::FileUpdateKind::progress);
+  ASSERT_TRUE(update.has_value());
+  EXPECT_EQ(update->kind, api::FileUpdateKind::received);
+  std::stringstream arrived;
+  arrived << std::ifstream(into / "note.txt").rdbuf();
+  EXPECT_EQ(arrived.str(), "hello over the session");
+  fs::remove_all(folder);
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+  EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::cancelled);
+  EXPECT_TRUE(viewer_end.get(loop_));
+}
+
+TEST_F(ShareFlow, TheViewersPointerMovesTheSharersPointer) {
+  auto a = asked();
+  approve(a);
+  platform::test_support::TestWindow desktop(::getenv("DISPLAY"));
+  ASSERT_TRUE(desktop.ok());
+  // A quarter across and three quarters down the picture, on the 640 by 480 desktop (its pointer starts in the
+  // middle).
+  const std::pair<int, int> target{160, 359};
+  ASSERT_TRUE(a.join.sendMouseMove(0.25f, 0.75f));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (desktop.pointer() != target && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(desktop.pointer(), target);
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+}
+
+TEST_F(ShareFlow, ClipboardFollowingIsSwitchedByTheSharer) {
+  auto a = asked();
+  Pending<api::ClipboardSendStatus, NoFailure> early;
+  a.join.sendClipboardText("too early", early.done());
+  EXPECT_EQ(early.get(loop_), api::ClipboardSendStatus::notOpen);
+  EXPECT_FALSE(*a.share.clipboardPossible());
+  Pending<bool, F> not_yet;
+  a.share.setClipboard(true, not_yet.done());
+  EXPECT_EQ(not_yet.get(loop_), false) << "no approved session";
+
+  Pending<api::ConnectionPath, F> approved;
+  a.share.approve(true, true, approved.done());
+  ASSERT_TRUE(approved.get(loop_));
+  ASSERT_TRUE(a.access.get(loop_));
+  EXPECT_TRUE(*a.share.clipboardPossible());
+  // The switch travels by the control channel, which is read while the waits for the end run.
+  Pending<void, F> sharer_end;
+  a.share.waitUntilEnded(sharer_end.done());
+  Pending<void, F> viewer_end;
+  a.join.waitUntilEnded(viewer_end.done());
+
+  // Each switch reaches the viewer, whose gate follows.
+  for (const bool on : {false, true, false}) {
+    SCOPED_TRACE(on);
+    Pending<bool, F> switched;
+    a.share.setClipboard(on, switched.done());
+    EXPECT_EQ(switched.get(loop_), on);
+    EXPECT_EQ(*a.share.clipboardOpen(), on);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (*a.join.clipboardOpen() != on && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(*a.join.clipboardOpen(), on);
+  }
+  Pending<api::ClipboardSendStatus, NoFailure> closed;
+  a.join.sendClipboardText("while off", closed.done());
+  EXPECT_EQ(closed.get(loop_), api::ClipboardSendStatus::notOpen);
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+  EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::cancelled);
   EXPECT_TRUE(viewer_end.get(loop_));
 }
 

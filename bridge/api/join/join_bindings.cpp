@@ -1,4 +1,5 @@
 // The viewer's functions of the call layer: joining a share and the methods of the handle the UI holds.
+#include "api/files/file_handle.h"
 #include "api/join/start_join.h"
 #include "api/share/share_failure.h"
 #include "api_bodies.h"
@@ -71,6 +72,38 @@ RemoteDisplays JoinHandle_displays(JoinHandle& self) { return self.displays(); }
 VideoStats JoinHandle_video_stats(JoinHandle& self) { return self.video_stats(); }
 std::string JoinHandle_update_offered(JoinHandle& self) { return self.update_offered(); }
 void JoinHandle_note_activity(JoinHandle& self) { self.note_activity(); }
+
+void JoinHandle_send_mouse_move(JoinHandle& self, float x, float y) { self.input().send_mouse_move(x, y); }
+void JoinHandle_send_wheel(JoinHandle& self, std::int32_t dx, std::int32_t dy) { self.input().send_wheel(dx, dy); }
+void JoinHandle_send_touch(JoinHandle& self, TouchKind kind, float x, float y) { self.input().send_touch(kind, x, y); }
+void JoinHandle_send_key(JoinHandle& self, SystemKey key) { self.input().send_key(key); }
+void JoinHandle_send_text(JoinHandle& self, std::string text) { self.input().send_text(std::move(text)); }
+void JoinHandle_set_keyboard_active(JoinHandle& self, bool on) { self.input().set_keyboard_active(on); }
+
+void JoinHandle_send_mouse_button(JoinHandle& self, PointerButton button, bool down, float x, float y) {
+  self.input().send_mouse_button(button, down, x, y);
+}
+
+void JoinHandle_send_keyboard(JoinHandle& self, std::uint32_t usb_hid, bool down) {
+  self.input().send_keyboard(usb_hid, down);
+}
+
+bool JoinHandle_clipboard_open(JoinHandle& self) { return self.clipboard_open(); }
+
+boost::asio::awaitable<ClipboardSendStatus> JoinHandle_send_clipboard_text(std::shared_ptr<JoinHandle> self,
+                                                                           std::string text) {
+  co_return co_await self->send_clipboard_text(std::move(text));
+}
+
+boost::asio::awaitable<std::optional<std::string>> JoinHandle_next_clipboard_text(std::shared_ptr<JoinHandle> self) {
+  co_return co_await self->next_clipboard_text();
+}
+
+std::shared_ptr<FileHandle> JoinHandle_files(JoinHandle& self) {
+  auto files = self.files();
+  if (!files) return nullptr;
+  return FileHandle::over(**files);
+}
 
 std::optional<PictureCopy> JoinHandle_picture_copy(JoinHandle& self, std::uint32_t largest_side) {
   auto picture = self.media()->picture_copy(largest_side);

@@ -16,11 +16,15 @@ ConnectionPath path_of(std::uint32_t code) {
   }
 }
 
+// The sharer's platform texts whose keyboards follow Apple's modifier conventions.
+bool apple_platform(const std::string& os) { return os == "macOS" || os == "iOS"; }
+
 }  // namespace
 
 JoinHandle::JoinHandle(session::JoinedShare joined, boost::asio::any_io_executor executor)
     : sharer_(to_api(joined.sharer)),
       join_id_(joined.join_id),
+      input_(input::InputState::make(apple_platform(sharer_.os))),
       stage_(ViewerStage{ViewerJoined{std::move(joined)}}),
       session_tasks_(std::move(executor)) {}
 
@@ -28,6 +32,26 @@ JoinHandle::~JoinHandle() { stop_side_tasks(); }
 
 void JoinHandle::stop_side_tasks() {
   if (auto files = files_.get()) (*files)->stop();
+  if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
+}
+
+bool JoinHandle::clipboard_open() const {
+  auto pieces = clipboard_.get();
+  return pieces && pieces->gate.is_open();
+}
+
+boost::asio::awaitable<ClipboardSendStatus> JoinHandle::send_clipboard_text(std::string text) {
+  auto pieces = clipboard_.get();
+  if (!pieces) co_return ClipboardSendStatus::notOpen;
+  auto send = pieces->writer->send(std::move(text));
+  co_return co_await std::move(send);
+}
+
+boost::asio::awaitable<std::optional<std::string>> JoinHandle::next_clipboard_text() {
+  auto pieces = clipboard_.get();
+  if (!pieces) co_return std::nullopt;
+  auto next = pieces->reader->next_peer_text();
+  co_return co_await std::move(next);
 }
 
 RemoteDisplays JoinHandle::displays() const {

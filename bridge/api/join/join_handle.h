@@ -16,7 +16,9 @@
 #include <string>
 #include <variant>
 
+#include "api/input/input_state.h"
 #include "api/media/viewer_media.h"
+#include "api/share/session_clipboard.h"
 #include "api/share/stage_lock.h"
 #include "api_types.h"
 #include "async/set_once.h"
@@ -58,6 +60,12 @@ class JoinHandle {
   [[nodiscard]] VideoStats video_stats() const;
   [[nodiscard]] std::string update_offered() const;
   [[nodiscard]] const std::shared_ptr<media_api::ViewerMedia>& media() const { return media_; }
+  // The viewer's remote input; it drops what it is given until control was granted.
+  [[nodiscard]] input::InputState& input() const { return *input_; }
+  // The last session's file transfer; none before access was granted.
+  [[nodiscard]] std::optional<std::shared_ptr<session::FileSession>> files() const { return files_.get(); }
+  // Whether clipboard text flows now.
+  [[nodiscard]] bool clipboard_open() const;
   // Tells the server that the user is active in the session, when the session reports activity.
   void note_activity() const;
 
@@ -69,6 +77,10 @@ class JoinHandle {
   [[nodiscard]] boost::asio::awaitable<std::expected<void, ShareFailure>> leave(bool away);
   [[nodiscard]] boost::asio::awaitable<std::expected<void, ShareFailure>> ask_for_update();
 
+  // A text sent to the sharer, and the sharer's texts on request.
+  [[nodiscard]] boost::asio::awaitable<ClipboardSendStatus> send_clipboard_text(std::string text);
+  [[nodiscard]] boost::asio::awaitable<std::optional<std::string>> next_clipboard_text();
+
  private:
   void publish(const session::ViewerSession& session);
   void stop_side_tasks();
@@ -76,6 +88,7 @@ class JoinHandle {
   const PeerInfo sharer_;
   const std::string join_id_;
   const std::shared_ptr<media_api::ViewerMedia> media_ = std::make_shared<media_api::ViewerMedia>();
+  const std::shared_ptr<input::InputState> input_;
   // 1 direct, 2 QUIC relay, 3 WebSocket relay; 0 until access is granted.
   std::atomic<std::uint32_t> path_code_{0};
   std::atomic<std::uint32_t> locked_seconds_{0};
@@ -85,6 +98,7 @@ class JoinHandle {
 
   async::SetOnce<std::shared_ptr<session::StatusCells>> admin_status_;
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
+  async::SetOnce<SessionClipboard> clipboard_;
   async::SetOnce<std::shared_ptr<DisplayList>> displays_;
   async::SetOnce<ViewerUpdateParts> update_offer_parts_;
   // Holds null when the session reports no activity.

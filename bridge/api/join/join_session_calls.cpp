@@ -49,8 +49,20 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
   }
   note_own_ask("request access: None");
   auto& session = std::get<session::ViewerSession>(ended);
+  if (session.control_allowed) {
+    // Without its input channel a session with control is of no use: it ends, and so does the request.
+    auto open = input_->open_channel(session.parts.connection, session_tasks_);
+    auto opened = co_await std::move(open);
+    if (!opened) {
+      note_own_ask("request access: no input channel");
+      auto end = session::ViewerSession::end(std::move(session), stopped);
+      (void)co_await std::move(end);
+      co_return std::unexpected(share_session_failure(session::SessionError::secure(opened.error())));
+    }
+  }
   publish(session);
   auto executor = co_await net::this_coro::executor;
+  (void)clipboard_.set(start_session_clipboard(executor, session.parts));
   media_api::start_viewer_media(session.renew_video_idle_queue(executor), session.sharer_protocol_minor, media_,
                                 session_tasks_);
   const bool control = session.control_allowed;

@@ -1,6 +1,6 @@
 // The own-device watch's functions of the call layer.
 #include "api/own_devices/own_watch.h"
-#include "api/own_devices/share_failure.h"
+#include "api/share/share_failure.h"
 #include "api_bodies.h"
 #include "install/install_facts.h"
 #include "media/debug_log.h"
@@ -44,7 +44,7 @@ net::awaitable<std::expected<std::shared_ptr<OwnWatch>, ShareFailure>> start_own
   auto identity = install::hello_identity(std::move(access_token), std::move(app_version), std::move(platform));
   auto opening = own_devices::OwnWatchSession::open(std::move(server_url), std::move(identity), can_be_asked);
   auto session = co_await std::move(opening);
-  if (!session) co_return std::unexpected(own_devices::share_failure_of(session.error()));
+  if (!session) co_return std::unexpected(share_session_failure(session.error()));
   co_return std::make_shared<OwnWatch>(std::move(*session));
 }
 
@@ -53,7 +53,7 @@ net::awaitable<std::expected<OwnEvent, ShareFailure>> OwnWatch_next_event(std::s
   auto event = co_await std::move(waiting);
   if (!event) {
     if (!event.error()) co_return std::unexpected(ShareFailure::cancelled);
-    co_return std::unexpected(own_devices::share_failure_of(*event.error()));
+    co_return std::unexpected(share_session_failure(*event.error()));
   }
   co_return std::visit(ToOwnEvent{}, *event);
 }
@@ -63,7 +63,7 @@ net::awaitable<std::expected<void, ShareFailure>> OwnWatch_decline(std::shared_p
   debug_log("own-ask: decline " + ask_id);
   auto declining = self->decline(std::move(ask_id));
   auto declined = co_await std::move(declining);
-  if (!declined) co_return std::unexpected(own_devices::share_failure_of(declined.error()));
+  if (!declined) co_return std::unexpected(share_session_failure(declined.error()));
   co_return std::expected<void, ShareFailure>{};
 }
 

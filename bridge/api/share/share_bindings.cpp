@@ -1,4 +1,5 @@
 // The sharer's functions of the call layer: starting a share and the methods of the handle the UI holds.
+#include "api/files/file_handle.h"
 #include "api/share/start_share.h"
 #include "api_bodies.h"
 
@@ -82,6 +83,23 @@ std::optional<std::uint32_t> ShareHandle_seconds_left(ShareHandle& self) { retur
 bool ShareHandle_wants_unlock(ShareHandle& self) { return self.wants_unlock(); }
 bool ShareHandle_admin_windows_reachable(ShareHandle& self) { return self.admin_windows_reachable(); }
 bool ShareHandle_admin_service_refuses(ShareHandle& self) { return self.admin_service_refuses(); }
+
+bool ShareHandle_clipboard_open(ShareHandle& self) { return self.clipboard_open(); }
+bool ShareHandle_clipboard_possible(ShareHandle& self) { return self.clipboard_possible(); }
+
+net::awaitable<std::expected<bool, ShareFailure>> ShareHandle_set_clipboard(std::shared_ptr<ShareHandle> self, bool on) {
+  co_return co_await self->set_clipboard(on);
+}
+
+net::awaitable<std::optional<std::string>> ShareHandle_next_clipboard_text(std::shared_ptr<ShareHandle> self) {
+  co_return co_await self->next_clipboard_text();
+}
+
+std::shared_ptr<FileHandle> ShareHandle_files(ShareHandle& self) {
+  auto files = self.files();
+  if (!files) return nullptr;
+  return FileHandle::over(**files);
+}
 std::optional<std::string> ShareHandle_unlock_entry_id(ShareHandle& self) { return self.unlock_entry_id(); }
 
 std::optional<std::string> ShareHandle_requester_staff_name(ShareHandle& self, std::string staff_key) {

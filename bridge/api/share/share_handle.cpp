@@ -4,10 +4,14 @@
 #include <limits>
 
 #include "access-token/staff_proof.h"
+#include "api/clipboard/clipboard_switch.h"
 #include "api/media/sharer_media.h"
+#include "api/share/share_failure.h"
 #include "session/join_target.h"
 
 namespace varno::api {
+
+namespace net = boost::asio;
 
 ShareHandle::ShareHandle(session::OpenShare share, const std::string& link_site,
                          boost::asio::any_io_executor executor)
@@ -45,9 +49,36 @@ void ShareHandle::decide() {
   decision_made_.notify_all();
 }
 
+bool ShareHandle::clipboard_open() const {
+  auto pieces = clipboard_.get();
+  return pieces && pieces->gate.is_open();
+}
+
+bool ShareHandle::clipboard_possible() const {
+  auto pieces = clipboard_.get();
+  return pieces && pieces->gate.allowed() && pieces->gate.possible();
+}
+
+net::awaitable<std::expected<bool, ShareFailure>> ShareHandle::set_clipboard(bool on) {
+  auto pieces = clipboard_.get();
+  if (!pieces) co_return false;
+  auto change = clipboard::switch_following(pieces->gate, pieces->control, on);
+  auto changed = co_await std::move(change);
+  if (!changed) co_return std::unexpected(share_session_failure(session::SessionError::secure(changed.error())));
+  co_return *changed;
+}
+
+net::awaitable<std::optional<std::string>> ShareHandle::next_clipboard_text() {
+  auto pieces = clipboard_.get();
+  if (!pieces) co_return std::nullopt;
+  auto next = pieces->reader->next_peer_text();
+  co_return co_await std::move(next);
+}
+
 void ShareHandle::tear_down_side_tasks() {
   if (capture_started_.exchange(false)) media_api::stop_sharer_capture();
   if (auto files = files_.get()) (*files)->stop();
+  if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
   if (auto stop = stop_signal_.get()) (*stop)->raise();
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <variant>
 
+#include "api/share/session_clipboard.h"
 #include "api/share/stage_lock.h"
 #include "api_types.h"
 #include "async/set_once.h"
@@ -67,6 +68,11 @@ class ShareHandle {
   [[nodiscard]] std::optional<std::string> unlock_entry_id() const;
   // The staff member's name when the latest request carried a staff proof for its own join signed by the key.
   [[nodiscard]] std::optional<std::string> requester_staff_name(const std::string& staff_key) const;
+  // The approved session's file transfer; none before the approval.
+  [[nodiscard]] std::optional<std::shared_ptr<session::FileSession>> files() const { return files_.get(); }
+  // Whether clipboard text flows now, and whether it could (granted at the approval and carried by the session).
+  [[nodiscard]] bool clipboard_open() const;
+  [[nodiscard]] bool clipboard_possible() const;
 
   // The request: waiting for it, a code for it, the viewer's withdrawal, and the decision.
   [[nodiscard]] boost::asio::awaitable<std::expected<PeerInfo, ShareFailure>> wait_for_request();
@@ -87,6 +93,10 @@ class ShareHandle {
   [[nodiscard]] boost::asio::awaitable<std::expected<void, ShareFailure>> offer_update(std::string version);
   [[nodiscard]] boost::asio::awaitable<std::expected<std::string, ShareFailure>> next_update_order();
   [[nodiscard]] boost::asio::awaitable<std::expected<void, ShareFailure>> end_for_update();
+
+  // Clipboard following switched on or off during the session, and the viewer's texts on request.
+  [[nodiscard]] boost::asio::awaitable<std::expected<bool, ShareFailure>> set_clipboard(bool on);
+  [[nodiscard]] boost::asio::awaitable<std::optional<std::string>> next_clipboard_text();
 
  private:
   using Guard = StageLock<SharerStage>::Guard;
@@ -131,6 +141,7 @@ class ShareHandle {
 
   // Filled once by the approval, never emptied while the handle lives.
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
+  async::SetOnce<SessionClipboard> clipboard_;
   async::SetOnce<UpdateOfferParts> update_offer_parts_;
   async::SetOnce<std::shared_ptr<session::StopSignal>> stop_signal_;
 

@@ -1,10 +1,12 @@
 // The sharer's decision and its running session: approving, the waits for the first frame and the end, and the
 // two ways to end it.
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include <array>
 
 #include "api/media/capture_environment.h"
+#include "api/input/input_receiver.h"
 #include "api/media/sharer_media.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
@@ -74,16 +76,21 @@ net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve
   if (!approved) co_return std::unexpected(share_session_failure(approved.error()));
   const auto path = path_of(approved->parts.path);
   publish(*approved);
+  auto executor = co_await net::this_coro::executor;
+  (void)clipboard_.set(start_session_clipboard(std::move(executor), approved->parts));
 
   // Capture runs through the helper when control was granted, so that administrator windows can be reached.
   auto media = media_api::start_sharer_media(*approved, control, {capture_gave_up_, video_sender_ended_},
                                              session_tasks_, environment);
   if (!media) {
+    tear_down_side_tasks();
     auto end = session::SharerSession::end(std::move(*approved), capture_failed);
     (void)co_await std::move(end);
     co_return std::unexpected(ShareFailure::captureFailed);
   }
   capture_started_.store(true);
+  // Without control the receiver reads the viewer's input and drops it.
+  session_tasks_.spawn(input::receive_input(approved->parts.channels, control, input::desktop_input_targets()));
   if (control && video::capture_slot().helper_absent()) {
     auto report = report_admin_windows(*approved);
     co_await std::move(report);

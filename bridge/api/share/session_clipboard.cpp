@@ -1,0 +1,26 @@
+#include "api/share/session_clipboard.h"
+
+#include "media/debug_log.h"
+#include "varno/platform/clipboard.h"
+
+namespace varno::api {
+
+SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor, const session::SessionParts& parts) {
+  SessionClipboard pieces{.gate = parts.clipboard,
+                          .control = parts.control_sender,
+                          .writer = std::make_shared<clipboard::ClipboardWriter>(parts.connection, parts.clipboard),
+                          .reader = std::make_shared<clipboard::ClipboardReader>(parts.channels, parts.clipboard),
+                          .following = nullptr};
+  auto desktop = platform::x11_clipboard("");
+  if (!desktop) {
+    debug_log("no clipboard to follow: " + desktop.error());
+    return pieces;
+  }
+  pieces.following = clipboard::ClipboardSync::start(
+      std::move(executor),
+      clipboard::ClipboardParts{.writer = pieces.writer, .channels = parts.channels, .gate = parts.clipboard,
+                                .clipboard = std::shared_ptr<platform::Clipboard>(std::move(*desktop))});
+  return pieces;
+}
+
+}  // namespace varno::api
