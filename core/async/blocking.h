@@ -6,8 +6,9 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/system_executor.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -21,17 +22,18 @@ boost::asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work) {
   namespace net = boost::asio;
   using Result = std::invoke_result_t<Work>;
   auto initiate = [](auto handler, Work call) {
-    // Counted as work of the waiting task's executor until the result is handed back.
-    auto guard = net::make_work_guard(net::get_associated_executor(handler));
-    net::post(net::system_executor(),
-              [handler = std::move(handler), call = std::move(call), guard = std::move(guard)]() mutable {
-                Result result = call();
-                auto executor = guard.get_executor();
-                net::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
-                  std::move(handler)(std::move(result));
-                });
-                guard.reset();
-              });
+    // The pool thread holds one copy of the waiting task's executor, tracked so that it counts as that
+    // executor's work until it is dropped, and no other (no work guard: a guard keeps an untracked copy after
+    // its work is released). A strand's copy lets go of the strand's record before its work, so the last thing
+    // the pool thread does to the executor's context is to release the work; the context may end right after.
+    auto executor = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+    net::post(net::system_executor(), [handler = std::move(handler), call = std::move(call),
+                                       executor = std::move(executor)]() mutable {
+      Result result = call();
+      net::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+        std::move(handler)(std::move(result));
+      });
+    });
   };
   co_return co_await net::async_initiate<const net::use_awaitable_t<>&, void(Result)>(initiate, net::use_awaitable,
                                                                                        std::move(work));

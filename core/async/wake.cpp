@@ -19,10 +19,17 @@ bool cancelled(const net::cancellation_state& state) { return state.cancelled() 
 
 }  // namespace
 
-net::awaitable<bool> Wake::wait() {
+std::uint64_t Wake::broadcasts() {
+  std::lock_guard lock(mutex_);
+  return broadcasts_;
+}
+
+net::awaitable<bool> Wake::wait() { return wait_since(broadcasts()); }
+
+net::awaitable<bool> Wake::wait_since(std::uint64_t seen) {
   // A task already cancelled does not wait.
   if (cancelled(co_await net::this_coro::cancellation_state)) co_return false;
-  const bool woken = co_await wait_once();
+  const bool woken = co_await wait_once(seen);
   // A wake-up that raced the task's cancellation belongs to another waiter.
   if (woken && cancelled(co_await net::this_coro::cancellation_state)) {
     notify_one();
@@ -31,13 +38,13 @@ net::awaitable<bool> Wake::wait() {
   co_return woken;
 }
 
-net::awaitable<bool> Wake::wait_once() {
+net::awaitable<bool> Wake::wait_once(std::uint64_t seen) {
   return net::async_initiate<const net::use_awaitable_t<>, void(bool)>(
-      [this](auto handler) {
+      [this, seen](auto handler) {
         auto slot = net::get_associated_cancellation_slot(handler);
         net::any_io_executor executor =
             net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
-        start_wait(std::move(handler), std::move(executor), slot);
+        start_wait(std::move(handler), std::move(executor), slot, seen);
       },
       net::use_awaitable);
 }
@@ -45,11 +52,13 @@ net::awaitable<bool> Wake::wait_once() {
 // Waiters are completed only after the lock is released: a woken task may end the owner of this object at
 // once, on another thread, and the lock must not be touched after that.
 void Wake::start_wait(net::any_completion_handler<void(bool)> handler, net::any_io_executor executor,
-                      net::cancellation_slot slot) {
+                      net::cancellation_slot slot, std::uint64_t seen) {
   auto waiter = std::make_shared<Waiter>(std::move(handler), std::move(executor));
   {
     std::lock_guard lock(mutex_);
-    if (!pending_) {
+    // A notify_all the caller has not seen leaves the kept wake-up to the next waiter.
+    const bool missed = broadcasts_ != seen;
+    if (!missed && !pending_) {
       if (slot.is_connected()) {
         waiter->slot = slot;
         slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { cancel(weak); });
@@ -57,7 +66,7 @@ void Wake::start_wait(net::any_completion_handler<void(bool)> handler, net::any_
       waiters_.push_back(std::move(waiter));
       return;
     }
-    pending_ = false;
+    if (!missed) pending_ = false;
   }
   complete(std::move(waiter), true);
 }
@@ -96,6 +105,7 @@ void Wake::notify_all() {
     std::lock_guard lock(mutex_);
     woken.swap(waiters_);
     pending_ = true;
+    ++broadcasts_;
   }
   for (auto& waiter : woken) complete(std::move(waiter), true);
 }

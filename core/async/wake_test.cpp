@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace varno::async {
@@ -104,6 +106,38 @@ TEST(Wake, WaitUntilEndsOnlyOnceItsStateHolds) {
   io.restart();
   io.run();
   EXPECT_TRUE(done.get());
+}
+
+// Two waiters both look at the state and find nothing, then the change and a notify_all come, and only then do
+// both begin to wait: both must end, not just the one that takes the kept wake-up.
+TEST(Wake, NotifyAllReachesEveryWaiterThatLookedBeforeIt) {
+  net::thread_pool pool(2);
+  Wake wake;
+  std::atomic<bool> raised = false;
+  std::latch looked(3);
+  std::latch notified(1);
+  std::vector<std::future<bool>> waits;
+  for (int i = 0; i < 2; ++i) {
+    auto first = std::make_shared<bool>(true);
+    waits.push_back(net::co_spawn(pool, wake.wait_until([&, first] {
+      const bool seen = raised.load();
+      if (std::exchange(*first, false)) {
+        looked.arrive_and_wait();
+        notified.wait();
+      }
+      return seen;
+    }),
+                                  net::use_future));
+  }
+  looked.arrive_and_wait();
+  raised = true;
+  wake.notify_all();
+  notified.count_down();
+  for (auto& wait : waits) {
+    ASSERT_EQ(wait.wait_for(60s), std::future_status::ready);
+    EXPECT_TRUE(wait.get());
+  }
+  pool.join();
 }
 
 // A waiter that looked at the state and found nothing must still see a change made from another thread before
