@@ -71,8 +71,7 @@ net::awaitable<std::expected<SharerSession, SessionError>> set_up_session(Signal
     co_return std::unexpected(SessionError::secure(std::move(sent.error())));
 
   auto pace = std::make_shared<PaceLimit>();
-  auto files = FileSession::start(
-      executor, control, request.viewer_minor >= 3, file_size_limit(*grant),
+  auto files = FileSession::start(control, request.viewer_minor >= 3, file_size_limit(*grant),
       FileSessionParts{media->connection, media->channels, media->control_sender, pace});
   co_return SharerSession(executor, SharerSetup{.signal = std::move(signal),
                                                 .join_id = std::move(request.join_id),

@@ -24,12 +24,12 @@ struct Targets {
     t.refine = [this](v1::RefineRequest request) { refines.push_back(std::move(request)); };
     t.status = std::make_shared<StatusCells>();
     t.clipboard = std::move(clipboard);
-    t.file_control = std::make_shared<FileControlQueue>(io.get_executor());
+    t.file_control = std::make_shared<FileControlQueue>();
     t.picture = std::make_shared<PictureControl>();
     t.displays = std::make_shared<DisplayList>();
     t.stop = std::make_shared<StopSignal>();
     t.update_offer = std::make_shared<UpdateOffer>();
-    idle = t.video_idle.renew(io.get_executor());
+    idle = t.video_idle.renew();
   }
 
   // What the message changed, in one comparable line.
@@ -217,7 +217,7 @@ TEST(ControlDispatch, FileMessagesWithoutAnOpenFileQueueAreDropped) {
 TEST(ControlDispatch, RenewingTheVideoIdleQueueEndsTheOldOne) {
   Targets viewer(SessionSide::viewer);
   auto first = viewer.idle;
-  auto second = viewer.t.video_idle.renew(viewer.io.get_executor());
+  auto second = viewer.t.video_idle.renew();
   handle_control_message(viewer.t, message([](auto& m) { m.mutable_video_idle()->set_last_frame(5); }));
   EXPECT_TRUE(first->ended());
   EXPECT_EQ(second->take_all(), std::vector<std::uint32_t>{5});

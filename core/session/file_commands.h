@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "session/one_shot.h"
+#include "async/one_shot.h"
 
 namespace varno::session {
 
@@ -43,7 +43,7 @@ using FileSendAnswer = std::expected<std::uint32_t, std::string>;
 
 struct SendFiles {
   std::vector<OutgoingFile> files;
-  OneShot<FileSendAnswer>::Sender reply;
+  async::OneShot<FileSendAnswer>::Sender reply;
 };
 struct AcceptOffer {
   std::uint32_t offer_id = 0;

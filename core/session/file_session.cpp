@@ -1,9 +1,6 @@
 #include "session/file_session.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <optional>
 
@@ -12,10 +9,10 @@ namespace varno::session {
 namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
 
-using CommandQueue = WakeQueue<FileCommand>;
+using CommandQueue = async::Queue<FileCommand>;
 
 struct FileCommandSender::Shared {
-  explicit Shared(net::any_io_executor executor) : queue(std::make_shared<CommandQueue>(std::move(executor))) {}
+  Shared() : queue(std::make_shared<CommandQueue>()) {}
   std::shared_ptr<CommandQueue> queue;
   std::atomic<std::size_t> ends{0};
 };
@@ -41,24 +38,26 @@ net::awaitable<void> run_commands(std::shared_ptr<CommandQueue> commands, std::s
       continue;
     }
     if (commands->ended()) co_return;
-    auto command_came = commands->wait();
-    auto message_came = control->wait();
+    auto command_came = commands->ready();
+    auto message_came = control->ready();
     (void)co_await (std::move(command_came) || std::move(message_came));
   }
 }
 
-net::awaitable<void> drain_chunks(std::optional<FileChunkQueue::Receiver> chunks) {
+net::awaitable<void> drain_chunks(std::optional<FileChunkReceiver> chunks) {
   if (chunks) {
-    while (auto chunk = co_await chunks->receive()) {
+    for (;;) {
+      auto next = chunks->receive();
+      if (!co_await std::move(next)) break;
     }
   }
   // The queue ended; the task goes on with its commands.
-  AsyncSignal never;
+  async::Wake never;
   (void)co_await never.wait();
 }
 
 net::awaitable<void> run_files(std::shared_ptr<CommandQueue> commands, std::shared_ptr<FileControlQueue> control,
-                               std::optional<FileChunkQueue::Receiver> chunks, std::shared_ptr<FileEvents> events) {
+                               std::optional<FileChunkReceiver> chunks, std::shared_ptr<FileEvents> events) {
   auto command_loop = run_commands(commands, control);
   auto chunk_loop = drain_chunks(std::move(chunks));
   (void)co_await (std::move(command_loop) || std::move(chunk_loop));
@@ -98,22 +97,21 @@ FileSession::FileSession(FileCommandSender commands, std::shared_ptr<FileEvents>
       files_allowed_(files_allowed),
       peer_supports_files_(peer_supports_files) {}
 
-FileSession FileSession::start(net::any_io_executor executor, bool files_allowed, bool peer_supports_files,
-                               std::uint64_t size_limit, FileSessionParts parts) {
-  auto shared = std::make_shared<FileCommandSender::Shared>(executor);
+FileSession FileSession::start(bool files_allowed, bool peer_supports_files, std::uint64_t size_limit,
+                               FileSessionParts parts) {
+  auto shared = std::make_shared<FileCommandSender::Shared>();
   auto commands = shared->queue;
   FileCommandSender sender(std::move(shared));
-  auto control = std::make_shared<FileControlQueue>(executor);
-  auto events = std::make_shared<FileEvents>(FileEvents::unbounded);
-  std::optional<FileChunkQueue::Receiver> chunks;
+  auto control = std::make_shared<FileControlQueue>();
+  auto events = std::make_shared<FileEvents>();
+  std::optional<FileChunkReceiver> chunks;
   if (files_allowed && peer_supports_files) {
-    auto [chunk_sender, chunk_receiver] = FileChunkQueue::make();
+    auto [chunk_sender, chunk_receiver] = async::make_queue_ends<share::v1::FileChunk>(file_chunk_queue_capacity);
     chunks.emplace(std::move(chunk_receiver));
-    start_file_channel_receiver(executor, parts.channels, std::move(chunk_sender));
+    parts.channels->start_file_channel_receiver(std::move(chunk_sender));
   }
-  // The task races its loops with ||, whose branches must not run at once on different threads: a strand keeps
-  // them on one at a time also when the executor is a pool.
-  net::co_spawn(net::make_strand(executor), run_files(commands, control, std::move(chunks), events), net::detached);
+  // On the session's strand, where the branches of the task's || never run at once.
+  parts.channels->spawn(run_files(commands, control, std::move(chunks), events));
   return FileSession(std::move(sender), std::move(events), std::move(control), size_limit, files_allowed,
                      peer_supports_files);
 }

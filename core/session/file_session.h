@@ -20,7 +20,7 @@
 #include "session/control_targets.h"
 #include "session/file_commands.h"
 #include "session/session_channels.h"
-#include "transport/async_queue.h"
+#include "async/queue.h"
 #include "varno/rendezvous/v1/envelope.pb.h"
 
 namespace varno::session {
@@ -29,7 +29,7 @@ namespace varno::session {
 inline constexpr std::uint64_t largest_file_bytes = 2'147'483'648;
 [[nodiscard]] std::uint64_t file_size_limit(const rendezvous::v1::SessionGrant& grant);
 
-using FileEvents = AsyncQueue<FileEvent>;
+using FileEvents = async::Queue<FileEvent>;
 
 // The session parts that the file transfer works with.
 struct FileSessionParts {
@@ -61,10 +61,10 @@ class FileCommandSender {
 
 class FileSession {
  public:
-  // Creates the queues and starts the file task on the executor; with both flags also the chunk queue and
-  // the file channel receiver. Never fails.
-  [[nodiscard]] static FileSession start(boost::asio::any_io_executor executor, bool files_allowed,
-                                         bool peer_supports_files, std::uint64_t size_limit, FileSessionParts parts);
+  // Creates the queues and starts the file task among the session's tasks (those of its channel set); with both
+  // flags also the chunk queue and the file channel receiver. Never fails.
+  [[nodiscard]] static FileSession start(bool files_allowed, bool peer_supports_files, std::uint64_t size_limit,
+                                         FileSessionParts parts);
 
   FileSession(FileSession&&) noexcept = default;
 

@@ -31,15 +31,15 @@ struct FilePeers {
   }
 
   FileSession start(bool allowed, bool supported) {
-    return FileSession::start(p.io.get_executor(), allowed, supported, largest_file_bytes,
+    return FileSession::start(allowed, supported, largest_file_bytes,
                               FileSessionParts{p.sharer(), channels, nullptr, std::make_shared<PaceLimit>()});
   }
 
   // The answer to a send request queued through `files`, or none when the task dropped it unanswered.
-  std::shared_ptr<OneShot<FileSendAnswer>::Receiver> send_request(const FileSession& files, bool* queued) {
-    auto [reply, answer] = OneShot<FileSendAnswer>::make();
+  std::shared_ptr<async::OneShot<FileSendAnswer>::Receiver> send_request(const FileSession& files, bool* queued) {
+    auto [reply, answer] = async::OneShot<FileSendAnswer>::make();
     *queued = files.send(SendFiles{{}, std::move(reply)});
-    return std::make_shared<OneShot<FileSendAnswer>::Receiver>(std::move(answer));
+    return std::make_shared<async::OneShot<FileSendAnswer>::Receiver>(std::move(answer));
   }
 
   // Whether the file task has ended: its event queue ends with it.
@@ -69,7 +69,10 @@ TEST(FileSession, TakesThePeersFileChannelOnlyWhenBothFlagsHold) {
     EXPECT_EQ(files.files_allowed(), c.allowed);
     EXPECT_EQ(files.peer_supports_files(), c.supported);
     ASSERT_TRUE(f.p.run(SecureChannel::open(f.p.viewer(), file_channel)).has_value());
-    // The file channel receiver takes the channel when it runs; otherwise it is still there to take.
+    // The file channel receiver takes the channel when it runs (on the session's strand, so the runtime runs
+    // until nothing is ready first); otherwise it is still there to take.
+    f.p.io.restart();
+    f.p.io.poll();
     const bool still_there = f.p.run([](std::shared_ptr<SessionChannels> channels) -> net::awaitable<bool> {
       net::steady_timer timer(co_await net::this_coro::executor, 200ms);
       auto accepted = channels->accept(file_channel);
@@ -113,7 +116,7 @@ TEST(FileSession, CommandsBeforeTheStopAreTakenAndLaterOnesDropped) {
 
 TEST(FileSession, EndsWhenEverySendingEndIsGone) {
   FilePeers f;
-  auto events = std::make_shared<FileEvents>(FileEvents::unbounded);
+  auto events = std::make_shared<FileEvents>();
   {
     auto files = f.start(false, false);
     auto copy = files.clone();

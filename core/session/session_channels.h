@@ -5,12 +5,13 @@
 // the session's tasks each take their channel from the queue of its byte: input (4), refinement tiles (3),
 // clipboard (10) and files (11). Streams announcing any other byte are closed. Created by the sharer's and
 // the viewer's set-up right after the control channel exists, and shared by reference counting between the
-// session and the tasks that take channels; dropping the last reference aborts the accept loop and closes
-// every channel still queued.
+// session and the tasks that take channels; dropping the last reference stops the set's tasks and closes every
+// channel still queued.
+//
+// The set's task group is the session's: the accept loop and the tasks that serve the peer's channels for the
+// session (the file channel receiver, the file task) run on its strand and end with the set.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -19,9 +20,18 @@
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
-#include "session/file_chunk_queue.h"
+#include "async/queue_ends.h"
+#include "async/task_group.h"
+#include "varno/share/v1/files.pb.h"
 
 namespace varno::session {
+
+// File chunks on their way from the file channel receiver to the file session. The queue holds at most 8
+// chunks: while it is full the receiver stops reading its stream, so a slow file session slows the peer's
+// sending through the stream's flow control instead of buffering the file in memory.
+inline constexpr std::size_t file_chunk_queue_capacity = 8;
+using FileChunkSender = async::QueueSender<share::v1::FileChunk>;
+using FileChunkReceiver = async::QueueReceiver<share::v1::FileChunk>;
 
 // Whether the peer may drive this machine's pointer and keyboard: only then is an input channel of the peer
 // taken. The sharer's set takes it when it granted the viewer control; the viewer's set never does.
@@ -42,24 +52,24 @@ class SessionChannels {
   // The wait holds no reference to the set.
   [[nodiscard]] boost::asio::awaitable<std::expected<SecureChannel, SecureError>> accept(std::uint8_t channel);
 
+  // Starts a task of the session in the set's group.
+  void spawn(boost::asio::awaitable<void> task) { tasks_.spawn(std::move(task)); }
+
+  // Reads the file chunks of the peer's file channel (11) in order and hands them to the file session through
+  // the chunk queue; started only when both sides allow files. It ends quietly, dropping its end of the queue,
+  // when the channel cannot be taken, a record or message is refused ("message is too large", "invalid file
+  // message", "file chunk is too long", a sequence out of step), the stream ends, the file session dropped its
+  // end of the queue, or with the set.
+  void start_file_channel_receiver(FileChunkSender chunks);
+
   struct Queues;
 
  private:
-  SessionChannels(boost::asio::strand<boost::asio::any_io_executor> strand, std::shared_ptr<Queues> queues,
-                  PeerInput input);
+  SessionChannels(async::TaskGroup tasks, std::shared_ptr<Queues> queues, PeerInput input);
 
-  boost::asio::strand<boost::asio::any_io_executor> strand_;
+  async::TaskGroup tasks_;
   std::shared_ptr<Queues> queues_;
-  std::shared_ptr<boost::asio::cancellation_signal> stop_loop_;
   PeerInput input_;
 };
-
-// Reads the file chunks of the peer's file channel (11) in order and hands them to the file session through
-// the chunk queue; started as a detached task only when both sides allow files. It ends quietly, dropping its
-// end of the queue, when the channel cannot be taken, a record or message is refused ("message is too large",
-// "invalid file message", "file chunk is too long", a sequence out of step), the stream ends, or the file
-// session dropped its end of the queue.
-void start_file_channel_receiver(boost::asio::any_io_executor executor, std::shared_ptr<SessionChannels> channels,
-                                 FileChunkQueue::Sender chunks);
 
 }  // namespace varno::session

@@ -213,9 +213,9 @@ TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
 struct FileStream {
   explicit FileStream(PeerInput input = PeerInput::accepted) {
     channels = SessionChannels::start(p.io.get_executor(), p.sharer(), input);
-    auto [sender, receiver] = FileChunkQueue::make();
+    auto [sender, receiver] = async::make_queue_ends<share::v1::FileChunk>(file_chunk_queue_capacity);
     chunks.emplace(std::move(receiver));
-    start_file_channel_receiver(p.io.get_executor(), channels, std::move(sender));
+    channels->start_file_channel_receiver(std::move(sender));
   }
 
   RecordWriter open() {
@@ -226,7 +226,7 @@ struct FileStream {
 
   ChannelPeers p;
   std::shared_ptr<SessionChannels> channels;
-  std::optional<FileChunkQueue::Receiver> chunks;
+  std::optional<FileChunkReceiver> chunks;
 };
 
 Bytes chunk_frame(std::uint32_t offer, std::uint32_t file, std::size_t size) {

@@ -42,14 +42,14 @@ TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
     auto [a, b] = varno::test::MemoryLink::make_pair(pool.get_executor());
     SecureConnection own{b, sessions.sharer};
     auto channels = SessionChannels::start(pool.get_executor(), own, PeerInput::refused);
-    auto files = FileSession::start(pool.get_executor(), true, true, largest_file_bytes,
+    auto files = FileSession::start(true, true, largest_file_bytes,
                                     FileSessionParts{own, std::move(channels), nullptr, nullptr});
     std::vector<std::thread> senders;
-    std::vector<std::vector<OneShot<FileSendAnswer>::Receiver>> answers(3);
+    std::vector<std::vector<async::OneShot<FileSendAnswer>::Receiver>> answers(3);
     for (int t = 0; t < 3; ++t) {
       senders.emplace_back([&, t, copy = files.clone()] {
         for (int i = 0; i < 50; ++i) {
-          auto [reply, answer] = OneShot<FileSendAnswer>::make();
+          auto [reply, answer] = async::OneShot<FileSendAnswer>::make();
           (void)copy.send(SendFiles{{}, std::move(reply)});
           answers[t].push_back(std::move(answer));
           if (t == 0 && i == 25) files.stop();

@@ -3,7 +3,7 @@
 namespace varno::session {
 
 namespace net = boost::asio;
-using Clock = MediaClock::Clock;
+using Clock = async::Clock;
 
 namespace {
 
@@ -52,7 +52,7 @@ struct FirstFrameExchange {
 SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
     : pace(std::move(setup.pace)),
       shared_displays(display_list(setup.displays)),
-      resends(std::make_shared<ResendQueue>(executor, resend_queue_capacity)),
+      resends(std::make_shared<ResendQueue>(resend_queue_capacity)),
       refine(std::make_shared<RefineSlot>()),
       viewer_protocol_minor(setup.viewer_protocol_minor),
       control_allowed(setup.control_allowed),
@@ -66,7 +66,7 @@ SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
 }
 
 net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wait_for_first_frame(
-    std::array<std::shared_ptr<WakeAll>, 3> wakes) {
+    std::array<std::shared_ptr<async::Wake>, 3> wakes) {
   FirstFrameExchange exchange(&parts, parts.timing.clock->now() + parts.timing.first_frame_limit);
   const auto deadline = exchange.deadline;
   WaitSources sources{.poll_own = [&exchange] { return exchange.poll(); },
@@ -83,7 +83,7 @@ net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wa
   co_return std::move(exchange.outcome);
 }
 
-net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<WakeAll>, 4> wakes) {
+net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<async::Wake>, 4> wakes) {
   auto wait = parts.wait_until_ended({wakes.begin(), wakes.end()}, WaitSources::Order::own_first);
   co_return co_await std::move(wait);
 }

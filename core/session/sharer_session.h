@@ -43,10 +43,10 @@ struct SharerSession {
   // reservation back (ReleaseReservation) first; a failed server send gives its failure instead. The report
   // is looked at before the wake-ups, which end the wait with their number and nothing sent.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> wait_for_first_frame(
-      std::array<std::shared_ptr<WakeAll>, 3> wakes);
+      std::array<std::shared_ptr<async::Wake>, 3> wakes);
   // The end code of the session's end watch, looked at before the wake-ups 1 to 4.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
-      std::array<std::shared_ptr<WakeAll>, 4> wakes);
+      std::array<std::shared_ptr<async::Wake>, 4> wakes);
   // Close to the viewer, SessionEnded to the server, then the session is released.
   [[nodiscard]] static boost::asio::awaitable<std::expected<void, SessionError>> end(SharerSession session,
                                                                                      std::uint32_t reason);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "media/shared_flag.h"
-#include "session/wake_all.h"
+#include "async/wake.h"
 
 namespace varno::session {
 
@@ -28,12 +28,12 @@ class StopSignal {
   // Completes at once when `done` holds (for example the flag is raised, or an update order is there), else
   // at the next raise or update order; a raise or order given before the wait is not kept for it. False when
   // the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<bool> wait(std::function<bool()> done) { return wake_.wait(std::move(done)); }
+  [[nodiscard]] boost::asio::awaitable<bool> wait(std::function<bool()> done);
 
  private:
   mutable std::mutex order_lock_;
   std::optional<std::string> update_order_;
-  WakeAll wake_;
+  async::Wake wake_;
   std::shared_ptr<SharedFlag> stop_flag_ = std::make_shared<SharedFlag>();
 };
 
