@@ -6,7 +6,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -28,6 +27,7 @@
 namespace {
 
 namespace net = boost::asio;
+namespace async = varno::async;
 using namespace varno::session;
 using Clock = std::chrono::steady_clock;
 
@@ -46,11 +46,6 @@ template <class T>
 T must(std::expected<T, SessionError> result, const char* step) {
   if (!result) throw std::runtime_error(std::string(step) + ": " + result.error().text());
   return std::move(*result);
-}
-
-net::awaitable<void> async::sleep_for(std::chrono::milliseconds duration) {
-  net::steady_timer timer(co_await net::this_coro::executor, duration);
-  co_await timer.async_wait(net::use_awaitable);
 }
 
 // The access request, with the moment it returned.
