@@ -8,6 +8,7 @@
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
 #include "media/debug_log.h"
+#include "protocol-share/control/control_values.h"
 #include "session/request_access.h"
 
 namespace varno::api {
@@ -17,9 +18,9 @@ using namespace net::experimental::awaitable_operators;
 
 namespace {
 
-constexpr std::uint32_t stopped = 0;
-constexpr std::uint32_t away_too_long = 1;
-constexpr std::uint32_t updating = 3;
+constexpr std::uint32_t stopped = close_reason_to_wire(share::CloseReason::user_stopped);
+constexpr std::uint32_t away_too_long = close_reason_to_wire(share::CloseReason::viewer_away);
+constexpr std::uint32_t updating = close_reason_to_wire(share::CloseReason::updating);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "api/share/share_handle.h"
 #include "host/service_pipe.h"
 #include "media/debug_log.h"
+#include "protocol-share/control/control_values.h"
 #include "video/capture_slot.h"
 
 namespace varno::api {
@@ -22,10 +23,9 @@ using namespace net::experimental::awaitable_operators;
 
 namespace {
 
-// Close reasons.
-constexpr std::uint32_t stopped = 0;
-constexpr std::uint32_t capture_failed = 2;
-constexpr std::uint32_t updating = 3;
+constexpr std::uint32_t stopped = close_reason_to_wire(share::CloseReason::user_stopped);
+constexpr std::uint32_t capture_failed = close_reason_to_wire(share::CloseReason::sharer_failed);
+constexpr std::uint32_t updating = close_reason_to_wire(share::CloseReason::updating);
 
 ConnectionPath path_of(session::MediaPath path) {
   switch (path) {

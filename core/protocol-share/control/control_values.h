@@ -26,6 +26,9 @@ enum class CloseReason : std::int32_t {
 
 // A receiver takes any value outside the table as the user stopping the session.
 [[nodiscard]] CloseReason close_reason_from_wire(std::int32_t reason);
+[[nodiscard]] constexpr std::uint32_t close_reason_to_wire(CloseReason reason) {
+  return static_cast<std::uint32_t>(reason);
+}
 
 // AdminWindowsUnreachable.reason: what the sharer's helper service answered.
 enum class AdminWindowsReason : std::int32_t {
