@@ -219,7 +219,7 @@ TEST_F(ShareFlow, BadCodesAndLinks) {
     EXPECT_EQ(failure_of(start_join(text)), x.failure);
   }
   // The prefix reaches the sharer, whose pairing then fails on the wrong digits: no request, and the join fails.
-  EXPECT_TRUE(failure_of(start_join(wrong)).has_value());
+  EXPECT_EQ(failure_of(start_join(wrong)), F::notAvailable);
   EXPECT_FALSE(request.ready()) << "a failed pairing is no request";
   Pending<void, F> stopped;
   share.stop(stopped.done());
