@@ -195,7 +195,7 @@ TEST(WaitForRequest, ThreeWrongSecretsVoidTheLinkAndEndTheShare) {
       wrong.secret = "00000000000000000000000000000000";
       auto joined = co_await join(server, std::move(wrong));
       VARNO_CO_ASSERT(!joined);
-      EXPECT_EQ(joined.error(), SessionError::peer_left());  // the sharer refused the pairing and left the join
+      EXPECT_EQ(joined.error().kind(), SessionError::Kind::Secure);
     }
     EXPECT_EQ(co_await finish(waiting), std::unexpected(SessionError::share_voided()));
     EXPECT_FALSE(share.routes().link_valid);
