@@ -263,7 +263,7 @@ TEST(WaitForRequest, ASecondViewersTrafficDoesNotBreakAPairing) {
     v1::CancelJoin cancel;
     cancel.set_join_id(second.join_id);
     must(second.connection.send(std::move(cancel)), "cancel");
-    co_await test::sleep_for(50ms);
+    co_await async::sleep_for(50ms);
 
     auto session = co_await test::pair_raw(first, share.routes().link_secret);
     must(first.connection.send_to_peer(*session, first.join_id, test::hello_message(2)), "hello");

@@ -258,7 +258,7 @@ TEST_F(ShareFlow, UpdateOfferOrderAndEnd) {
   EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::updating);
   EXPECT_TRUE(ended.get(loop_));
   EXPECT_EQ(failure_of(viewer_end.get(loop_)), F::peerUpdating);
-  // The session's stop signal is raised: no further order comes.
+  // The session's update orders are closed: no further order comes.
   Pending<std::string, F> after;
   a.share.nextUpdateOrder(after.done());
   EXPECT_EQ(failure_of(after.get(loop_)), F::cancelled);
