@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "peer_words.h"
@@ -74,15 +76,20 @@ PeerProcess::PeerProcess(const Options& options) {
 PeerProcess::~PeerProcess() {
   if (input_ >= 0) ::close(input_);
   if (pid_ > 0) {
-    // It lets go of its handles and leaves when its input ends; a minute is plenty on a busy machine.
+    // It lets go of its handles and leaves when its input ends, which ends its output; a minute is plenty on a
+    // busy machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && read_some(std::chrono::seconds(1))) {
+    bool left = false;
+    while (!left && std::chrono::steady_clock::now() < deadline) left = !read_some(std::chrono::seconds(1));
+    if (!left) {
+      ADD_FAILURE() << "a peer program did not leave when its input ended";
+      ::kill(pid_, SIGKILL);
     }
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
+    ::waitpid(pid_, &status, 0);
+    // A sanitizer's report or a crash while the program lets go of its handles and leaves.
+    if (left && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+      ADD_FAILURE() << "a peer program ended badly (status " << status << ")";
   }
   if (output_ >= 0) ::close(output_);
 }

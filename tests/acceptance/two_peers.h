@@ -82,6 +82,12 @@ class TwoPeers : public ::testing::Test {
     std::optional<std::uint64_t> viewer_file_size_limit;
   };
 
+  // Both programs leave first, each checked for a clean exit.
+  void TearDown() override {
+    viewer.reset();
+    sharer.reset();
+  }
+
   // The server, both displays (the sharer's with a still pattern and no pointer image) and both programs.
   void start(Start how);
   void start() { start(Start{}); }
