@@ -26,6 +26,8 @@ struct Path {
   bool sharer_stops;
 };
 
+void PrintTo(const Path& p, std::ostream* out) { *out << p.name; }
+
 class ShareOnPath : public TwoPeers, public ::testing::WithParamInterface<Path> {};
 
 // Pictures, then the viewer's pointer and keys on the sharer's display, then one side's stop ends both.
