@@ -79,6 +79,9 @@ void ShareHandle::tear_down_side_tasks() {
   if (capture_started_.exchange(false)) media_api::stop_sharer_capture();
   if (auto files = files_.get()) (*files)->stop();
   if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
+  // The input receiver would otherwise wait for the viewer to close its input channel, keeping what the viewer
+  // holds pressed on this desktop after the session ended here.
+  session_tasks_.stop();
   if (auto stop = stop_signal_.get()) (*stop)->raise();
 }
 
