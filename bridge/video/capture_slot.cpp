@@ -79,8 +79,10 @@ bool CaptureSlot::send_input_to_helper(const platform::InputEvent& event) {
 }
 
 CaptureSlot& capture_slot() {
-  static CaptureSlot slot(share_sink());
-  return slot;
+  // Never destroyed: a share handle let go on the runtime's threads still stops its capture while the process
+  // exits, after the statics made since the call layer started are gone.
+  static auto* const slot = new CaptureSlot(share_sink());
+  return *slot;
 }
 
 }  // namespace varno::video

@@ -101,8 +101,9 @@ bool PictureStore::copy(std::uint8_t* destination, std::size_t length) {
 }
 
 PictureStore& pictures() {
-  static PictureStore store;
-  return store;
+  // Never destroyed: a decoder thread may still store a picture while the process exits.
+  static auto* const store = new PictureStore;
+  return *store;
 }
 
 void show_picture(Picture picture) { pictures().show_picture(std::move(picture)); }

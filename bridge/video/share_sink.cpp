@@ -120,8 +120,10 @@ void ShareSinkCell::capture_gave_up() {
 }
 
 const std::shared_ptr<ShareSinkCell>& share_sink() {
-  static const auto cell = std::make_shared<ShareSinkCell>();
-  return cell;
+  // Never destroyed: a share handle let go on the runtime's threads still detaches its session while the
+  // process exits.
+  static const auto* const cell = new std::shared_ptr<ShareSinkCell>(std::make_shared<ShareSinkCell>());
+  return *cell;
 }
 
 }  // namespace varno::video

@@ -80,6 +80,9 @@ void ShareHandle::tear_down_side_tasks() {
   if (auto files = files_.get()) (*files)->stop();
   if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
   if (auto orders = update_orders_.get()) (*orders)->close();
+  // The input receiver would otherwise wait for the viewer to close its input channel, keeping what the viewer
+  // holds pressed on this desktop after the session ended here.
+  session_tasks_.stop();
 }
 
 }  // namespace varno::api

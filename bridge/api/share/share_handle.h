@@ -103,7 +103,9 @@ class ShareHandle {
 
   // Sets `decided` and wakes a withdrawal wait, which then lets go of the stage.
   void decide();
-  // Stops what runs beside the session: capture, file transfer and the wait for update orders.
+  // Stops what runs beside the session: capture, file transfer, clipboard following, the wait for update orders
+  // and the session's tasks (the input receiver lets go of every key and button the viewer holds). A share runs
+  // one session at most, so its tasks are not started again.
   void tear_down_side_tasks();
   // Tells the viewer when administrator windows are out of reach, after an approval with control.
   [[nodiscard]] boost::asio::awaitable<void> report_admin_windows(const session::SharerSession& session);
