@@ -5,9 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -18,6 +16,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "async/clock.h"
+#include "async/task_group.h"
+#include "async/wake.h"
 #include "fixtures/signal_server.h"
 #include "session/open_share.h"
 #include "session/request_access.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace net = boost::asio;
+namespace async = varno::async;
 using namespace varno::session;
 using Clock = std::chrono::steady_clock;
 
@@ -46,11 +48,6 @@ T must(std::expected<T, SessionError> result, const char* step) {
   return std::move(*result);
 }
 
-net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
-  net::steady_timer timer(co_await net::this_coro::executor, duration);
-  co_await timer.async_wait(net::use_awaitable);
-}
-
 // The access request, with the moment it returned.
 struct Asking {
   std::optional<AccessOutcome> outcome;
@@ -66,28 +63,27 @@ net::awaitable<Clock::duration> one_session(varno::fixture::SignalServer& server
   auto share = must(co_await register_share(server.url(), identity("sharer"), signal, sharer_me, std::nullopt),
                     "register");
   std::optional<std::expected<PendingRequest, SessionError>> pending;
-  net::co_spawn(executor, [](OpenShare& s, auto& out) -> net::awaitable<void> {
+  async::TaskGroup tasks(executor);
+  tasks.spawn([](OpenShare& s, auto& out) -> net::awaitable<void> {
     out.emplace(co_await s.wait_for_request());
-  }(share, pending), net::detached);
+  }(share, pending));
   const JoinTarget target = JoinLink{.session_id = share.routes().session_id, .secret = share.routes().link_secret};
   auto joined = must(co_await join_share(server.url(), identity("viewer"), signal, target), "join");
 
   const PeerInfo viewer_me{.name = "Noy"};
   auto asking = std::make_shared<Asking>();
-  auto stop = std::make_shared<WakeAll>();
-  net::co_spawn(executor,
-                [](auto request, std::shared_ptr<Asking> out) -> net::awaitable<void> {
-                  out->outcome.emplace(co_await std::move(request));
-                  out->returned = Clock::now();
-                }(request_access(std::move(joined), viewer_me, std::nullopt, stop, settings), asking),
-                net::detached);
-  while (!pending) co_await sleep_for(std::chrono::milliseconds(1));
+  auto stop = std::make_shared<async::Wake>();
+  tasks.spawn([](auto request, std::shared_ptr<Asking> out) -> net::awaitable<void> {
+    out->outcome.emplace(co_await std::move(request));
+    out->returned = Clock::now();
+  }(request_access(std::move(joined), viewer_me, std::nullopt, stop, settings), asking));
+  while (!pending) co_await async::sleep_for(std::chrono::milliseconds(1));
   auto request = must(std::move(*pending), "wait for request");
 
   const auto approved_at = Clock::now();
   auto sharer = must(co_await OpenShare::approve(std::move(share), std::move(request), true, true, settings),
                      "approve");
-  while (!asking->outcome) co_await sleep_for(std::chrono::milliseconds(1));
+  while (!asking->outcome) co_await async::sleep_for(std::chrono::milliseconds(1));
   if (!std::holds_alternative<ViewerSession>(*asking->outcome)) throw std::runtime_error("request access failed");
   if (std::get<ViewerSession>(*asking->outcome).parts.path != MediaPath::direct_quic)
     throw std::runtime_error("not the direct path");

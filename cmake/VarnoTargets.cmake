@@ -1,10 +1,16 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# varno_test(NAME LABEL <labels> SOURCES <files> LIBS <targets>)
-# One GoogleTest program; each of its tests becomes a CTest test carrying the given labels. The helpers in
+# varno_test(NAME [CONCURRENCY] SOURCES <files> LIBS <targets>)
+# One GoogleTest program; each of its tests becomes a CTest test labelled with its component, the folder it lives
+# in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
+# folder), so that `-L session` runs every test under core/session. CONCURRENCY adds the label `concurrency`,
+# for programs that share state between threads; `make tsan` runs those. The helpers in
 # tests/support (hex text, running a peer program) are on its include path and linked in.
 function(varno_test name)
-  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "varno_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}; the label comes from the folder")
+  endif()
   if(NOT VARNO_TESTS)
     return()
   endif()
@@ -19,6 +25,16 @@ function(varno_test name)
     VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VARNO_PYTHON="${VARNO_PYTHON}")
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" ";" parts "${folder}")
+  list(GET parts 0 T_LABEL)
+  list(LENGTH parts depth)
+  if(depth GREATER 1 AND T_LABEL MATCHES "^(core|bridge|server|tests)$")
+    list(GET parts 1 T_LABEL)
+  endif()
+  if(T_CONCURRENCY)
+    list(APPEND T_LABEL concurrency)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
   # The labels are set by a script of their own that CTest runs after the discovery: the discovery's PROPERTIES
   # would split a list of labels into separate properties.

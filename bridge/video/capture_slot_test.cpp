@@ -69,10 +69,10 @@ class CaptureSlotTest : public testing::Test {
   void SetUp() override {
     const auto ex = io.get_executor();
     frames = sink->attach_share_session(
-        ex, {std::make_shared<SharedFlag>(), std::make_shared<RefineSlot>(), std::make_shared<VideoQueue>(ex),
+        ex, {std::make_shared<SharedFlag>(), std::make_shared<RefineSlot>(), std::make_shared<VideoQueue>(),
              std::make_shared<PaceLimit>(), std::make_shared<PictureControl>(),
-             std::make_shared<WakeQueue<std::uint32_t>>(ex), std::make_shared<WakeQueue<bool>>(ex),
-             std::make_shared<Notifier>(ex)});
+             std::make_shared<async::Queue<std::uint32_t>>(), std::make_shared<async::Queue<bool>>(),
+             std::make_shared<async::Wake>()});
   }
 
   CaptureEnvironment environment(bool desktop_works) {

@@ -15,7 +15,7 @@ ShareSinkCell::Sink::~Sink() {
 
 std::shared_ptr<FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
                                                                 ShareSinkParts parts) {
-  auto frames = std::make_shared<FrameQueue>(executor, frame_queue_capacity);
+  auto frames = std::make_shared<FrameQueue>(frame_queue_capacity);
   std::lock_guard guard(lock_);
   sink_.reset();
   sink_.emplace(frames, std::move(parts));
@@ -116,7 +116,7 @@ bool ShareSinkCell::keyframe_asked() {
 void ShareSinkCell::capture_gave_up() {
   debug_log("capture gave up");
   std::lock_guard guard(lock_);
-  if (sink_) sink_->parts.gave_up->notify();
+  if (sink_) sink_->parts.gave_up->notify_one();
 }
 
 const std::shared_ptr<ShareSinkCell>& share_sink() {

@@ -17,9 +17,9 @@
 #include "host/picture_control.h"
 #include "host/refine_areas.h"
 #include "host/video_records.h"
-#include "media/notifier.h"
+#include "async/wake.h"
 #include "media/shared_flag.h"
-#include "media/wake_queue.h"
+#include "async/queue.h"
 
 namespace varno::video {
 
@@ -30,9 +30,9 @@ struct ShareSinkParts {
   std::shared_ptr<VideoQueue> video_queue;
   std::shared_ptr<PaceLimit> pace_limit;
   std::shared_ptr<PictureControl> picture_control;
-  std::shared_ptr<WakeQueue<std::uint32_t>> display_shown;  // read by the displays watcher
-  std::shared_ptr<WakeQueue<bool>> screen_hidden;           // read by the screen watcher
-  std::shared_ptr<Notifier> gave_up;                        // tells the sharing API that capture gave up
+  std::shared_ptr<async::Queue<std::uint32_t>> display_shown;  // read by the displays watcher
+  std::shared_ptr<async::Queue<bool>> screen_hidden;           // read by the screen watcher
+  std::shared_ptr<async::Wake> gave_up;                    // tells the sharing API that capture gave up
 };
 
 class ShareSinkCell : public host::CaptureSink {

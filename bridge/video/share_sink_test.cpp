@@ -16,9 +16,9 @@ class ShareSinkTest : public testing::Test {
             video_queue,
             pace_limit,
             picture_control,
-            std::make_shared<WakeQueue<std::uint32_t>>(ex),
-            std::make_shared<WakeQueue<bool>>(ex),
-            std::make_shared<Notifier>(ex)};
+            std::make_shared<async::Queue<std::uint32_t>>(),
+            std::make_shared<async::Queue<bool>>(),
+            std::make_shared<async::Wake>()};
   }
   static EncodedFrame frame(std::uint32_t capture_ms, std::optional<Bytes> changed = Bytes{0}) {
     return {Bytes{1, 2, 3}, std::move(changed), capture_ms, false};
@@ -27,7 +27,7 @@ class ShareSinkTest : public testing::Test {
   boost::asio::io_context io;
   std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
   std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
-  std::shared_ptr<VideoQueue> video_queue = std::make_shared<VideoQueue>(io.get_executor());
+  std::shared_ptr<VideoQueue> video_queue = std::make_shared<VideoQueue>();
   std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();
   std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
   ShareSinkCell sink;

@@ -1,12 +1,16 @@
-// The main program's view: pictures of the decoder thread reach a listener registered through the exports, and
+// The main program's view: pictures of the decoder reach a listener registered through the exports, and
 // the copy is exactly the published picture.
 #include "video/video_exports.h"
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
+#include "async/task_group.h"
 #include "video/decoder_thread.h"
 #include "video/picture_store.h"
 
@@ -33,6 +37,17 @@ class FakeDecoder : public platform::H264Decoder {
 
  private:
   std::function<void()> on_end_;
+};
+
+// The decoder's task group, run on a thread of its own until the decoder ends.
+struct DecoderRun {
+  explicit DecoderRun(boost::asio::awaitable<void> decoder) {
+    tasks.spawn(std::move(decoder));
+    runner = std::jthread([this] { io.run(); });
+  }
+  boost::asio::io_context io;
+  async::TaskGroup tasks{io.get_executor()};
+  std::jthread runner;
 };
 
 // What the main program's listener saw, guarded as its own buffer would be.
@@ -62,14 +77,14 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
 
   auto [sender, receiver] = viewer::DecodeQueue::make();
   auto state = std::make_shared<viewer::PictureState>();
-  start_decoder_thread(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(), state,
-                       [&main]() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
-                         return std::make_unique<FakeDecoder>([&main] {
-                           std::lock_guard guard(main.lock);
-                           main.decoder_ended = true;
-                           main.changed.notify_all();
-                         });
-                       });
+  DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
+                                 state, [&main]() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
+                                   return std::make_unique<FakeDecoder>([&main] {
+                                     std::lock_guard guard(main.lock);
+                                     main.decoder_ended = true;
+                                     main.changed.notify_all();
+                                   });
+                                 }));
 
   const auto now = std::chrono::steady_clock::now();
   ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{40}, 0, true, 0, now}), viewer::PushResult::queued);
@@ -79,7 +94,7 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
     EXPECT_EQ(main.copies[0], FakeDecoder::picture_bytes(40));
   }
   ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{90}, 1, false, 33, now}), viewer::PushResult::queued);
-  sender = viewer::DecodeSender{};  // the thread ends once the queue is empty
+  sender = viewer::DecodeSender{};  // the decoder ends once the queue is empty
   {
     std::unique_lock guard(main.lock);
     ASSERT_TRUE(main.changed.wait_for(guard, 5s, [&] { return main.decoder_ended; }));
@@ -100,11 +115,11 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
 
 TEST(VideoExports, DecoderThatCannotOpenClosesTheQueue) {
   auto [sender, receiver] = viewer::DecodeQueue::make();
-  start_decoder_thread(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
-                       std::make_shared<viewer::PictureState>(),
-                       []() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
-                         return std::unexpected("no decoder here");
-                       });
+  DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
+                                 std::make_shared<viewer::PictureState>(),
+                                 []() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
+                                   return std::unexpected("no decoder here");
+                                 }));
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (sender.push(viewer::BlocksJob{}) != viewer::PushResult::closed && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);

@@ -75,7 +75,10 @@ class OneShot {
           if (state_->value) co_return std::exchange(state_->value, std::nullopt);
           if (state_->sender_gone || state_->answered) co_return std::nullopt;
         }
-        auto ready = state_->ready.wait();
+        auto ready = state_->ready.wait_until([state = state_] {
+          std::lock_guard guard(state->lock);
+          return state->value || state->sender_gone || state->answered;
+        });
         if (!co_await std::move(ready)) co_return std::nullopt;
       }
     }

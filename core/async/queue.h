@@ -3,9 +3,11 @@
 // any thread. Pushing waits for room (push) or gives up at once (try_push); taking waits for an item (pop) or
 // looks without waiting (try_pop, take_all). Once closed, pushes fail and takers still get every item queued
 // before it, then the end. A cancelled wait takes nothing and loses nothing: an item is only ever moved out
-// by the call that returns it.
+// by the call that returns it. Each item wakes one waiting taker, the longest waiting first; a task that waits
+// with ready() instead of pop() must be the queue's only taker.
 #include <boost/asio/awaitable.hpp>
 
+#include <concepts>
 #include <cstddef>
 #include <deque>
 #include <limits>
@@ -34,16 +36,35 @@ class Queue {
       if (closed_ || items_.size() >= capacity_) return false;
       items_.push_back(std::move(item));
     }
-    // Every taker looks: one that only waits for readiness must not swallow a popper's wake-up.
-    items_ready_.notify_all();
+    items_ready_.notify_one();
     return true;
+  }
+  // Queues the item even past the bound; false only once the queue is closed. For a small item that must follow
+  // what is queued and cannot wait, such as the end mark of something dropped.
+  [[nodiscard]] bool push_past_bound(T&& item) {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return false;
+      items_.push_back(std::move(item));
+    }
+    items_ready_.notify_one();
+    return true;
+  }
+  [[nodiscard]] bool try_push(const T& item)
+    requires std::copy_constructible<T>
+  {
+    T copy = item;
+    return try_push(std::move(copy));
   }
 
   // Waits for room. False, with the item dropped, once the queue is closed or when the wait was cancelled.
   [[nodiscard]] boost::asio::awaitable<bool> push(T item) {
     bool pushed = try_push(std::move(item));
     while (!pushed && !closed()) {
-      auto room = room_.wait();
+      auto room = room_.wait_until([this] {
+        std::lock_guard lock(mutex_);
+        return closed_ || items_.size() < capacity_;
+      });
       if (!co_await std::move(room)) break;
       pushed = try_push(std::move(item));
     }
@@ -58,8 +79,8 @@ class Queue {
         if (!items_.empty()) co_return take_front_locked();
         if (closed_) co_return std::nullopt;
       }
-      auto ready = items_ready_.wait();
-      if (!co_await std::move(ready)) co_return std::nullopt;
+      auto came = ready();
+      if (!co_await std::move(came)) co_return std::nullopt;
     }
   }
 
@@ -117,7 +138,7 @@ class Queue {
   T take_front_locked() {
     T item = std::move(items_.front());
     items_.pop_front();
-    room_.notify_one();
+    room_.notify_all();
     return item;
   }
 

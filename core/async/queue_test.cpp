@@ -1,4 +1,5 @@
 #include "async/queue.h"
+#include "async/queue_ends.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -141,6 +142,49 @@ TEST(Queue, ManyPushersAndTakersOnAPoolHandOverEveryItemOnce) {
   pool.join();
   ASSERT_EQ(all.size(), static_cast<std::size_t>(pushers * per_pusher));
   EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size()) << "an item was taken twice";
+}
+
+TEST(QueueEnds, DroppingEitherEndTellsTheOtherSide) {
+  struct Case {
+    const char* name;
+    bool drop_taker;
+  };
+  for (const auto c : {Case{"pusher dropped", false}, Case{"taker dropped", true}}) {
+    SCOPED_TRACE(c.name);
+    net::io_context io;
+    auto [sender, receiver] = make_queue_ends<int>(1);
+    auto pusher = std::make_optional(std::move(sender));
+    auto taker = std::make_optional(std::move(receiver));
+    auto first = net::co_spawn(io, pusher->send(1), net::use_future);
+    auto second = net::co_spawn(io, pusher->send(2), net::use_future);
+    settle(io);
+    EXPECT_TRUE(first.get());
+    EXPECT_EQ(second.wait_for(0s), std::future_status::timeout) << "the queue holds one item";
+    if (c.drop_taker) {
+      taker.reset();
+      io.restart();
+      io.run();
+      EXPECT_FALSE(second.get()) << "nobody takes the item any more";
+    } else {
+      auto taken = net::co_spawn(
+          io,
+          [&]() -> net::awaitable<std::vector<int>> {
+            std::vector<int> all;
+            for (;;) {
+              auto next = taker->receive();
+              auto item = co_await std::move(next);
+              if (!item) co_return all;
+              all.push_back(*item);
+              if (all.size() == 2) pusher.reset();
+            }
+          },
+          net::use_future);
+      io.restart();
+      io.run();
+      EXPECT_TRUE(second.get());
+      EXPECT_EQ(taken.get(), (std::vector<int>{1, 2})) << "what was queued still comes, then the end";
+    }
+  }
 }
 
 }  // namespace

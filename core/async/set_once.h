@@ -38,7 +38,7 @@ class SetOnce {
   [[nodiscard]] boost::asio::awaitable<std::optional<T>> wait() {
     for (;;) {
       if (auto value = get()) co_return value;
-      auto set = set_.wait();
+      auto set = set_.wait_until([this] { return get().has_value(); });
       if (!co_await std::move(set)) co_return std::nullopt;
     }
   }

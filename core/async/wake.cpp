@@ -6,6 +6,7 @@
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -19,12 +20,12 @@ bool cancelled(const net::cancellation_state& state) { return state.cancelled() 
 
 }  // namespace
 
-std::uint64_t Wake::broadcasts() {
+std::uint64_t Wake::changes() {
   std::lock_guard lock(mutex_);
-  return broadcasts_;
+  return changes_;
 }
 
-net::awaitable<bool> Wake::wait() { return wait_since(broadcasts()); }
+net::awaitable<bool> Wake::wait() { return wait_since(changes()); }
 
 net::awaitable<bool> Wake::wait_since(std::uint64_t seen) {
   // A task already cancelled does not wait.
@@ -51,14 +52,27 @@ net::awaitable<bool> Wake::wait_once(std::uint64_t seen) {
 
 // Waiters are completed only after the lock is released: a woken task may end the owner of this object at
 // once, on another thread, and the lock must not be touched after that.
+//
+// The waiting task's handler is parked in a timer's wait, which its runtime owns, and the list holds only a
+// small handler that ends that wait: a task that owns this object and is still waiting when its runtime shuts
+// down is then destroyed with the runtime, instead of keeping itself alive through the list.
 void Wake::start_wait(net::any_completion_handler<void(bool)> handler, net::any_io_executor executor,
                       net::cancellation_slot slot, std::uint64_t seen) {
-  auto waiter = std::make_shared<Waiter>(std::move(handler), std::move(executor));
+  auto parked = std::make_shared<net::steady_timer>(executor, net::steady_timer::time_point::max());
+  auto outcome = std::make_shared<bool>(false);
+  parked->async_wait([handler = std::move(handler), parked, outcome](boost::system::error_code) mutable {
+    std::move(handler)(*outcome);
+  });
+  // Runs on the task's executor (see complete), where the timer may be touched.
+  net::any_completion_handler<void(bool)> release = [weak = std::weak_ptr<net::steady_timer>(parked),
+                                                      outcome](bool woken) {
+    *outcome = woken;
+    if (auto timer = weak.lock()) timer->cancel();
+  };
+  auto waiter = std::make_shared<Waiter>(std::move(release), std::move(executor));
   {
     std::lock_guard lock(mutex_);
-    // A notify_all the caller has not seen leaves the kept wake-up to the next waiter.
-    const bool missed = broadcasts_ != seen;
-    if (!missed && !pending_) {
+    if (!pending_ && changes_ == seen) {
       if (slot.is_connected()) {
         waiter->slot = slot;
         slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { cancel(weak); });
@@ -66,7 +80,8 @@ void Wake::start_wait(net::any_completion_handler<void(bool)> handler, net::any_
       waiters_.push_back(std::move(waiter));
       return;
     }
-    if (!missed) pending_ = false;
+    // A change came since the waiter looked: it is woken without taking a kept wake-up.
+    if (changes_ == seen) pending_ = false;
   }
   complete(std::move(waiter), true);
 }
@@ -89,6 +104,7 @@ void Wake::notify_one() {
   std::shared_ptr<Waiter> woken;
   {
     std::lock_guard lock(mutex_);
+    ++changes_;
     if (waiters_.empty()) {
       pending_ = true;
       return;
@@ -103,9 +119,8 @@ void Wake::notify_all() {
   std::list<std::shared_ptr<Waiter>> woken;
   {
     std::lock_guard lock(mutex_);
+    ++changes_;
     woken.swap(waiters_);
-    pending_ = true;
-    ++broadcasts_;
   }
   for (auto& waiter : woken) complete(std::move(waiter), true);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Wakes tasks that wait for a change of some state the caller guards itself. notify_one and notify_all may be
-// called from any thread; a waiter is resumed on its own executor. A wake-up given while nobody waits is kept
-// for the next wait, so a task that looked at the state and then waits never misses a change made in between;
-// waiters therefore look at their state again after every wake-up (a kept wake-up may be stale). Only one
-// wake-up is kept, so where several tasks may look and then wait at once, they wait with wait_until: it notes the
-// notify_all calls made since it last looked, and a notify_all it has not seen ends its wait at once.
+// called from any thread; a waiter is resumed on its own executor.
+//
+// notify_one wakes one waiter, or keeps the wake-up for the next wait when nobody waits: the form for one
+// waiting task. notify_all wakes every task waiting at that moment and keeps nothing for later ones. Every
+// notification counts as a change, and wait_until (or wait_since with a count taken before looking) never
+// misses a change made between the waiter's look at its state and the start of its wait.
 //
 // Written on a list of handlers rather than on Asio's channels: in Boost 1.81 a cancelled channel wait can
 // leave the channel refusing the next message, and channels leave dangling state behind when their io_context
@@ -29,20 +30,23 @@ class Wake {
 
   // Wakes the longest-waiting task, or keeps the wake-up for the next task to wait.
   void notify_one();
-  // Wakes every waiting task, and keeps a wake-up for the next task to wait.
+  // Wakes every task waiting now; keeps nothing for tasks that wait later.
   void notify_all();
-  // True when woken; false when the wait was cancelled (also when the task was cancelled before it began).
+  // The number of notifications so far, to be handed to wait_since.
+  [[nodiscard]] std::uint64_t changes();
+
+  // True at the next wake-up (or at once on one kept for it); false when the wait was cancelled, also when the
+  // task was cancelled before it began.
   [[nodiscard]] boost::asio::awaitable<bool> wait();
-  // True once `done` holds, looked at first and after every wake-up; false when the wait was cancelled.
+  // The same, and true at once when a notification came after changes() gave `seen`.
+  [[nodiscard]] boost::asio::awaitable<bool> wait_since(std::uint64_t seen);
+  // True once `done` holds, looked at first and after every change; false when the wait was cancelled.
   template <class Done>
   [[nodiscard]] boost::asio::awaitable<bool> wait_until(Done done) {
+    // Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression
+    // twice. The kit keeps to that throughout.
     bool woken = true;
-    while (woken) {
-      // Noted before the state is looked at: a notify_all made after the look must end the wait below.
-      const auto seen = broadcasts();
-      if (done()) break;
-      // Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression
-      // twice. The kit keeps to that throughout.
+    for (auto seen = changes(); woken && !done(); seen = changes()) {
       auto next = wait_since(seen);
       woken = co_await std::move(next);
     }
@@ -59,10 +63,6 @@ class Wake {
     boost::asio::cancellation_slot slot;
   };
 
-  // The number of notify_all calls so far.
-  [[nodiscard]] std::uint64_t broadcasts();
-  // As wait(), but ends at once when notify_all was called since the count was `seen`.
-  [[nodiscard]] boost::asio::awaitable<bool> wait_since(std::uint64_t seen);
   boost::asio::awaitable<bool> wait_once(std::uint64_t seen);
   void start_wait(boost::asio::any_completion_handler<void(bool)> handler, boost::asio::any_io_executor executor,
                   boost::asio::cancellation_slot slot, std::uint64_t seen);
@@ -72,7 +72,7 @@ class Wake {
   std::mutex mutex_;
   std::list<std::shared_ptr<Waiter>> waiters_;
   bool pending_ = false;
-  std::uint64_t broadcasts_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace varno::async

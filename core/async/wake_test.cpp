@@ -50,7 +50,7 @@ struct Waiters {
   std::vector<bool> outcomes;
 };
 
-TEST(Wake, WakesAsManyAsAskedAndKeepsOneWakeUpForTheNextWaiter) {
+TEST(Wake, WakesAsManyAsAskedAndKeepsOnlyAnUntakenNotifyOne) {
   struct Case {
     const char* name;
     int waiters;
@@ -58,7 +58,7 @@ TEST(Wake, WakesAsManyAsAskedAndKeepsOneWakeUpForTheNextWaiter) {
     std::size_t woken;
   };
   for (const auto& c : {Case{"one of three", 3, false, 1}, Case{"all of three", 3, true, 3},
-                        Case{"nobody waits yet", 0, false, 0}}) {
+                        Case{"one, nobody waits yet", 0, false, 0}, Case{"all, nobody waits yet", 0, true, 0}}) {
     SCOPED_TRACE(c.name);
     Waiters w;
     Wake wake;
@@ -66,10 +66,10 @@ TEST(Wake, WakesAsManyAsAskedAndKeepsOneWakeUpForTheNextWaiter) {
     c.all ? wake.notify_all() : wake.notify_one();
     w.settle();
     EXPECT_EQ(w.woken(), c.woken);
-    // The wake-up given with nobody left to take it is kept for one later wait, and only one.
+    // A notify_one that nobody took is kept for one later wait, and only one; notify_all keeps nothing.
     w.outcomes.clear();
     w.spawn(wake, 2);
-    const bool kept = c.all || c.waiters == 0;
+    const bool kept = !c.all && c.waiters == 0;
     EXPECT_EQ(w.woken(), kept ? 1u : 0u);
     for (auto& stop : w.stops) stop->emit(net::cancellation_type::terminal);
     w.settle();
@@ -88,6 +88,23 @@ TEST(Wake, ACancelledWaiterEndsFalseAndPassesOnAWakeUpItWasGiven) {
   ASSERT_EQ(w.outcomes.size(), 2u);
   EXPECT_EQ(w.woken(), 1u);
   EXPECT_FALSE(w.outcomes[0]);
+}
+
+// A change made after the waiter counted the changes and looked, but before its wait began, wakes it at once.
+TEST(Wake, WaitSinceSeesAChangeMadeBeforeTheWaitBegan) {
+  Wake wake;
+  net::io_context io;
+  const auto seen = wake.changes();
+  wake.notify_all();
+  auto late = net::co_spawn(io, wake.wait_since(seen), net::use_future);
+  auto fresh = net::co_spawn(io, wake.wait(), net::use_future);
+  io.poll();
+  EXPECT_TRUE(late.get());
+  EXPECT_EQ(fresh.wait_for(0s), std::future_status::timeout) << "notify_all keeps nothing for a later wait";
+  wake.notify_one();
+  io.restart();
+  io.run();
+  EXPECT_TRUE(fresh.get());
 }
 
 TEST(Wake, WaitUntilEndsOnlyOnceItsStateHolds) {

@@ -30,7 +30,7 @@ void VideoQueue::push_tile(RawTile tile) {
     total_ += tile.pixels.size();
     tiles_.push_back(std::move(tile));
   }
-  wake_.notify();
+  wake_.notify_one();
 }
 
 void VideoQueue::drop_changed(const std::optional<Bytes>& bitmap) {
@@ -55,7 +55,8 @@ boost::asio::awaitable<RawTile> VideoQueue::wait_next_queued_item() {
         co_return tile;
       }
     }
-    co_await wake_.wait();
+    auto woken = wake_.wait();
+    if (!co_await std::move(woken)) throw boost::system::system_error(boost::asio::error::operation_aborted);
   }
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/capture_sink.h"
-#include "media/notifier.h"
-#include "media/wake_queue.h"
+#include "async/wake.h"
+#include "async/queue.h"
 #include "varno/share/v1/video_feedback.pb.h"
 #include "wire/bytes.h"
 
@@ -23,7 +23,7 @@ using host::RawTile;
 
 // Frames on their way from the capture side, which never waits: a full queue drops the frame.
 inline constexpr std::size_t frame_queue_capacity = 4;
-using FrameQueue = WakeQueue<EncodedFrame>;
+using FrameQueue = async::Queue<EncodedFrame>;
 
 // One received VideoResend: the frame and the piece indexes asked for; no index asks for every piece.
 struct ResendRequest {
@@ -33,14 +33,13 @@ struct ResendRequest {
 
 // Resend requests from the control-message dispatch; the 257th pending one is dropped.
 inline constexpr std::size_t resend_queue_capacity = 256;
-using ResendQueue = WakeQueue<ResendRequest>;
+using ResendQueue = async::Queue<ResendRequest>;
 
 // Raw tiles from the capture side on their way to the refinement-tile sender, bounded by their pixel bytes.
 class VideoQueue {
  public:
   static constexpr std::uint64_t max_total = 0x4000000;
 
-  explicit VideoQueue(boost::asio::any_io_executor executor) : wake_(executor) {}
 
   // Appends the tile unless that would take the queued pixel bytes above max_total; then it is dropped.
   void push_tile(RawTile tile);
@@ -56,7 +55,7 @@ class VideoQueue {
   [[nodiscard]] std::size_t size();
 
  private:
-  Notifier wake_;
+  async::Wake wake_;
   std::mutex lock_;
   std::deque<RawTile> tiles_;
   std::uint64_t total_ = 0;

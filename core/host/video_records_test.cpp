@@ -13,8 +13,7 @@ RawTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
 }
 
 TEST(VideoQueue, HoldsAtMostItsBytes) {
-  boost::asio::io_context io;
-  VideoQueue queue(io.get_executor());
+  VideoQueue queue;
   queue.push_tile(tile(0, 0, 64, 64, VideoQueue::max_total - 100));
   queue.push_tile(tile(0, 0, 64, 64, 101));  // one byte over
   EXPECT_EQ(queue.size(), 1u);
@@ -40,7 +39,7 @@ TEST(VideoQueue, ChangedBlocksDropTheTilesTheyCover) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     boost::asio::io_context io;
-    VideoQueue queue(io.get_executor());
+    VideoQueue queue;
     queue.push_tile(tile(0, 0, 64, 64));
     queue.push_tile(tile(64, 0, 64, 64));
     queue.push_tile(tile(128, 64, 64, 64));     // block 18
@@ -60,7 +59,7 @@ TEST(VideoQueue, ChangedBlocksDropTheTilesTheyCover) {
 
 TEST(VideoQueue, WaitingTakerWakesForAPushedTile) {
   boost::asio::io_context io;
-  VideoQueue queue(io.get_executor());
+  VideoQueue queue;
   std::optional<RawTile> taken;
   boost::asio::co_spawn(io, queue.wait_next_queued_item(), [&](std::exception_ptr, RawTile t) { taken = t; });
   io.poll();
@@ -72,8 +71,7 @@ TEST(VideoQueue, WaitingTakerWakesForAPushedTile) {
 }
 
 TEST(ResendQueue, DropsThe257thPendingRequest) {
-  boost::asio::io_context io;
-  ResendQueue queue(io.get_executor(), resend_queue_capacity);
+  ResendQueue queue(resend_queue_capacity);
   for (std::uint32_t i = 0; i < 256; ++i) EXPECT_TRUE(queue.try_push({i, {}}));
   EXPECT_FALSE(queue.try_push({256, {}}));
   const auto all = queue.take_all();

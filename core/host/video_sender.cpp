@@ -1,8 +1,5 @@
 #include "host/video_sender.h"
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
@@ -10,6 +7,7 @@
 #include <chrono>
 #include <random>
 
+#include "async/wake.h"
 #include "host/pacer.h"
 #include "host/refine_areas.h"
 #include "host/resend_store.h"
@@ -78,7 +76,7 @@ class Sender {
       }
       if (served) continue;
       const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
-      co_await (parts_.frames->wait() || parts_.resends->wait() || parts_.clock->sleep_until(wake_at));
+      co_await (parts_.frames->ready() || parts_.resends->ready() || parts_.clock->sleep_until(wake_at));
     }
   }
 
@@ -191,20 +189,26 @@ net::awaitable<void> send_refine_tiles(SecureConnection connection, std::shared_
   }
 }
 
+namespace {
+
+net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection, std::shared_ptr<VideoQueue> queue) {
+  co_await send_refine_tiles(std::move(connection), std::move(queue));
+  async::Wake never;
+  auto stopped = never.wait();
+  (void)co_await std::move(stopped);
+}
+
+}  // namespace
+
 net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderParts parts) {
-  auto executor = co_await net::this_coro::executor;
-  // The tile sender lives in a task of its own and stops with the loop: the signal is emitted on every way out,
-  // and its completion handler keeps the signal alive until the task has finished.
-  auto stop_tiles = std::make_shared<net::cancellation_signal>();
-  net::co_spawn(executor, send_refine_tiles(parts.connection, parts.video_queue),
-                net::bind_cancellation_slot(stop_tiles->slot(), [stop_tiles](std::exception_ptr) {}));
-  struct StopTiles {
-    std::shared_ptr<net::cancellation_signal> signal;
-    ~StopTiles() { signal->emit(net::cancellation_type::terminal); }
-  } stop{stop_tiles};
+  // The tile sender runs beside the loop and is stopped with it, on every way out; its own end does not end
+  // the loop.
+  auto tiles = send_refine_tiles_until_stopped(parts.connection, parts.video_queue);
   const auto start = parts.clock->now();
   Sender sender(std::move(parts), start);
-  co_return co_await sender.run();
+  auto loop = sender.run();
+  auto ended = co_await (std::move(loop) || std::move(tiles));
+  co_return std::move(std::get<0>(ended));
 }
 
 }  // namespace varno

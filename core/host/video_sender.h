@@ -13,7 +13,7 @@
 #include "host/pace_limit.h"
 #include "host/picture_control.h"
 #include "host/video_records.h"
-#include "media/media_clock.h"
+#include "async/clock.h"
 #include "media/shared_control_sender.h"
 #include "media/shared_flag.h"
 #include "protocol-share/secure/channel_byte.h"
@@ -31,7 +31,7 @@ struct VideoSenderParts {
   std::shared_ptr<SharedFlag> keyframe_wanted;
   std::shared_ptr<PictureControl> picture_control;
   std::shared_ptr<PaceLimit> pace_limit;
-  std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
+  std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
   // Called after each picture sent, never for one dropped while paused: the session's note of activity.
   std::function<void()> picture_sent;
 };

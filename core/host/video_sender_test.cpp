@@ -10,7 +10,7 @@
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
-#include "media/sim_media_clock.h"
+#include "async/testing/sim_clock.h"
 #include "protocol-share/video/piece_header.h"
 
 namespace varno {
@@ -33,11 +33,11 @@ class SenderTest : public testing::Test {
     auto accepted = p.run(SecureChannel::accept(p.viewer()));
     ASSERT_TRUE(accepted);
     control_reader.emplace(std::move(*accepted).into_reader());
-    control_sender = std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer());
+    control_sender = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
     VideoSenderParts parts{frames,
                            p.sharer(),
                            control_sender,
-                           std::make_shared<VideoQueue>(p.io.get_executor()),
+                           std::make_shared<VideoQueue>(),
                            resends,
                            keyframe_wanted,
                            picture_control,
@@ -119,11 +119,11 @@ class SenderTest : public testing::Test {
   }
 
   ChannelPeers p;
-  std::shared_ptr<test::SimMediaClock> clock = std::make_shared<test::SimMediaClock>(p.io);
+  std::shared_ptr<test::SimClock> clock = std::make_shared<test::SimClock>(p.io);
   std::shared_ptr<SharedControlSender> control_sender;
   int pictures_sent = 0;
-  std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(p.io.get_executor(), frame_queue_capacity);
-  std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(p.io.get_executor(), resend_queue_capacity);
+  std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(frame_queue_capacity);
+  std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(resend_queue_capacity);
   std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
   std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
   std::optional<MessageReader> control_reader;

@@ -6,9 +6,10 @@ namespace {
 
 // The queue by value: the wait may outlive the requester it came from.
 boost::asio::awaitable<CodeReplyReceiver> queue_request(std::shared_ptr<CodeRequestQueue> queue) {
-  auto [reply, receiver] = OneShot<CodeResult>::make();
+  auto [reply, receiver] = async::OneShot<CodeResult>::make();
   // A refused request's reply is closed as it goes.
-  (void)co_await queue->push(std::move(reply));
+  auto pushed = queue->push(std::move(reply));
+  (void)co_await std::move(pushed);
   co_return std::move(receiver);
 }
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "session/one_shot.h"
+#include "async/one_shot.h"
 #include "session/session_error.h"
-#include "transport/async_queue.h"
+#include "async/queue.h"
 
 namespace varno::session {
 
@@ -20,10 +20,10 @@ inline constexpr std::size_t code_request_capacity = 4;
 // A whole join code, or why the share could not get one. The share keeps the reply while the server works on
 // the request; dropping it unanswered tells the requester that no code will come.
 using CodeResult = std::expected<std::string, SessionError>;
-using CodeReply = OneShot<CodeResult>::Sender;
-using CodeReplyReceiver = OneShot<CodeResult>::Receiver;
+using CodeReply = async::OneShot<CodeResult>::Sender;
+using CodeReplyReceiver = async::OneShot<CodeResult>::Receiver;
 
-using CodeRequestQueue = AsyncQueue<CodeReply>;
+using CodeRequestQueue = async::Queue<CodeReply>;
 
 // A sending end of a share's code request queue; copies may be handed to any task.
 class CodeRequester {

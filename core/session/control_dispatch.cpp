@@ -89,7 +89,7 @@ void handle_control_message(ControlTargets& targets, v1::ControlMessage message)
       // Only an update that this sharer offered may be ordered: the viewer cannot make it install another.
       std::string version = std::move(*message.mutable_update_now()->mutable_version());
       const std::string offered = targets.update_offer->offered_version();
-      if (!offered.empty() && version == offered) targets.stop->order_update(std::move(version));
+      if (!offered.empty() && version == offered) targets.update_orders->order(std::move(version));
       break;
     }
     default:

@@ -24,12 +24,12 @@ struct Targets {
     t.refine = [this](v1::RefineRequest request) { refines.push_back(std::move(request)); };
     t.status = std::make_shared<StatusCells>();
     t.clipboard = std::move(clipboard);
-    t.file_control = std::make_shared<FileControlQueue>(io.get_executor());
+    t.file_control = std::make_shared<FileControlQueue>();
     t.picture = std::make_shared<PictureControl>();
     t.displays = std::make_shared<DisplayList>();
-    t.stop = std::make_shared<StopSignal>();
+    t.update_orders = std::make_shared<UpdateOrders>();
     t.update_offer = std::make_shared<UpdateOffer>();
-    idle = t.video_idle.renew(io.get_executor());
+    idle = t.video_idle.renew();
   }
 
   // What the message changed, in one comparable line.
@@ -55,7 +55,7 @@ struct Targets {
     if (auto d = t.displays->get(); !d.displays.empty() || d.shown != 0) {
       add("displays " + std::to_string(d.displays.size()) + " shown " + std::to_string(d.shown));
     }
-    if (auto order = t.stop->update_order()) add("update order " + *order);
+    if (auto order = t.update_orders->latest()) add("update order " + *order);
     if (auto offered = t.update_offer->offered_version(); !offered.empty()) add("offered " + offered);
     return out;
   }
@@ -197,8 +197,7 @@ TEST(ControlDispatch, AnUpdateOrderMustNameTheOfferedVersion) {
     Targets sharer(SessionSide::sharer);
     if (!o.offered.empty()) sharer.t.update_offer->set(o.offered);
     handle_control_message(sharer.t, message([&](auto& m) { m.mutable_update_now()->set_version(o.ordered); }));
-    EXPECT_EQ(sharer.t.stop->update_order(), o.order);
-    EXPECT_FALSE(sharer.t.stop->is_raised());
+    EXPECT_EQ(sharer.t.update_orders->latest(), o.order);
   }
 }
 
@@ -217,7 +216,7 @@ TEST(ControlDispatch, FileMessagesWithoutAnOpenFileQueueAreDropped) {
 TEST(ControlDispatch, RenewingTheVideoIdleQueueEndsTheOldOne) {
   Targets viewer(SessionSide::viewer);
   auto first = viewer.idle;
-  auto second = viewer.t.video_idle.renew(viewer.io.get_executor());
+  auto second = viewer.t.video_idle.renew();
   handle_control_message(viewer.t, message([](auto& m) { m.mutable_video_idle()->set_last_frame(5); }));
   EXPECT_TRUE(first->ended());
   EXPECT_EQ(second->take_all(), std::vector<std::uint32_t>{5});

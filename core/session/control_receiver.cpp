@@ -1,7 +1,5 @@
 #include "session/control_receiver.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include <mutex>
@@ -11,7 +9,7 @@
 #include "protocol-share/control/control_values.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "session/control_dispatch.h"
-#include "transport/async_signal.h"
+#include "async/wake.h"
 
 namespace varno::session {
 
@@ -30,19 +28,15 @@ struct ControlReceiver::State {
   std::optional<Read> arrived;
   // After a failure the channel is out of step; every later take gives the same failure.
   std::optional<SecureError> failed;
-  AsyncSignal ready;
-  // Ends a read in flight when the receiver goes.
-  AsyncSignal stop;
+  async::Wake ready;
 };
 
 namespace {
 
+// Ends early, with nothing kept, when the receiver goes: its task group stops the read.
 net::awaitable<void> read_one(std::shared_ptr<ControlReceiver::State> state) {
   auto frame_read = state->reader.read_frame(control_message_limit);
-  auto stopped = state->stop.wait();
-  auto first = co_await (std::move(frame_read) || std::move(stopped));
-  if (first.index() == 1) co_return;
-  auto frame = std::get<0>(std::move(first));
+  auto frame = co_await std::move(frame_read);
   std::expected<v1::ControlMessage, SecureError> read = std::unexpected(SecureError::protocol("invalid control message"));
   if (!frame) {
     read = std::unexpected(std::move(frame.error()));
@@ -61,11 +55,7 @@ net::awaitable<void> read_one(std::shared_ptr<ControlReceiver::State> state) {
 
 ControlReceiver::ControlReceiver(net::any_io_executor executor, MessageReader reader,
                                  std::shared_ptr<ControlTargets> targets)
-    : executor_(std::move(executor)),
-      state_(std::make_shared<State>(std::move(reader))),
-      targets_(std::move(targets)) {}
-
-ControlReceiver::~ControlReceiver() { state_->stop.notify_all(); }
+    : reads_(std::move(executor)), state_(std::make_shared<State>(std::move(reader))), targets_(std::move(targets)) {}
 
 std::optional<ControlReceiver::Read> ControlReceiver::take() {
   std::lock_guard guard(state_->lock);
@@ -83,7 +73,7 @@ std::optional<ControlReceiver::Read> ControlReceiver::take() {
 void ControlReceiver::start_read_locked() {
   if (state_->reading) return;
   state_->reading = true;
-  net::co_spawn(executor_, read_one(state_), net::detached);
+  reads_.spawn(read_one(state_));
 }
 
 net::awaitable<void> ControlReceiver::ready() {
@@ -93,7 +83,11 @@ net::awaitable<void> ControlReceiver::ready() {
       if (state_->failed || state_->arrived) co_return;
       start_read_locked();
     }
-    if (!co_await state_->ready.wait()) co_return;
+    auto ready = state_->ready.wait_until([state = state_] {
+      std::lock_guard guard(state->lock);
+      return state->failed || state->arrived;
+    });
+    if (!co_await std::move(ready)) co_return;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "async/task_group.h"
 #include "protocol-share/secure/message_reader.h"
 #include "session/control_targets.h"
 #include "session/session_error.h"
@@ -22,12 +23,10 @@ namespace varno::session {
 
 class ControlReceiver {
  public:
-  // `reader` is the read half of the control channel; the receiver is its only reader. Reads run on the
-  // executor.
+  // `reader` is the read half of the control channel; the receiver is its only reader. Reads run on a strand of
+  // the executor; dropping the receiver stops a read still in flight.
   ControlReceiver(boost::asio::any_io_executor executor, MessageReader reader,
                   std::shared_ptr<ControlTargets> targets);
-  // Stops a read still in flight.
-  ~ControlReceiver();
   ControlReceiver(const ControlReceiver&) = delete;
   ControlReceiver& operator=(const ControlReceiver&) = delete;
 
@@ -54,7 +53,7 @@ class ControlReceiver {
   // With the state's lock held.
   void start_read_locked();
 
-  boost::asio::any_io_executor executor_;
+  async::TaskGroup reads_;
   std::shared_ptr<State> state_;
   std::shared_ptr<ControlTargets> targets_;
 };

@@ -4,8 +4,8 @@
 
 namespace varno::session {
 
-std::shared_ptr<VideoIdleQueue> VideoIdleSlot::renew(boost::asio::any_io_executor executor) {
-  auto fresh = std::make_shared<VideoIdleQueue>(std::move(executor));
+std::shared_ptr<VideoIdleQueue> VideoIdleSlot::renew() {
+  auto fresh = std::make_shared<VideoIdleQueue>();
   std::shared_ptr<VideoIdleQueue> previous;
   {
     std::lock_guard guard(lock_);

@@ -12,10 +12,10 @@
 #include "host/picture_control.h"
 #include "media/display_list.h"
 #include "media/shared_flag.h"
-#include "media/wake_queue.h"
+#include "async/queue.h"
 #include "session/clipboard_gate.h"
 #include "session/status_cells.h"
-#include "session/stop_signal.h"
+#include "session/update_orders.h"
 #include "session/update_offer.h"
 #include "varno/share/v1/control.pb.h"
 #include "varno/share/v1/video_feedback.pb.h"
@@ -27,16 +27,16 @@ namespace varno::session {
 enum class SessionSide : std::uint8_t { sharer, viewer };
 
 // The last frame ids of the sharer's VideoIdle messages, for the viewer's video code.
-using VideoIdleQueue = WakeQueue<std::uint32_t>;
+using VideoIdleQueue = async::Queue<std::uint32_t>;
 // File offers, answers, cancels and completions for the session's file transfer.
-using FileControlQueue = WakeQueue<share::v1::ControlMessage>;
+using FileControlQueue = async::Queue<share::v1::ControlMessage>;
 
 // The viewer's video code takes VideoIdle through a queue that is replaced whenever its video task starts
 // again; the dispatch pushes into whichever queue is installed at that moment.
 class VideoIdleSlot {
  public:
   // Installs a new queue and closes the one it replaces, whose reader then sees its end.
-  [[nodiscard]] std::shared_ptr<VideoIdleQueue> renew(boost::asio::any_io_executor executor);
+  [[nodiscard]] std::shared_ptr<VideoIdleQueue> renew();
   // Pushes into the installed queue; nothing when none is installed or its reader closed it.
   void push(std::uint32_t last_frame);
 
@@ -61,8 +61,8 @@ struct ControlTargets {
   std::shared_ptr<FileControlQueue> file_control;
   std::shared_ptr<PictureControl> picture;
   std::shared_ptr<DisplayList> displays;
-  // Also holds the update order.
-  std::shared_ptr<StopSignal> stop;
+  // The sharer's: the viewer's orders to update now.
+  std::shared_ptr<UpdateOrders> update_orders;
   // The viewer's: what the sharer offered. The sharer's: what it offered itself, which an update order from
   // the viewer must name.
   std::shared_ptr<UpdateOffer> update_offer;

@@ -38,7 +38,7 @@ FileSession FileSession::start(net::any_io_executor executor, bool files_allowed
                                std::uint64_t size_limit, FileSessionParts parts) {
   auto group = std::make_shared<async::TaskGroup>(executor);
   auto commands = std::make_shared<FileCommandQueue>();
-  auto control = std::make_shared<FileControlQueue>(executor);
+  auto control = std::make_shared<FileControlQueue>();
   auto events = std::make_shared<FileEvents>();
   const bool open = files_allowed && peer_supports_files;
   std::shared_ptr<FileChunkInbox> chunks;

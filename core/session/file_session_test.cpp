@@ -69,7 +69,10 @@ TEST(FileSession, TakesThePeersFileChannelOnlyWhenBothFlagsHold) {
     EXPECT_EQ(files.files_allowed(), c.allowed);
     EXPECT_EQ(files.peer_supports_files(), c.supported);
     ASSERT_TRUE(f.p.run(SecureChannel::open(f.p.viewer(), file_channel)).has_value());
-    // The file channel receiver takes the channel when it runs; otherwise it is still there to take.
+    // The file chunk reader takes the channel when it runs (on the file task's strand, so the runtime runs until
+    // nothing is ready first); otherwise it is still there to take.
+    f.p.io.restart();
+    f.p.io.poll();
     const bool still_there = f.p.run([](std::shared_ptr<SessionChannels> channels) -> net::awaitable<bool> {
       net::steady_timer timer(co_await net::this_coro::executor, 200ms);
       auto accepted = channels->accept(file_channel);

@@ -120,7 +120,7 @@ class FileTask {
       if (auto report = s_.reports->try_pop()) co_return Input(*report);
       if (s_.commands->ended() || s_.peer_messages->ended()) co_return std::nullopt;
       auto command = s_.commands->ready();
-      auto message = s_.peer_messages->wait();
+      auto message = s_.peer_messages->ready();
       auto report = s_.reports->ready();
       auto asked = std::move(command) || std::move(message);
       auto reported = std::move(asked) || std::move(report);

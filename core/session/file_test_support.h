@@ -137,8 +137,8 @@ class FilePair {
     if (!opened || !accepted) throw std::runtime_error("no control channel");
     auto [viewer_reader, viewer_writer] = std::move(*opened).into_halves();
     auto [sharer_reader, sharer_writer] = std::move(*accepted).into_halves();
-    viewer.control = std::make_shared<SharedControlSender>(io.get_executor(), std::move(viewer_writer));
-    sharer.control = std::make_shared<SharedControlSender>(io.get_executor(), std::move(sharer_writer));
+    viewer.control = std::make_shared<SharedControlSender>(std::move(viewer_writer));
+    sharer.control = std::make_shared<SharedControlSender>(std::move(sharer_writer));
     viewer.channels = SessionChannels::start(io.get_executor(), *viewer.connection, PeerInput::refused);
     sharer.channels = SessionChannels::start(io.get_executor(), *sharer.connection, PeerInput::refused);
     viewer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,

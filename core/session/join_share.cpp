@@ -100,11 +100,9 @@ net::awaitable<std::expected<JoinedShare, SessionError>> join_share(std::string 
 
   PeerMessageTransport link(join_id, *connection);
   auto session = co_await pair_as_viewer(link, std::move(*secret), join_id);
-  if (!session) {
-    // A failed peer link keeps its kind: the sharer left, the server refused, or the connection ended.
-    if (session.error().kind() == SecureError::Kind::Io && link.failure()) co_return std::unexpected(*link.failure());
-    co_return std::unexpected(SessionError::secure(std::move(session.error())));
-  }
+  // Whatever ends the pairing on this side (a wrong secret, the sharer refusing or leaving, the server or the
+  // connection failing) means the code or link did not work; the link's own failure stays in the text.
+  if (!session) co_return std::unexpected(SessionError::secure(std::move(session.error())));
 
   if (auto sent = connection->send_to_peer(**session, join_id, viewer_hello()); !sent)
     co_return std::unexpected(std::move(sent.error()));

@@ -176,16 +176,16 @@ TEST(JoinShare, AWrongSecretFailsThePairing) {
       must(sharer.connection.send(std::move(refusal)), "refuse");
       break;
     }
-    // The viewer sees the sharer refuse the pairing as the sharer leaving the join.
+    // The sharer refuses the pairing by leaving the join: for the viewer the code did not work.
     auto joined = co_await finish(joining);
     VARNO_CO_ASSERT(!joined);
-    EXPECT_EQ(joined.error(), SessionError::peer_left());
+    EXPECT_EQ(joined.error().kind(), SessionError::Kind::Secure) << joined.error().debug();
   });
 }
 
-// The sharer's side fails the pairing's peer link in three ways: the join fails with the session failure the
-// link carried, so that what comes next can tell them apart.
-TEST(JoinShare, APeerLinkThatFailsDuringPairingKeepsItsKind) {
+// The sharer's side fails the pairing's peer link in three ways: each fails the join as a failed pairing, the
+// link's own failure named in its text.
+TEST(JoinShare, APeerLinkThatFailsDuringPairingFailsThePairing) {
   struct Case {
     const char* name;
     std::function<void(SignalServer&, const std::string&)> fail;
@@ -224,7 +224,8 @@ TEST(JoinShare, APeerLinkThatFailsDuringPairingKeepsItsKind) {
       }
       auto joined = co_await finish(joining);
       VARNO_CO_ASSERT(!joined);
-      EXPECT_EQ(joined.error(), c.failure) << joined.error().debug();
+      EXPECT_EQ(joined.error().kind(), SessionError::Kind::Secure) << joined.error().debug();
+      EXPECT_NE(joined.error().debug().find(c.failure.text()), std::string::npos) << joined.error().debug();
     });
   }
 }

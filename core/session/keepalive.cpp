@@ -13,7 +13,7 @@ namespace {
 
 net::awaitable<void> keep_alive(std::shared_ptr<QuicEndpoint> endpoint, std::vector<UdpAddress> candidates,
                                 std::chrono::milliseconds period, std::shared_ptr<std::atomic<bool>> stopped,
-                                std::shared_ptr<MediaClock> clock) {
+                                std::shared_ptr<async::Clock> clock) {
   auto next = clock->now();
   for (;;) {
     // Checked before every round: a stop that comes while a tick is already on its way sends nothing more.
@@ -27,7 +27,7 @@ net::awaitable<void> keep_alive(std::shared_ptr<QuicEndpoint> endpoint, std::vec
 
 }  // namespace
 
-KeepAlive::KeepAlive(std::shared_ptr<std::atomic<bool>> stopped, TaskGroup task)
+KeepAlive::KeepAlive(std::shared_ptr<std::atomic<bool>> stopped, async::TaskGroup task)
     : stopped_(std::move(stopped)), task_(std::move(task)) {}
 
 KeepAlive::~KeepAlive() {
@@ -41,9 +41,9 @@ void KeepAlive::stop() {
 
 KeepAlive spawn_keepalive(net::any_io_executor executor, std::shared_ptr<QuicEndpoint> endpoint,
                           std::vector<UdpAddress> candidates, std::chrono::milliseconds period,
-                          std::shared_ptr<MediaClock> clock) {
+                          std::shared_ptr<async::Clock> clock) {
   auto stopped = std::make_shared<std::atomic<bool>>(false);
-  TaskGroup task(std::move(executor));
+  async::TaskGroup task(std::move(executor));
   task.spawn(keep_alive(std::move(endpoint), std::move(candidates), period, stopped, std::move(clock)));
   return KeepAlive(std::move(stopped), std::move(task));
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "media/media_clock.h"
-#include "session/task_group.h"
+#include "async/clock.h"
+#include "async/task_group.h"
 #include "transport/quic_endpoint.h"
 #include "transport/socket_address.h"
 
@@ -18,7 +18,7 @@ namespace varno::session::media {
 // The running keep-alive task. Stopping it, or dropping this handle, ends it: no datagram leaves after that.
 class KeepAlive {
  public:
-  KeepAlive(std::shared_ptr<std::atomic<bool>> stopped, TaskGroup task);
+  KeepAlive(std::shared_ptr<std::atomic<bool>> stopped, async::TaskGroup task);
   KeepAlive(KeepAlive&&) noexcept = default;
   KeepAlive& operator=(KeepAlive&&) = delete;
   ~KeepAlive();
@@ -27,7 +27,7 @@ class KeepAlive {
 
  private:
   std::shared_ptr<std::atomic<bool>> stopped_;
-  TaskGroup task_;
+  async::TaskGroup task_;
 };
 
 // Starts the task: a round at once and then one every `period` on the clock, each sending one datagram to every
@@ -35,6 +35,6 @@ class KeepAlive {
 // endpoint, and with it the media socket, until it ends.
 [[nodiscard]] KeepAlive spawn_keepalive(boost::asio::any_io_executor executor, std::shared_ptr<QuicEndpoint> endpoint,
                                         std::vector<UdpAddress> candidates, std::chrono::milliseconds period,
-                                        std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>());
+                                        std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>());
 
 }  // namespace varno::session::media

@@ -4,7 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include "media/sim_media_clock.h"
+#include "async/testing/sim_clock.h"
 #include "session/media_test_support.h"
 
 namespace varno::session::media {
@@ -16,7 +16,7 @@ using test::KeepAliveCounter;
 // On simulated time; a datagram sent on the loopback is in the counter's socket when the send returns.
 TEST(KeepAlive, SendsAtOnceThenEveryPeriodToEachCandidateUntilStopped) {
   boost::asio::io_context io;
-  auto clock = std::make_shared<varno::test::SimMediaClock>(io);
+  auto clock = std::make_shared<varno::test::SimClock>(io);
   auto created = QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
   ASSERT_TRUE(created);
   auto endpoint = std::make_shared<QuicEndpoint>(std::move(*created));
@@ -40,7 +40,7 @@ TEST(KeepAlive, SendsAtOnceThenEveryPeriodToEachCandidateUntilStopped) {
 
 TEST(KeepAlive, DroppingTheHandleStopsTheTask) {
   boost::asio::io_context io;
-  auto clock = std::make_shared<varno::test::SimMediaClock>(io);
+  auto clock = std::make_shared<varno::test::SimClock>(io);
   auto created = QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
   ASSERT_TRUE(created);
   KeepAliveCounter peer;

@@ -9,7 +9,7 @@
 #include "session/keepalive.h"
 #include "session/path_race.h"
 #include "session/receive_candidates.h"
-#include "session/run_blocking.h"
+#include "async/blocking.h"
 #include "transport/public_address.h"
 
 namespace varno::session::media {
@@ -36,7 +36,7 @@ net::awaitable<std::expected<Prepared, SessionError>> prepare(SignalConnection& 
     auto open = [address = grant.relay().udp_address(), ticket, timing = settings.public_address_query] {
       return open_media_socket(address, ticket, timing);
     };
-    media = co_await run_blocking(std::move(open));
+    media = co_await async::run_blocking(std::move(open));
   }
 
   v1::Candidates mine;
@@ -76,7 +76,7 @@ MediaSession finish(net::any_io_executor executor, SecureConnection connection, 
                     RecordWriter control_writer, std::shared_ptr<QuicEndpoint> endpoint, MediaPath path,
                     PeerInput input) {
   auto channels = SessionChannels::start(executor, connection, input);
-  auto sender = std::make_shared<SharedControlSender>(executor, std::move(control_writer));
+  auto sender = std::make_shared<SharedControlSender>(std::move(control_writer));
   return MediaSession{std::move(control_reader), std::move(connection), std::move(channels), std::move(sender),
                       std::move(endpoint), path};
 }

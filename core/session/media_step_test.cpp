@@ -204,7 +204,7 @@ TEST(MediaStep, KeepAliveDatagramsStopWhenTheRaceEnds) {
     EXPECT_EQ(viewer, std::unexpected(SessionError::no_path()));
     EXPECT_LT(Clock::now() - start, settings.race_limit + 10s);  // the race's limit, with room for a slow machine
     EXPECT_GE(sharer_socket.drain(), 3) << "rounds at once and every 200 ms during the race";
-    co_await test::sleep_for(500ms);
+    co_await async::sleep_for(500ms);
     EXPECT_EQ(sharer_socket.drain(), 0) << "no keep-alive leaves after the race";
   });
 }

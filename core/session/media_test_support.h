@@ -42,7 +42,7 @@ class KeepAliveCounter {
 // QUIC connections and endpoints close through work they post.
 inline net::awaitable<void> then_settle(net::awaitable<void> scenario) {
   co_await std::move(scenario);
-  co_await sleep_for(std::chrono::milliseconds(200));
+  co_await async::sleep_for(std::chrono::milliseconds(200));
 }
 
 // Both sides after the sharer approved the viewer's join: each has its SessionGrant.

@@ -1,7 +1,6 @@
 #pragma once
 // The peer link of one join while pairing: the raw pairing and handshake messages travel unsealed in
 // PeerMessage bodies through the signalling server.
-#include <optional>
 #include <string>
 
 #include "session/pairing_transport.h"
@@ -22,17 +21,9 @@ class PeerMessageTransport final : public PairingTransport {
   // that SessionError's text.
   [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive() override;
 
-  // The session failure behind the last failed send or receive: the pairing sees only its text, and whoever
-  // ran the pairing takes the failure itself from here (the other side left, the server refused with a code,
-  // the connection ended).
-  [[nodiscard]] const std::optional<SessionError>& failure() const noexcept { return failure_; }
-
  private:
-  IoError failed(SessionError error);
-
   std::string join_id_;
   SignalConnection& connection_;
-  std::optional<SessionError> failure_;
 };
 
 }  // namespace varno::session

@@ -2,7 +2,7 @@
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
-#include "session/sleep_for.h"
+#include "async/clock.h"
 
 namespace varno::session::media {
 
@@ -26,7 +26,7 @@ net::awaitable<std::expected<v1::Candidates, SessionError>> next_candidates(Sign
 net::awaitable<std::expected<std::optional<v1::Candidates>, SessionError>> receive_candidates(
     SignalConnection& signal, std::string join_id, std::chrono::milliseconds limit) {
   auto next = next_candidates(signal, std::move(join_id));
-  auto deadline = sleep_for(limit);
+  auto deadline = async::sleep_for(limit);
   auto first = co_await (std::move(next) || std::move(deadline));
   if (first.index() == 1) co_return std::nullopt;
   auto& candidates = std::get<0>(first);

@@ -3,7 +3,6 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -155,10 +154,10 @@ net::awaitable<void> probe_all(std::vector<rendezvous::v1::Relay> relays, Report
 
 }  // namespace
 
-void start(net::any_io_executor executor, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
+void start(async::TaskGroup& tasks, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
            ProbeOptions options) {
   if (relays.size() < 2) return;
-  net::co_spawn(executor, probe_all(std::move(relays), std::move(outgoing), std::move(options)), net::detached);
+  tasks.spawn(probe_all(std::move(relays), std::move(outgoing), std::move(options)));
 }
 
 }  // namespace varno::relay_latency

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "async/task_group.h"
 #include "session/latency_cache.h"
 #include "transport/relay_socket.h"
 #include "varno/rendezvous/v1/peer.pb.h"
@@ -31,9 +32,9 @@ struct ProbeOptions {
   LatencyCache* cache = &LatencyCache::process();
 };
 
-// With at least two relays, starts one detached task that probes them all at once and ends by itself when the
-// last probe has ended; nobody waits for it or stops it. With fewer it does nothing.
-void start(boost::asio::any_io_executor executor, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
+// With at least two relays, starts one task in the owner's group that probes them all at once and ends by itself
+// when the last probe has ended, or with the group. With fewer it does nothing.
+void start(async::TaskGroup& tasks, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
            ProbeOptions options = {});
 
 // Reports the cached value of a relay measured in the last 600 s; otherwise measures it over UDP, then over

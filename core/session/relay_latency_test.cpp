@@ -235,7 +235,8 @@ TEST(Start, ProbesEveryRelayAtOnceOnlyWhenThereAreAtLeastTwo) {
     Probing p;
     p.options.udp_limit = 20s;
     const auto started = std::chrono::steady_clock::now();
-    start(io.get_executor(), listed, p.sender(), p.options);
+    async::TaskGroup tasks(io.get_executor());
+    start(tasks, listed, p.sender(), p.options);
     io.run_for(60s);  // returns once the task has ended
     const auto took = std::chrono::steady_clock::now() - started;
     const std::size_t reported = count >= 2 ? count : 0;

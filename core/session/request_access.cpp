@@ -104,11 +104,10 @@ net::awaitable<std::expected<ViewerSession, SessionError>> run_request(JoinedSha
 }  // namespace
 
 net::awaitable<AccessOutcome> request_access(JoinedShare joined, PeerInfo me, std::optional<Unlock> unlock,
-                                             std::shared_ptr<WakeAll> stop, FlowSettings settings) {
+                                             std::shared_ptr<async::Wake> stop, FlowSettings settings) {
   // Whichever ends first decides; the other is cancelled and what it holds is released.
   auto request = run_request(std::move(joined), std::move(me), std::move(unlock), std::move(settings));
-  std::function<bool()> never = [] { return false; };
-  auto stopped = stop->wait(std::move(never));
+  auto stopped = stop->wait();
   auto first = co_await (std::move(request) || std::move(stopped));
   if (first.index() == 1) co_return Cancelled{};
   auto& result = std::get<0>(first);

@@ -12,7 +12,7 @@
 #include "session/join_share.h"
 #include "session/pending_request.h"
 #include "session/viewer_session.h"
-#include "session/wake_all.h"
+#include "async/wake.h"
 
 namespace varno::session {
 
@@ -29,7 +29,7 @@ using AccessOutcome = std::variant<ViewerSession, SessionError, Cancelled>;
 // The first control message must be Welcome ("expected Welcome").
 [[nodiscard]] boost::asio::awaitable<AccessOutcome> request_access(JoinedShare joined, PeerInfo me,
                                                                    std::optional<Unlock> unlock,
-                                                                   std::shared_ptr<WakeAll> stop,
+                                                                   std::shared_ptr<async::Wake> stop,
                                                                    FlowSettings settings);
 
 }  // namespace varno::session

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "media/media_clock.h"
+#include "async/clock.h"
 #include "session/signal_connection.h"
 
 namespace varno::session {
@@ -17,7 +17,7 @@ inline constexpr std::chrono::seconds session_active_every{60};
 
 class SessionActivity {
  public:
-  SessionActivity(SignalSender sender, std::string join_id, std::shared_ptr<MediaClock> clock)
+  SessionActivity(SignalSender sender, std::string join_id, std::shared_ptr<async::Clock> clock)
       : sender_(std::move(sender)), join_id_(std::move(join_id)), clock_(std::move(clock)) {}
 
   // Sends the notice when it is due; one that finds the connection closed is dropped.
@@ -26,9 +26,9 @@ class SessionActivity {
  private:
   const SignalSender sender_;
   const std::string join_id_;
-  const std::shared_ptr<MediaClock> clock_;
+  const std::shared_ptr<async::Clock> clock_;
   std::mutex lock_;
-  std::optional<MediaClock::Clock::time_point> last_sent_;
+  std::optional<async::Clock::time_point> last_sent_;
 };
 
 }  // namespace varno::session

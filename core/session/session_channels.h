@@ -5,12 +5,12 @@
 // the session's tasks each take their channel from the queue of its byte: input (4), refinement tiles (3),
 // clipboard (10) and files (11). Streams announcing any other byte are closed. Created by the sharer's and
 // the viewer's set-up right after the control channel exists, and shared by reference counting between the
-// session and the tasks that take channels; dropping the last reference aborts the accept loop and closes
-// every channel still queued.
+// session and the tasks that take channels; dropping the last reference stops the set's tasks and closes every
+// channel still queued.
+//
+// The accept loop runs in the set's task group and ends with the set.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -19,7 +19,7 @@
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
-#include "session/file_chunk_queue.h"
+#include "async/task_group.h"
 
 namespace varno::session {
 
@@ -45,21 +45,11 @@ class SessionChannels {
   struct Queues;
 
  private:
-  SessionChannels(boost::asio::strand<boost::asio::any_io_executor> strand, std::shared_ptr<Queues> queues,
-                  PeerInput input);
+  SessionChannels(async::TaskGroup tasks, std::shared_ptr<Queues> queues, PeerInput input);
 
-  boost::asio::strand<boost::asio::any_io_executor> strand_;
+  async::TaskGroup tasks_;
   std::shared_ptr<Queues> queues_;
-  std::shared_ptr<boost::asio::cancellation_signal> stop_loop_;
   PeerInput input_;
 };
-
-// Reads the file chunks of the peer's file channel (11) in order and hands them to the file session through
-// the chunk queue; started as a detached task only when both sides allow files. It ends quietly, dropping its
-// end of the queue, when the channel cannot be taken, a record or message is refused ("message is too large",
-// "invalid file message", "file chunk is too long", a sequence out of step), the stream ends, or the file
-// session dropped its end of the queue.
-void start_file_channel_receiver(boost::asio::any_io_executor executor, std::shared_ptr<SessionChannels> channels,
-                                 FileChunkQueue::Sender chunks);
 
 }  // namespace varno::session

@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol-share/control/codec.h"
-#include "protocol-share/control/file_messages.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
-#include "protocol-share/secure/senders.h"
 
 namespace varno::session {
 namespace {
@@ -207,121 +204,6 @@ TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
   EXPECT_TRUE(closed_by_peer(p, *queued));
   EXPECT_TRUE(link.expired()) << "the loop let the connection go";
   EXPECT_EQ(waiting, std::unexpected(aborted));
-}
-
-// The file channel receiver, fed by the viewer's file channel.
-struct FileStream {
-  explicit FileStream(PeerInput input = PeerInput::accepted) {
-    channels = SessionChannels::start(p.io.get_executor(), p.sharer(), input);
-    auto [sender, receiver] = FileChunkQueue::make();
-    chunks.emplace(std::move(receiver));
-    start_file_channel_receiver(p.io.get_executor(), channels, std::move(sender));
-  }
-
-  RecordWriter open() {
-    auto opened = p.run(SecureChannel::open(p.viewer(), file_channel));
-    EXPECT_TRUE(opened.has_value());
-    return std::move(*opened).into_writer();
-  }
-
-  ChannelPeers p;
-  std::shared_ptr<SessionChannels> channels;
-  std::optional<FileChunkQueue::Receiver> chunks;
-};
-
-Bytes chunk_frame(std::uint32_t offer, std::uint32_t file, std::size_t size) {
-  return share::encode_length_delimited(share::make_file_chunk(offer, file, Bytes(size, 0x33)));
-}
-
-TEST(FileChannelReceiver, DeliversChunksUpToTheLimitThenEndsAtALargerOne) {
-  FileStream f;
-  RecordWriter writer = f.open();
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 0, Bytes(65536, 1))).has_value());
-  ASSERT_TRUE(f.p.run(writer.write(chunk_frame(1, 1, 65537))).has_value());
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 2, Bytes(3, 1))).has_value());
-  auto first = f.p.run(f.chunks->receive());
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->data().size(), 65536u);
-  EXPECT_EQ(f.p.run(f.chunks->receive()), std::nullopt) << "file chunk is too long ends the receiver";
-}
-
-TEST(FileChannelReceiver, MessagesSplitOverRecordsAndSharingARecord) {
-  FileStream f;
-  RecordWriter writer = f.open();
-  const Bytes split = chunk_frame(7, 0, 100);
-  ASSERT_TRUE(f.p.run(writer.write(Bytes(split.begin(), split.begin() + 40))).has_value());
-  f.p.io.poll();
-  ASSERT_TRUE(f.p.run(writer.write(Bytes(split.begin() + 40, split.end()))).has_value());
-  Bytes two = chunk_frame(7, 1, 5);
-  const Bytes second = chunk_frame(7, 2, 6);
-  two.insert(two.end(), second.begin(), second.end());
-  ASSERT_TRUE(f.p.run(writer.write(two)).has_value());
-
-  for (auto [file, size] : {std::pair{0u, 100u}, std::pair{1u, 5u}, std::pair{2u, 6u}}) {
-    SCOPED_TRACE(file);
-    auto chunk = f.p.run(f.chunks->receive());
-    ASSERT_TRUE(chunk.has_value());
-    EXPECT_EQ(chunk->offer_id(), 7u);
-    EXPECT_EQ(chunk->file(), file);
-    EXPECT_EQ(chunk->data().size(), size);
-  }
-}
-
-TEST(FileChannelReceiver, ARepeatedSequenceEndsTheReceiver) {
-  FileStream f;
-  auto raw = raw_stream(f.p, [&] {
-    Bytes bytes = announcement(*f.p.viewer_session, file_channel, 0);
-    std::uint64_t sequence = 1;
-    for (int i = 0; i < 2; ++i) {
-      std::uint64_t again = sequence;
-      auto record = f.p.viewer_session->seal_stream_record(file_channel, again, chunk_frame(1, 0, 4));
-      bytes.insert(bytes.end(), record->begin(), record->end());
-    }
-    return bytes;
-  }());
-  auto first = f.p.run(f.chunks->receive());
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(f.p.run(f.chunks->receive()), std::nullopt);
-}
-
-TEST(FileChannelReceiver, KeepsTheOrderThroughAFullQueue) {
-  FileStream f;
-  RecordWriter writer = f.open();
-  for (std::uint32_t i = 0; i < 10; ++i) {
-    ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, i, Bytes(10, 1))).has_value());
-  }
-  f.p.io.poll();
-  // Eight queued, the ninth held by the receiver, the tenth still on the stream.
-  for (std::uint32_t i = 0; i < 10; ++i) {
-    auto chunk = f.p.run(f.chunks->receive());
-    ASSERT_TRUE(chunk.has_value());
-    EXPECT_EQ(chunk->file(), i);
-  }
-}
-
-TEST(FileChannelReceiver, EndsWhenTheFileSessionDropsItsEnd) {
-  FileStream f;
-  auto opened = f.p.run(SecureChannel::open(f.p.viewer(), file_channel));
-  ASSERT_TRUE(opened.has_value());
-  auto [reader, writer] = std::move(*opened).split();
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 0, Bytes(10, 1))).has_value());
-  f.p.io.poll();
-  EXPECT_EQ(f.channels.use_count(), 1) << "the receiver never keeps the channel set";
-  f.chunks.reset();
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 1, Bytes(10, 1))).has_value());
-  MessageReader from_receiver(std::move(reader));
-  EXPECT_FALSE(f.p.run(from_receiver.read_frame(16)).has_value()) << "the receiver ended and closed its channel";
-}
-
-TEST(FileChannelReceiver, WaitingForItsChannelLetsTheSetGo) {
-  FileStream f;
-  f.p.io.poll();
-  EXPECT_EQ(f.channels.use_count(), 1);
-  std::weak_ptr<SessionChannels> set = f.channels;
-  f.channels.reset();
-  f.p.io.poll();
-  EXPECT_TRUE(set.expired());
-  f.chunks.reset();
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST(SessionFlow, AnUnlockNeedsASharerOfMinorFour) {
                          "join");
       joined.sharer_minor = minor;
       const auto sent_before = test::sent_of(server, viewer_client, v1::Envelope::kPeerMessage).size();
-      auto stop = std::make_shared<WakeAll>();
+      auto stop = std::make_shared<async::Wake>();
       std::optional<Unlock> unlock = Unlock{.ticket = "ticket-1", .secret = "pin"};
       auto asking = test::start(executor, request_access(std::move(joined), test::viewer_me(), std::move(unlock),
                                                          stop, test::quick_settings()));
@@ -321,7 +321,7 @@ net::awaitable<void> end_orders(SignalServer& server, std::chrono::milliseconds 
   if (close_first) EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(close)));
   server.send(sharer_client, peer_left(join_id));
   if (!close_first) {
-    co_await test::sleep_for(close_after_peer_left);
+    co_await async::sleep_for(close_after_peer_left);
     EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(close)));
   }
   EXPECT_EQ(co_await finish(ending), (WaitOutcome<EndCode>(expected)));

@@ -18,7 +18,7 @@ namespace varno::session::test {
 // QUIC connections and endpoints close through work they post.
 inline net::awaitable<void> then_settle(net::awaitable<void> scenario) {
   co_await std::move(scenario);
-  co_await sleep_for(std::chrono::milliseconds(200));
+  co_await async::sleep_for(std::chrono::milliseconds(200));
 }
 
 // Which paths the server and its embedded relay leave open.
@@ -71,7 +71,7 @@ struct Asked {
   OpenShare share;
   PendingRequest pending;
   std::shared_ptr<std::optional<AccessOutcome>> asking;
-  std::shared_ptr<WakeAll> stop;
+  std::shared_ptr<async::Wake> stop;
 };
 
 inline net::awaitable<Asked> asked(fixture::SignalServer& server, Road road, FlowSettings settings) {
@@ -87,7 +87,7 @@ inline net::awaitable<Asked> asked(fixture::SignalServer& server, Road road, Flo
   }
   auto joined = must(co_await join_share(server.url(), identity("viewer-device"), plain_settings, std::move(target)),
                      "join");
-  auto stop = std::make_shared<WakeAll>();
+  auto stop = std::make_shared<async::Wake>();
   auto asking = start(executor, request_access(std::move(joined), viewer_me(), std::nullopt, stop, settings));
   auto pending = must(co_await finish(waiting), "wait for request");
   co_return Asked{std::move(share), std::move(pending), std::move(asking), std::move(stop)};
@@ -117,9 +117,9 @@ inline net::awaitable<std::expected<void, SecureError>> send_control(std::shared
 }
 
 template <std::size_t N>
-std::array<std::shared_ptr<WakeAll>, N> idle_wakes() {
-  std::array<std::shared_ptr<WakeAll>, N> wakes;
-  for (auto& wake : wakes) wake = std::make_shared<WakeAll>();
+std::array<std::shared_ptr<async::Wake>, N> idle_wakes() {
+  std::array<std::shared_ptr<async::Wake>, N> wakes;
+  for (auto& wake : wakes) wake = std::make_shared<async::Wake>();
   return wakes;
 }
 

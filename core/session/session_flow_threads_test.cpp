@@ -30,7 +30,7 @@ net::awaitable<AccessOutcome> viewer_side(std::string url, JoinLink link, FlowSe
   JoinTarget target = std::move(link);
   auto joined = must(co_await join_share(url, test::identity("viewer-device"), test::plain_settings, std::move(target)),
                      "join");
-  auto stop = std::make_shared<WakeAll>();
+  auto stop = std::make_shared<async::Wake>();
   const auto me = test::viewer_me();
   co_return co_await request_access(std::move(joined), me, std::nullopt, stop, settings);
 }

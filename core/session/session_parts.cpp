@@ -5,7 +5,7 @@
 namespace varno::session {
 
 namespace net = boost::asio;
-using Clock = MediaClock::Clock;
+using Clock = async::Clock;
 
 namespace {
 
@@ -20,7 +20,7 @@ std::shared_ptr<ControlTargets> make_targets(SessionSide side, const ClipboardGa
   targets->picture = std::make_shared<PictureControl>();
   targets->displays = std::make_shared<DisplayList>();
   targets->displays->set(std::move(displays.displays), displays.shown);
-  targets->stop = std::make_shared<StopSignal>();
+  targets->update_orders = std::make_shared<UpdateOrders>();
   targets->update_offer = std::make_shared<UpdateOffer>();
   return targets;
 }
@@ -44,7 +44,7 @@ struct EndWatch {
     return false;
   }
 
-  WaitSources sources(SignalConnection& signal, std::string join_id, std::vector<std::shared_ptr<WakeAll>> wakes,
+  WaitSources sources(SignalConnection& signal, std::string join_id, std::vector<std::shared_ptr<async::Wake>> wakes,
                       WaitSources::Order order) {
     return WaitSources{.poll_own = [this] { return poll(); },
                        .deadline = [this] { return grace_until; },
@@ -91,7 +91,7 @@ net::awaitable<EndCode> watch_session_end(SignalConnection& signal, std::string 
   co_return watch.code;
 }
 
-net::awaitable<WaitOutcome<EndCode>> SessionParts::wait_until_ended(std::vector<std::shared_ptr<WakeAll>> wakes,
+net::awaitable<WaitOutcome<EndCode>> SessionParts::wait_until_ended(std::vector<std::shared_ptr<async::Wake>> wakes,
                                                                      WaitSources::Order order) {
   EndWatch watch(control.get(), timing);
   auto wait = run_session_wait(watch.sources(signal, join_id, std::move(wakes), order));

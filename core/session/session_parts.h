@@ -40,7 +40,7 @@ struct SessionParts {
 
   // The watch of the session's end, with wake-ups looked at after it (own_first) or in random turn with it.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
-      std::vector<std::shared_ptr<WakeAll>> wakes, WaitSources::Order order);
+      std::vector<std::shared_ptr<async::Wake>> wakes, WaitSources::Order order);
 
   // Close with the reason to the peer (its failure ignored), then SessionEnded to the server, whose outcome is
   // the result; the parts are released in the order of the members below, last member first.

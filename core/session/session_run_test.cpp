@@ -17,13 +17,13 @@ using namespace std::chrono_literals;
 using test::Rig;
 using FirstFrame = WaitOutcome<std::expected<void, SessionError>>;
 
-std::array<std::shared_ptr<WakeAll>, 3> three_wakes() {
-  return {std::make_shared<WakeAll>(), std::make_shared<WakeAll>(), std::make_shared<WakeAll>()};
+std::array<std::shared_ptr<async::Wake>, 3> three_wakes() {
+  return {std::make_shared<async::Wake>(), std::make_shared<async::Wake>(), std::make_shared<async::Wake>()};
 }
 
-std::array<std::shared_ptr<WakeAll>, 4> four_wakes() {
-  return {std::make_shared<WakeAll>(), std::make_shared<WakeAll>(), std::make_shared<WakeAll>(),
-          std::make_shared<WakeAll>()};
+std::array<std::shared_ptr<async::Wake>, 4> four_wakes() {
+  return {std::make_shared<async::Wake>(), std::make_shared<async::Wake>(), std::make_shared<async::Wake>(),
+          std::make_shared<async::Wake>()};
 }
 
 // The first-frame wait on simulated time: the viewer's report comes `after` the start, or never.
@@ -43,7 +43,7 @@ TEST(SharerFirstFrameWait, ReportsOrGivesTheReservationBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+    auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
     const auto start = clock->now();
     auto wait = rig.spawn(sharer.wait_for_first_frame(three_wakes()));
@@ -125,10 +125,10 @@ TEST(SharerFirstFrameWait, AWakeUpEndsItWithItsNumberAndNothingSent) {
 TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
   Rig rig;
   auto sharer = rig.sharer();
-  auto wake = std::make_shared<WakeAll>();
+  auto wake = std::make_shared<async::Wake>();
   bool decided = false;
   WaitSources sources{.poll_own = [&] { return decided; },
-                      .deadline = [] { return std::optional<MediaClock::Clock::time_point>(); },
+                      .deadline = [] { return std::optional<async::Clock::time_point>(); },
                       .control = sharer.parts.control.get(),
                       .server = nullptr,
                       .peer_left = nullptr,
@@ -163,7 +163,7 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
   {
     SCOPED_TRACE("Close within the grace time");
     Rig rig;
-    auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+    auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
     auto watch = rig.spawn(
         watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing));
@@ -176,7 +176,7 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
   {
     SCOPED_TRACE("no Close within the grace time");
     Rig rig;
-    auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+    auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
     auto watch = rig.spawn(
         watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing));
@@ -235,14 +235,14 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
     Rig rig;
     auto viewer = rig.viewer();
     rig.peer_sends(test::close_with(3));
-    EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<WakeAll>())), WaitOutcome<EndCode>(EndCode{3}));
+    EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<async::Wake>())), WaitOutcome<EndCode>(EndCode{3}));
     // Welcome's displays are the viewer's display list.
     EXPECT_EQ(viewer.parts.targets->displays->get(), (Displays{{{7, 1920, 1080}}, 7}));
   }
   {
     Rig rig;
     auto viewer = rig.viewer();
-    auto wake = std::make_shared<WakeAll>();
+    auto wake = std::make_shared<async::Wake>();
     auto wait = rig.spawn(viewer.wait_until_ended(wake));
     EXPECT_TRUE(rig.run_until([&] {
       wake->notify_all();
@@ -256,7 +256,7 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
 // request queued after the notes shows when the server has everything they sent.
 TEST(SessionActivity, AtMostOneNoticeAMinute) {
   Rig rig;
-  auto clock = std::make_shared<varno::test::SimMediaClock>(rig.io);
+  auto clock = std::make_shared<varno::test::SimClock>(rig.io);
   auto sharer = rig.sharer(SessionTiming{.clock = clock});
   const auto start = clock->now();
   for (const auto at : {0ms, 1ms, 59'900ms, 60'000ms, 119'999ms, 120'000ms, 500'000ms}) {

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "fixtures/signal_server.h"
-#include "media/sim_media_clock.h"
+#include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/memory_link.h"
@@ -109,7 +109,7 @@ class Rig {
     peer->writer.emplace(std::move(peer_writer));
     auto [reader, writer] = std::move(*accepted).into_halves();
     return MediaSession{std::move(reader), own, SessionChannels::start(io.get_executor(), own, PeerInput::refused),
-                        std::make_shared<SharedControlSender>(io.get_executor(), std::move(writer)), nullptr,
+                        std::make_shared<SharedControlSender>(std::move(writer)), nullptr,
                         MediaPath::relay_link};
   }
 

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <memory>
 
-#include "media/media_clock.h"
+#include "async/clock.h"
 
 namespace varno::session {
 
 struct SessionTiming {
   std::chrono::milliseconds first_frame_limit{30'000};
   std::chrono::milliseconds peer_left_grace{300};
-  std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
+  std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
 };
 
 }  // namespace varno::session

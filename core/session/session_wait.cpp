@@ -27,19 +27,22 @@ struct WaitState {
 
   std::mutex lock;
   std::vector<bool> woken;
-  AsyncSignal changed;
+  async::Wake changed;
 };
 
 // Never completes on its own; only a cancellation ends it.
 net::awaitable<void> forever() {
-  AsyncSignal never;
+  async::Wake never;
   (void)co_await never.wait();
 }
 
-net::awaitable<void> watch_wake(std::shared_ptr<WakeAll> wake, std::shared_ptr<WaitState> state, std::size_t index) {
+net::awaitable<void> watch_wake(std::shared_ptr<async::Wake> wake, std::shared_ptr<WaitState> state, std::size_t index) {
+  auto seen = wake->changes();
   for (;;) {
-    auto woken = wake->wait([] { return false; });
+    auto woken = wake->wait_since(seen);
     if (!co_await std::move(woken)) co_return;
+    // Counted before the wake-up is recorded: one that comes after the record ends the next wait at once.
+    seen = wake->changes();
     {
       std::lock_guard guard(state->lock);
       state->woken[index] = true;
@@ -56,7 +59,7 @@ net::awaitable<void> watch_peer_left(SignalConnection* server, std::string join_
   co_await forever();
 }
 
-net::awaitable<void> watch_all(std::vector<std::shared_ptr<WakeAll>> wakes, SignalConnection* server,
+net::awaitable<void> watch_all(std::vector<std::shared_ptr<async::Wake>> wakes, SignalConnection* server,
                                std::string join_id, std::shared_ptr<std::atomic<bool>> peer_left,
                                std::shared_ptr<WaitState> state, std::size_t from) {
   if (from < wakes.size()) {
@@ -73,13 +76,15 @@ net::awaitable<void> watch_all(std::vector<std::shared_ptr<WakeAll>> wakes, Sign
 net::awaitable<unsigned> wait_loop(WaitSources& sources, std::shared_ptr<WaitState> state) {
   std::minstd_rand coin(std::random_device{}());
   for (;;) {
+    // Counted before the looks below: a watcher's record made after them ends the wait at once.
+    const auto seen = state->changed.changes();
     const bool own_first = sources.order == WaitSources::Order::own_first || coin() % 2 == 0;
     if (own_first && sources.poll_own()) co_return 0;
     if (const unsigned woken = state->first_woken()) co_return woken;
     if (!own_first && sources.poll_own()) co_return 0;
 
     auto arrived = sources.control->ready();
-    auto changed = state->changed.wait();
+    auto changed = state->changed.wait_since(seen);
     if (const auto deadline = sources.deadline()) {
       auto sleep = sources.clock->sleep_until(*deadline);
       (void)co_await (std::move(arrived) || std::move(changed) || std::move(sleep));

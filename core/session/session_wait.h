@@ -15,11 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "media/media_clock.h"
+#include "async/clock.h"
 #include "session/control_receiver.h"
 #include "session/signal_connection.h"
-#include "session/wake_all.h"
-#include "transport/async_signal.h"
+#include "async/wake.h"
 
 namespace varno::session {
 
@@ -49,15 +48,15 @@ struct WaitSources {
   // Decides the wait's own outcome without waiting; true once it is decided (the caller keeps it).
   std::function<bool()> poll_own;
   // The next instant at which poll_own may decide without anything arriving.
-  std::function<std::optional<MediaClock::Clock::time_point>()> deadline;
+  std::function<std::optional<async::Clock::time_point>()> deadline;
   ControlReceiver* control = nullptr;
   // Watched for PeerLeft of `join_id` when given; `peer_left` is raised then.
   SignalConnection* server = nullptr;
   std::string join_id;
   std::shared_ptr<std::atomic<bool>> peer_left;
-  std::vector<std::shared_ptr<WakeAll>> wakes;
+  std::vector<std::shared_ptr<async::Wake>> wakes;
   Order order = Order::own_first;
-  std::shared_ptr<MediaClock> clock;
+  std::shared_ptr<async::Clock> clock;
 };
 
 // 0 when the wait's own outcome was decided, else the number of the wake-up.

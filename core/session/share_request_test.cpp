@@ -195,7 +195,7 @@ TEST(WaitForRequest, ThreeWrongSecretsVoidTheLinkAndEndTheShare) {
       wrong.secret = "00000000000000000000000000000000";
       auto joined = co_await join(server, std::move(wrong));
       VARNO_CO_ASSERT(!joined);
-      EXPECT_EQ(joined.error(), SessionError::peer_left());  // the sharer refused the pairing and left the join
+      EXPECT_EQ(joined.error().kind(), SessionError::Kind::Secure);
     }
     EXPECT_EQ(co_await finish(waiting), std::unexpected(SessionError::share_voided()));
     EXPECT_FALSE(share.routes().link_valid);
@@ -263,7 +263,7 @@ TEST(WaitForRequest, ASecondViewersTrafficDoesNotBreakAPairing) {
     v1::CancelJoin cancel;
     cancel.set_join_id(second.join_id);
     must(second.connection.send(std::move(cancel)), "cancel");
-    co_await test::sleep_for(50ms);
+    co_await async::sleep_for(50ms);
 
     auto session = co_await test::pair_raw(first, share.routes().link_secret);
     must(first.connection.send_to_peer(*session, first.join_id, test::hello_message(2)), "hello");

@@ -10,10 +10,12 @@
 
 #include <array>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "session/pace_reading.h"
 #include "session/status_cells.h"
-#include "session/stop_signal.h"
+#include "session/update_orders.h"
 #include "session/update_offer.h"
 #include "session/video_stats.h"
 
@@ -95,78 +97,68 @@ TEST(VideoStats, ReadTheStatusCells) {
   }
 }
 
-// Two waiters on the stop signal, each counting its wake-ups until it is cancelled.
-struct Waiters {
+// One task that takes update orders until it is cancelled or the orders close.
+struct OrderTaker {
   net::io_context io;
-  std::array<int, 2> woken{};
-  std::array<net::cancellation_signal, 2> cancel;
+  std::vector<std::string> taken;
+  bool ended = false;
+  net::cancellation_signal cancel;
 
-  explicit Waiters(StopSignal& signal) {
-    for (std::size_t i = 0; i < woken.size(); ++i) {
-      net::co_spawn(
-          io,
-          [&signal, &count = woken[i]]() -> net::awaitable<void> {
-            while (co_await signal.wait([] { return false; })) ++count;
-          },
-          net::bind_cancellation_slot(cancel[i].slot(), net::detached));
-    }
+  explicit OrderTaker(UpdateOrders& orders) {
+    net::co_spawn(
+        io,
+        [&]() -> net::awaitable<void> {
+          while (auto order = co_await orders.next()) taken.push_back(std::move(*order));
+          ended = true;
+        },
+        net::bind_cancellation_slot(cancel.slot(), net::detached));
     io.poll();
   }
-  ~Waiters() {
-    for (auto& c : cancel) c.emit(net::cancellation_type::terminal);
+  ~OrderTaker() {
+    cancel.emit(net::cancellation_type::terminal);
     io.poll();
   }
 };
 
-TEST(StopSignal, RaiseSetsTheFlagAndWakesEveryWaiterEachTime) {
-  StopSignal signal;
-  EXPECT_FALSE(signal.is_raised());
-  Waiters w(signal);
-  signal.raise();
-  w.io.poll();
-  EXPECT_TRUE(signal.is_raised());
-  EXPECT_TRUE(signal.stop_flag()->is_raised());
-  EXPECT_EQ(w.woken, (std::array{1, 1}));
-  signal.raise();
-  w.io.poll();
-  EXPECT_TRUE(signal.is_raised());
-  EXPECT_EQ(w.woken, (std::array{2, 2}));
-  EXPECT_EQ(signal.update_order(), std::nullopt);
+TEST(UpdateOrders, HandsEachOrderedVersionOutOnceTheLatestFirst) {
+  UpdateOrders orders;
+  EXPECT_EQ(orders.latest(), std::nullopt);
+  orders.order("2.4.0");
+  orders.order("2.5.0");
+  OrderTaker taker(orders);
+  EXPECT_EQ(taker.taken, std::vector<std::string>{"2.5.0"});
+  orders.order("2.5.0");
+  taker.io.poll();
+  EXPECT_EQ(taker.taken, std::vector<std::string>{"2.5.0"}) << "the same version again is not a new order";
+  orders.order("2.6.0");
+  taker.io.poll();
+  EXPECT_EQ(taker.taken, (std::vector<std::string>{"2.5.0", "2.6.0"}));
+  EXPECT_EQ(orders.latest(), "2.6.0");
+  EXPECT_FALSE(taker.ended);
 }
 
-TEST(StopSignal, UpdateOrdersKeepTheLatestAndWakeEveryWaiter) {
-  StopSignal signal;
-  Waiters w(signal);
-  signal.order_update("2.4.0");
-  w.io.poll();
-  signal.order_update("2.5.0");
-  w.io.poll();
-  EXPECT_EQ(signal.update_order(), "2.5.0");
-  EXPECT_EQ(w.woken, (std::array{2, 2}));
-  EXPECT_FALSE(signal.is_raised());
+TEST(UpdateOrders, CloseEndsTheRunningWaitAndEveryLaterOne) {
+  UpdateOrders orders;
+  OrderTaker running(orders);
+  EXPECT_FALSE(running.ended);
+  orders.close();
+  running.io.poll();
+  EXPECT_TRUE(running.ended);
+
+  orders.order("3.0.0");
+  OrderTaker later(orders);
+  EXPECT_TRUE(later.ended);
+  EXPECT_TRUE(later.taken.empty()) << "no order is handed out once the session is over";
 }
 
-TEST(StopSignal, AWaitWhoseStateHoldsEndsAtOnce) {
-  StopSignal signal;
-  signal.raise();
-  net::io_context io;
-  bool woken = false;
-  net::co_spawn(
-      io, [&]() -> net::awaitable<void> { woken = co_await signal.wait([&] { return signal.is_raised(); }); },
-      net::detached);
-  io.poll();
-  EXPECT_TRUE(woken);
-}
-
-TEST(StopSignal, KeepsNoWakeUpForLaterWaiters) {
-  StopSignal signal;
-  signal.raise();
-  Waiters w(signal);
-  w.io.poll();
-  EXPECT_EQ(w.woken, (std::array{0, 0}));
-  signal.order_update("3.0.0");
-  w.io.poll();
-  EXPECT_EQ(w.woken, (std::array{1, 1}));
+TEST(UpdateOrders, ACancelledWaitTakesNothing) {
+  UpdateOrders orders;
+  {
+    OrderTaker cancelled(orders);
+  }
+  orders.order("2.5.0");
+  OrderTaker next(orders);
+  EXPECT_EQ(next.taken, std::vector<std::string>{"2.5.0"});
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "protocol-share/secure/channel_byte.h"
-#include "session/first_success.h"
+#include "async/first_success.h"
 #include "session/path_race.h"
-#include "session/sleep_for.h"
+#include "async/clock.h"
 #include "transport/relay_link.h"
 
 namespace varno::session::media {
@@ -22,7 +22,7 @@ struct QuicEvent {
   std::optional<SharerLink> winner;     // checked: the connection with the control channel, if it was one
 };
 
-using QuicEvents = AsyncQueue<QuicEvent>;
+using QuicEvents = async::Queue<QuicEvent>;
 
 void tell(QuicEvents& events, QuicEvent event) { (void)events.try_push(event); }
 
@@ -47,7 +47,7 @@ net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::s
   try {
     SecureConnection connection(link, std::move(session));
     auto accept = SecureChannel::accept(std::move(connection));
-    auto deadline = sleep_for(limit);
+    auto deadline = async::sleep_for(limit);
     auto first = co_await (std::move(accept) || std::move(deadline));
     if (first.index() == 0) {
       auto& channel = std::get<0>(first);
@@ -60,12 +60,12 @@ net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::s
   tell(*events, std::move(event));
 }
 
-Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<SecureSession> session,
+async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<SecureSession> session,
                                      std::chrono::milliseconds first_channel_limit) {
   if (!endpoint) co_return std::nullopt;
-  auto events = std::make_shared<QuicEvents>(QuicEvents::unbounded);
+  auto events = std::make_shared<QuicEvents>();
   const auto executor = co_await net::this_coro::executor;
-  TaskGroup tasks(executor);
+  async::TaskGroup tasks(executor);
   tasks.spawn(accept_connections(std::move(endpoint), events));
   bool accepting = true;
   std::size_t checking = 0;
@@ -90,9 +90,9 @@ Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoint, std
   co_return std::nullopt;
 }
 
-Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<SecureSession> session,
+async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<SecureSession> session,
                                RelaySettings relay, std::chrono::milliseconds hold) {
-  co_await sleep_for(hold);
+  co_await async::sleep_for(hold);
   auto opened = co_await RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
   if (!opened) co_return std::nullopt;
   std::shared_ptr<MediaLink> link = std::move(*opened);
@@ -107,11 +107,11 @@ Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<Se
 net::awaitable<std::expected<SharerLink, SessionError>> open_sharer_path(PathOptions options,
                                                                          std::shared_ptr<SecureSession> session,
                                                                          MediaSettings settings) {
-  std::vector<Attempt<SharerLink>> attempts;
+  std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));
   attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), session,
                                 std::move(settings.relay), settings.relay_link_hold));
-  auto won = co_await first_success_within(std::move(attempts), settings.race_limit);
+  auto won = co_await async::first_success_within(std::move(attempts), settings.race_limit);
   if (!won) co_return std::unexpected(SessionError::no_path());
   co_return std::move(*won);
 }

@@ -9,7 +9,7 @@
 #include "protocol-share/secure/paired_sessions.h"
 #include "session/media_test_support.h"
 #include "session/path_race.h"
-#include "session/sleep_for.h"
+#include "async/clock.h"
 
 namespace varno::session::media {
 namespace {
@@ -69,7 +69,7 @@ net::awaitable<void> open_channel(Race& race, std::shared_ptr<MediaLink> link, s
 // True when the sharer closed the connection within `within`.
 net::awaitable<bool> closed_by_sharer(std::shared_ptr<MediaLink> link, std::chrono::milliseconds within) {
   auto receive = link->receive_datagram();
-  auto deadline = sleep_for(within);
+  auto deadline = async::sleep_for(within);
   auto first = co_await (std::move(receive) || std::move(deadline));
   co_return first.index() == 0 && !std::get<0>(first).has_value();
 }

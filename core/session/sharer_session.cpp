@@ -3,7 +3,7 @@
 namespace varno::session {
 
 namespace net = boost::asio;
-using Clock = MediaClock::Clock;
+using Clock = async::Clock;
 
 namespace {
 
@@ -52,7 +52,7 @@ struct FirstFrameExchange {
 SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
     : pace(std::move(setup.pace)),
       shared_displays(display_list(setup.displays)),
-      resends(std::make_shared<ResendQueue>(executor, resend_queue_capacity)),
+      resends(std::make_shared<ResendQueue>(resend_queue_capacity)),
       refine(std::make_shared<RefineSlot>()),
       viewer_protocol_minor(setup.viewer_protocol_minor),
       control_allowed(setup.control_allowed),
@@ -66,7 +66,18 @@ SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
 }
 
 net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wait_for_first_frame(
-    std::array<std::shared_ptr<WakeAll>, 3> wakes) {
+    std::array<std::shared_ptr<async::Wake>, 3> wakes) {
+  auto wait = first_frame_wait({wakes.begin(), wakes.end()});
+  co_return co_await std::move(wait);
+}
+
+net::awaitable<std::expected<void, SessionError>> SharerSession::wait_for_first_frame() {
+  auto wait = first_frame_wait({});
+  co_return std::get<0>(co_await std::move(wait));
+}
+
+net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::first_frame_wait(
+    std::vector<std::shared_ptr<async::Wake>> wakes) {
   FirstFrameExchange exchange(&parts, parts.timing.clock->now() + parts.timing.first_frame_limit);
   const auto deadline = exchange.deadline;
   WaitSources sources{.poll_own = [&exchange] { return exchange.poll(); },
@@ -74,7 +85,7 @@ net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wa
                       .control = parts.control.get(),
                       .server = nullptr,
                       .peer_left = nullptr,
-                      .wakes = {wakes.begin(), wakes.end()},
+                      .wakes = std::move(wakes),
                       .order = WaitSources::Order::own_first,
                       .clock = parts.timing.clock};
   auto wait = run_session_wait(std::move(sources));
@@ -83,9 +94,14 @@ net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wa
   co_return std::move(exchange.outcome);
 }
 
-net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<WakeAll>, 4> wakes) {
+net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<async::Wake>, 4> wakes) {
   auto wait = parts.wait_until_ended({wakes.begin(), wakes.end()}, WaitSources::Order::own_first);
   co_return co_await std::move(wait);
+}
+
+net::awaitable<EndCode> SharerSession::wait_until_ended() {
+  auto wait = parts.wait_until_ended({}, WaitSources::Order::own_first);
+  co_return std::get<0>(co_await std::move(wait));
 }
 
 net::awaitable<std::expected<void, SessionError>> SharerSession::end(SharerSession session, std::uint32_t reason) {

@@ -10,6 +10,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/pace_limit.h"
 #include "host/video_records.h"
@@ -43,16 +44,19 @@ struct SharerSession {
   // reservation back (ReleaseReservation) first; a failed server send gives its failure instead. The report
   // is looked at before the wake-ups, which end the wait with their number and nothing sent.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> wait_for_first_frame(
-      std::array<std::shared_ptr<WakeAll>, 3> wakes);
+      std::array<std::shared_ptr<async::Wake>, 3> wakes);
   // The end code of the session's end watch, looked at before the wake-ups 1 to 4.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
-      std::array<std::shared_ptr<WakeAll>, 4> wakes);
+      std::array<std::shared_ptr<async::Wake>, 4> wakes);
+  // The same two waits without wake-ups, for an owner that races its own notices against them.
+  [[nodiscard]] boost::asio::awaitable<std::expected<void, SessionError>> wait_for_first_frame();
+  [[nodiscard]] boost::asio::awaitable<EndCode> wait_until_ended();
   // Close to the viewer, SessionEnded to the server, then the session is released.
   [[nodiscard]] static boost::asio::awaitable<std::expected<void, SessionError>> end(SharerSession session,
                                                                                      std::uint32_t reason);
 
-  // The stop signal, for the tasks that the sharing API starts.
-  [[nodiscard]] std::shared_ptr<StopSignal> video_parts() const { return parts.targets->stop; }
+  // The viewer's update orders, for the sharing API.
+  [[nodiscard]] std::shared_ptr<UpdateOrders> update_orders() const { return parts.targets->update_orders; }
 
   // Released after the parts both sides hold.
   std::shared_ptr<PaceLimit> pace;
@@ -62,6 +66,10 @@ struct SharerSession {
   std::uint32_t viewer_protocol_minor;
   bool control_allowed;
   SessionParts parts;
+
+ private:
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> first_frame_wait(
+      std::vector<std::shared_ptr<async::Wake>> wakes);
 };
 
 }  // namespace varno::session

@@ -1,15 +1,13 @@
 #include "session/signal_connection.h"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "protocol-rendezvous/receive.h"
 #include "protocol-share/control/codec.h"
 #include "session/signal_socket.h"
-#include "transport/async_queue.h"
+#include "async/queue.h"
 #include "transport/relay_url.h"
 
 namespace varno::session {
@@ -40,7 +38,7 @@ v1::Hello hello_from(HelloIdentity identity) {
 OutgoingEnd::~OutgoingEnd() { queue_->close(); }
 
 std::expected<void, SessionError> OutgoingEnd::push(Bytes envelope) {
-  if (!queue_->try_push(envelope)) return std::unexpected(SessionError::disconnected());
+  if (!queue_->try_push(std::move(envelope))) return std::unexpected(SessionError::disconnected());
   return {};
 }
 
@@ -54,20 +52,20 @@ net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::
   // The Hello carries an access token, so a plain connection may only stay on this machine.
   auto parsed = parse_relay_url(url);
   if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::other, parsed.error().text}));
-  const net::any_io_executor strand = net::make_strand(co_await net::this_coro::executor);
+  // The socket is used only on the strand of the connection's tasks.
+  async::TaskGroup tasks(co_await net::this_coro::executor);
   RelaySettings socket_settings;
   socket_settings.extra_trust_anchors_pem = std::move(settings.extra_trust_anchors_pem);
   auto socket =
-      co_await net::co_spawn(strand, RelaySocket::open(std::move(*parsed), std::move(socket_settings)),
+      co_await net::co_spawn(tasks.strand(), RelaySocket::open(std::move(*parsed), std::move(socket_settings)),
                              net::use_awaitable);
   if (!socket) co_return std::unexpected(SessionError::io(socket.error()));
 
-  auto outgoing = std::make_shared<OutgoingQueue>(OutgoingQueue::unbounded);
-  auto incoming = std::make_shared<IncomingQueue>(IncomingQueue::unbounded);
-  net::co_spawn(strand, run_signal_socket(std::move(*socket), outgoing, incoming, settings.ping_period),
-                net::detached);
-  SignalConnection connection(std::make_shared<OutgoingEnd>(std::move(outgoing)),
-                              std::make_unique<IncomingEnd>(std::move(incoming)));
+  auto outgoing = std::make_shared<OutgoingQueue>();
+  auto incoming = std::make_shared<IncomingQueue>();
+  tasks.spawn(run_signal_socket(std::move(*socket), outgoing, incoming, settings.ping_period));
+  auto outgoing_end = std::make_shared<OutgoingEnd>(std::move(outgoing), std::move(tasks));
+  SignalConnection connection(outgoing_end, std::make_unique<IncomingEnd>(std::move(incoming)));
 
   if (auto sent = connection.send(hello_from(std::move(identity))); !sent) co_return std::unexpected(sent.error());
   auto first = co_await connection.receive();
@@ -79,17 +77,17 @@ net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::
 
   // The measurement reports through its own sending end and never holds up or fails the connection.
   // (Built outside the call: g++ 12 mishandles temporaries of a full expression that also awaits.)
-  const net::any_io_executor executor = co_await net::this_coro::executor;
   relay_latency::ReportSender report = [sender = connection.sender()](v1::RelayLatency latency) {
     (void)sender.send_notice(std::move(latency));
   };
-  relay_latency::start(executor, connection.relays_, std::move(report), std::move(settings.relay_probe));
+  relay_latency::start(outgoing_end->tasks(), connection.relays_, std::move(report), std::move(settings.relay_probe));
   co_return connection;
 }
 
 net::awaitable<std::expected<v1::Envelope, SessionError>> SignalConnection::receive() {
   for (;;) {
-    auto payload = co_await incoming_->pop();
+    auto next = incoming_->pop();
+    auto payload = co_await std::move(next);
     if (!payload) co_return std::unexpected(SessionError::disconnected());
     auto message = rendezvous::read_server_message(*payload);
     if (!message) co_return std::unexpected(SessionError::from_receive(message.error()));

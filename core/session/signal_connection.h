@@ -1,7 +1,7 @@
 #pragma once
-// The client's connection to the signalling server. One WebSocket belongs to a detached socket task; this
-// value holds only the ends of the two queues between that task and the flow, so sending never waits for the
-// network. Each flow opens its own connection and uses it alone: requests go out numbered (the Hello is
+// The client's connection to the signalling server. One WebSocket belongs to a socket task in the task group of
+// the connection's sending ends; this value holds only the ends of the two queues between that task and the
+// flow, so sending never waits for the network. Each flow opens its own connection and uses it alone: requests go out numbered (the Hello is
 // request 1), and answers are taken in arrival order and matched to nothing.
 //
 // The connection ends when it and every SignalSender made from it are gone (the server then sees a Close
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "async/queue.h"
+#include "async/task_group.h"
 #include "protocol-rendezvous/envelope.h"
 #include "protocol-rendezvous/requests.h"
 #include "protocol-share/secure/session.h"
@@ -25,11 +27,6 @@
 #include "session/session_error.h"
 #include "varno/share/v1/control.pb.h"
 #include "wire/bytes.h"
-
-namespace varno {
-template <class T>
-class AsyncQueue;
-}
 
 namespace varno::session {
 
@@ -43,10 +40,12 @@ struct SignalSettings {
   relay_latency::ProbeOptions relay_probe{};
 };
 
-// Closes the outgoing queue when the last sending end goes, which tells the socket task to say goodbye.
+// Closes the outgoing queue when the last sending end goes, which tells the socket task to say goodbye. Holds
+// the connection's tasks: the socket task and the relay measurement.
 class OutgoingEnd {
  public:
-  explicit OutgoingEnd(std::shared_ptr<AsyncQueue<Bytes>> queue) : queue_(std::move(queue)) {}
+  OutgoingEnd(std::shared_ptr<async::Queue<Bytes>> queue, async::TaskGroup tasks)
+      : queue_(std::move(queue)), tasks_(std::move(tasks)) {}
   OutgoingEnd(const OutgoingEnd&) = delete;
   OutgoingEnd& operator=(const OutgoingEnd&) = delete;
   ~OutgoingEnd();
@@ -54,15 +53,18 @@ class OutgoingEnd {
   // Queues one encoded Envelope; Disconnected once the socket task has ended.
   [[nodiscard]] std::expected<void, SessionError> push(Bytes envelope);
 
+  [[nodiscard]] async::TaskGroup& tasks() { return tasks_; }
+
  private:
-  std::shared_ptr<AsyncQueue<Bytes>> queue_;
+  std::shared_ptr<async::Queue<Bytes>> queue_;
+  async::TaskGroup tasks_;
 };
 
 // The receiving end of the incoming queue. Closing it when the connection goes tells the socket task to end at
 // the next message from the server.
 class IncomingEnd {
  public:
-  explicit IncomingEnd(std::shared_ptr<AsyncQueue<Bytes>> queue) : queue_(std::move(queue)) {}
+  explicit IncomingEnd(std::shared_ptr<async::Queue<Bytes>> queue) : queue_(std::move(queue)) {}
   IncomingEnd(const IncomingEnd&) = delete;
   IncomingEnd& operator=(const IncomingEnd&) = delete;
   ~IncomingEnd();
@@ -71,7 +73,7 @@ class IncomingEnd {
   [[nodiscard]] boost::asio::awaitable<std::optional<Bytes>> pop();
 
  private:
-  std::shared_ptr<AsyncQueue<Bytes>> queue_;
+  std::shared_ptr<async::Queue<Bytes>> queue_;
 };
 
 // A further sending end of a connection's outgoing queue, for tasks that only report to the server. Its

@@ -20,7 +20,7 @@ net::awaitable<void> read_loop(std::shared_ptr<RelaySocket> socket, std::shared_
     if (!message) break;
     if (!message->binary) continue;
     Bytes payload(message->bytes.begin(), message->bytes.end());
-    if (!incoming->try_push(payload)) break;
+    if (!incoming->try_push(std::move(payload))) break;
   }
   socket->close();
 }
@@ -59,6 +59,9 @@ net::awaitable<void> run_signal_socket(std::shared_ptr<RelaySocket> socket, std:
                                        std::shared_ptr<IncomingQueue> incoming,
                                        std::chrono::steady_clock::duration ping_period) {
   using namespace net::experimental::awaitable_operators;
+  // The task ends by its queues, not by its group's stop: the closing of the outgoing queue when the last
+  // sending end goes is its stop, after which it still says goodbye to the server.
+  co_await net::this_coro::reset_cancellation_state(net::disable_cancellation());
   co_await (read_loop(socket, incoming) || write_loop(socket, outgoing, ping_period));
   socket->close();
   outgoing->close();

@@ -8,18 +8,18 @@
 #include <chrono>
 #include <memory>
 
-#include "transport/async_queue.h"
+#include "async/queue.h"
 #include "transport/relay_socket.h"
 #include "wire/bytes.h"
 
 namespace varno::session {
 
 // An item of the outgoing queue: one encoded Envelope, sent as one binary message.
-using OutgoingQueue = AsyncQueue<Bytes>;
+using OutgoingQueue = async::Queue<Bytes>;
 // Payloads of binary messages from the server, not yet decoded.
-using IncomingQueue = AsyncQueue<Bytes>;
+using IncomingQueue = async::Queue<Bytes>;
 
-// Runs on the socket's strand. A Ping with an empty payload goes out one `ping_period` after the start and
+// Runs on the socket's strand and ignores cancellation. A Ping with an empty payload goes out one `ping_period` after the start and
 // then every `ping_period`.
 boost::asio::awaitable<void> run_signal_socket(std::shared_ptr<RelaySocket> socket,
                                                std::shared_ptr<OutgoingQueue> outgoing,

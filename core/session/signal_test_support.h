@@ -18,6 +18,7 @@
 #include <string>
 #include <type_traits>
 
+#include "async/clock.h"
 #include "fixtures/signal_server.h"
 #include "session/hello_identity.h"
 
@@ -91,11 +92,6 @@ template <class T>
 net::awaitable<std::optional<T>> on_own_strand(net::io_context& io, net::awaitable<T> task) {
   auto spawned = net::co_spawn(net::make_strand(io), wrapped(std::move(task)), net::use_awaitable);
   co_return co_await std::move(spawned);
-}
-
-inline net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
-  net::steady_timer timer(co_await net::this_coro::executor, duration);
-  co_await timer.async_wait(net::use_awaitable);
 }
 
 }  // namespace varno::session::test

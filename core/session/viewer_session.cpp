@@ -11,9 +11,14 @@ ViewerSession::ViewerSession(net::any_io_executor executor, ViewerSetup setup)
             std::move(setup.media), std::move(setup.clipboard), std::move(setup.files), std::move(setup.displays),
             std::move(setup.timing)) {}
 
-net::awaitable<WaitOutcome<EndCode>> ViewerSession::wait_until_ended(std::shared_ptr<WakeAll> wake) {
+net::awaitable<WaitOutcome<EndCode>> ViewerSession::wait_until_ended(std::shared_ptr<async::Wake> wake) {
   auto wait = parts.wait_until_ended({std::move(wake)}, WaitSources::Order::random);
   co_return co_await std::move(wait);
+}
+
+net::awaitable<EndCode> ViewerSession::wait_until_ended() {
+  auto wait = parts.wait_until_ended({}, WaitSources::Order::random);
+  co_return std::get<0>(co_await std::move(wait));
 }
 
 net::awaitable<std::expected<void, SessionError>> ViewerSession::end(ViewerSession session, std::uint32_t reason) {
@@ -21,11 +26,11 @@ net::awaitable<std::expected<void, SessionError>> ViewerSession::end(ViewerSessi
   co_return co_await std::move(ended);
 }
 
-ViewerVideoInputs ViewerSession::renew_video_idle_queue(net::any_io_executor executor) {
+ViewerVideoInputs ViewerSession::renew_video_idle_queue() {
   return ViewerVideoInputs{.connection = parts.connection,
                            .channels = parts.channels,
                            .control = parts.control_sender,
-                           .idle = parts.targets->video_idle.renew(std::move(executor)),
+                           .idle = parts.targets->video_idle.renew(),
                            .keyframe_wanted = std::make_shared<SharedFlag>()};
 }
 

@@ -43,15 +43,17 @@ struct ViewerSession {
   ViewerSession(ViewerSession&&) noexcept = default;
 
   // The end code of the session's end watch, or wake-up 1; when both are ready, either may be taken.
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(std::shared_ptr<WakeAll> wake);
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(std::shared_ptr<async::Wake> wake);
+  // The same without a wake-up, for an owner that races its own notices against it.
+  [[nodiscard]] boost::asio::awaitable<EndCode> wait_until_ended();
   // Close to the sharer, SessionEnded to the server, then the session is released.
   [[nodiscard]] static boost::asio::awaitable<std::expected<void, SessionError>> end(ViewerSession session,
                                                                                      std::uint32_t reason);
 
   // A new VideoIdle queue takes the place of the previous one, whose reader sees its end.
-  [[nodiscard]] ViewerVideoInputs renew_video_idle_queue(boost::asio::any_io_executor executor);
+  [[nodiscard]] ViewerVideoInputs renew_video_idle_queue();
   // What the sharer said about its screen, for the viewer's handle.
-  [[nodiscard]] std::shared_ptr<StatusCells> video_parts() const { return parts.targets->status; }
+  [[nodiscard]] std::shared_ptr<StatusCells> status() const { return parts.targets->status; }
 
   std::uint32_t sharer_protocol_minor;
   bool control_allowed;

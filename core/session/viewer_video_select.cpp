@@ -49,7 +49,7 @@ net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, s
       auto first = co_await (std::move(datagram) || std::move(tick));
       if (first.index() == 0) co_return from_datagram(std::get<0>(std::move(first)));
     } else {
-      auto idle_came = idle->wait();
+      auto idle_came = idle->ready();
       auto first = co_await (std::move(datagram) || std::move(idle_came) || std::move(tick));
       if (first.index() == 0) co_return from_datagram(std::get<0>(std::move(first)));
     }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <variant>
 
-#include "media/media_clock.h"
+#include "async/clock.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
 #include "session/control_targets.h"
@@ -18,13 +18,13 @@ namespace varno::session {
 
 // Ticks every period; a tick that comes late moves the next one to a period after it.
 struct PeriodicTimer {
-  std::shared_ptr<MediaClock> clock;
-  MediaClock::Clock::duration period;
-  MediaClock::Clock::time_point next;
+  std::shared_ptr<async::Clock> clock;
+  async::Clock::duration period;
+  async::Clock::time_point next;
 };
 
 struct VideoTick {
-  MediaClock::Clock::time_point at;
+  async::Clock::time_point at;
 };
 
 // A datagram record with a channel byte from 1 to 11 (datagrams that do not open, and records of other bytes,

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "media/sim_media_clock.h"
+#include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
 
@@ -17,14 +17,14 @@ using varno::test::ChannelPeers;
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 struct SelectPeers {
-  SelectPeers() : idle(std::make_shared<VideoIdleQueue>(p.io.get_executor())) {}
+  SelectPeers() : idle(std::make_shared<VideoIdleQueue>()) {}
 
   VideoSelected select() { return p.run(viewer_video_select(p.viewer(), idle, timer)); }
 
   ChannelPeers p;
   std::shared_ptr<VideoIdleQueue> idle;
   // Far enough ahead not to tick during a test, unless a test moves it.
-  PeriodicTimer timer{std::make_shared<SteadyMediaClock>(), 10ms, std::chrono::steady_clock::now() + 1h};
+  PeriodicTimer timer{std::make_shared<async::SteadyClock>(), 10ms, std::chrono::steady_clock::now() + 1h};
 };
 
 TEST(ViewerVideoSelect, PassesOverDatagramsThatDoNotOpenOrNameNoChannel) {

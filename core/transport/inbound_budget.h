@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "transport/async_signal.h"
+#include "async/wake.h"
 
 namespace varno {
 
@@ -20,7 +20,7 @@ class InboundBudget {
   void take(std::uint32_t n) { used_.fetch_add(n); }
   void give_back(std::uint32_t n) {
     used_.fetch_sub(n);
-    room_.notify();
+    room_.notify_one();
   }
 
   // Waits for some bytes to be given back; false when the wait was cancelled. Only one task (the link's
@@ -30,7 +30,7 @@ class InboundBudget {
  private:
   const std::uint32_t limit_;
   std::atomic<std::uint32_t> used_{0};
-  AsyncSignal room_;
+  async::Wake room_;
 };
 
 }  // namespace varno

@@ -110,19 +110,16 @@ ngtcp2_tstamp timestamp() {
           .count());
 }
 
-net::awaitable<void> Notifier::wait() {
-  co_await timer_.async_wait(net::as_tuple(net::use_awaitable));
-  const auto state = co_await net::this_coro::cancellation_state;
-  if (state.cancelled() != net::cancellation_type::none)
-    throw boost::system::system_error(net::error::operation_aborted);
+net::awaitable<void> wait_for_change(async::Wake& wake) {
+  auto woken = wake.wait();
+  if (!co_await std::move(woken)) throw boost::system::system_error(net::error::operation_aborted);
 }
 
 Connection::Connection(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer)
     : endpoint_(std::move(endpoint)),
       peer_(peer),
       local_(endpoint_->local_address()),
-      timer_(endpoint_->strand()),
-      changed_(endpoint_->strand()) {}
+      timer_(endpoint_->strand()) {}
 
 Connection::~Connection() {
   if (conn_) ngtcp2_conn_del(conn_);
@@ -303,7 +300,7 @@ bool Connection::write_packets() {
       }
       if (written == NGTCP2_ERR_STREAM_SHUT_WR || written == NGTCP2_ERR_STREAM_NOT_FOUND) {
         s.write_stopped = true;
-        changed_.notify();
+        changed_.notify_all();
         continue;
       }
     } else {
@@ -452,7 +449,7 @@ void Connection::finish(Ending ending, IoError error) {
   blocked_ = false;
   max_datagram_size_ = 0;
   queued_datagram_bytes_ = 0;
-  changed_.notify();
+  changed_.notify_all();
   std::erase_if(streams_, [](const auto& entry) { return entry.second.dropped; });
   endpoint_->forget(*this, cids_);
   cids_.clear();
@@ -479,7 +476,7 @@ net::awaitable<IoResult<void>> Connection::handshake() {
   for (;;) {
     if (established_) co_return IoResult<void>{};
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    co_await changed_.wait();
+    co_await wait_for_change(changed_);
   }
 }
 
@@ -491,7 +488,7 @@ int Connection::on_handshake_completed() {
     return NGTCP2_ERR_CALLBACK_FAILURE;
   }
   established_ = true;
-  changed_.notify();
+  changed_.notify_all();
   if (ngtcp2_conn_is_server(conn_)) endpoint_->established(shared_from_this());
   return 0;
 }
@@ -500,7 +497,7 @@ int Connection::on_stream_open(std::int64_t id) {
   if (!ngtcp2_is_bidi_stream(id)) return 0;
   streams_.try_emplace(id);
   incoming_.push_back(id);
-  changed_.notify();
+  changed_.notify_all();
   return 0;
 }
 
@@ -514,7 +511,7 @@ int Connection::on_stream_data(std::uint32_t flags, std::int64_t id, ByteView da
   }
   s->received.insert(s->received.end(), data.begin(), data.end());
   if (flags & NGTCP2_STREAM_DATA_FLAG_FIN) s->fin_received = true;
-  changed_.notify();
+  changed_.notify_all();
   return 0;
 }
 
@@ -526,7 +523,7 @@ int Connection::on_acked(std::int64_t id, std::uint64_t offset, std::uint64_t le
     s->chunks_offset += s->chunks.front().size();
     s->chunks.pop_front();
   }
-  changed_.notify();
+  changed_.notify_all();
   return 0;
 }
 
@@ -537,7 +534,7 @@ int Connection::on_stream_close(std::int64_t id) {
   if (!s) return 0;
   s->closed = true;
   if (!s->fin_received) s->reset = true;
-  changed_.notify();
+  changed_.notify_all();
   forget_if_done(id);
   return 0;
 }
@@ -547,7 +544,7 @@ int Connection::on_stream_close(std::int64_t id) {
 int Connection::on_stream_reset(std::int64_t id) {
   if (Stream* s = stream(id)) {
     s->reset = true;
-    changed_.notify();
+    changed_.notify_all();
   }
   return 0;
 }
@@ -559,7 +556,7 @@ int Connection::on_datagram(ByteView data) {
     received_datagram_bytes_ -= received_datagrams_.front().size();
     received_datagrams_.pop_front();
   }
-  changed_.notify();
+  changed_.notify_all();
   return 0;
 }
 
@@ -592,7 +589,7 @@ net::awaitable<IoResult<std::int64_t>> Connection::open_stream() {
       co_return id;
     }
     if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return std::unexpected(IoError{IoErrorKind::other, ngtcp2_strerror(rc)});
-    co_await changed_.wait();  // until the peer allows more streams
+    co_await wait_for_change(changed_);  // until the peer allows more streams
   }
 }
 
@@ -604,7 +601,7 @@ net::awaitable<IoResult<std::int64_t>> Connection::accept_stream() {
       co_return id;
     }
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    co_await changed_.wait();
+    co_await wait_for_change(changed_);
   }
 }
 
@@ -636,7 +633,7 @@ net::awaitable<IoResult<Bytes>> Connection::receive_datagram() {
       co_return d;
     }
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    co_await changed_.wait();
+    co_await wait_for_change(changed_);
   }
 }
 
@@ -683,7 +680,7 @@ net::awaitable<IoResult<std::size_t>> Connection::read(std::int64_t id, std::spa
     // The link was dropped here: its streams read as ended.
     if (ending_ == Ending::closed_here) co_return 0;
     if (!s || s->reset || ending_ != Ending::open) co_return std::unexpected(stream_error(s));
-    co_await changed_.wait();
+    co_await wait_for_change(changed_);
   }
 }
 
@@ -702,7 +699,7 @@ net::awaitable<IoResult<std::size_t>> Connection::write(std::int64_t id, ByteVie
       flush();
       co_return n;
     }
-    co_await changed_.wait();  // until the peer acknowledges some of what is buffered
+    co_await wait_for_change(changed_);  // until the peer acknowledges some of what is buffered
   }
 }
 

@@ -22,6 +22,8 @@
 #include "wire/io_error.h"
 #include "transport/quic_settings.h"
 #include "transport/quic_tls.h"
+#include "async/task_group.h"
+#include "async/wake.h"
 #include "transport/socket_address.h"
 #include "wire/bytes.h"
 
@@ -33,17 +35,9 @@ using Strand = net::strand<net::any_io_executor>;
 // Every connection id this endpoint issues has this length, which is how it reads short packet headers.
 inline constexpr std::size_t kCidLength = 18;
 
-// Wakes every coroutine waiting on it. Strand-confined, like everything that uses it.
-class Notifier {
- public:
-  explicit Notifier(const Strand& strand) : timer_(strand, net::steady_timer::time_point::max()) {}
-  // Returns after the next notify(); throws when the waiting coroutine is cancelled.
-  net::awaitable<void> wait();
-  void notify() { timer_.cancel(); }
-
- private:
-  net::steady_timer timer_;
-};
+// Returns after the next wake-up; throws when the waiting coroutine is cancelled, so that the operations that
+// wait end by the same path as a failed socket operation.
+net::awaitable<void> wait_for_change(async::Wake& wake);
 
 class EndpointCore;
 
@@ -99,7 +93,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int on_datagram(ByteView data);
   int on_new_connection_id(ngtcp2_cid* cid, std::uint8_t* token, std::size_t length);
   int on_remove_connection_id(const ngtcp2_cid* cid);
-  void on_more_credit() { changed_.notify(); }
+  void on_more_credit() { changed_.notify_all(); }
 
  private:
   struct Stream {
@@ -147,7 +141,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ngtcp2_crypto_conn_ref conn_ref_{};
   net::steady_timer timer_;
   ngtcp2_tstamp armed_for_ = 0;
-  Notifier changed_;
+  async::Wake changed_;
   bool established_ = false;
   bool alpn_refused_ = false;
   Ending ending_ = Ending::open;
@@ -210,11 +204,14 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
   std::unordered_map<std::string, std::shared_ptr<Connection>> by_cid_;
   std::size_t connections_ = 0;
   std::deque<std::shared_ptr<Connection>> established_;
-  Notifier accepted_;
+  async::Wake accepted_;
   std::vector<std::shared_ptr<Connection>> dirty_;
   std::vector<std::shared_ptr<Connection>> writable_waiters_;
   bool segmented_sends_ = true;
   bool released_ = false;
+  // The receive loop, on the endpoint's strand. It holds the endpoint and ends when the socket closes, once the
+  // owning handle and every connection are gone.
+  async::TaskGroup tasks_;
 };
 
 ngtcp2_tstamp timestamp();

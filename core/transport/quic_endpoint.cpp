@@ -9,7 +9,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -136,7 +135,7 @@ EndpointCore::EndpointCore(Strand strand, net::ip::udp::socket socket, QuicSetti
       local_(socket_.local_endpoint()),
       settings_(std::move(settings)),
       tls_(std::move(tls)),
-      accepted_(strand_) {
+      tasks_(strand_) {
   gnutls_rnd(GNUTLS_RND_KEY, reset_secret_.data(), reset_secret_.size());
 }
 
@@ -145,7 +144,7 @@ void EndpointCore::start() {
   boost::system::error_code ignored;  // the system's defaults serve when it refuses
   socket_.set_option(net::socket_base::receive_buffer_size(kSocketBuffer), ignored);
   socket_.set_option(net::socket_base::send_buffer_size(kSocketBuffer), ignored);
-  net::co_spawn(strand_, receive_loop(shared_from_this()), net::detached);
+  tasks_.spawn(receive_loop(shared_from_this()));
 }
 
 // Reads whatever is waiting, then answers: one flush per connection covers many packets. The system may hand
@@ -233,7 +232,7 @@ net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::accept() {
       if (connection->ending() == Ending::open) co_return connection;
     }
     if (released_) co_return std::unexpected(IoError{IoErrorKind::not_connected, "endpoint closed"});
-    co_await accepted_.wait();
+    co_await wait_for_change(accepted_);
   }
 }
 
@@ -244,7 +243,7 @@ void EndpointCore::established(const std::shared_ptr<Connection>& connection) {
     established_.pop_front();
     oldest->close_here();
   }
-  accepted_.notify();
+  accepted_.notify_all();
 }
 
 void EndpointCore::add_cid(const std::string& cid, const std::shared_ptr<Connection>& connection) {
@@ -270,7 +269,7 @@ void EndpointCore::release() {
   for (const auto& [cid, connection] : by_cid_)
     if (!connection->established()) handshaking.push_back(connection);
   for (auto& connection : handshaking) connection->close_here();
-  accepted_.notify();
+  accepted_.notify_all();
   close_if_unused();
 }
 

@@ -18,7 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "transport/async_queue.h"
+#include "async/clock.h"
+#include "async/queue.h"
 #include "transport/inbound_budget.h"
 #include "transport/relay_frame.h"
 #include "transport/relay_stream.h"
@@ -55,7 +56,7 @@ struct UnclaimedStream {
 struct RelayLinkShared {
   std::shared_ptr<RelayFrameQueue> outgoing;
   std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes;
-  std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accepted;
+  std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accepted;
   std::mutex streams_mutex;
   // Every stream this side knows, opened by either side. A null queue marks a stream whose caller has
   // dropped it while the peer may still send: its data is discarded until the peer's end frame.
@@ -67,17 +68,10 @@ struct RelayLinkShared {
   std::uint32_t peer_parity;
 };
 
-struct RelayTaskAbort {
-  net::any_io_executor executor;
-  net::cancellation_signal reader;
-  net::cancellation_signal writer;
-  std::weak_ptr<RelaySocket> socket;
-};
-
 namespace {
 
 std::unique_ptr<RelayStream> open_link_stream(RelayLinkShared& shared, std::uint32_t id) {
-  auto inbound = std::make_shared<RelayInboundQueue>(RelayInboundQueue::unbounded);
+  auto inbound = std::make_shared<RelayInboundQueue>();
   {
     std::lock_guard lock(shared.streams_mutex);
     if (shared.ended) {
@@ -115,7 +109,7 @@ enum class Dispatched { done, wait_for_room, end_link };
 
 // Handles one frame from the peer without waiting; a data frame that needs more of the budget than is free is
 // left for the caller to offer again once bytes were given back.
-Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
   const auto id = read_be<std::uint32_t>(frame.data() + 1);
   const auto payload = frame.subspan(relay_frame_header_size);
   switch (frame[0]) {
@@ -140,7 +134,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<By
             shared.unclaimed.push_back(UnclaimedStream{entry->second.get(), stream_of});
         }
         std::unique_ptr<LinkStream> stream = std::move(opened);
-        if (!shared.accepted->try_push(stream)) return Dispatched::end_link;
+        if (!shared.accepted->try_push(std::move(stream))) return Dispatched::end_link;
       }
       std::lock_guard lock(shared.streams_mutex);
       const auto entry = shared.streams.find(id);
@@ -157,7 +151,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<By
       if (!shared.inbound_bytes->fits(size)) return Dispatched::wait_for_room;
       Bytes copy(payload.begin(), payload.end());
       shared.inbound_bytes->take(size);
-      if (!entry->second->try_push(copy)) {
+      if (!entry->second->try_push(std::move(copy))) {
         // The caller dropped the stream and its pump has stopped: forget the stream, discard what follows.
         shared.inbound_bytes->give_back(size);
         entry->second = nullptr;
@@ -179,7 +173,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<By
     }
     case static_cast<std::uint8_t>(RelayFrameType::datagram): {
       Bytes copy(payload.begin(), payload.end());
-      (void)datagrams.try_push(copy);  // a full queue drops the datagram
+      (void)datagrams.try_push(std::move(copy));  // a full queue drops the datagram
       return Dispatched::done;
     }
     default:
@@ -189,7 +183,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, AsyncQueue<By
 
 // However the reader ends: every stream reads end of stream, and accept_stream and receive_datagram fail once
 // their queues are drained.
-void end_of_link(RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+void end_of_link(RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
   {
     std::lock_guard lock(shared.streams_mutex);
     for (auto& [id, queue] : shared.streams)
@@ -207,7 +201,7 @@ net::awaitable<bool> aborted() {
   co_return (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
 }
 
-net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, AsyncQueue<Bytes>& datagrams) {
+net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
   for (;;) {
     if (co_await aborted()) co_return;
     auto message = co_await socket.read();
@@ -232,7 +226,7 @@ net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, A
 // The tasks end through their own code paths also when aborted (cancellation shows as failed operations),
 // so that their clean-up never runs from a coroutine frame that the runtime destroys at shutdown.
 net::awaitable<void> reader_task(std::shared_ptr<RelaySocket> socket, std::shared_ptr<RelayLinkShared> shared,
-                                 std::shared_ptr<AsyncQueue<Bytes>> datagrams) {
+                                 std::shared_ptr<async::Queue<Bytes>> datagrams) {
   co_await net::this_coro::throw_if_cancelled(false);
   co_await read_frames(*socket, *shared, *datagrams);
   end_of_link(*shared, *datagrams);
@@ -247,26 +241,21 @@ net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::share
   for (;;) {
     if (co_await aborted()) break;
     // Frames already queued are taken without a round through the runtime; only an empty queue is waited on.
-    Bytes frame;
-    if (!outgoing->try_receive([&](boost::system::error_code, Bytes next) { frame = std::move(next); })) {
-      auto [ec, next] = co_await outgoing->async_receive(net::as_tuple(net::use_awaitable));
-      if (ec) break;
-      frame = std::move(next);
+    auto frame = outgoing->try_pop();
+    if (!frame) {
+      auto next = outgoing->pop();
+      frame = co_await std::move(next);
+      if (!frame) break;
     }
-    const bool datagram = is_datagram(frame);
-    const auto written = co_await socket->write(frame);
-    if (datagram) queued_datagram_bytes->fetch_sub(frame.size());
+    const bool datagram = is_datagram(*frame);
+    const auto written = co_await socket->write(*frame);
+    if (datagram) queued_datagram_bytes->fetch_sub(frame->size());
     if (!written) break;
   }
-  // Frames still queued are dropped, and senders see a closed queue from now on. Closing a channel does not
-  // complete the senders that wait for room, and others may have come to wait since the queue was emptied, so
-  // they are cancelled as well.
-  while (outgoing->try_receive([&](boost::system::error_code, Bytes frame) {
-    if (is_datagram(frame)) queued_datagram_bytes->fetch_sub(frame.size());
-  })) {
-  }
+  // Senders see a closed queue from now on, those waiting for room included; frames still queued are dropped.
   outgoing->close();
-  outgoing->cancel();
+  for (const auto& frame : outgoing->take_all())
+    if (is_datagram(frame)) queued_datagram_bytes->fetch_sub(frame.size());
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
@@ -302,48 +291,44 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
   auto parsed = parse_relay_url(url);
   if (!parsed) co_return std::unexpected(parsed.error());
   const net::any_io_executor executor = co_await net::this_coro::executor;
-  // The WebSocket is used by the reader and the writer at once, so every operation on it runs on one strand.
-  const net::any_io_executor strand = net::make_strand(executor);
+  // The WebSocket is used by the reader and the writer at once, so every operation on it runs on the strand of
+  // the link's tasks.
+  async::TaskGroup tasks(executor);
   auto socket = co_await net::co_spawn(
-      strand, open_ready_socket(std::move(*parsed), std::move(ticket), settings, executor), net::use_awaitable);
+      tasks.strand(), open_ready_socket(std::move(*parsed), std::move(ticket), settings, executor), net::use_awaitable);
   if (!socket) co_return std::unexpected(socket.error());
 
   auto shared = std::make_shared<RelayLinkShared>();
-  shared->outgoing = std::make_shared<RelayFrameQueue>(strand, outgoing_capacity);
+  shared->outgoing = std::make_shared<RelayFrameQueue>(outgoing_capacity);
   shared->queued_datagram_bytes = std::make_shared<std::atomic<std::size_t>>(0);
   shared->accepted =
-      std::make_shared<AsyncQueue<std::unique_ptr<LinkStream>>>(AsyncQueue<std::unique_ptr<LinkStream>>::unbounded);
+      std::make_shared<async::Queue<std::unique_ptr<LinkStream>>>();
   shared->inbound_bytes = std::make_shared<InboundBudget>(max_inbound_bytes);
   shared->peer_parity = is_viewer ? 1 : 2;
-  auto datagrams = std::make_shared<AsyncQueue<Bytes>>(datagram_queue_capacity);
+  auto datagrams = std::make_shared<async::Queue<Bytes>>(datagram_queue_capacity);
 
-  auto abort = std::make_shared<RelayTaskAbort>();
-  abort->executor = strand;
-  abort->socket = *socket;
-  net::co_spawn(strand, writer_task(*socket, shared->outgoing, shared->queued_datagram_bytes),
-                net::bind_cancellation_slot(abort->writer.slot(), [abort](std::exception_ptr) {}));
-  net::co_spawn(strand, reader_task(*socket, shared, datagrams),
-                net::bind_cancellation_slot(abort->reader.slot(), [abort](std::exception_ptr) {}));
+  tasks.spawn(writer_task(*socket, shared->outgoing, shared->queued_datagram_bytes));
+  tasks.spawn(reader_task(*socket, shared, datagrams));
   auto accept_queue = shared->accepted;
-  co_return std::unique_ptr<RelayLink>(
-      new RelayLink(std::move(shared), std::move(abort), std::move(accept_queue), std::move(datagrams), is_viewer));
+  co_return std::unique_ptr<RelayLink>(new RelayLink(std::move(shared), std::move(tasks), *socket,
+                                                     std::move(accept_queue), std::move(datagrams), is_viewer));
 }
 
-RelayLink::RelayLink(std::shared_ptr<RelayLinkShared> shared, std::shared_ptr<RelayTaskAbort> abort,
-                     std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accept_queue,
-                     std::shared_ptr<AsyncQueue<Bytes>> datagram_queue, bool is_viewer)
+RelayLink::RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<RelaySocket> socket,
+                     std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue,
+                     std::shared_ptr<async::Queue<Bytes>> datagram_queue, bool is_viewer)
     : shared_(std::move(shared)),
-      abort_(std::move(abort)),
+      tasks_(std::move(tasks)),
+      socket_(std::move(socket)),
       accept_queue_(std::move(accept_queue)),
       datagram_queue_(std::move(datagram_queue)),
       next_local_id_(is_viewer ? 2 : 1) {}
 
 RelayLink::~RelayLink() {
-  // Cancellation signals belong to the tasks' strand. Closing the socket ends a read or write in progress.
-  net::post(abort_->executor, [abort = abort_] {
-    abort->writer.emit(net::cancellation_type::terminal);
-    abort->reader.emit(net::cancellation_type::terminal);
-    if (auto socket = abort->socket.lock()) socket->close();
+  tasks_.stop();
+  // The socket belongs to the tasks' strand. Closing it ends a read or write in progress.
+  net::post(tasks_.strand(), [socket = socket_] {
+    if (auto open = socket.lock()) open->close();
   });
 }
 
@@ -354,7 +339,8 @@ net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::open_stream() {
 
 net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream() {
   for (;;) {
-    auto stream = co_await accept_queue_->pop();
+    auto next = accept_queue_->pop();
+    auto stream = co_await std::move(next);
     if (!stream) co_return std::unexpected(link_ended());
     bool refused = false;
     {
@@ -382,26 +368,25 @@ net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
   auto& queued = *shared_->queued_datagram_bytes;
   queued.fetch_add(length);
   auto& outgoing = *shared_->outgoing;
-  if (outgoing.try_send(boost::system::error_code{}, std::move(frame))) co_return IoResult<void>{};
-  if (!outgoing.is_open()) {
+  if (outgoing.try_push(std::move(frame))) co_return IoResult<void>{};
+  if (outgoing.closed()) {
     queued.fetch_sub(length);
     co_return std::unexpected(link_ended());
   }
   // The queue is full: wait a little for room, then drop the datagram rather than hold up the caller.
-  net::steady_timer timer(co_await net::this_coro::executor, datagram_room_wait);
-  auto [order, send_ec, timer_ec] =
-      co_await net::experimental::make_parallel_group(
-          outgoing.async_send(boost::system::error_code{}, std::move(frame), net::deferred),
-          timer.async_wait(net::deferred))
-          .async_wait(net::experimental::wait_for_one(), net::use_awaitable);
-  if (!send_ec) co_return IoResult<void>{};
+  using namespace net::experimental::awaitable_operators;
+  auto pushed = outgoing.push(std::move(frame));
+  auto too_long = async::sleep_for(datagram_room_wait);
+  auto first = co_await (std::move(pushed) || std::move(too_long));
+  if (first.index() == 0 && std::get<0>(first)) co_return IoResult<void>{};
   queued.fetch_sub(length);
-  if (!outgoing.is_open()) co_return std::unexpected(link_ended());
+  if (outgoing.closed()) co_return std::unexpected(link_ended());
   co_return IoResult<void>{};
 }
 
 net::awaitable<IoResult<Bytes>> RelayLink::receive_datagram() {
-  auto datagram = co_await datagram_queue_->pop();
+  auto next = datagram_queue_->pop();
+  auto datagram = co_await std::move(next);
   if (!datagram) co_return std::unexpected(link_ended());
   co_return std::move(*datagram);
 }

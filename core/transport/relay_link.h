@@ -9,15 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "async/queue.h"
+#include "async/task_group.h"
 #include "transport/media_link.h"
 #include "transport/relay_socket.h"
 
 namespace varno {
 
 struct RelayLinkShared;
-struct RelayTaskAbort;
-template <class T>
-class AsyncQueue;
 
 class RelayLink final : public MediaLink {
  public:
@@ -45,14 +44,15 @@ class RelayLink final : public MediaLink {
   [[nodiscard]] std::size_t queued_datagram_bytes() const override;
 
  private:
-  RelayLink(std::shared_ptr<RelayLinkShared> shared, std::shared_ptr<RelayTaskAbort> abort,
-            std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accept_queue,
-            std::shared_ptr<AsyncQueue<Bytes>> datagram_queue, bool is_viewer);
+  RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<RelaySocket> socket,
+            std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue,
+            std::shared_ptr<async::Queue<Bytes>> datagram_queue, bool is_viewer);
 
   std::shared_ptr<RelayLinkShared> shared_;
-  std::shared_ptr<RelayTaskAbort> abort_;  // aborts the writer and reader tasks
-  std::shared_ptr<AsyncQueue<std::unique_ptr<LinkStream>>> accept_queue_;
-  std::shared_ptr<AsyncQueue<Bytes>> datagram_queue_;
+  async::TaskGroup tasks_;  // the writer and the reader
+  std::weak_ptr<RelaySocket> socket_;
+  std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue_;
+  std::shared_ptr<async::Queue<Bytes>> datagram_queue_;
   std::atomic<std::uint32_t> next_local_id_;
 };
 

@@ -38,9 +38,9 @@ TEST(RelayLinkConnect, RelayThatDoesNotAnswerWithTheReadySignal) {
       };
       auto peer_then_drop = [&]() -> net::awaitable<void> {
         auto peer = co_await fixture::RawRelayPeer::connect(relay.port(), ticket);
-        co_await sleep_for(100ms);
+        co_await async::sleep_for(100ms);
         if (c.drop_connections) relay.drop_connections();
-        co_await sleep_for(400ms);
+        co_await async::sleep_for(400ms);
       };
       auto link = co_await (attempt() && peer_then_drop());
       EXPECT_FALSE(link.has_value());
@@ -163,7 +163,7 @@ TEST(RelayLinkFrames, WhatThePeerSends) {
 
       std::vector<std::unique_ptr<LinkStream>> accepted;
       for (;;) {
-        auto next = co_await ((*link)->accept_stream() || sleep_for(100ms));
+        auto next = co_await ((*link)->accept_stream() || async::sleep_for(100ms));
         if (next.index() == 1) break;
         auto& stream = std::get<0>(next);
         if (!stream) {

@@ -208,7 +208,7 @@ TEST(RelayLink, ConcurrentAcceptsEachGetAnotherStream) {
     };
     auto [a, b] = co_await (accept_and_read() && accept_and_read());
     EXPECT_EQ(std::set<std::string>({a, b}), std::set<std::string>({"first", "second"}));
-    auto third = co_await (pair.sharer->accept_stream() || sleep_for(100ms));
+    auto third = co_await (pair.sharer->accept_stream() || async::sleep_for(100ms));
     EXPECT_EQ(third.index(), 1u) << "a third accept must wait";
   });
 }
@@ -242,7 +242,7 @@ TEST(RelayLink, EndedLinkDrainsItsQueuesThenFails) {
     const auto limit = std::chrono::steady_clock::now() + 30s;
     while (sent && std::chrono::steady_clock::now() < limit) {
       sent = co_await pair.sharer->send_datagram(text_bytes("anyone?"));
-      co_await sleep_for(10ms);
+      co_await async::sleep_for(10ms);
     }
     EXPECT_FALSE(sent.has_value());
     if (!sent) {

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "transport/async_queue.h"
+#include "async/queue.h"
 #include "transport/relay_test_support.h"
 
 namespace varno {
@@ -49,7 +49,7 @@ void run_threaded(std::function<net::awaitable<void>(net::any_io_executor)> body
 // Runs the tasks side by side on the executor's threads and waits for all of them.
 net::awaitable<void> all_of(std::vector<net::awaitable<void>> tasks) {
   const auto ex = co_await net::this_coro::executor;
-  auto ended = std::make_shared<AsyncQueue<std::exception_ptr>>(AsyncQueue<std::exception_ptr>::unbounded);
+  auto ended = std::make_shared<async::Queue<std::exception_ptr>>();
   for (auto& task : tasks)
     net::co_spawn(ex, std::move(task), [ended](std::exception_ptr failure) { (void)ended->try_push(failure); });
   for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -184,7 +184,7 @@ net::awaitable<void> read_until_end(LinkStream* stream, std::atomic<std::size_t>
 // Drops the viewer's link once data flows on every stream, from a task of its own.
 net::awaitable<void> drop_when_busy(std::unique_ptr<RelayLink>* link, std::atomic<std::size_t>* read,
                                     std::atomic<bool>* dropped) {
-  while (*read < 2 * 1024 * 1024) co_await sleep_for(5ms);
+  while (*read < 2 * 1024 * 1024) co_await async::sleep_for(5ms);
   *dropped = true;
   link->reset();
 }

@@ -1,8 +1,6 @@
 #include "transport/relay_stream.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -23,17 +21,9 @@ enum class Queued { yes, link_gone, cancelled };
 // Queues a frame for the link's writer, waiting for room. A frame that finds room is queued without a round
 // through the runtime.
 net::awaitable<Queued> queue_frame(RelayFrameQueue& outgoing, Bytes frame) {
-  if (outgoing.try_send(boost::system::error_code{}, std::move(frame))) co_return Queued::yes;
-  if (!outgoing.is_open()) co_return Queued::link_gone;
-  auto [ec] = co_await outgoing.async_send(boost::system::error_code{}, std::move(frame),
-                                           net::as_tuple(net::use_awaitable));
-  if (!ec) co_return Queued::yes;
-  co_return outgoing.is_open() ? Queued::cancelled : Queued::link_gone;
-}
-
-// The end frame of a dropped stream that found the outgoing queue full.
-net::awaitable<void> queue_end_frame(std::shared_ptr<RelayFrameQueue> outgoing, std::uint32_t id) {
-  (void)co_await queue_frame(*outgoing, make_relay_frame(RelayFrameType::end, id));
+  auto pushed = outgoing.push(std::move(frame));
+  if (co_await std::move(pushed)) co_return Queued::yes;
+  co_return outgoing.closed() ? Queued::link_gone : Queued::cancelled;
 }
 
 IoError stream_closed() { return IoError{IoErrorKind::connection_aborted, "relay stream is closed"}; }
@@ -45,9 +35,8 @@ RelayStream::RelayStream(std::uint32_t id, std::shared_ptr<RelayFrameQueue> outg
     : id_(id), outgoing_(std::move(outgoing)), from_peer_(std::move(from_peer)), budget_(std::move(budget)) {}
 
 RelayStream::~RelayStream() {
-  if (!writing_done_ && !outgoing_->try_send(boost::system::error_code{}, make_relay_frame(RelayFrameType::end, id_)) &&
-      outgoing_->is_open())
-    net::co_spawn(outgoing_->get_executor(), queue_end_frame(outgoing_, id_), net::detached);
+  // The end frame follows the stream's data frames at once, past the queue's bound: a dropped stream cannot wait.
+  if (!writing_done_) (void)outgoing_->push_past_bound(make_relay_frame(RelayFrameType::end, id_));
   // The reader discards whatever else arrives for the stream; what is queued already goes back to the budget.
   from_peer_->close();
   std::size_t unread = payload_.size() - payload_read_;

@@ -4,22 +4,21 @@
 // payloads of its data frames, which the link's reader queues for the stream and the caller reads straight
 // from that queue.
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 
 #include <cstdint>
 #include <memory>
 
-#include "transport/async_queue.h"
+#include "async/queue.h"
 #include "transport/inbound_budget.h"
 #include "transport/media_link.h"
 
 namespace varno {
 
 // Frames waiting for the link's writer.
-using RelayFrameQueue = boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Bytes)>;
+using RelayFrameQueue = async::Queue<Bytes>;
 // Payloads of one stream's data frames, from the link's reader to the stream's reader. Their bytes count
 // against the link's inbound budget until the caller has read them.
-using RelayInboundQueue = AsyncQueue<Bytes>;
+using RelayInboundQueue = async::Queue<Bytes>;
 
 class RelayStream final : public LinkStream {
  public:

@@ -31,7 +31,7 @@ TEST(RelayStream, ADroppedStreamGivesEveryUnreadByteBackToTheBudget) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     net::io_context io;
-    auto outgoing = std::make_shared<RelayFrameQueue>(io, 16);
+    auto outgoing = std::make_shared<RelayFrameQueue>(16);
     auto inbound = std::make_shared<RelayInboundQueue>(RelayInboundQueue::unbounded);
     auto budget = std::make_shared<InboundBudget>(8 * 1024 * 1024);
     std::size_t queued = 0;

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "async/clock.h"
 #include "fixtures/relay_ws.h"
 #include "transport/relay_link.h"
 
@@ -41,11 +42,6 @@ inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> 
   io.run_for(30s);  // returns as soon as the last task has ended
   EXPECT_TRUE(io.stopped()) << "tasks were still running after the test";
   if (failure) std::rethrow_exception(failure);
-}
-
-inline net::awaitable<void> sleep_for(std::chrono::milliseconds d) {
-  net::steady_timer timer(co_await net::this_coro::executor, d);
-  (void)co_await timer.async_wait(net::as_tuple(net::use_awaitable));
 }
 
 inline Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }

@@ -30,7 +30,7 @@ TEST(DisplayRequest, OnlySharersOfMinorFiveOrLaterGetThem) {
   auto accepted = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(opened && accepted);
   MessageReader sharer = std::move(*accepted).into_reader();
-  auto control = std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer());
+  auto control = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
 
   struct Case {
     std::uint32_t minor;

@@ -1,9 +1,5 @@
 #include "viewer/video_receiver.h"
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
@@ -11,6 +7,8 @@
 #include <optional>
 #include <random>
 
+#include "async/task_group.h"
+#include "async/wake.h"
 #include "media/debug_log.h"
 #include "viewer/refine_tile_decode.h"
 
@@ -27,8 +25,8 @@ constexpr auto repair_period = 10ms;
 constexpr std::size_t inbox_capacity = 1024;
 
 struct Inbox {
-  explicit Inbox(net::any_io_executor executor) : records(executor, inbox_capacity) {}
-  WakeQueue<MessageRecord> records;
+  Inbox() : records(inbox_capacity) {}
+  async::Queue<MessageRecord> records;
   std::optional<SecureError> error;  // why the link ended; set before records is closed
 };
 
@@ -42,6 +40,14 @@ net::awaitable<void> pump_datagrams(SecureConnection connection, std::shared_ptr
     }
     (void)inbox->records.try_push(std::move(*record));
   }
+}
+
+// The pump, then a wait for the receiver's end: the pump's own end leaves the receiver running.
+net::awaitable<void> pump_until_stopped(SecureConnection connection, std::shared_ptr<Inbox> inbox) {
+  co_await pump_datagrams(std::move(connection), std::move(inbox));
+  async::Wake never;
+  auto stopped = never.wait();
+  (void)co_await std::move(stopped);
 }
 
 long long ms_since(Clock::time_point start, Clock::time_point now) {
@@ -89,7 +95,7 @@ class Receiver {
         }
       }
       if (served) continue;
-      co_await (inbox_->records.wait() || parts_.idle->wait() || parts_.clock->sleep_until(next_tick_));
+      co_await (inbox_->records.ready() || parts_.idle->ready() || parts_.clock->sleep_until(next_tick_));
     }
   }
 
@@ -143,7 +149,7 @@ class Receiver {
   std::tuple<std::uint32_t, std::uint32_t, std::uint32_t> logged_{0, 0, 0};
 };
 
-net::awaitable<void> send_refine_requests(std::shared_ptr<WakeQueue<refine::BlockRequest>> requests,
+net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::BlockRequest>> requests,
                                           std::shared_ptr<SharedControlSender> control) {
   for (;;) {
     if (auto request = requests->try_pop()) {
@@ -159,7 +165,7 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<WakeQueue<refine::Bloc
       continue;
     }
     if (requests->ended()) co_return;
-    co_await requests->wait();
+    (void)co_await requests->ready();
   }
 }
 
@@ -167,18 +173,14 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<WakeQueue<refine::Bloc
 
 net::awaitable<SecureError> run_video_receiver(VideoReceiverParts parts,
                                                std::shared_ptr<video::FrameAssembler> assembler) {
-  auto executor = co_await net::this_coro::executor;
-  auto inbox = std::make_shared<Inbox>(executor);
-  auto stop_pump = std::make_shared<net::cancellation_signal>();
-  net::co_spawn(executor, pump_datagrams(parts.connection, inbox),
-                net::bind_cancellation_slot(stop_pump->slot(), [stop_pump](std::exception_ptr) {}));
-  struct StopPump {
-    std::shared_ptr<net::cancellation_signal> signal;
-    ~StopPump() { signal->emit(net::cancellation_type::terminal); }
-  } stop{stop_pump};
+  auto inbox = std::make_shared<Inbox>();
+  // The pump runs beside the receiver and is stopped with it.
+  auto pump = pump_until_stopped(parts.connection, inbox);
   debug_log("viewer waiting for video");
   Receiver receiver(std::move(parts), std::move(assembler), inbox);
-  co_return co_await receiver.run();
+  auto receiving = receiver.run();
+  auto ended = co_await (std::move(receiving) || std::move(pump));
+  co_return std::move(std::get<0>(ended));
 }
 
 net::awaitable<std::expected<void, SecureError>> request_video_repair(video::VideoRepair repair,
@@ -200,13 +202,13 @@ net::awaitable<std::expected<void, SecureError>> request_video_repair(video::Vid
   co_return co_await control->send(std::move(messages));
 }
 
-std::function<void(refine::BlockRequest)> spawn_refine_sender(net::any_io_executor executor,
+std::function<void(refine::BlockRequest)> spawn_refine_sender(async::TaskGroup& tasks,
                                                               std::shared_ptr<SharedControlSender> control) {
-  auto requests = std::make_shared<WakeQueue<refine::BlockRequest>>(executor);
-  net::co_spawn(executor, send_refine_requests(requests, std::move(control)), net::detached);
+  auto requests = std::make_shared<async::Queue<refine::BlockRequest>>();
+  tasks.spawn(send_refine_requests(requests, std::move(control)));
   // The queue closes when the last copy of the function goes, which ends the sender.
   struct Closer {
-    std::shared_ptr<WakeQueue<refine::BlockRequest>> queue;
+    std::shared_ptr<async::Queue<refine::BlockRequest>> queue;
     ~Closer() { queue->close(); }
   };
   auto closer = std::make_shared<Closer>(requests);

@@ -11,10 +11,11 @@
 #include <functional>
 #include <memory>
 
-#include "media/media_clock.h"
+#include "async/clock.h"
+#include "async/task_group.h"
 #include "media/shared_control_sender.h"
 #include "media/shared_flag.h"
-#include "media/wake_queue.h"
+#include "async/queue.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/message_reader.h"
@@ -32,7 +33,7 @@ struct VideoCounters {
 };
 
 // The last frame ids of the sharer's VideoIdle messages, from the control-message dispatch.
-using IdleQueue = WakeQueue<std::uint32_t>;
+using IdleQueue = async::Queue<std::uint32_t>;
 
 struct VideoReceiverParts {
   SecureConnection connection;
@@ -41,7 +42,7 @@ struct VideoReceiverParts {
   std::shared_ptr<SharedControlSender> control;
   DecodeSender decode;
   std::shared_ptr<VideoCounters> counters;
-  std::shared_ptr<MediaClock> clock = std::make_shared<SteadyMediaClock>();
+  std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
 };
 
 // Runs until the media link closes or fails, or a repair request fails, and gives that error. The assembler
@@ -54,11 +55,11 @@ struct VideoReceiverParts {
 [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> request_video_repair(
     video::VideoRepair repair, std::shared_ptr<SharedControlSender> control);
 
-// Starts the refinement-request sender and gives the function through which the decoder thread hands it
-// requests. The sender ends when that function and all its copies are gone, or when a send fails; requests given
-// after that are dropped.
+// Starts the refinement-request sender in the owner's task group and gives the function through which the decoder
+// thread hands it requests. The sender ends when that function and all its copies are gone, when a send fails
+// or with the group; requests given after that are dropped.
 [[nodiscard]] std::function<void(refine::BlockRequest)> spawn_refine_sender(
-    boost::asio::any_io_executor executor, std::shared_ptr<SharedControlSender> control);
+    async::TaskGroup& tasks, std::shared_ptr<SharedControlSender> control);
 
 // Reads RefineTile messages from the tile channel the sharer opened, decodes them and queues them for the decoder
 // thread. Refused tiles are dropped. Ends with the channel's error, Protocol "invalid refine message" for a message

@@ -46,7 +46,7 @@ class ReceiverTest : public testing::Test {
     VideoReceiverParts parts{p.viewer(),
                              idle,
                              keyframe_wanted,
-                             std::make_shared<SharedControlSender>(p.io.get_executor(), std::move(*opened).into_writer()),
+                             std::make_shared<SharedControlSender>(std::move(*opened).into_writer()),
                              std::move(sender),
                              counters};
     net::co_spawn(
@@ -111,7 +111,7 @@ class ReceiverTest : public testing::Test {
   }
 
   ChannelPeers p;
-  std::shared_ptr<IdleQueue> idle = std::make_shared<IdleQueue>(p.io.get_executor());
+  std::shared_ptr<IdleQueue> idle = std::make_shared<IdleQueue>();
   std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
   std::shared_ptr<VideoCounters> counters = std::make_shared<VideoCounters>();
   std::shared_ptr<video::FrameAssembler> assembler = std::make_shared<video::FrameAssembler>(true);
@@ -208,9 +208,9 @@ TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
   auto accepted = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(opened && accepted);
   MessageReader reader = std::move(*accepted).into_reader();
-  auto give = spawn_refine_sender(p.io.get_executor(),
-                                  std::make_shared<SharedControlSender>(p.io.get_executor(),
-                                                                        std::move(*opened).into_writer()));
+  async::TaskGroup tasks(p.io.get_executor());
+  auto give = spawn_refine_sender(tasks,
+                                  std::make_shared<SharedControlSender>(std::move(*opened).into_writer()));
   give({Bytes{0x0F}, 100, 70});
   auto message = p.run(reader.read_message<share::v1::ControlMessage>(control_message_limit));
   ASSERT_TRUE(message);
@@ -221,6 +221,7 @@ TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
   give = nullptr;  // the sender ends; nothing is left running
   p.io.restart();
   p.io.poll();
+  EXPECT_EQ(tasks.running(), 0u);
 }
 
 TEST(RefineTileReceiver, QueuesGoodTilesAndStopsAtAnUndecodableMessage) {

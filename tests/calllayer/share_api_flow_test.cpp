@@ -219,7 +219,7 @@ TEST_F(ShareFlow, BadCodesAndLinks) {
     EXPECT_EQ(failure_of(start_join(text)), x.failure);
   }
   // The prefix reaches the sharer, whose pairing then fails on the wrong digits: no request, and the join fails.
-  EXPECT_TRUE(failure_of(start_join(wrong)).has_value());
+  EXPECT_EQ(failure_of(start_join(wrong)), F::notAvailable);
   EXPECT_FALSE(request.ready()) << "a failed pairing is no request";
   Pending<void, F> stopped;
   share.stop(stopped.done());
@@ -231,10 +231,7 @@ TEST_F(ShareFlow, UpdateOfferOrderAndEnd) {
   auto a = asked();
   approve(a);
   // The session's control messages take effect while its waits run.
-  Pending<void, F> sharer_end;
-  a.share.waitUntilEnded(sharer_end.done());
-  Pending<void, F> viewer_end;
-  a.join.waitUntilEnded(viewer_end.done());
+  auto [sharer_end, viewer_end] = wait_for_ends(a);
 
   Pending<void, F> offered;
   a.share.offerUpdate("2.0.0", offered.done());
@@ -261,7 +258,7 @@ TEST_F(ShareFlow, UpdateOfferOrderAndEnd) {
   EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::updating);
   EXPECT_TRUE(ended.get(loop_));
   EXPECT_EQ(failure_of(viewer_end.get(loop_)), F::peerUpdating);
-  // The session's stop signal is raised: no further order comes.
+  // The session's update orders are closed: no further order comes.
   Pending<std::string, F> after;
   a.share.nextUpdateOrder(after.done());
   EXPECT_EQ(failure_of(after.get(loop_)), F::cancelled);
@@ -280,10 +277,7 @@ TEST_F(ShareFlow, AFileOfferedByTheSharerArrivesAtTheViewer) {
   auto a = asked();
   approve(a);
   // The offer travels by the control channel, which is read while the waits for the end run.
-  Pending<void, F> sharer_end;
-  a.share.waitUntilEnded(sharer_end.done());
-  Pending<void, F> viewer_end;
-  a.join.waitUntilEnded(viewer_end.done());
+  auto [sharer_end, viewer_end] = wait_for_ends(a);
   namespace fs = std::filesystem;
   std::string folder_template = (fs::temp_directory_path() / "share-files-XXXXXX").string();
   ASSERT_NE(::mkdtemp(folder_template.data()), nullptr);
@@ -368,10 +362,7 @@ TEST_F(ShareFlow, ClipboardFollowingIsSwitchedByTheSharer) {
   ASSERT_TRUE(a.access.get(loop_));
   EXPECT_TRUE(*a.share.clipboardPossible());
   // The switch travels by the control channel, which is read while the waits for the end run.
-  Pending<void, F> sharer_end;
-  a.share.waitUntilEnded(sharer_end.done());
-  Pending<void, F> viewer_end;
-  a.join.waitUntilEnded(viewer_end.done());
+  auto [sharer_end, viewer_end] = wait_for_ends(a);
 
   // Each switch reaches the viewer, whose gate follows.
   for (const bool on : {false, true, false}) {

@@ -159,6 +159,18 @@ class ShareFlowFixture : public ::testing::Test {
     EXPECT_TRUE(*access);
   }
 
+  // Both sides' waits for the session's end; the session's control messages are read while they run.
+  struct Ends {
+    Pending<void, F> sharer;
+    Pending<void, F> viewer;
+  };
+  Ends wait_for_ends(Asked& a) {
+    Ends ends;
+    a.share.waitUntilEnded(ends.sharer.done());
+    a.join.waitUntilEnded(ends.viewer.done());
+    return ends;
+  }
+
   test::TestLoop& loop_ = test::TestLoop::get();
   ServerProcess server_;
 };

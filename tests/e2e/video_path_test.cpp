@@ -15,7 +15,7 @@
 #include <random>
 
 #include "host/video_sender.h"
-#include "media/sim_media_clock.h"
+#include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/channel_test_support.h"
@@ -76,8 +76,8 @@ class VideoPath {
     const auto ex = p_.io.get_executor();
     start_ = clock_->now();
 
-    net::co_spawn(ex, run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(ex, std::move(sharer_writer)),
-                                        std::make_shared<VideoQueue>(ex), resends_, sharer_keyframe_,
+    net::co_spawn(ex, run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
+                                        std::make_shared<VideoQueue>(), resends_, sharer_keyframe_,
                                         std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
                   [this](std::exception_ptr, std::expected<void, SecureError> r) {
                     sender_result_ = r;
@@ -89,7 +89,7 @@ class VideoPath {
                   [](VideoPath* self, viewer::VideoReceiverParts parts) -> net::awaitable<void> {
                     (void)co_await viewer::run_video_receiver(std::move(parts), self->assembler_);
                   }(this, {viewer, idle_, std::make_shared<SharedFlag>(),
-                           std::make_shared<SharedControlSender>(ex, std::move(viewer_writer)), decode_sender,
+                           std::make_shared<SharedControlSender>(std::move(viewer_writer)), decode_sender,
                            std::make_shared<viewer::VideoCounters>(), clock_}),
                   ended());
     // The dispatchers hold the read halves of the control channel, which keep its stream open: they are stopped.
@@ -190,13 +190,13 @@ class VideoPath {
   }
 
   test::ChannelPeers p_;
-  std::shared_ptr<test::SimMediaClock> clock_ = std::make_shared<test::SimMediaClock>(p_.io);
+  std::shared_ptr<varno::test::SimClock> clock_ = std::make_shared<varno::test::SimClock>(p_.io);
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
-  std::shared_ptr<FrameQueue> frames_ = std::make_shared<FrameQueue>(p_.io.get_executor(), frame_queue_capacity);
-  std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(p_.io.get_executor(), resend_queue_capacity);
+  std::shared_ptr<FrameQueue> frames_ = std::make_shared<FrameQueue>(frame_queue_capacity);
+  std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(resend_queue_capacity);
   std::shared_ptr<SharedFlag> sharer_keyframe_ = std::make_shared<SharedFlag>();
-  std::shared_ptr<viewer::IdleQueue> idle_ = std::make_shared<viewer::IdleQueue>(p_.io.get_executor());
+  std::shared_ptr<viewer::IdleQueue> idle_ = std::make_shared<viewer::IdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);
   std::optional<viewer::DecodeReceiver> decoded_;
   std::optional<std::expected<void, SecureError>> sender_result_;

@@ -165,7 +165,7 @@ TEST(ClipboardSwitch, AnnouncesEverySwitchThatTheSessionAllows) {
   test::ChannelPeers peers;
   auto opened = peers.run(SecureChannel::open(peers.sharer(), control_channel));
   ASSERT_TRUE(opened.has_value());
-  auto control = std::make_shared<SharedControlSender>(peers.io.get_executor(), std::move(*opened).into_writer());
+  auto control = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
   auto accepted = peers.run(SecureChannel::accept(peers.viewer()));
   ASSERT_TRUE(accepted.has_value());
   MessageReader viewer_side = std::move(*accepted).into_reader();

@@ -94,7 +94,7 @@ void JoinHandle::note_activity() const {
 
 void JoinHandle::publish(const session::ViewerSession& session) {
   path_code_.store(static_cast<std::uint32_t>(session.parts.path));
-  (void)admin_status_.set(session.video_parts());
+  (void)admin_status_.set(session.status());
   (void)files_.set(std::make_shared<session::FileSession>(session.parts.files.clone()));
   (void)displays_.set(session.parts.targets->displays);
   (void)update_offer_parts_.set(ViewerUpdateParts{session.parts.control_sender, session.parts.targets->update_offer});

@@ -94,7 +94,7 @@ class JoinHandle {
   std::atomic<std::uint32_t> locked_seconds_{0};
 
   // A single stored wake-up: a stop given while nothing waits ends the next wait.
-  async::Wake stop_requested_;
+  std::shared_ptr<async::Wake> stop_requested_ = std::make_shared<async::Wake>();
 
   async::SetOnce<std::shared_ptr<session::StatusCells>> admin_status_;
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;

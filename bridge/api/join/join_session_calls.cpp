@@ -33,13 +33,10 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
   auto* joined = std::get_if<ViewerJoined>(&taken);
   note_own_ask(std::string("request access, unlock ") + (unlock ? "true" : "false"));
 
-  // The session code's own stop is not given: the handle's stored stop notice races the whole request.
   auto request = session::request_access(std::move(joined->joined), to_session(me), std::move(unlock),
-                                         std::make_shared<session::WakeAll>(), flow_settings());
-  auto stop = stop_requested_.wait();
-  auto ended = co_await (std::move(request) || std::move(stop));
-  // The race flattens the request's own variant: the session, its failure, its own cancellation, then the stop.
-  if (ended.index() == 2 || ended.index() == 3) {
+                                         stop_requested_, flow_settings());
+  auto ended = co_await std::move(request);
+  if (std::holds_alternative<session::Cancelled>(ended)) {
     note_own_ask("request access: cancelled");
     co_return std::unexpected(ShareFailure::cancelled);
   }
@@ -64,7 +61,7 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
   publish(session);
   auto executor = co_await net::this_coro::executor;
   (void)clipboard_.set(start_session_clipboard(executor, session.parts));
-  media_api::start_viewer_media(session.renew_video_idle_queue(executor), session.sharer_protocol_minor, media_,
+  media_api::start_viewer_media(session.renew_video_idle_queue(), session.sharer_protocol_minor, media_,
                                 session_tasks_);
   const bool control = session.control_allowed;
   stage.set(ViewerRunning{std::move(session)});
@@ -76,12 +73,10 @@ net::awaitable<std::expected<void, ShareFailure>> JoinHandle::wait_until_ended()
   auto* running = std::get_if<ViewerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto end = running->session.wait_until_ended(std::make_shared<session::WakeAll>());
-  auto stop = stop_requested_.wait();
+  auto end = running->session.wait_until_ended();
+  auto stop = stop_requested_->wait();
   auto ended = co_await (std::move(end) || std::move(stop));
-  // The race flattens the session wait's own variant: its end code, its (unused) wake-up, then the stop.
-  if (ended.index() == 2) co_return std::unexpected(ShareFailure::cancelled);
-  if (ended.index() == 1) co_return std::unexpected(ShareFailure::unexpected);
+  if (ended.index() == 1) co_return std::unexpected(ShareFailure::cancelled);
   const session::EndCode code = std::get<0>(ended);
   stop_side_tasks();
   // The session is over: it is let go without a message.
@@ -91,7 +86,7 @@ net::awaitable<std::expected<void, ShareFailure>> JoinHandle::wait_until_ended()
 }
 
 net::awaitable<std::expected<void, ShareFailure>> JoinHandle::leave(bool away) {
-  stop_requested_.notify_one();
+  stop_requested_->notify_one();
   auto stage = co_await stage_.lock();
   stop_side_tasks();
   ViewerStage taken = stage.take();

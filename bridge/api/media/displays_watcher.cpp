@@ -9,17 +9,13 @@ Displays announced_displays(std::vector<DisplayInfo> displays, std::uint32_t sho
   return Displays{std::move(displays), shown};
 }
 
-boost::asio::awaitable<void> watch_displays(std::shared_ptr<WakeQueue<std::uint32_t>> notices,
+boost::asio::awaitable<void> watch_displays(std::shared_ptr<async::Queue<std::uint32_t>> notices,
                                             std::shared_ptr<DisplayList> told, ListDisplays list,
                                             std::shared_ptr<SharedControlSender> control) {
   for (;;) {
-    auto shown = notices->try_pop();
-    if (!shown) {
-      if (notices->ended()) co_return;
-      auto woken = notices->wait();
-      co_await std::move(woken);
-      continue;
-    }
+    auto next = notices->pop();
+    auto shown = co_await std::move(next);
+    if (!shown) co_return;
     auto now = announced_displays(list(), *shown);
     if (told->get() == now) continue;
     told->set(now.displays, now.shown);

@@ -12,7 +12,7 @@
 #include "media/display_info.h"
 #include "media/display_list.h"
 #include "media/shared_control_sender.h"
-#include "media/wake_queue.h"
+#include "async/queue.h"
 
 namespace varno::media_api {
 
@@ -23,7 +23,7 @@ using ListDisplays = std::function<std::vector<DisplayInfo>()>;
 
 // For each notice, lists the displays again and sends DisplayChanged when the list or the shown display differs
 // from `told`, which then holds the new ones. Ends when the notices close or a send fails.
-[[nodiscard]] boost::asio::awaitable<void> watch_displays(std::shared_ptr<WakeQueue<std::uint32_t>> notices,
+[[nodiscard]] boost::asio::awaitable<void> watch_displays(std::shared_ptr<async::Queue<std::uint32_t>> notices,
                                                           std::shared_ptr<DisplayList> told, ListDisplays list,
                                                           std::shared_ptr<SharedControlSender> control);
 

@@ -22,7 +22,7 @@ class GoneStream : public LinkStream {
 inline std::shared_ptr<SharedControlSender> gone_peer_sender(boost::asio::any_io_executor executor) {
   auto stream = std::make_shared<SharedStream>(std::make_unique<GoneStream>(), executor);
   return std::make_shared<SharedControlSender>(
-      executor, RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, control_channel));
+      RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, control_channel));
 }
 
 }  // namespace varno::media_api::test

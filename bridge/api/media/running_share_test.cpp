@@ -120,8 +120,8 @@ struct Running {
   std::shared_ptr<ViewerMedia> media = std::make_shared<ViewerMedia>();
   std::unique_ptr<async::TaskGroup> sharer_tasks;
   std::unique_ptr<async::TaskGroup> viewer_tasks;
-  std::array<std::shared_ptr<session::WakeAll>, 4> sharer_wakes = st::idle_wakes<4>();
-  std::shared_ptr<session::WakeAll> viewer_wake = std::make_shared<session::WakeAll>();
+  std::array<std::shared_ptr<async::Wake>, 4> sharer_wakes = st::idle_wakes<4>();
+  std::shared_ptr<async::Wake> viewer_wake = std::make_shared<async::Wake>();
   std::shared_ptr<std::optional<session::WaitOutcome<session::EndCode>>> sharer_ended;
   std::shared_ptr<std::optional<session::WaitOutcome<session::EndCode>>> viewer_ended;
 };
@@ -137,7 +137,7 @@ net::awaitable<std::shared_ptr<Running>> start_running(fixture::SignalServer& se
   auto started = start_sharer_media(r->parties->sharer, false, r->notices, *r->sharer_tasks, environment);
   EXPECT_TRUE(started) << started.error();
   auto& viewer = r->parties->viewer;
-  start_viewer_media(viewer.renew_video_idle_queue(executor), viewer.sharer_protocol_minor, r->media,
+  start_viewer_media(viewer.renew_video_idle_queue(), viewer.sharer_protocol_minor, r->media,
                      *r->viewer_tasks);
   // The viewer's first-picture report is what ends the sharer's first-frame wait.
   const auto first = co_await r->parties->sharer.wait_for_first_frame(st::idle_wakes<3>());
@@ -246,7 +246,7 @@ TEST_F(RunningShare, VideoKeepsFlowingUnderDatagramLoss) {
     const auto from = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; ++i) {
       EXPECT_EQ(x->run({"xsetroot", "-solid", i % 2 ? "#204080" : "#806020"}), 0);
-      co_await st::sleep_for(100ms);
+      co_await async::sleep_for(100ms);
     }
     EXPECT_TRUE(co_await st::eventually([&] {
       auto shown = video::picture_copy();

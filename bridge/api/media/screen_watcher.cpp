@@ -5,18 +5,14 @@
 namespace varno::media_api {
 
 // Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression twice.
-boost::asio::awaitable<void> watch_screen(std::shared_ptr<WakeQueue<bool>> notices,
+boost::asio::awaitable<void> watch_screen(std::shared_ptr<async::Queue<bool>> notices,
                                           std::shared_ptr<SharedControlSender> control) {
   // What the viewer was last told; only this task reads or writes it.
   bool announced = false;
   for (;;) {
-    auto hidden = notices->try_pop();
-    if (!hidden) {
-      if (notices->ended()) co_return;
-      auto woken = notices->wait();
-      co_await std::move(woken);
-      continue;
-    }
+    auto next = notices->pop();
+    auto hidden = co_await std::move(next);
+    if (!hidden) co_return;
     if (*hidden == announced) continue;
     announced = *hidden;
     std::vector<share::v1::ControlMessage> message(1);

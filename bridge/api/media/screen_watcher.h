@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "media/shared_control_sender.h"
-#include "media/wake_queue.h"
+#include "async/queue.h"
 
 namespace varno::media_api {
 
 // Sends ScreenHidden for each change, starting from "visible". Ends when the notices close or a send fails.
-[[nodiscard]] boost::asio::awaitable<void> watch_screen(std::shared_ptr<WakeQueue<bool>> notices,
+[[nodiscard]] boost::asio::awaitable<void> watch_screen(std::shared_ptr<async::Queue<bool>> notices,
                                                         std::shared_ptr<SharedControlSender> control);
 
 }  // namespace varno::media_api

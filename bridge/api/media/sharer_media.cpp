@@ -4,7 +4,6 @@
 #include "api/media/screen_watcher.h"
 #include "api/media/video_sending.h"
 #include "media/debug_log.h"
-#include "media/notifier.h"
 #include "video/share_sink.h"
 
 namespace varno::media_api {
@@ -20,10 +19,10 @@ std::expected<void, std::string> start_sharer_media(const session::SharerSession
                                                     const video::CaptureEnvironment& environment) {
   const auto executor = tasks.strand();
   const auto& targets = *session.parts.targets;
-  auto display_notices = std::make_shared<WakeQueue<std::uint32_t>>(executor);
-  auto screen_notices = std::make_shared<WakeQueue<bool>>(executor);
-  auto gave_up = std::make_shared<Notifier>(executor);
-  auto video_queue = std::make_shared<VideoQueue>(executor);
+  auto display_notices = std::make_shared<async::Queue<std::uint32_t>>();
+  auto screen_notices = std::make_shared<async::Queue<bool>>();
+  auto gave_up = std::make_shared<async::Wake>();
+  auto video_queue = std::make_shared<VideoQueue>();
 
   auto frames = video::share_sink()->attach_share_session(executor, video::ShareSinkParts{
                                                                         .keyframe_wanted = targets.keyframe_request,

@@ -1,7 +1,6 @@
 #include "api/media/video_sending.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/this_coro.hpp>
 
 #include <string>
 #include <variant>
@@ -16,18 +15,17 @@ using namespace net::experimental::awaitable_operators;
 
 // Ends only when cancelled, which the video sender's end does. Each awaitable is named before it is awaited:
 // g++ 12 may destroy a temporary of a co_await expression twice.
-net::awaitable<void> pass_on(std::shared_ptr<Notifier> from, std::shared_ptr<async::Wake> to) {
-  const auto state = co_await net::this_coro::cancellation_state;
-  while (state.cancelled() == net::cancellation_type::none) {
+net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<async::Wake> to) {
+  for (;;) {
     auto woken = from->wait();
-    co_await std::move(woken);
-    if (state.cancelled() == net::cancellation_type::none) to->notify_one();
+    if (!co_await std::move(woken)) co_return;
+    to->notify_one();
   }
 }
 
 }  // namespace
 
-net::awaitable<void> send_video(VideoSenderParts parts, std::shared_ptr<Notifier> gave_up,
+net::awaitable<void> send_video(VideoSenderParts parts, std::shared_ptr<async::Wake> gave_up,
                                 std::shared_ptr<async::Wake> capture_gave_up, std::shared_ptr<async::Wake> ended) {
   auto sending = run_video_sender(std::move(parts));
   auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));

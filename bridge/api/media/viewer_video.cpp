@@ -30,10 +30,10 @@ net::awaitable<void> receive_video(viewer::VideoReceiverParts parts) {
 void start_viewer_media(session::ViewerVideoInputs inputs, std::uint32_t sharer_minor,
                         std::shared_ptr<ViewerMedia> media, async::TaskGroup& tasks, video::OpenDecoder open_decoder) {
   (void)media->admitted.set(ViewerMedia::Admitted{inputs.control, sharer_minor});
-  auto refine_requests = viewer::spawn_refine_sender(tasks.strand(), inputs.control);
+  auto refine_requests = viewer::spawn_refine_sender(tasks, inputs.control);
   auto [decode, jobs] = viewer::DecodeQueue::make();
-  video::start_decoder_thread(std::move(jobs), std::move(refine_requests), inputs.keyframe_wanted, media->picture,
-                              std::move(open_decoder));
+  tasks.spawn(video::decode_pictures(std::move(jobs), std::move(refine_requests), inputs.keyframe_wanted,
+                                     media->picture, std::move(open_decoder)));
   tasks.spawn(report_first_picture(inputs.control, media->counters, media->picture,
                                    std::make_shared<async::SteadyClock>()));
   tasks.spawn(receive_tiles(std::move(inputs.channels), decode));

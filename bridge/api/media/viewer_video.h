@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's video for one admitted session: the refinement-request sender, the decoder thread that publishes
+// The viewer's video for one admitted session: the refinement-request sender, the decoder that publishes
 // pictures to the picture store, the first-picture report, the refinement-tile receiver and the video receiver.
 #include <cstdint>
 #include <memory>
@@ -12,9 +12,8 @@
 namespace varno::media_api {
 
 // Fills media->admitted with the session's control sender and the sharer's protocol minor, then starts the
-// session's video tasks in `tasks` and the decoder thread. The tasks end by themselves when the session's link
-// and channels close, at the latest when `tasks` is stopped; the decoder thread ends once they have let go of
-// its queue.
+// session's video tasks and the decoder in `tasks`. The tasks end by themselves when the session's link and
+// channels close, at the latest when `tasks` is stopped; the decoder ends once they have let go of its queue.
 void start_viewer_media(session::ViewerVideoInputs inputs, std::uint32_t sharer_minor,
                         std::shared_ptr<ViewerMedia> media, async::TaskGroup& tasks,
                         video::OpenDecoder open_decoder = platform::open_h264_decoder);

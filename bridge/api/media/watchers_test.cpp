@@ -68,7 +68,7 @@ TEST(ScreenWatcher, TellsOnlyChanges) {
     SCOPED_TRACE(c.name);
     Rig rig;
     auto media = rig.open_media();
-    auto notices = std::make_shared<WakeQueue<bool>>(rig.io.get_executor());
+    auto notices = std::make_shared<async::Queue<bool>>();
     for (bool hidden : c.notices) ASSERT_TRUE(notices->try_push(hidden));
     notices->close();
     run_to_end(rig, watch_screen(notices, media.control_sender));
@@ -100,7 +100,7 @@ TEST(DisplaysWatcher, TellsOnlyChanges) {
     auto media = rig.open_media();
     auto told = std::make_shared<DisplayList>();
     told->set(c.welcome.displays, c.welcome.shown);
-    auto notices = std::make_shared<WakeQueue<std::uint32_t>>(rig.io.get_executor());
+    auto notices = std::make_shared<async::Queue<std::uint32_t>>();
     for (auto shown : c.notices) ASSERT_TRUE(notices->try_push(shown));
     notices->close();
     std::size_t listing = 0;
@@ -114,12 +114,12 @@ TEST(DisplaysWatcher, TellsOnlyChanges) {
 TEST(Watchers, EndOnceTheViewerIsGone) {
   Rig rig;
   auto gone = test::gone_peer_sender(rig.io.get_executor());
-  auto screen = std::make_shared<WakeQueue<bool>>(rig.io.get_executor());
+  auto screen = std::make_shared<async::Queue<bool>>();
   ASSERT_TRUE(screen->try_push(true));
   run_to_end(rig, watch_screen(screen, gone));
   EXPECT_FALSE(screen->ended());  // it ended on the failed send, not on a closed queue
 
-  auto displays = std::make_shared<WakeQueue<std::uint32_t>>(rig.io.get_executor());
+  auto displays = std::make_shared<async::Queue<std::uint32_t>>();
   ASSERT_TRUE(displays->try_push(2));
   run_to_end(rig, watch_displays(displays, std::make_shared<DisplayList>(),
                                  [] { return std::vector<DisplayInfo>{{1, 800, 600}, {2, 800, 600}}; }, gone));

@@ -156,7 +156,7 @@ TEST_F(OwnWatchTest, CloseEndsAWaitingCallAndEveryLaterOne) {
     must(co_await std::move(call8), "first list");
     auto step3 = start_next_event(watch);
     auto waiting = co_await std::move(step3);
-    co_await session::test::sleep_for(std::chrono::milliseconds(20));
+    co_await async::sleep_for(std::chrono::milliseconds(20));
     auto call9 = OwnWatch_close(watch);
     co_await std::move(call9);
     auto step4 = answer_of(waiting);

@@ -79,7 +79,7 @@ void ShareHandle::tear_down_side_tasks() {
   if (capture_started_.exchange(false)) media_api::stop_sharer_capture();
   if (auto files = files_.get()) (*files)->stop();
   if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
-  if (auto stop = stop_signal_.get()) (*stop)->raise();
+  if (auto orders = update_orders_.get()) (*orders)->close();
 }
 
 }  // namespace varno::api

@@ -103,7 +103,7 @@ class ShareHandle {
 
   // Sets `decided` and wakes a withdrawal wait, which then lets go of the stage.
   void decide();
-  // Stops what runs beside the session: capture, file transfer and the session's stop signal.
+  // Stops what runs beside the session: capture, file transfer and the wait for update orders.
   void tear_down_side_tasks();
   // Tells the viewer when administrator windows are out of reach, after an approval with control.
   [[nodiscard]] boost::asio::awaitable<void> report_admin_windows(const session::SharerSession& session);
@@ -143,11 +143,7 @@ class ShareHandle {
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
   async::SetOnce<SessionClipboard> clipboard_;
   async::SetOnce<UpdateOfferParts> update_offer_parts_;
-  async::SetOnce<std::shared_ptr<session::StopSignal>> stop_signal_;
-
-  // The update order last handed out.
-  std::mutex order_lock_;
-  std::optional<std::string> order_taken_;
+  async::SetOnce<std::shared_ptr<session::UpdateOrders>> update_orders_;
 
   StageLock<SharerStage> stage_;
   // Whether this share started the process's capture, which only it may stop.

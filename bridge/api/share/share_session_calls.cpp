@@ -36,14 +36,6 @@ ConnectionPath path_of(session::MediaPath path) {
   return ConnectionPath::unknown;
 }
 
-// Wake-ups for the session's own waits that nothing gives: the handle races its notices against those waits.
-template <std::size_t N>
-std::array<std::shared_ptr<session::WakeAll>, N> quiet_wakes() {
-  std::array<std::shared_ptr<session::WakeAll>, N> wakes;
-  for (auto& wake : wakes) wake = std::make_shared<session::WakeAll>();
-  return wakes;
-}
-
 }  // namespace
 
 void ShareHandle::publish(const session::SharerSession& session) {
@@ -51,7 +43,7 @@ void ShareHandle::publish(const session::SharerSession& session) {
   (void)update_offer_parts_.set(UpdateOfferParts{.sender = session.parts.control_sender,
                                                  .last_offered = session.parts.targets->update_offer,
                                                  .viewer_minor = session.viewer_protocol_minor});
-  (void)stop_signal_.set(session.parts.targets->stop);
+  (void)update_orders_.set(session.update_orders());
 }
 
 net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve(bool control, bool clipboard) {
@@ -122,12 +114,13 @@ net::awaitable<ShareFailure> ShareHandle::end_for_capture_failure(const Guard& s
 }
 
 std::expected<void, ShareFailure> ShareHandle::ended_with(session::EndCode code) {
-  switch (code) {
-    case 1: return std::unexpected(ShareFailure::peerAwayTooLong);
-    case 2: return std::unexpected(ShareFailure::peerCaptureFailed);
-    case 3: return std::unexpected(ShareFailure::peerUpdating);
-    default: return {};
+  switch (share::close_reason_from_wire(code)) {
+    case share::CloseReason::viewer_away: return std::unexpected(ShareFailure::peerAwayTooLong);
+    case share::CloseReason::sharer_failed: return std::unexpected(ShareFailure::peerCaptureFailed);
+    case share::CloseReason::updating: return std::unexpected(ShareFailure::peerUpdating);
+    case share::CloseReason::user_stopped: return {};
   }
+  return {};
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_frame() {
@@ -135,21 +128,20 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_fr
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto first = running->session.wait_for_first_frame(quiet_wakes<3>());
+  auto first = running->session.wait_for_first_frame();
   auto stop = stop_requested_.wait();
   auto sender = video_sender_ended_->wait();
   auto capture = capture_gave_up_->wait();
   auto ended = co_await (std::move(first) || std::move(stop) || std::move(sender) || std::move(capture));
-  // The race flattens the session wait's own variant: its outcome, its (unused) wake-up, then the notices.
+  // The session's outcome, then the notices in the order of the race.
   switch (ended.index()) {
     case 0: {
       auto reported = std::get<0>(std::move(ended));
       if (!reported) co_return std::unexpected(share_session_failure(reported.error()));
       co_return std::expected<void, ShareFailure>{};
     }
-    case 1: co_return std::unexpected(ShareFailure::unexpected);
-    case 2: co_return std::unexpected(ShareFailure::cancelled);
-    case 3: co_return std::unexpected(ShareFailure::network);
+    case 1: co_return std::unexpected(ShareFailure::cancelled);
+    case 2: co_return std::unexpected(ShareFailure::network);
     default: {
       auto failure = end_for_capture_failure(stage);
       co_return std::unexpected(co_await std::move(failure));
@@ -162,14 +154,14 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto end = running->session.wait_until_ended(quiet_wakes<4>());
+  auto end = running->session.wait_until_ended();
   auto stop = stop_requested_.wait();
   auto update = ending_for_update_.wait();
   auto sender = video_sender_ended_->wait();
   auto capture = capture_gave_up_->wait();
   auto ended = co_await (std::move(end) || std::move(stop) || std::move(update) || std::move(sender) ||
                          std::move(capture));
-  // The race flattens the session wait's own variant: its end code, its (unused) wake-up, then the notices.
+  // The session's end code, then the notices in the order of the race.
   switch (ended.index()) {
     case 0: {
       const session::EndCode code = std::get<0>(ended);
@@ -178,10 +170,9 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
       (void)stage.take();
       co_return ended_with(code);
     }
-    case 1: co_return std::unexpected(ShareFailure::unexpected);
-    case 2: co_return std::unexpected(ShareFailure::cancelled);
-    case 3: co_return std::unexpected(ShareFailure::updating);
-    case 4: co_return std::unexpected(ShareFailure::network);
+    case 1: co_return std::unexpected(ShareFailure::cancelled);
+    case 2: co_return std::unexpected(ShareFailure::updating);
+    case 3: co_return std::unexpected(ShareFailure::network);
     default: {
       auto failure = end_for_capture_failure(stage);
       co_return std::unexpected(co_await std::move(failure));
@@ -239,22 +230,12 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::offer_update(std:
 }
 
 net::awaitable<std::expected<std::string, ShareFailure>> ShareHandle::next_update_order() {
-  auto stop = stop_signal_.get();
-  if (!stop) co_return std::unexpected(ShareFailure::unexpected);
-  auto& signal = **stop;
-  // The signal keeps the latest order; the handle hands each ordered version out once.
-  const auto take_order = [&](bool take) -> std::optional<std::string> {
-    std::lock_guard guard(order_lock_);
-    auto order = signal.update_order();
-    if (!order || order == order_taken_) return std::nullopt;
-    if (take) order_taken_ = order;
-    return order;
-  };
-  for (;;) {
-    auto changed = signal.wait([&] { return signal.is_raised() || take_order(false).has_value(); });
-    if (!co_await std::move(changed) || signal.is_raised()) co_return std::unexpected(ShareFailure::cancelled);
-    if (auto order = take_order(true)) co_return std::move(*order);
-  }
+  auto orders = update_orders_.get();
+  if (!orders) co_return std::unexpected(ShareFailure::unexpected);
+  auto next = (*orders)->next();
+  auto order = co_await std::move(next);
+  if (!order) co_return std::unexpected(ShareFailure::cancelled);
+  co_return std::move(*order);
 }
 
 }  // namespace varno::api

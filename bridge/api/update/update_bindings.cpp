@@ -3,7 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "api_bodies.h"
-#include "session/run_blocking.h"
+#include "async/blocking.h"
 #include "update/installer_check.h"
 #include "update/update_install.h"
 
@@ -29,13 +29,13 @@ auto install_job(std::string path, std::uint64_t size, std::string sha256, std::
 
 boost::asio::awaitable<InstallOutcome> install_windows_update(std::string path, std::uint64_t size, std::string sha256,
                                                               std::string ed25519, bool quietly) {
-  const auto outcome = co_await session::media::run_blocking(
+  const auto outcome = co_await async::run_blocking(
       install_job(std::move(path), size, std::move(sha256), std::move(ed25519), quietly));
   co_return static_cast<InstallOutcome>(outcome);
 }
 
 boost::asio::awaitable<bool> windows_installs_from_afar() {
-  co_return co_await session::media::run_blocking([]() noexcept {
+  co_return co_await async::run_blocking([]() noexcept {
     try {
       return update::installs_from_afar(update::current_update_settings());
     } catch (...) {

@@ -10,7 +10,7 @@ bool EndWatch::set(std::uint8_t end) {
 }
 
 boost::asio::awaitable<bool> EndWatch::wait() {
-  return wake_.wait([this] { return ended(); });
+  return wake_.wait_until([this] { return ended(); });
 }
 
 }  // namespace varno::vnc

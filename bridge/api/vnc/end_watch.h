@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "session/wake_all.h"
+#include "async/wake.h"
 
 namespace varno::vnc {
 
@@ -25,7 +25,7 @@ class EndWatch {
 
  private:
   std::atomic<std::uint8_t> value_{running};
-  session::WakeAll wake_;
+  async::Wake wake_;
 };
 
 }  // namespace varno::vnc

@@ -70,7 +70,7 @@ net::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(
 
   auto queue = std::make_shared<OutgoingQueue>(OutgoingQueue::unbounded);
   OutgoingSender sender(queue);
-  session::media::TaskGroup tasks(executor);
+  async::TaskGroup tasks(executor);
   start_session_tasks(tasks, std::move(rfb->client), rfb->screen_size, std::move(queue), sender, shared,
                       services.timings);
   co_return std::make_shared<VncHandle>(std::move(sender), std::move(shared), std::move(rfb->name), target.mac,

@@ -39,7 +39,7 @@ net::awaitable<std::expected<void, VncFailure>> wait_for_end(std::shared_ptr<Vnc
 }  // namespace
 
 VncHandle::VncHandle(OutgoingSender outgoing, std::shared_ptr<VncShared> shared, std::string remote_name, bool mac,
-                     session::media::TaskGroup tasks)
+                     async::TaskGroup tasks)
     : outgoing_(std::move(outgoing)),
       shared_(std::move(shared)),
       remote_name_(std::move(remote_name)),

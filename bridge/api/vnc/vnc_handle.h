@@ -18,7 +18,7 @@
 #include "api/vnc/vnc_shared.h"
 #include "api/vnc/vnc_types.h"
 #include "media/picture.h"
-#include "session/task_group.h"
+#include "async/task_group.h"
 #include "viewer/key_translator.h"
 #include "viewer/keysym_keyboard.h"
 
@@ -28,7 +28,7 @@ class VncHandle {
  public:
   // mac: the server is a Mac (its modifier keys and keyboard-language switch differ).
   VncHandle(OutgoingSender outgoing, std::shared_ptr<VncShared> shared, std::string remote_name, bool mac,
-            session::media::TaskGroup tasks);
+            async::TaskGroup tasks);
   VncHandle(const VncHandle&) = delete;
   VncHandle& operator=(const VncHandle&) = delete;
   ~VncHandle();
@@ -86,7 +86,7 @@ class VncHandle {
   std::uint16_t pointer_y_ = 0;
   std::uint8_t buttons_ = 0;
 
-  session::media::TaskGroup tasks_;
+  async::TaskGroup tasks_;
 };
 
 }  // namespace varno::vnc

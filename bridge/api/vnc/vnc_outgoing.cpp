@@ -15,7 +15,7 @@ struct OutgoingSender::Life {
 
 OutgoingSender::OutgoingSender(std::shared_ptr<OutgoingQueue> queue) : life_(std::make_shared<Life>(std::move(queue))) {}
 
-bool OutgoingSender::send(VncOutgoing message) const { return life_->queue->try_push(message); }
+bool OutgoingSender::send(VncOutgoing message) const { return life_->queue->try_push(std::move(message)); }
 
 VncResult<Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width, std::uint16_t height) {
   Bytes out;

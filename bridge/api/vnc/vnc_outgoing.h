@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "protocol-vnc/vnc_error.h"
-#include "transport/async_queue.h"
+#include "async/queue.h"
 #include "wire/bytes.h"
 
 namespace varno::vnc {
@@ -34,7 +34,7 @@ struct PauseMessage {
 };
 
 using VncOutgoing = std::variant<UpdateRequest, PointerMessage, KeyMessage, ClipboardMessage, PauseMessage>;
-using OutgoingQueue = AsyncQueue<VncOutgoing>;
+using OutgoingQueue = async::Queue<VncOutgoing>;
 
 class OutgoingSender {
  public:

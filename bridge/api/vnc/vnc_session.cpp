@@ -194,7 +194,7 @@ net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncSha
 
 }  // namespace
 
-void start_session_tasks(session::media::TaskGroup& tasks, std::unique_ptr<VncClient> client,
+void start_session_tasks(async::TaskGroup& tasks, std::unique_ptr<VncClient> client,
                          SharedScreenSize client_size, std::shared_ptr<OutgoingQueue> queue,
                          const OutgoingSender& sender, std::shared_ptr<VncShared> shared, SessionTimings timings) {
   tasks.spawn(run_writer(client->socket(), std::move(client_size), std::move(queue), shared));

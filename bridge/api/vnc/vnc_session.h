@@ -8,7 +8,7 @@
 #include "api/vnc/vnc_outgoing.h"
 #include "api/vnc/vnc_shared.h"
 #include "protocol-vnc/vnc_client.h"
-#include "session/task_group.h"
+#include "async/task_group.h"
 
 namespace varno::vnc {
 
@@ -19,7 +19,7 @@ struct SessionTimings {
 };
 
 // Starts the tasks in the group. The client's screen size is the one that follows DesktopSize at once.
-void start_session_tasks(session::media::TaskGroup& tasks, std::unique_ptr<VncClient> client,
+void start_session_tasks(async::TaskGroup& tasks, std::unique_ptr<VncClient> client,
                          SharedScreenSize client_size, std::shared_ptr<OutgoingQueue> queue,
                          const OutgoingSender& sender, std::shared_ptr<VncShared> shared, SessionTimings timings);
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "wire/utf8.h"
+
 namespace varno::share {
 namespace {
 
@@ -11,8 +13,9 @@ bool wheel_amount_ok(std::int32_t v) { return v >= -wheel_limit && v <= wheel_li
 
 bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// The text is valid UTF-8 (the decoder checked it), so only the lead byte decides a character's length.
+// Checked as UTF-8 here whatever the decoder did; then only the lead byte decides a character's length.
 bool text_ok(std::string_view text) {
+  if (!is_utf8(text)) return false;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
