@@ -124,10 +124,15 @@ double send_file(FilePair& pair) {
 void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path) {
   (void)big_file();
   double raw = 0, file = 0;
-  for (auto _ : state) {
-    FilePair pair(FilePair::Flags{}, links);
-    raw += raw_copy_seconds;
-    file += send_file(pair);
+  try {
+    for (auto _ : state) {
+      FilePair pair(FilePair::Flags{}, links);
+      raw += raw_copy_seconds;
+      file += send_file(pair);
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["raw_MBps"] = runs * file_bytes / raw / 1e6;

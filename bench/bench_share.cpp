@@ -64,8 +64,6 @@ struct Share {
   std::string display;
   DrawLog& log;
   ViewerProcess& viewer;
-  CallLoop& loop;
-  app::ShareHandleImpl& handle;
 };
 Share* share = nullptr;
 
@@ -224,7 +222,7 @@ int run(int argc, char** argv) {
     CallLoop loop;
     start_core(loop, VARNO_BRIDGE_PATH, server.url());
     auto handle = start_share(loop, server.url(), viewer);
-    Share running{x->name(), log, viewer, loop, handle};
+    Share running{x->name(), log, viewer};
     share = &running;
     benchmark::RunSpecifiedBenchmarks();
     share = nullptr;

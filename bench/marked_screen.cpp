@@ -1,10 +1,12 @@
 #include "marked_screen.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -74,6 +76,8 @@ DrawLog& make_shared_draw_log() {
 pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  // Draws only while the benchmark runs and its X server is there.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   auto x = platform::connect_x(display);
   if (!x) _exit(1);
   xcb_connection_t* c = x->connection.get();
@@ -111,6 +115,7 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
     log.shown_ns[number].store(steady_ns());
     xcb_copy_area(c, canvas, root, gc, 0, 0, 0, 0, width, height);
     sync(c);
+    if (xcb_connection_has_error(c)) _exit(1);
     log.pictures_drawn.store(++n);
   }
 }

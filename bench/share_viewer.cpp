@@ -1,11 +1,13 @@
 #include "share_viewer.h"
 
 #include <dlfcn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -214,6 +216,7 @@ ViewerProcess::ViewerProcess(DrawLog& log, const char* library, const std::strin
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("no socket pair");
   pid_ = ::fork();
   if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::close(pair[0]);
     int status = 0;
     try {
