@@ -66,6 +66,9 @@ class CaptureLoop {
         }
         continue;
       }
+      // A picture taken before the next encode is due would be replaced unsent: a screen that changes all the
+      // time is read once per frame, not as often as the X server allows.
+      if (last_encode_) std::this_thread::sleep_until(*last_encode_ + s_.timings.encode_interval);
       auto frame = duplicator_->next_frame(s_.timings.frame_wait);
       if (!frame) {
         if (failed(frame.error())) return;

@@ -1,0 +1,159 @@
+// A 256 MiB file through the session's file transfer (offer, answer, sealed chunks on the files channel, part
+// file, saved file) next to a raw stream copy of the same bytes over the same link, on loopback: the direct
+// QUIC link, and the relay's WebSocket link through the test relay. The raw copy runs first on the fresh link,
+// then the session's channels and file transfer start on it. Everything runs on the benchmark's thread but the
+// file transfer's disk reads, which go to the blocking pool as in the program. file_to_raw is the file's
+// throughput over the raw copy's (goal: at least 0.8).
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "fixtures/relay_ws.h"
+#include "session/file_test_support.h"
+#include "transport/relay_link.h"
+
+namespace varno::session {
+namespace {
+
+namespace fs = std::filesystem;
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+using test::FilePair;
+using test::TempFolder;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t file_bytes = 256 * 1024 * 1024;
+constexpr std::size_t write_bytes = 64 * 1024;
+
+// The file's bytes, on disk for the transfer and in memory for the raw copy.
+struct BigFile {
+  BigFile() : bytes(file_bytes) {
+    std::mt19937_64 generator(7);
+    for (std::size_t at = 0; at < bytes.size(); at += 8) {
+      const auto word = generator();
+      std::memcpy(bytes.data() + at, &word, 8);
+    }
+    path = folder.path / "big.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  TempFolder folder;
+  fs::path path;
+  Bytes bytes;
+};
+
+BigFile& big_file() {
+  static BigFile file;
+  return file;
+}
+
+// Seconds that the raw copy took on the links that the pair was last made with.
+double raw_copy_seconds = 0;
+
+// The file's bytes from the sharer to the viewer on one stream, written and read 64 KiB at a time; the time
+// until the viewer has read the last byte.
+net::awaitable<double> raw_copy(std::shared_ptr<MediaLink> from, std::shared_ptr<MediaLink> to) {
+  const ByteView bytes(big_file().bytes);
+  const auto start = Clock::now();
+  auto send = [&]() -> net::awaitable<void> {
+    auto stream = co_await from->open_stream();
+    if (!stream) throw std::runtime_error(stream.error().text);
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      auto n = co_await (*stream)->write(bytes.subspan(sent, std::min(write_bytes, bytes.size() - sent)));
+      if (!n) throw std::runtime_error(n.error().text);
+      sent += *n;
+    }
+    (void)co_await (*stream)->shutdown();
+  };
+  auto receive = [&]() -> net::awaitable<void> {
+    auto stream = co_await to->accept_stream();
+    if (!stream) throw std::runtime_error(stream.error().text);
+    Bytes buffer(write_bytes);
+    for (std::size_t got = 0; got < bytes.size();) {
+      auto n = co_await (*stream)->read(buffer);
+      if (!n || *n == 0) throw std::runtime_error("the raw copy ended early");
+      got += *n;
+    }
+    (void)co_await (*stream)->shutdown();
+  };
+  co_await (send() && receive());
+  co_return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+FilePair::Links quic_after_raw_copy(FilePair& pair) {
+  auto links = FilePair::quic_links(pair);
+  raw_copy_seconds = pair.run(raw_copy(links.sharer, links.viewer));
+  return links;
+}
+
+FilePair::Links relay_after_raw_copy(FilePair& pair) {
+  auto relay = std::make_shared<fixture::TestRelay>(pair.io.get_executor());
+  using LinkPair = std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>;
+  auto connecting = [](std::string url) -> net::awaitable<LinkPair> {
+    const Bytes ticket{'f', 'i', 'l', 'e', 's'};
+    auto [sharer, viewer] = co_await (RelayLink::connect(url, ticket, false) && RelayLink::connect(url, ticket, true));
+    if (!sharer || !viewer) throw std::runtime_error("no relay link");
+    co_return LinkPair{std::move(*sharer), std::move(*viewer)};
+  };
+  auto [sharer, viewer] = pair.run(connecting(relay->url()));
+  raw_copy_seconds = pair.run(raw_copy(sharer, viewer));
+  return {viewer, sharer, [] {}, relay};
+}
+
+// Sends the file from the sharer to the viewer, which accepts it into a folder of its own; the time from the
+// offer to the saved file.
+double send_file(FilePair& pair) {
+  TempFolder in;
+  const auto start = Clock::now();
+  if (!pair.send(pair.sharer, {big_file().path})) throw std::runtime_error("the offer was refused");
+  const auto offered = pair.next_event_of(pair.viewer, FileEvent::Kind::offered);
+  pair.accept(pair.viewer, offered, in.path);
+  const auto received = pair.next_event_of(pair.viewer, FileEvent::Kind::received);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (received.saved_paths.size() != 1 || fs::file_size(received.saved_paths[0]) != file_bytes)
+    throw std::runtime_error("the file did not arrive whole");
+  return seconds;
+}
+
+void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path) {
+  (void)big_file();
+  double raw = 0, file = 0;
+  try {
+    for (auto _ : state) {
+      FilePair pair(FilePair::Flags{}, links);
+      raw += raw_copy_seconds;
+      file += send_file(pair);
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["raw_MBps"] = runs * file_bytes / raw / 1e6;
+  state.counters["file_MBps"] = runs * file_bytes / file / 1e6;
+  state.counters["file_to_raw"] = raw / file;
+  std::printf("256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (goal at least 0.8: %s)\n",
+              path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file,
+              raw / file >= 0.8 ? "met" : "MISSED");
+}
+
+void BM_FileOverQuic(benchmark::State& state) {
+  transfer_against_raw_copy(state, quic_after_raw_copy, "direct QUIC link");
+}
+void BM_FileOverRelayWebSocket(benchmark::State& state) {
+  transfer_against_raw_copy(state, relay_after_raw_copy, "relay's WebSocket link");
+}
+
+BENCHMARK(BM_FileOverQuic)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileOverRelayWebSocket)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varno::session
+
+BENCHMARK_MAIN();

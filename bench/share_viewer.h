@@ -1,0 +1,59 @@
+#pragma once
+// The viewer of the share benchmarks, in a process of its own so that the sharer's process time is the
+// sharer's alone. It joins through the call layer like the UI, watches every picture the core publishes, and
+// answers the benchmark's questions over a socket, one line each way.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "marked_screen.h"
+
+namespace varno::bench {
+
+// Screen change to published picture, over the pictures whose number could be read.
+struct LatencyFigures {
+  double median_ms = 0;
+  double p95_ms = 0;
+  int samples = 0;
+  // Published pictures whose corner did not read as a number.
+  int unread = 0;
+};
+
+struct ViewerStats {
+  std::uint64_t video_frames = 0;
+  std::uint64_t video_bytes = 0;
+  std::uint64_t pictures = 0;
+};
+
+class ViewerProcess {
+ public:
+  // Forks the viewer, which loads the core at `library`; call it while this process has one thread only.
+  ViewerProcess(DrawLog& log, const char* library, const std::string& signalling_url);
+  // Tells the viewer to stop its session and waits for it to end.
+  ~ViewerProcess();
+  ViewerProcess(const ViewerProcess&) = delete;
+  ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+  // Joins by link and asks for access; returns without waiting for the answer.
+  void join(const std::string& link);
+  // Waits until the access request has been granted.
+  void wait_joined();
+  // Records the age of every newly published picture for `window`.
+  LatencyFigures latency(std::chrono::milliseconds window);
+  ViewerStats stats();
+  // Tells the sharer that the picture is on screen or not (the sharer pauses its capture while it is not).
+  void set_on_screen(bool on);
+  // Waits until no picture was published for `quiet`; false when that did not happen within `limit`.
+  bool wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+
+ private:
+  void send(const std::string& line);
+  std::string reply();
+
+  pid_t pid_ = -1;
+  int socket_ = -1;
+};
+
+}  // namespace varno::bench

@@ -1,0 +1,50 @@
+#pragma once
+// The test signalling server (with its relay) as a process of its own: a process that loads the core cannot
+// also register the server's protocol descriptions.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
+
+namespace varno::bench {
+
+class SignalServerProcess {
+ public:
+  explicit SignalServerProcess(const char* program) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    const int spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) throw std::runtime_error("the signalling server did not start");
+    // Its first line is its URL.
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') url_.push_back(c);
+    ::close(out[0]);
+    if (url_.empty()) throw std::runtime_error("the signalling server gave no address");
+  }
+  ~SignalServerProcess() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  SignalServerProcess(const SignalServerProcess&) = delete;
+  SignalServerProcess& operator=(const SignalServerProcess&) = delete;
+
+  [[nodiscard]] const std::string& url() const { return url_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+}  // namespace varno::bench
