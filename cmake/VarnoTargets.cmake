@@ -1,13 +1,15 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# varno_test(NAME [CONCURRENCY] SOURCES <files> LIBS <targets>)
+# varno_test(NAME [CONCURRENCY] SOURCES <files> LIBS <targets> [LABELS <labels>])
 # One GoogleTest program; each of its tests becomes a CTest test labelled with its component, the folder it lives
 # in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
-# folder), so that `-L session` runs every test under core/session. CONCURRENCY adds the label `concurrency`,
-# for programs that share state between threads; `make tsan` runs those. The helpers in
-# tests/support (hex text, running a peer program) are on its include path and linked in.
+# folder), so that `-L session` runs every test under core/session; a part of a component in a folder of its own
+# adds that folder's name (bridge/api/files: `api` and `files`). CONCURRENCY adds the label `concurrency`, for
+# programs that share state between threads; `make tsan` runs those. LABELS names the features of tests that
+# drive several components from outside them, as the two-process tests do. The helpers in tests/support (hex
+# text, running a peer program) are on its include path and linked in.
 function(varno_test name)
-  cmake_parse_arguments(T "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "varno_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}; the label comes from the folder")
   endif()
@@ -31,7 +33,13 @@ function(varno_test name)
   list(LENGTH parts depth)
   if(depth GREATER 1 AND T_LABEL MATCHES "^(core|bridge|server|tests)$")
     list(GET parts 1 T_LABEL)
+    if(depth GREATER 2)
+      list(GET parts 2 part)
+      string(REPLACE "_" "-" part "${part}")
+      list(APPEND T_LABEL ${part})
+    endif()
   endif()
+  list(APPEND T_LABEL ${T_LABELS})
   if(T_CONCURRENCY)
     list(APPEND T_LABEL concurrency)
   endif()
