@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "protocol-share/secure/paired_sessions.h"
+#include "protocol-share/secure/testing/paired_sessions.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "async/task_group.h"
 #include "async/wake.h"
 #include "fixtures/signal_server.h"
-#include "session/open_share.h"
-#include "session/request_access.h"
-#include "session/sharer_session.h"
+#include "session/sharing/open_share.h"
+#include "session/access/request_access.h"
+#include "session/running/sharer_session.h"
 
 namespace {
 

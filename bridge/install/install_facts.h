@@ -3,7 +3,7 @@
 // once at start; until then they are empty and "not new".
 #include <string>
 
-#include "session/hello_identity.h"
+#include "session/signalling/hello_identity.h"
 
 namespace varno::install {
 

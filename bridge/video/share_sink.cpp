@@ -47,7 +47,7 @@ void ShareSinkCell::on_frame(EncodedFrame frame) {
              frame.capture_ms, frame.changed ? "true" : "false");
   std::lock_guard guard(lock_);
   if (!sink_) return;
-  sink_->parts.video_queue->drop_changed(frame.changed);
+  sink_->parts.tile_queue->drop_changed(frame.changed);
   if (!sink_->frames->try_push(std::move(frame))) {
     debug_log("frame queue full, dropped");
     sink_->parts.keyframe_wanted->raise();
@@ -56,7 +56,7 @@ void ShareSinkCell::on_frame(EncodedFrame frame) {
 
 void ShareSinkCell::on_raw_tile(RawTile tile) {
   std::lock_guard guard(lock_);
-  if (sink_) sink_->parts.video_queue->push_tile(std::move(tile));
+  if (sink_) sink_->parts.tile_queue->push_tile(std::move(tile));
 }
 
 void ShareSinkCell::on_display_shown(std::uint32_t display) {

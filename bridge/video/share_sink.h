@@ -27,7 +27,7 @@ namespace varno::video {
 struct ShareSinkParts {
   std::shared_ptr<SharedFlag> keyframe_wanted;
   std::shared_ptr<RefineSlot> refine_slot;
-  std::shared_ptr<VideoQueue> video_queue;
+  std::shared_ptr<RefineTileQueue> tile_queue;
   std::shared_ptr<PaceLimit> pace_limit;
   std::shared_ptr<PictureControl> picture_control;
   std::shared_ptr<async::Queue<std::uint32_t>> display_shown;  // read by the displays watcher

@@ -13,7 +13,7 @@ class ShareSinkTest : public testing::Test {
     const auto ex = io.get_executor();
     return {keyframe_wanted,
             refine_slot,
-            video_queue,
+            tile_queue,
             pace_limit,
             picture_control,
             std::make_shared<async::Queue<std::uint32_t>>(),
@@ -27,7 +27,7 @@ class ShareSinkTest : public testing::Test {
   boost::asio::io_context io;
   std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
   std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
-  std::shared_ptr<VideoQueue> video_queue = std::make_shared<VideoQueue>();
+  std::shared_ptr<RefineTileQueue> tile_queue = std::make_shared<RefineTileQueue>();
   std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();
   std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
   ShareSinkCell sink;
@@ -58,9 +58,9 @@ TEST_F(ShareSinkTest, FramesDropTheTilesTheyChanged) {
   sink.on_raw_tile({Bytes(64 * 64 * 4), 0, 0, 64, 64, 1, 128});
   sink.on_raw_tile({Bytes(64 * 64 * 4), 64, 0, 64, 64, 1, 128});
   sink.on_frame(frame(2, Bytes{0x02}));  // block 1 changed
-  EXPECT_EQ(video_queue->size(), 1u);
+  EXPECT_EQ(tile_queue->size(), 1u);
   sink.on_frame(frame(3, std::nullopt));  // no bitmap: everything may have changed
-  EXPECT_EQ(video_queue->size(), 0u);
+  EXPECT_EQ(tile_queue->size(), 0u);
 }
 
 TEST_F(ShareSinkTest, WishesComeFromTheSession) {

@@ -23,7 +23,7 @@ bool covered_by(const RawTile& tile, ByteView bitmap) {
 
 }  // namespace
 
-void VideoQueue::push_tile(RawTile tile) {
+void RefineTileQueue::push_tile(RawTile tile) {
   {
     std::lock_guard guard(lock_);
     if (tile.pixels.size() > max_total - total_) return;
@@ -33,7 +33,7 @@ void VideoQueue::push_tile(RawTile tile) {
   wake_.notify_one();
 }
 
-void VideoQueue::drop_changed(const std::optional<Bytes>& bitmap) {
+void RefineTileQueue::drop_changed(const std::optional<Bytes>& bitmap) {
   std::lock_guard guard(lock_);
   if (!bitmap) {
     tiles_.clear();
@@ -44,7 +44,7 @@ void VideoQueue::drop_changed(const std::optional<Bytes>& bitmap) {
   for (const auto& tile : tiles_) total_ += tile.pixels.size();
 }
 
-boost::asio::awaitable<RawTile> VideoQueue::wait_next_queued_item() {
+boost::asio::awaitable<RawTile> RefineTileQueue::wait_next_queued_item() {
   for (;;) {
     {
       std::lock_guard guard(lock_);
@@ -60,12 +60,12 @@ boost::asio::awaitable<RawTile> VideoQueue::wait_next_queued_item() {
   }
 }
 
-std::uint64_t VideoQueue::total() {
+std::uint64_t RefineTileQueue::total() {
   std::lock_guard guard(lock_);
   return total_;
 }
 
-std::size_t VideoQueue::size() {
+std::size_t RefineTileQueue::size() {
   std::lock_guard guard(lock_);
   return tiles_.size();
 }

@@ -36,7 +36,7 @@ inline constexpr std::size_t resend_queue_capacity = 256;
 using ResendQueue = async::Queue<ResendRequest>;
 
 // Raw tiles from the capture side on their way to the refinement-tile sender, bounded by their pixel bytes.
-class VideoQueue {
+class RefineTileQueue {
  public:
   static constexpr std::uint64_t max_total = 0x4000000;
 

@@ -12,17 +12,17 @@ RawTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
   return {Bytes(bytes ? bytes : std::size_t{w} * h * 4), x, y, w, h, 1, 1024};
 }
 
-TEST(VideoQueue, HoldsAtMostItsBytes) {
-  VideoQueue queue;
-  queue.push_tile(tile(0, 0, 64, 64, VideoQueue::max_total - 100));
+TEST(RefineTileQueue, HoldsAtMostItsBytes) {
+  RefineTileQueue queue;
+  queue.push_tile(tile(0, 0, 64, 64, RefineTileQueue::max_total - 100));
   queue.push_tile(tile(0, 0, 64, 64, 101));  // one byte over
   EXPECT_EQ(queue.size(), 1u);
   queue.push_tile(tile(0, 0, 64, 64, 100));  // exactly the room left
   EXPECT_EQ(queue.size(), 2u);
-  EXPECT_EQ(queue.total(), VideoQueue::max_total);
+  EXPECT_EQ(queue.total(), RefineTileQueue::max_total);
 }
 
-TEST(VideoQueue, ChangedBlocksDropTheTilesTheyCover) {
+TEST(RefineTileQueue, ChangedBlocksDropTheTilesTheyCover) {
   // Tiles on a 1024-pixel-wide grid: 16 blocks a row, so row 1 starts at block 16, in the bitmap's third byte.
   struct Case {
     const char* name;
@@ -39,7 +39,7 @@ TEST(VideoQueue, ChangedBlocksDropTheTilesTheyCover) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     boost::asio::io_context io;
-    VideoQueue queue;
+    RefineTileQueue queue;
     queue.push_tile(tile(0, 0, 64, 64));
     queue.push_tile(tile(64, 0, 64, 64));
     queue.push_tile(tile(128, 64, 64, 64));     // block 18
@@ -57,9 +57,9 @@ TEST(VideoQueue, ChangedBlocksDropTheTilesTheyCover) {
   }
 }
 
-TEST(VideoQueue, WaitingTakerWakesForAPushedTile) {
+TEST(RefineTileQueue, WaitingTakerWakesForAPushedTile) {
   boost::asio::io_context io;
-  VideoQueue queue;
+  RefineTileQueue queue;
   std::optional<RawTile> taken;
   boost::asio::co_spawn(io, queue.wait_next_queued_item(), [&](std::exception_ptr, RawTile t) { taken = t; });
   io.poll();

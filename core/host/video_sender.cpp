@@ -172,7 +172,7 @@ class Sender {
 
 }  // namespace
 
-net::awaitable<void> send_refine_tiles(SecureConnection connection, std::shared_ptr<VideoQueue> tiles) {
+net::awaitable<void> send_refine_tiles(SecureConnection connection, std::shared_ptr<RefineTileQueue> tiles) {
   share::TileEncoder encoder;
   std::optional<RecordWriter> writer;
   for (;;) {
@@ -191,7 +191,7 @@ net::awaitable<void> send_refine_tiles(SecureConnection connection, std::shared_
 
 namespace {
 
-net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection, std::shared_ptr<VideoQueue> queue) {
+net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection, std::shared_ptr<RefineTileQueue> queue) {
   co_await send_refine_tiles(std::move(connection), std::move(queue));
   async::Wake never;
   auto stopped = never.wait();
@@ -203,7 +203,7 @@ net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection
 net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderParts parts) {
   // The tile sender runs beside the loop and is stopped with it, on every way out; its own end does not end
   // the loop.
-  auto tiles = send_refine_tiles_until_stopped(parts.connection, parts.video_queue);
+  auto tiles = send_refine_tiles_until_stopped(parts.connection, parts.tile_queue);
   const auto start = parts.clock->now();
   Sender sender(std::move(parts), start);
   auto loop = sender.run();

@@ -14,7 +14,7 @@
 #include "host/picture_control.h"
 #include "host/video_records.h"
 #include "async/clock.h"
-#include "media/shared_control_sender.h"
+#include "media-tasks/shared_control_sender.h"
 #include "media/shared_flag.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
@@ -26,7 +26,7 @@ struct VideoSenderParts {
   std::shared_ptr<FrameQueue> frames;
   SecureConnection connection;
   std::shared_ptr<SharedControlSender> control;
-  std::shared_ptr<VideoQueue> video_queue;
+  std::shared_ptr<RefineTileQueue> tile_queue;
   std::shared_ptr<ResendQueue> resends;
   std::shared_ptr<SharedFlag> keyframe_wanted;
   std::shared_ptr<PictureControl> picture_control;
@@ -45,6 +45,6 @@ struct VideoSenderParts {
 // encoded, as one length-delimited RefineTile. Tiles that cannot be encoded are dropped; a failure to open or
 // write ends it.
 [[nodiscard]] boost::asio::awaitable<void> send_refine_tiles(SecureConnection connection,
-                                                             std::shared_ptr<VideoQueue> tiles);
+                                                             std::shared_ptr<RefineTileQueue> tiles);
 
 }  // namespace varno

@@ -9,7 +9,7 @@
 
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
 #include "async/testing/sim_clock.h"
 #include "protocol-share/video/piece_header.h"
 
@@ -37,7 +37,7 @@ class SenderTest : public testing::Test {
     VideoSenderParts parts{frames,
                            p.sharer(),
                            control_sender,
-                           std::make_shared<VideoQueue>(),
+                           std::make_shared<RefineTileQueue>(),
                            resends,
                            keyframe_wanted,
                            picture_control,

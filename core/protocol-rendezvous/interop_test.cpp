@@ -214,7 +214,7 @@ std::vector<std::string> run_peer(const std::string& mode, const std::vector<std
   }
   const std::string command = std::string("PROTOCOL_BUFFERS_PYTHON_IMPLEMENTATION=python PYTHONPATH='") +
                               VARNO_BINARY_DIR + "/python' '" + VARNO_PYTHON + "' '" + VARNO_SOURCE_DIR +
-                              "/core/protocol-rendezvous/envelope_peer.py' " + mode + " '" + input.string() + "'";
+                              "/core/protocol-rendezvous/testing/envelope_peer.py' " + mode + " '" + input.string() + "'";
   auto result = test::run_command(command);
   EXPECT_EQ(result.exit_status, 0) << command;
   std::filesystem::remove(input);

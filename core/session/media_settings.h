@@ -5,7 +5,7 @@
 
 #include "transport/public_address.h"
 #include "transport/quic_settings.h"
-#include "transport/relay_socket.h"
+#include "transport/web_socket_client.h"
 
 namespace varno::session::media {
 

@@ -201,7 +201,7 @@ net::awaitable<bool> aborted() {
   co_return (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
 }
 
-net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
+net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
   for (;;) {
     if (co_await aborted()) co_return;
     auto message = co_await socket.read();
@@ -225,14 +225,14 @@ net::awaitable<void> read_frames(RelaySocket& socket, RelayLinkShared& shared, a
 
 // The tasks end through their own code paths also when aborted (cancellation shows as failed operations),
 // so that their clean-up never runs from a coroutine frame that the runtime destroys at shutdown.
-net::awaitable<void> reader_task(std::shared_ptr<RelaySocket> socket, std::shared_ptr<RelayLinkShared> shared,
+net::awaitable<void> reader_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayLinkShared> shared,
                                  std::shared_ptr<async::Queue<Bytes>> datagrams) {
   co_await net::this_coro::throw_if_cancelled(false);
   co_await read_frames(*socket, *shared, *datagrams);
   end_of_link(*shared, *datagrams);
 }
 
-net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::shared_ptr<RelayFrameQueue> outgoing,
+net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayFrameQueue> outgoing,
                                  std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes) {
   co_await net::this_coro::throw_if_cancelled(false);
   const auto is_datagram = [](const Bytes& frame) {
@@ -259,11 +259,11 @@ net::awaitable<void> writer_task(std::shared_ptr<RelaySocket> socket, std::share
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
-net::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open_ready_socket(RelayUrl url, Bytes ticket,
+net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(WebSocketUrl url, Bytes ticket,
                                                                          RelaySettings settings,
                                                                          net::any_io_executor io_executor) {
   using namespace net::experimental::awaitable_operators;
-  auto opened = co_await RelaySocket::open(std::move(url), settings, std::move(io_executor));
+  auto opened = co_await WebSocketClient::open(std::move(url), settings, std::move(io_executor));
   if (!opened) co_return std::unexpected(opened.error());
   auto socket = std::move(*opened);
   if (auto sent = co_await socket->write(ticket); !sent) {
@@ -288,7 +288,7 @@ net::awaitable<IoResult<std::shared_ptr<RelaySocket>>> open_ready_socket(RelayUr
 
 net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::string url, Bytes ticket,
                                                                         bool is_viewer, RelaySettings settings) {
-  auto parsed = parse_relay_url(url);
+  auto parsed = parse_web_socket_url(url);
   if (!parsed) co_return std::unexpected(parsed.error());
   const net::any_io_executor executor = co_await net::this_coro::executor;
   // The WebSocket is used by the reader and the writer at once, so every operation on it runs on the strand of
@@ -314,7 +314,7 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
                                                      std::move(accept_queue), std::move(datagrams), is_viewer));
 }
 
-RelayLink::RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<RelaySocket> socket,
+RelayLink::RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<WebSocketClient> socket,
                      std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue,
                      std::shared_ptr<async::Queue<Bytes>> datagram_queue, bool is_viewer)
     : shared_(std::move(shared)),

@@ -12,7 +12,7 @@
 #include "async/queue.h"
 #include "async/task_group.h"
 #include "transport/media_link.h"
-#include "transport/relay_socket.h"
+#include "transport/web_socket_client.h"
 
 namespace varno {
 
@@ -44,13 +44,13 @@ class RelayLink final : public MediaLink {
   [[nodiscard]] std::size_t queued_datagram_bytes() const override;
 
  private:
-  RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<RelaySocket> socket,
+  RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<WebSocketClient> socket,
             std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue,
             std::shared_ptr<async::Queue<Bytes>> datagram_queue, bool is_viewer);
 
   std::shared_ptr<RelayLinkShared> shared_;
   async::TaskGroup tasks_;  // the writer and the reader
-  std::weak_ptr<RelaySocket> socket_;
+  std::weak_ptr<WebSocketClient> socket_;
   std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue_;
   std::shared_ptr<async::Queue<Bytes>> datagram_queue_;
   std::atomic<std::uint32_t> next_local_id_;

@@ -3,7 +3,7 @@
 #include "transport/relay_link.h"
 
 #include "transport/relay_frame.h"
-#include "transport/relay_test_support.h"
+#include "transport/testing/relay_test_support.h"
 
 namespace varno {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "transport/relay_frame.h"
-#include "transport/relay_test_support.h"
+#include "transport/testing/relay_test_support.h"
 
 namespace varno {
 namespace {

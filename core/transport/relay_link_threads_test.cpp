@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "async/queue.h"
-#include "transport/relay_test_support.h"
+#include "transport/testing/relay_test_support.h"
 
 namespace varno {
 namespace {

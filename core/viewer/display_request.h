@@ -7,7 +7,7 @@
 #include <expected>
 #include <memory>
 
-#include "media/shared_control_sender.h"
+#include "media-tasks/shared_control_sender.h"
 #include "protocol-share/secure/secure_error.h"
 #include "varno/share/v1/control.pb.h"
 

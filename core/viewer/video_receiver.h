@@ -13,7 +13,7 @@
 
 #include "async/clock.h"
 #include "async/task_group.h"
-#include "media/shared_control_sender.h"
+#include "media-tasks/shared_control_sender.h"
 #include "media/shared_flag.h"
 #include "async/queue.h"
 #include "protocol-share/secure/channel_byte.h"

@@ -13,7 +13,7 @@
 #include "protocol-share/control/refine_tile.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
 #include "protocol-share/video/frame_splitter.h"
 
 namespace varno::viewer {

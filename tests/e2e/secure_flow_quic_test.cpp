@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "protocol-share/secure/secure_flow_scenario.h"
+#include "protocol-share/secure/testing/secure_flow_scenario.h"
 #include "relay_udp.h"
 #include "transport/loopback_udp_socket.h"
 #include "transport/public_address.h"

@@ -18,7 +18,7 @@
 #include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
 #include "viewer/video_receiver.h"
 
 namespace varno {
@@ -77,7 +77,7 @@ class VideoPath {
     start_ = clock_->now();
 
     net::co_spawn(ex, run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
-                                        std::make_shared<VideoQueue>(), resends_, sharer_keyframe_,
+                                        std::make_shared<RefineTileQueue>(), resends_, sharer_keyframe_,
                                         std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
                   [this](std::exception_ptr, std::expected<void, SecureError> r) {
                     sender_result_ = r;

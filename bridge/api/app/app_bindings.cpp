@@ -3,7 +3,7 @@
 #include "api_bodies.h"
 #include "install/install_facts.h"
 #include "media/debug_log.h"
-#include "session/own_device.h"
+#include "session/codes/own_device.h"
 #include "snapshot/jpeg_snapshot.h"
 #include "system/picked_file.h"
 #include "system/time_zone.h"

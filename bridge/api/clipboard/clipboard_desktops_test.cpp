@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "api/clipboard/clipboard_sync.h"
-#include "api/session_ends_test_support.h"
+#include "api/testing/session_ends_test_support.h"
 #include "xvfb.h"
 
 namespace varno::clipboard {

@@ -10,8 +10,8 @@
 
 #include "async/lock.h"
 #include "protocol-share/secure/message_reader.h"
-#include "session/clipboard_gate.h"
-#include "session/session_channels.h"
+#include "session/control/clipboard_gate.h"
+#include "session/channels/session_channels.h"
 
 namespace varno::clipboard {
 

@@ -6,9 +6,9 @@
 #include <expected>
 #include <memory>
 
-#include "media/shared_control_sender.h"
+#include "media-tasks/shared_control_sender.h"
 #include "protocol-share/secure/secure_error.h"
-#include "session/clipboard_gate.h"
+#include "session/control/clipboard_gate.h"
 
 namespace varno::clipboard {
 

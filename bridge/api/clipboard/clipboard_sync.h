@@ -12,8 +12,8 @@
 
 #include "api/clipboard/clipboard_writer.h"
 #include "async/task_group.h"
-#include "session/clipboard_gate.h"
-#include "session/session_channels.h"
+#include "session/control/clipboard_gate.h"
+#include "session/channels/session_channels.h"
 #include "varno/platform/clipboard.h"
 
 namespace varno::clipboard {

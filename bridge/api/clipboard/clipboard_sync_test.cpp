@@ -8,12 +8,12 @@
 
 #include "api/clipboard/clipboard_reader.h"
 #include "api/clipboard/clipboard_switch.h"
-#include "api/session_ends_test_support.h"
+#include "api/testing/session_ends_test_support.h"
 #include "protocol-share/control/codec.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "memory_clipboard.h"
-#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
 
 namespace varno::clipboard {
 namespace {

@@ -11,7 +11,7 @@
 #include "api_types.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/record_stream.h"
-#include "session/clipboard_gate.h"
+#include "session/control/clipboard_gate.h"
 
 namespace varno::clipboard {
 

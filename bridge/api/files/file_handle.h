@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api_types.h"
-#include "session/file_session.h"
+#include "session/file_transfer/file_session.h"
 
 namespace varno::api {
 

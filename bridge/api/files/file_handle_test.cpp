@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api/files/file_update.h"
-#include "session/file_test_support.h"
+#include "session/file_transfer/testing/file_test_support.h"
 
 namespace varno::api {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // A transfer event of the session as the UI's update record; fields the kind does not use carry placeholders.
 #include "api_types.h"
-#include "session/file_commands.h"
+#include "session/file_transfer/file_commands.h"
 
 namespace varno::api {
 

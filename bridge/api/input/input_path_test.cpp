@@ -6,7 +6,7 @@
 
 #include "api/input/input_receiver.h"
 #include "api/input/input_state.h"
-#include "api/session_ends_test_support.h"
+#include "api/testing/session_ends_test_support.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/message_reader.h"
 #include "x11_test_client.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "session/session_channels.h"
+#include "session/channels/session_channels.h"
 #include "varno/platform/input_injection.h"
 
 namespace varno::input {

@@ -1,7 +1,7 @@
 #include "api/join/join_handle.h"
 
 #include "api/share/peer_info_convert.h"
-#include "session/video_stats.h"
+#include "session/control/video_stats.h"
 
 namespace varno::api {
 

@@ -25,9 +25,9 @@
 #include "async/task_group.h"
 #include "async/wake.h"
 #include "media/display_list.h"
-#include "session/join_share.h"
+#include "session/join/join_share.h"
 #include "session/pending_request.h"
-#include "session/viewer_session.h"
+#include "session/running/viewer_session.h"
 
 namespace varno::api {
 

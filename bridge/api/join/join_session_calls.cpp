@@ -9,7 +9,7 @@
 #include "api/share/share_failure.h"
 #include "media/debug_log.h"
 #include "protocol-share/control/control_values.h"
-#include "session/request_access.h"
+#include "session/access/request_access.h"
 
 namespace varno::api {
 

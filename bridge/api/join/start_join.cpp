@@ -10,7 +10,7 @@
 #include "api/share/share_failure.h"
 #include "install/install_facts.h"
 #include "media/debug_log.h"
-#include "session/join_target.h"
+#include "session/codes/join_target.h"
 
 namespace varno::api {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/media/gone_peer_test_support.h"
-#include "session/session_run_test_support.h"
+#include "api/media/testing/gone_peer_test_support.h"
+#include "session/running/testing/session_run_test_support.h"
 #include "video/picture_store.h"
 
 namespace varno::media_api {

@@ -11,7 +11,7 @@
 
 #include "media/display_info.h"
 #include "media/display_list.h"
-#include "media/shared_control_sender.h"
+#include "media-tasks/shared_control_sender.h"
 #include "async/queue.h"
 
 namespace varno::media_api {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "async/testing/sim_clock.h"
-#include "session/session_run_test_support.h"
+#include "session/running/testing/session_run_test_support.h"
 
 namespace varno::media_api {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "api/media/sharer_media.h"
 #include "api/media/viewer_video.h"
-#include "session/session_flow_test_support.h"
+#include "session/access/testing/session_flow_test_support.h"
 #include "video/picture_store.h"
 #include "xvfb.h"
 

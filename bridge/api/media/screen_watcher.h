@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "media/shared_control_sender.h"
+#include "media-tasks/shared_control_sender.h"
 #include "async/queue.h"
 
 namespace varno::media_api {

@@ -22,12 +22,12 @@ std::expected<void, std::string> start_sharer_media(const session::SharerSession
   auto display_notices = std::make_shared<async::Queue<std::uint32_t>>();
   auto screen_notices = std::make_shared<async::Queue<bool>>();
   auto gave_up = std::make_shared<async::Wake>();
-  auto video_queue = std::make_shared<VideoQueue>();
+  auto tile_queue = std::make_shared<RefineTileQueue>();
 
   auto frames = video::share_sink()->attach_share_session(executor, video::ShareSinkParts{
                                                                         .keyframe_wanted = targets.keyframe_request,
                                                                         .refine_slot = session.refine,
-                                                                        .video_queue = video_queue,
+                                                                        .tile_queue = tile_queue,
                                                                         .pace_limit = session.pace,
                                                                         .picture_control = targets.picture,
                                                                         .display_shown = display_notices,
@@ -43,7 +43,7 @@ std::expected<void, std::string> start_sharer_media(const session::SharerSession
           .frames = std::move(frames),
           .connection = session.parts.connection,
           .control = session.parts.control_sender,
-          .video_queue = std::move(video_queue),
+          .tile_queue = std::move(tile_queue),
           .resends = session.resends,
           .keyframe_wanted = targets.keyframe_request,
           .picture_control = targets.picture,

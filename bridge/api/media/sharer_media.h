@@ -9,7 +9,7 @@
 #include "async/task_group.h"
 #include "async/wake.h"
 #include "media/display_list.h"
-#include "session/sharer_session.h"
+#include "session/running/sharer_session.h"
 #include "video/capture_slot.h"
 
 namespace varno::media_api {

@@ -6,7 +6,7 @@
 
 #include "async/task_group.h"
 #include "api/media/viewer_media.h"
-#include "session/viewer_session.h"
+#include "session/running/viewer_session.h"
 #include "video/decoder_thread.h"
 
 namespace varno::media_api {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "api/media/gone_peer_test_support.h"
+#include "api/media/testing/gone_peer_test_support.h"
 #include "protocol-share/control/control_values.h"
-#include "session/session_run_test_support.h"
+#include "session/running/testing/session_run_test_support.h"
 
 namespace varno::media_api {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "async/queue.h"
-#include "session/hello_identity.h"
+#include "session/signalling/hello_identity.h"
 #include "session/session_error.h"
-#include "session/signal_connection.h"
+#include "session/signalling/signal_connection.h"
 
 namespace varno::own_devices {
 

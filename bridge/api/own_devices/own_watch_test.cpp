@@ -12,7 +12,7 @@
 #include "api_bodies.h"
 #include "install/install_facts.h"
 #include "protocol-rendezvous/body.h"
-#include "session/signal_test_support.h"
+#include "session/signalling/testing/signal_test_support.h"
 
 namespace varno::api {
 namespace {

@@ -9,7 +9,7 @@
 #include "api/clipboard/clipboard_reader.h"
 #include "api/clipboard/clipboard_sync.h"
 #include "api/clipboard/clipboard_writer.h"
-#include "session/session_parts.h"
+#include "session/running/session_parts.h"
 
 namespace varno::api {
 

@@ -7,7 +7,7 @@
 #include "api/clipboard/clipboard_switch.h"
 #include "api/media/sharer_media.h"
 #include "api/share/share_failure.h"
-#include "session/join_target.h"
+#include "session/codes/join_target.h"
 
 namespace varno::api {
 

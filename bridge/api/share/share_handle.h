@@ -25,9 +25,9 @@
 #include "async/set_once.h"
 #include "async/task_group.h"
 #include "async/wake.h"
-#include "session/open_share.h"
+#include "session/sharing/open_share.h"
 #include "session/pending_request.h"
-#include "session/sharer_session.h"
+#include "session/running/sharer_session.h"
 
 namespace varno::api {
 

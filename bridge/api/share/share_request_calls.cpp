@@ -5,7 +5,7 @@
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
 #include "media/debug_log.h"
-#include "session/decline.h"
+#include "session/access/decline.h"
 
 namespace varno::api {
 

@@ -197,7 +197,7 @@ std::vector<std::string> run_peer(const char* mode, const std::vector<std::strin
     for (const auto& l : lines) f << l << '\n';
   }
   const std::string command = std::string(VARNO_PYTHON) + " " + VARNO_SOURCE_DIR +
-                              "/core/protocol-share/control/interop_peer.py " + mode + " " + VARNO_BINARY_DIR +
+                              "/core/protocol-share/control/testing/interop_peer.py " + mode + " " + VARNO_BINARY_DIR +
                               "/python < " + input;
   auto out = varno::test::run_command(command);
   EXPECT_EQ(out.exit_status, 0) << command;

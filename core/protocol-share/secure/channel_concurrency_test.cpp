@@ -13,8 +13,8 @@
 #include <string>
 
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/memory_link.h"
-#include "protocol-share/secure/paired_sessions.h"
+#include "protocol-share/secure/testing/memory_link.h"
+#include "protocol-share/secure/testing/paired_sessions.h"
 
 namespace varno {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
 
 namespace varno {
 namespace {

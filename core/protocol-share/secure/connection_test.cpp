@@ -6,8 +6,8 @@
 #include <string>
 
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/channel_test_support.h"
-#include "protocol-share/secure/secure_flow_scenario.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
+#include "protocol-share/secure/testing/secure_flow_scenario.h"
 
 namespace varno {
 namespace {

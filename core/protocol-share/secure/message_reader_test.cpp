@@ -8,7 +8,7 @@
 #include "protocol-share/control/codec.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
-#include "protocol-share/secure/channel_test_support.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
 
 namespace varno {
 namespace {

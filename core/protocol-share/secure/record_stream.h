@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "protocol-share/secure/secure_error.h"
-#include "protocol-share/secure/session.h"
+#include "protocol-share/secure/secure_session.h"
 #include "protocol-share/secure/shared_stream.h"
 #include "wire/bytes.h"
 

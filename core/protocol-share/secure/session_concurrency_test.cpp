@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "protocol-share/secure/paired_sessions.h"
+#include "protocol-share/secure/testing/paired_sessions.h"
 
 namespace varno {
 namespace {

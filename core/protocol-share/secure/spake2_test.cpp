@@ -23,7 +23,7 @@ struct PeerResult {
 // Runs the independent implementation as `side`, finishing with our message.
 PeerResult run_python_peer(char side, ByteView password, ByteView our_message) {
   const std::string command = std::string(VARNO_PYTHON) + " " VARNO_SOURCE_DIR
-                              "/core/protocol-share/secure/spake2_peer.py " + side + " '" + to_hex(password) +
+                              "/core/protocol-share/secure/testing/spake2_peer.py " + side + " '" + to_hex(password) +
                               "' " + to_hex(our_message);
   const auto out = test::run_command(command);
   EXPECT_EQ(out.exit_status, 0) << command;

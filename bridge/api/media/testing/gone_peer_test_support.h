@@ -1,0 +1,28 @@
+#pragma once
+// For tests: a control sender whose peer is gone, so that every send fails as on a closed connection.
+#include <memory>
+
+#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/channel_byte.h"
+#include "protocol-share/secure/testing/paired_sessions.h"
+#include "protocol-share/secure/shared_stream.h"
+
+namespace varno::media_api::test {
+
+class GoneStream : public LinkStream {
+ public:
+  boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
+  boost::asio::awaitable<IoResult<std::size_t>> write(ByteView) override {
+    co_return std::unexpected(IoError{IoErrorKind::connection_aborted, "peer is gone"});
+  }
+  boost::asio::awaitable<IoResult<void>> flush() override { co_return IoResult<void>{}; }
+  boost::asio::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
+};
+
+inline std::shared_ptr<SharedControlSender> gone_peer_sender(boost::asio::any_io_executor executor) {
+  auto stream = std::make_shared<SharedStream>(std::make_unique<GoneStream>(), executor);
+  return std::make_shared<SharedControlSender>(
+      RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, control_channel));
+}
+
+}  // namespace varno::media_api::test

@@ -1,0 +1,65 @@
+#pragma once
+// Two peers for the channel tests: a pair of secure sessions from one handshake and a pair of linked in-memory
+// media links, with a way to run one operation to its end.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "protocol-share/secure/connection.h"
+#include "protocol-share/secure/testing/memory_link.h"
+#include "protocol-share/secure/testing/paired_sessions.h"
+#include "protocol-share/secure/secure_session.h"
+
+namespace varno::test {
+
+struct ChannelPeers {
+  explicit ChannelPeers(std::size_t max_datagram_size = 1200) {
+    auto sessions = paired_sessions("join-channels");
+    viewer_session = sessions.viewer;
+    sharer_session = sessions.sharer;
+    std::tie(viewer_link, sharer_link) = MemoryLink::make_pair(io.get_executor(), max_datagram_size);
+  }
+
+  SecureConnection viewer() const { return {viewer_link, viewer_session}; }
+  SecureConnection sharer() const { return {sharer_link, sharer_session}; }
+
+  // Runs the operation until it ends; one that waits a minute with nothing to do is a fault of the test.
+  template <class T>
+  T run(boost::asio::awaitable<T> task) {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    boost::asio::co_spawn(
+        io, [&]() -> boost::asio::awaitable<void> { result.emplace(co_await std::move(task)); },
+        [&](std::exception_ptr e) {
+          failure = e;
+          done = true;
+        });
+    io.restart();
+    while (!done) {
+      if (io.run_one_for(std::chrono::seconds(60)) == 0) {
+        std::fprintf(stderr, "a test operation never finished\n");
+        std::abort();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
+
+  boost::asio::io_context io;
+  std::shared_ptr<SecureSession> viewer_session;
+  std::shared_ptr<SecureSession> sharer_session;
+  std::shared_ptr<MemoryLink> viewer_link;
+  std::shared_ptr<MemoryLink> sharer_link;
+};
+
+}  // namespace varno::test

@@ -1,0 +1,210 @@
+#include "session/channels/session_channels.h"
+
+#include <boost/asio/detached.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol-share/secure/channel_byte.h"
+#include "protocol-share/secure/testing/channel_test_support.h"
+
+namespace varno::session::inline channels {
+namespace {
+
+namespace net = boost::asio;
+using test::ChannelPeers;
+
+const SecureError aborted = SecureError::io(IoError{IoErrorKind::connection_aborted, "connection aborted"});
+const SecureError never_accepted = SecureError::protocol("channel is never accepted");
+
+// A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
+std::unique_ptr<LinkStream> raw_stream(ChannelPeers& p, Bytes bytes) {
+  auto raw = p.run(p.viewer_link->open_stream());
+  EXPECT_TRUE(raw.has_value());
+  auto n = p.run((*raw)->write(bytes));
+  EXPECT_EQ(n, bytes.size());
+  return std::move(*raw);
+}
+
+Bytes announcement(SecureSession& session, std::uint8_t channel, std::uint64_t sequence, std::size_t payload = 0) {
+  auto record = session.seal_stream_record(channel, sequence, Bytes(payload, 0x5A));
+  EXPECT_TRUE(record.has_value());
+  return *record;
+}
+
+// True when the peer closed the stream: reading gives its end without a byte.
+bool closed_by_peer(ChannelPeers& p, LinkStream& stream) {
+  std::uint8_t byte;
+  auto n = p.run(stream.read({&byte, 1}));
+  return n.has_value() && *n == 0;
+}
+
+// The viewer opens a channel and writes one record with `text`; the sharer's accepted channel must read it.
+std::pair<RecordWriter, std::string> open_with_text(ChannelPeers& p, std::uint8_t channel, std::string text) {
+  auto opened = p.run(SecureChannel::open(p.viewer(), channel));
+  EXPECT_TRUE(opened.has_value());
+  auto [reader, writer] = std::move(*opened).split();
+  EXPECT_TRUE(p.run(writer.write(Bytes(text.begin(), text.end()))).has_value());
+  return {std::move(writer), std::move(text)};
+}
+
+std::string first_text(ChannelPeers& p, SecureChannel channel) {
+  auto [reader, writer] = std::move(channel).split();
+  auto payload = p.run(reader.read());
+  EXPECT_TRUE(payload.has_value());
+  return payload ? std::string(payload->begin(), payload->end()) : std::string();
+}
+
+TEST(SessionChannels, StreamsOfBytesNobodyTakesAreClosedAndTheLoopGoesOn) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+  std::vector<std::unique_ptr<LinkStream>> untaken;
+  for (std::uint8_t byte : {1, 2, 5, 6, 7, 8, 9, 0, 12, 255}) {
+    untaken.push_back(raw_stream(p, announcement(*p.viewer_session, byte, 0)));
+  }
+  auto input = open_with_text(p, input_channel, "input");
+  auto accepted = p.run(channels->accept(input_channel));
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(accepted->channel(), input_channel);
+  EXPECT_EQ(first_text(p, std::move(*accepted)), "input");
+  for (auto& stream : untaken) EXPECT_TRUE(closed_by_peer(p, *stream));
+}
+
+TEST(SessionChannels, EachByteReachesItsOwnQueue) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+  std::vector<std::pair<RecordWriter, std::string>> opened;
+  // Opened in one order, taken in another: each accept waits only for its own byte.
+  for (std::uint8_t byte : {file_channel, clipboard_channel, refine_tile_channel, input_channel}) {
+    opened.push_back(open_with_text(p, byte, "on " + std::to_string(byte)));
+  }
+  for (std::uint8_t byte : {input_channel, refine_tile_channel, clipboard_channel, file_channel}) {
+    SCOPED_TRACE(int(byte));
+    auto accepted = p.run(channels->accept(byte));
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(accepted->channel(), byte);
+    EXPECT_EQ(first_text(p, std::move(*accepted)), "on " + std::to_string(byte));
+  }
+}
+
+TEST(SessionChannels, BytesNeverAcceptedFailAtOnce) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+  for (std::uint8_t byte : {0, 1, 2, 5, 8, 9, 12}) {
+    SCOPED_TRACE(int(byte));
+    EXPECT_EQ(p.run(channels->accept(byte)), std::unexpected(never_accepted));
+  }
+}
+
+TEST(SessionChannels, AViewOnlyViewersInputChannelIsRefused) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::refused);
+  auto input = raw_stream(p, announcement(*p.viewer_session, input_channel, 0));
+  auto clipboard = open_with_text(p, clipboard_channel, "still taken");
+  auto accepted = p.run(channels->accept(clipboard_channel));
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(first_text(p, std::move(*accepted)), "still taken");
+  EXPECT_TRUE(closed_by_peer(p, *input));
+  EXPECT_EQ(p.run(channels->accept(input_channel)), std::unexpected(never_accepted));
+}
+
+TEST(SessionChannels, ChannelsOfOneByteComeInTheOrderOpened) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+  auto first = p.run(SecureChannel::open(p.viewer(), clipboard_channel));
+  auto second = p.run(SecureChannel::open(p.viewer(), clipboard_channel));
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  auto a = p.run(channels->accept(clipboard_channel));
+  auto b = p.run(channels->accept(clipboard_channel));
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  // Written only now: records of one channel byte must reach the session in the order they were sealed.
+  auto first_writer = std::move(*first).into_writer();
+  auto second_writer = std::move(*second).into_writer();
+  ASSERT_TRUE(p.run(first_writer.write(Bytes{'1'})).has_value());
+  ASSERT_TRUE(p.run(second_writer.write(Bytes{'2'})).has_value());
+  EXPECT_EQ(first_text(p, std::move(*a)), "1");
+  EXPECT_EQ(first_text(p, std::move(*b)), "2");
+}
+
+TEST(SessionChannels, ABadAnnouncementEndsTheLoop) {
+  struct Case {
+    const char* name;
+    Bytes (*bytes)(SecureSession& viewer);
+    bool ends_loop;
+  };
+  const Case cases[] = {
+      {"sequence 1", [](SecureSession& v) { return announcement(v, clipboard_channel, 1); }, true},
+      {"length 16417", [](SecureSession&) { return Bytes{0x40, 0x21}; }, true},
+      {"not authentic",
+       [](SecureSession& v) {
+         Bytes r = announcement(v, clipboard_channel, 0);
+         r.back() ^= 1;
+         return r;
+       },
+       true},
+      {"length 16416 is read", [](SecureSession& v) { return announcement(v, clipboard_channel, 0, 16383); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPeers p;
+    auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+    std::optional<std::expected<SecureChannel, SecureError>> waiting;
+    net::co_spawn(
+        p.io, [&]() -> net::awaitable<void> { waiting = co_await channels->accept(clipboard_channel); },
+        net::detached);
+    p.io.poll();
+    auto bad = raw_stream(p, c.bytes(*p.viewer_session));
+    // A later valid channel only arrives while the loop still runs.
+    auto later = open_with_text(p, clipboard_channel, "later");
+    p.io.poll();
+    ASSERT_TRUE(waiting.has_value());
+    if (c.ends_loop) {
+      EXPECT_EQ(*waiting, std::unexpected(aborted));
+      EXPECT_EQ(p.run(channels->accept(clipboard_channel)), std::unexpected(aborted));
+      EXPECT_EQ(p.run(channels->accept(input_channel)), std::unexpected(aborted));
+    } else {
+      ASSERT_TRUE(waiting->has_value());
+      auto next = p.run(channels->accept(clipboard_channel));
+      ASSERT_TRUE(next.has_value());
+      EXPECT_EQ(first_text(p, std::move(*next)), "later");
+    }
+  }
+}
+
+TEST(SessionChannels, AChannelQueuedBeforeTheLinkClosedIsStillHandedOut) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+  auto opened = open_with_text(p, refine_tile_channel, "tile");
+  p.io.poll();
+  p.sharer_link->close();
+  p.io.poll();
+  auto accepted = p.run(channels->accept(refine_tile_channel));
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(accepted->channel(), refine_tile_channel);
+  EXPECT_EQ(p.run(channels->accept(refine_tile_channel)), std::unexpected(aborted));
+}
+
+TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
+  ChannelPeers p;
+  auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
+  auto queued = raw_stream(p, announcement(*p.viewer_session, clipboard_channel, 0));
+  std::optional<std::expected<SecureChannel, SecureError>> waiting;
+  net::co_spawn(
+      p.io, [&, set = channels.get()]() -> net::awaitable<void> { waiting = co_await set->accept(input_channel); },
+      net::detached);
+  p.io.poll();
+  std::weak_ptr<MediaLink> link = p.sharer_link;
+  p.sharer_link.reset();
+  channels.reset();
+  p.io.poll();
+  EXPECT_TRUE(closed_by_peer(p, *queued));
+  EXPECT_TRUE(link.expired()) << "the loop let the connection go";
+  EXPECT_EQ(waiting, std::unexpected(aborted));
+}
+
+}  // namespace
+}  // namespace varno::session::channels

@@ -1,0 +1,28 @@
+#include "session/codes/hex_text.h"
+
+#include <sodium/utils.h>
+
+namespace varno::session::inline codes {
+
+void push_hex(ByteView bytes, std::string& out) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out.reserve(out.size() + 2 * bytes.size());
+  for (std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 0x0F]);
+  }
+}
+
+std::expected<std::string, SessionError> random_hex(std::size_t byte_count, const RandomSource& source) {
+  std::string text;
+  if (byte_count == 0) return text;
+  Bytes drawn(byte_count);
+  auto got = draw_random(drawn, source);
+  if (got) push_hex(drawn, text);
+  // The bytes become secrets such as a link's pairing secret: leave no copy behind.
+  sodium_memzero(drawn.data(), drawn.size());
+  if (!got) return std::unexpected(std::move(got.error()));
+  return text;
+}
+
+}  // namespace varno::session::codes

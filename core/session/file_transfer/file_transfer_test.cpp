@@ -1,0 +1,296 @@
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "protocol-share/secure/senders.h"
+#include "session/file_transfer/testing/file_test_support.h"
+
+namespace varno::session::inline file_transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FilePair;
+using test::TempFolder;
+using Kind = FileEvent::Kind;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::string bytes(size, '\0');
+  for (std::size_t at = 0; at < size; at += 8) {
+    const auto word = generator();
+    std::memcpy(bytes.data() + at, &word, std::min<std::size_t>(8, size - at));
+  }
+  return bytes;
+}
+
+OutgoingFile named(const fs::path& path, std::string name) {
+  auto file = files::open_outgoing_file(path, std::move(name));
+  if (!file) throw std::runtime_error("cannot open a file to send");
+  return std::move(*file);
+}
+
+// Runs the pair until the file under the folder has at least one byte.
+void run_until_bytes_arrive(FilePair& pair, const fs::path& part) {
+  pair.io.restart();
+  std::error_code error;
+  while (fs::file_size(part, error) == 0 || error) {
+    if (pair.io.run_one_for(std::chrono::seconds(60)) == 0) FAIL() << "no byte arrived";
+  }
+}
+
+TEST(FileTransfer, FilesOfEverySizeArriveWholeUnderTheirNames) {
+  FilePair pair;
+  TempFolder out;
+  TempFolder in;
+  const std::string sizes[] = {"", "x", random_bytes(65'536, 1), random_bytes(5'000'001, 2)};
+  std::vector<fs::path> paths;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    paths.push_back(out.put("f" + std::to_string(i) + ".bin", sizes[i]));
+  }
+  in.put("f1.bin", "already here");
+
+  auto id = pair.send(pair.viewer, paths);
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(*id, 1u);
+  auto offered = pair.next_event_of(pair.sharer, Kind::offered);
+  EXPECT_EQ(offered.offer_id, 1u);
+  ASSERT_EQ(offered.files.size(), 4u);
+  EXPECT_EQ(offered.files[3].name, "f3.bin");
+  EXPECT_EQ(offered.files[3].size, 5'000'001u);
+  pair.accept(pair.sharer, offered, in.path);
+
+  auto started = pair.next_event(pair.viewer);
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(started->kind, Kind::progress);
+  EXPECT_EQ(started->done, 0u);
+  EXPECT_EQ(started->total, 5'065'538u);
+  auto received = pair.next_event_of(pair.sharer, Kind::received);
+  ASSERT_EQ(received.saved_paths.size(), 4u);
+  EXPECT_EQ(received.saved_paths[1], (in.path / "f1 (1).bin").string());
+  for (std::size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(test::read_file(received.saved_paths[i]), sizes[i]);
+  EXPECT_EQ(pair.next_event_of(pair.viewer, Kind::delivered).offer_id, 1u);
+  EXPECT_EQ(in.names(), (std::vector<std::string>{"f0.bin", "f1 (1).bin", "f1.bin", "f2.bin", "f3.bin"}));
+
+  // The other way, over the sharer's own files channel, while the viewer's stays open.
+  auto back = pair.send(pair.sharer, {out.put("back.txt", "reply")});
+  ASSERT_TRUE(back.has_value());
+  auto offered_back = pair.next_event_of(pair.viewer, Kind::offered);
+  pair.accept(pair.viewer, offered_back, in.path);
+  auto saved_back = pair.next_event_of(pair.viewer, Kind::received);
+  EXPECT_EQ(test::read_file(saved_back.saved_paths.at(0)), "reply");
+  EXPECT_EQ(pair.next_event_of(pair.sharer, Kind::delivered).offer_id, *back);
+}
+
+TEST(FileTransfer, ALargeFileCrossesAQuicLinkWhole) {
+  FilePair pair(FilePair::Flags{}, FilePair::quic_links);
+  TempFolder out;
+  TempFolder in;
+  const std::string content = random_bytes(100 * 1024 * 1024, 5);
+  ASSERT_TRUE(pair.send(pair.sharer, {out.put("large.bin", content)}).has_value());
+  auto offered = pair.next_event_of(pair.viewer, Kind::offered);
+  pair.accept(pair.viewer, offered, in.path);
+  auto received = pair.next_event_of(pair.viewer, Kind::received);
+  ASSERT_EQ(received.saved_paths.size(), 1u);
+  EXPECT_TRUE(test::read_file(received.saved_paths[0]) == content);
+  EXPECT_EQ(pair.next_event_of(pair.sharer, Kind::delivered).offer_id, offered.offer_id);
+}
+
+TEST(FileTransfer, NamesFromThePeerStayInsideTheFolder) {
+  FilePair pair;
+  TempFolder out;
+  TempFolder in;
+  const auto source = out.put("a.txt", "payload");
+  std::vector<OutgoingFile> files;
+  files.push_back(named(source, "../../escape.txt"));
+  files.push_back(named(source, "..\\..\\win\\nul"));
+  files.push_back(named(source, "re<se>rved:*?|\".txt"));
+  ASSERT_TRUE(pair.send_named(pair.viewer, std::move(files)).has_value());
+  auto offered = pair.next_event_of(pair.sharer, Kind::offered);
+  ASSERT_EQ(offered.files.size(), 3u);
+  EXPECT_EQ(offered.files[0].name, "escape.txt");
+  EXPECT_EQ(offered.files[1].name, "_nul");
+  EXPECT_EQ(offered.files[2].name, "re_se_rved_____.txt");
+  pair.accept(pair.sharer, offered, in.path);
+  auto received = pair.next_event_of(pair.sharer, Kind::received);
+  EXPECT_EQ(in.names(), (std::vector<std::string>{"_nul", "escape.txt", "re_se_rved_____.txt"}));
+  EXPECT_EQ(out.names(), (std::vector<std::string>{"a.txt"}));
+  for (const auto& path : received.saved_paths) EXPECT_EQ(test::read_file(path), "payload");
+}
+
+TEST(FileTransfer, OffersAreCheckedBeforeTheUserSeesThem) {
+  FilePair pair(FilePair::Flags{true, true, 10});
+  TempFolder out;
+  const auto ten = out.put("ten", std::string(10, 't'));
+  const auto eleven = out.put("eleven", std::string(11, 'e'));
+  const auto decline_reason = [&](std::vector<fs::path> paths) {
+    auto id = pair.send(pair.viewer, paths);
+    EXPECT_TRUE(id.has_value());
+    return pair.next_event_of(pair.viewer, Kind::declined).decline_reason;
+  };
+  EXPECT_EQ(decline_reason({eleven}), FileDeclineReason::too_large);
+  EXPECT_EQ(decline_reason({ten, ten, ten, ten, ten, ten}), FileDeclineReason::not_allowed);
+
+  ASSERT_TRUE(pair.send(pair.viewer, {ten}).has_value());
+  auto waiting = pair.next_event_of(pair.sharer, Kind::offered);
+  // This side's offer is still outstanding: the next one is refused here; the peer's second offer there.
+  EXPECT_EQ(pair.send(pair.viewer, {ten}), FileSendAnswer(std::unexpected(FileSendRefusal::busy)));
+  ASSERT_TRUE(pair.send(pair.sharer, {ten}).has_value());
+  auto crossing = pair.next_event_of(pair.viewer, Kind::offered);
+  (void)pair.viewer.files->send(DeclineOffer{crossing.offer_id, FileDeclineReason::busy});
+  EXPECT_EQ(pair.next_event_of(pair.sharer, Kind::declined).decline_reason, FileDeclineReason::busy);
+
+  // The user's decline reaches the sender with its reason, and the slot is free again.
+  (void)pair.sharer.files->send(DeclineOffer{waiting.offer_id, FileDeclineReason::no_space});
+  auto declined = pair.next_event_of(pair.viewer, Kind::declined);
+  EXPECT_EQ(declined.offer_id, waiting.offer_id);
+  EXPECT_EQ(declined.decline_reason, FileDeclineReason::no_space);
+  EXPECT_TRUE(pair.send(pair.viewer, {ten}).has_value());
+}
+
+TEST(FileTransfer, FileTransferNotOpenDeclinesEveryOffer) {
+  FilePair pair(FilePair::Flags{false, true, largest_file_bytes});
+  TempFolder out;
+  ASSERT_TRUE(pair.send(pair.viewer, {out.put("x", "x")}).has_value());
+  EXPECT_EQ(pair.next_event_of(pair.viewer, Kind::declined).decline_reason, FileDeclineReason::not_allowed);
+}
+
+TEST(FileTransfer, AnAcceptanceThatDoesNotMatchDeletesItsPartFiles) {
+  FilePair pair;
+  TempFolder out;
+  TempFolder in;
+  ASSERT_TRUE(pair.send(pair.viewer, {out.put("one", "1")}).has_value());
+  auto offered = pair.next_event_of(pair.sharer, Kind::offered);
+  std::vector<ReceiveTarget> two;
+  for (const char* name : {"a", "b"}) two.push_back(std::move(*files::create_receive_target(in.path, name)));
+  (void)pair.sharer.files->send(AcceptOffer{offered.offer_id, std::move(two)});
+  pair.accept(pair.sharer, offered, in.path);
+  auto received = pair.next_event_of(pair.sharer, Kind::received);
+  EXPECT_EQ(in.names(), (std::vector<std::string>{"one"}));
+}
+
+TEST(FileTransfer, AfterAChunkThatDoesNotFitLaterOffersAreDeclined) {
+  FilePair pair;
+  TempFolder in;
+  // The viewer's side plays a peer that offers one file and then sends a chunk of another file index.
+  share::v1::ControlMessage offer;
+  offer.mutable_file_offer()->set_offer_id(7);
+  auto* info = offer.mutable_file_offer()->add_files();
+  info->set_name("x");
+  info->set_size(4);
+  ASSERT_TRUE(pair.run(pair.viewer.control->send({offer})).has_value());
+  auto offered = pair.next_event_of(pair.sharer, Kind::offered);
+  pair.accept(pair.sharer, offered, in.path);
+  auto channel = pair.run(SecureChannel::open(*pair.viewer.connection, file_channel));
+  ASSERT_TRUE(channel.has_value());
+  auto writer = std::move(*channel).into_writer();
+  const std::string data = "da";
+  ASSERT_TRUE(pair.run(FileSender::send_chunk(writer, 7, 1, as_bytes(data))).has_value());
+  auto stopped = pair.next_event_of(pair.sharer, Kind::stopped);
+  EXPECT_EQ(stopped.stop_reason, FileStopReason::failed);
+  EXPECT_TRUE(in.names().empty());
+
+  TempFolder out;
+  ASSERT_TRUE(pair.send(pair.viewer, {out.put("later", "later")}).has_value());
+  EXPECT_EQ(pair.next_event_of(pair.viewer, Kind::declined).decline_reason, FileDeclineReason::not_allowed);
+}
+
+struct Midway {
+  Midway() {
+    big = out.put("big.bin", random_bytes(8'000'000, 3));
+    EXPECT_TRUE(pair.send(pair.sharer, {big}).has_value());
+    auto offered = pair.next_event_of(pair.viewer, Kind::offered);
+    id = offered.offer_id;
+    pair.accept(pair.viewer, offered, in.path);
+    run_until_bytes_arrive(pair, in.path / "big.bin.varno-part");
+  }
+
+  FilePair pair;
+  TempFolder out;
+  TempFolder in;
+  fs::path big;
+  std::uint32_t id = 0;
+};
+
+TEST(FileTransfer, CancelMidwayLeavesNoPartFileOnEitherSide) {
+  {
+    Midway m;
+    (void)m.pair.viewer.files->send(CancelOffer{m.id, true});
+    auto here = m.pair.next_event_of(m.pair.viewer, Kind::stopped);
+    EXPECT_EQ(here.stop_reason, FileStopReason::cancelled_here);
+    EXPECT_TRUE(here.incoming);
+    auto there = m.pair.next_event_of(m.pair.sharer, Kind::stopped);
+    EXPECT_EQ(there.stop_reason, FileStopReason::cancelled_there);
+    EXPECT_FALSE(there.incoming);
+    EXPECT_TRUE(m.in.names().empty());
+  }
+  {
+    Midway m;
+    (void)m.pair.sharer.files->send(CancelOffer{m.id, false});
+    EXPECT_EQ(m.pair.next_event_of(m.pair.sharer, Kind::stopped).stop_reason, FileStopReason::cancelled_here);
+    auto there = m.pair.next_event_of(m.pair.viewer, Kind::stopped);
+    EXPECT_EQ(there.stop_reason, FileStopReason::cancelled_there);
+    EXPECT_TRUE(m.in.names().empty());
+    // Chunks still on their way are dropped, and the next offer goes through whole.
+    ASSERT_TRUE(m.pair.send(m.pair.sharer, {m.out.put("next", "next")}).has_value());
+    auto offered = m.pair.next_event_of(m.pair.viewer, Kind::offered);
+    m.pair.accept(m.pair.viewer, offered, m.in.path);
+    auto received = m.pair.next_event_of(m.pair.viewer, Kind::received);
+    EXPECT_EQ(m.in.names(), (std::vector<std::string>{"next"}));
+  }
+}
+
+TEST(FileTransfer, APeerThatDropsLeavesNothingBehind) {
+  Midway m;
+  m.pair.drop(m.pair.sharer);
+  auto stopped = m.pair.next_event_of(m.pair.viewer, Kind::stopped);
+  EXPECT_EQ(stopped.stop_reason, FileStopReason::failed);
+  EXPECT_TRUE(stopped.incoming);
+  EXPECT_TRUE(m.in.names().empty());
+}
+
+TEST(FileTransfer, TheSessionEndingWhileReceivingDeletesThePartFile) {
+  Midway m;
+  auto events = m.pair.viewer.files->events();
+  m.pair.viewer.files.reset();
+  std::optional<FileEvent> last;
+  do {
+    last = m.pair.run(events->pop());
+  } while (last && last->kind == Kind::progress);
+  EXPECT_FALSE(last.has_value());
+  EXPECT_TRUE(m.in.names().empty());
+}
+
+TEST(FileTransfer, AFullDiskFailsTheTransferAndLeavesNothingBehind) {
+  // A file-size limit on this process stands in for a full disk: writes past it fail as they would there.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  FilePair pair;
+  TempFolder out;
+  TempFolder in;
+  const auto big = out.put("big.bin", random_bytes(1'000'000, 4));
+  rlimit limited = before;
+  limited.rlim_cur = 300'000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ASSERT_TRUE(pair.send(pair.viewer, {big}).has_value());
+  auto offered = pair.next_event_of(pair.sharer, Kind::offered);
+  pair.accept(pair.sharer, offered, in.path);
+  auto here = pair.next_event_of(pair.sharer, Kind::stopped);
+  auto there = pair.next_event_of(pair.viewer, Kind::stopped);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(here.stop_reason, FileStopReason::failed);
+  EXPECT_TRUE(here.incoming);
+  EXPECT_EQ(there.stop_reason, FileStopReason::cancelled_there);
+  EXPECT_TRUE(in.names().empty());
+}
+
+}  // namespace
+}  // namespace varno::session::file_transfer

@@ -1,0 +1,119 @@
+// The sharer's path race.
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include "protocol-share/secure/channel_byte.h"
+#include "async/first_success.h"
+#include "session/media/path_race.h"
+#include "async/clock.h"
+#include "transport/relay_link.h"
+
+namespace varno::session::media {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
+
+namespace {
+
+// What the tasks of the sharer's QUIC attempt tell the attempt.
+struct QuicEvent {
+  enum class Kind : std::uint8_t { accepted, checked, accept_ended };
+  Kind kind = Kind::accept_ended;
+  std::shared_ptr<MediaLink> accepted;  // accepted: the new connection
+  std::optional<SharerLink> winner;     // checked: the connection with the control channel, if it was one
+};
+
+using QuicEvents = async::Queue<QuicEvent>;
+
+void tell(QuicEvents& events, QuicEvent event) { (void)events.try_push(event); }
+
+net::awaitable<void> accept_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<QuicEvents> events) {
+  try {
+    for (;;) {
+      auto link = co_await endpoint->accept();
+      if (!link) break;
+      tell(*events, QuicEvent{QuicEvent::Kind::accepted, std::move(*link), std::nullopt});
+    }
+  } catch (...) {
+    // Cancelled with the attempt, or failed: either way no more connections come.
+  }
+  tell(*events, QuicEvent{QuicEvent::Kind::accept_ended, nullptr, std::nullopt});
+}
+
+// The first channel of one connection, within its own limit. Anything but the control channel opened with the
+// session's keys drops the connection.
+net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::shared_ptr<SecureSession> session,
+                                         std::chrono::milliseconds limit, std::shared_ptr<QuicEvents> events) {
+  QuicEvent event{QuicEvent::Kind::checked, nullptr, std::nullopt};
+  try {
+    SecureConnection connection(link, std::move(session));
+    auto accept = SecureChannel::accept(std::move(connection));
+    auto deadline = async::sleep_for(limit);
+    auto first = co_await (std::move(accept) || std::move(deadline));
+    if (first.index() == 0) {
+      auto& channel = std::get<0>(first);
+      if (channel && channel->channel() == control_channel)
+        event.winner.emplace(SharerLink{std::move(link), std::move(*channel), MediaPath::direct_quic});
+    }
+  } catch (...) {
+    // Cancelled with the attempt: the connection is dropped.
+  }
+  tell(*events, std::move(event));
+}
+
+async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<SecureSession> session,
+                                     std::chrono::milliseconds first_channel_limit) {
+  if (!endpoint) co_return std::nullopt;
+  auto events = std::make_shared<QuicEvents>();
+  const auto executor = co_await net::this_coro::executor;
+  async::TaskGroup tasks(executor);
+  tasks.spawn(accept_connections(std::move(endpoint), events));
+  bool accepting = true;
+  std::size_t checking = 0;
+  while (accepting || checking > 0) {
+    auto event = co_await events->pop();
+    if (!event) co_return std::nullopt;
+    switch (event->kind) {
+      case QuicEvent::Kind::accepted:
+        // Checked beside the accept loop, which goes on taking connections meanwhile.
+        tasks.spawn(check_first_channel(std::move(event->accepted), session, first_channel_limit, events));
+        ++checking;
+        break;
+      case QuicEvent::Kind::checked:
+        --checking;
+        if (event->winner) co_return std::move(event->winner);
+        break;
+      case QuicEvent::Kind::accept_ended:
+        accepting = false;
+        break;
+    }
+  }
+  co_return std::nullopt;
+}
+
+async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<SecureSession> session,
+                               RelaySettings relay, std::chrono::milliseconds hold) {
+  co_await async::sleep_for(hold);
+  auto opened = co_await RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
+  if (!opened) co_return std::nullopt;
+  std::shared_ptr<MediaLink> link = std::move(*opened);
+  SecureConnection connection(link, std::move(session));
+  auto channel = co_await SecureChannel::accept(std::move(connection));
+  if (!channel || channel->channel() != control_channel) co_return std::nullopt;
+  co_return SharerLink{std::move(link), std::move(*channel), MediaPath::relay_link};
+}
+
+}  // namespace
+
+net::awaitable<std::expected<SharerLink, SessionError>> open_sharer_path(PathOptions options,
+                                                                         std::shared_ptr<SecureSession> session,
+                                                                         MediaSettings settings) {
+  std::vector<async::Attempt<SharerLink>> attempts;
+  attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));
+  attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), session,
+                                std::move(settings.relay), settings.relay_link_hold));
+  auto won = co_await async::first_success_within(std::move(attempts), settings.race_limit);
+  if (!won) co_return std::unexpected(SessionError::no_path());
+  co_return std::move(*won);
+}
+
+}  // namespace varno::session::media

@@ -1,0 +1,112 @@
+#include "session/running/sharer_session.h"
+
+namespace varno::session::inline running {
+
+namespace net = boost::asio;
+using Clock = async::Clock;
+
+namespace {
+
+std::shared_ptr<DisplayList> display_list(const Displays& displays) {
+  auto list = std::make_shared<DisplayList>();
+  list->set(displays.displays, displays.shown);
+  return list;
+}
+
+// The first-frame exchange as the wait's own outcome.
+struct FirstFrameExchange {
+  FirstFrameExchange(SessionParts* session, Clock::time_point until) : parts(session), deadline(until) {}
+
+  bool poll() {
+    if (auto report = parts->control->poll_until_first_frame()) {
+      if (*report) {
+        rendezvous::v1::ReportFirstFrame message;
+        message.set_join_id(parts->join_id);
+        outcome = parts->signal.send(std::move(message));
+      } else {
+        outcome = release(std::move(report->error()));
+      }
+      return true;
+    }
+    if (parts->timing.clock->now() >= deadline) {
+      outcome = release(SessionError::first_frame_timeout());
+      return true;
+    }
+    return false;
+  }
+
+  std::expected<void, SessionError> release(SessionError why) {
+    rendezvous::v1::ReleaseReservation message;
+    message.set_join_id(parts->join_id);
+    if (auto sent = parts->signal.send(std::move(message)); !sent) return sent;
+    return std::unexpected(std::move(why));
+  }
+
+  SessionParts* parts;
+  Clock::time_point deadline;
+  std::expected<void, SessionError> outcome;
+};
+
+}  // namespace
+
+SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
+    : pace(std::move(setup.pace)),
+      shared_displays(display_list(setup.displays)),
+      resends(std::make_shared<ResendQueue>(resend_queue_capacity)),
+      refine(std::make_shared<RefineSlot>()),
+      viewer_protocol_minor(setup.viewer_protocol_minor),
+      control_allowed(setup.control_allowed),
+      // The sharer's own targets take no display list from the viewer: it starts empty.
+      parts(executor, SessionSide::sharer, std::move(setup.signal), std::move(setup.join_id), std::move(setup.media),
+            std::move(setup.clipboard), std::move(setup.files), Displays{}, std::move(setup.timing)) {
+  parts.targets->resend = [queue = resends](std::uint32_t frame_id, std::vector<std::uint32_t> pieces) {
+    (void)queue->try_push(ResendRequest{frame_id, std::move(pieces)});
+  };
+  parts.targets->refine = [slot = refine](share::v1::RefineRequest request) { slot->set(std::move(request)); };
+}
+
+net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wait_for_first_frame(
+    std::array<std::shared_ptr<async::Wake>, 3> wakes) {
+  auto wait = first_frame_wait({wakes.begin(), wakes.end()});
+  co_return co_await std::move(wait);
+}
+
+net::awaitable<std::expected<void, SessionError>> SharerSession::wait_for_first_frame() {
+  auto wait = first_frame_wait({});
+  co_return std::get<0>(co_await std::move(wait));
+}
+
+net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::first_frame_wait(
+    std::vector<std::shared_ptr<async::Wake>> wakes) {
+  FirstFrameExchange exchange(&parts, parts.timing.clock->now() + parts.timing.first_frame_limit);
+  const auto deadline = exchange.deadline;
+  WaitSources sources{.poll_own = [&exchange] { return exchange.poll(); },
+                      .deadline = [deadline] { return std::optional(deadline); },
+                      .control = parts.control.get(),
+                      .server = nullptr,
+                      .peer_left = nullptr,
+                      .wakes = std::move(wakes),
+                      .order = WaitSources::Order::own_first,
+                      .clock = parts.timing.clock};
+  auto wait = run_session_wait(std::move(sources));
+  const unsigned woken = co_await std::move(wait);
+  if (woken != 0) co_return WokenBy{woken};
+  co_return std::move(exchange.outcome);
+}
+
+net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<async::Wake>, 4> wakes) {
+  auto wait = parts.wait_until_ended({wakes.begin(), wakes.end()}, WaitSources::Order::own_first);
+  co_return co_await std::move(wait);
+}
+
+net::awaitable<EndCode> SharerSession::wait_until_ended() {
+  auto wait = parts.wait_until_ended({}, WaitSources::Order::own_first);
+  co_return std::get<0>(co_await std::move(wait));
+}
+
+net::awaitable<std::expected<void, SessionError>> SharerSession::end(SharerSession session, std::uint32_t reason) {
+  auto ended = SessionParts::end(std::move(session.parts), reason);
+  co_return co_await std::move(ended);
+}
+
+}  // namespace varno::session::running

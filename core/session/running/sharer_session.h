@@ -1,0 +1,75 @@
+#pragma once
+// The sharer's running session, from the approval until one side ends it: the parts both sides hold, and the
+// sharer's own records (its pacing results, the displays it shares, the viewer's resend and refinement
+// requests for the video sender).
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/pace_limit.h"
+#include "host/video_records.h"
+#include "media/display_list.h"
+#include "session/running/session_parts.h"
+
+namespace varno::session::inline running {
+
+// What the approval decided and built, from which the session record is made.
+struct SharerSetup {
+  SignalConnection signal;
+  std::string join_id;
+  MediaSession media;
+  ClipboardGate clipboard;
+  FileSession files;
+  std::shared_ptr<PaceLimit> pace;
+  // The displays the share offers and the one shown, as Welcome carried them.
+  Displays displays;
+  std::uint32_t viewer_protocol_minor = 0;
+  bool control_allowed = false;
+  SessionTiming timing;
+};
+
+struct SharerSession {
+  SharerSession(boost::asio::any_io_executor executor, SharerSetup setup);
+  SharerSession(SharerSession&&) noexcept = default;
+
+  // Waits for the viewer's first-frame report, for the first-frame limit at most, applying the control messages
+  // that come meanwhile. The report is passed on to the server (ReportFirstFrame) and gives success; the
+  // viewer's Close (PeerLeft), a failure of the control channel or the limit (FirstFrameTimeout) give the
+  // reservation back (ReleaseReservation) first; a failed server send gives its failure instead. The report
+  // is looked at before the wake-ups, which end the wait with their number and nothing sent.
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> wait_for_first_frame(
+      std::array<std::shared_ptr<async::Wake>, 3> wakes);
+  // The end code of the session's end watch, looked at before the wake-ups 1 to 4.
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
+      std::array<std::shared_ptr<async::Wake>, 4> wakes);
+  // The same two waits without wake-ups, for an owner that races its own notices against them.
+  [[nodiscard]] boost::asio::awaitable<std::expected<void, SessionError>> wait_for_first_frame();
+  [[nodiscard]] boost::asio::awaitable<EndCode> wait_until_ended();
+  // Close to the viewer, SessionEnded to the server, then the session is released.
+  [[nodiscard]] static boost::asio::awaitable<std::expected<void, SessionError>> end(SharerSession session,
+                                                                                     std::uint32_t reason);
+
+  // The viewer's update orders, for the sharing API.
+  [[nodiscard]] std::shared_ptr<UpdateOrders> update_orders() const { return parts.targets->update_orders; }
+
+  // Released after the parts both sides hold.
+  std::shared_ptr<PaceLimit> pace;
+  std::shared_ptr<DisplayList> shared_displays;
+  std::shared_ptr<ResendQueue> resends;
+  std::shared_ptr<RefineSlot> refine;
+  std::uint32_t viewer_protocol_minor;
+  bool control_allowed;
+  SessionParts parts;
+
+ private:
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> first_frame_wait(
+      std::vector<std::shared_ptr<async::Wake>> wakes);
+};
+
+}  // namespace varno::session::running

@@ -1,0 +1,38 @@
+#pragma once
+// The wait at the heart of the viewer's video loop: the next sealed datagram of the media link, the next
+// VideoIdle frame number from the control-message dispatch, or the next tick of the loop's timer, whichever
+// comes first; when several are ready, a branch chosen at random is looked at first.
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <variant>
+
+#include "async/clock.h"
+#include "protocol-share/secure/connection.h"
+#include "protocol-share/secure/secure_error.h"
+#include "session/control/control_targets.h"
+
+namespace varno::session::inline running {
+
+// Ticks every period; a tick that comes late moves the next one to a period after it.
+struct PeriodicTimer {
+  std::shared_ptr<async::Clock> clock;
+  async::Clock::duration period;
+  async::Clock::time_point next;
+};
+
+struct VideoTick {
+  async::Clock::time_point at;
+};
+
+// A datagram record with a channel byte from 1 to 11 (datagrams that do not open, and records of other bytes,
+// are passed over), the link's failure, a VideoIdle frame number, or a tick. A closed idle queue drops out.
+using VideoSelected = std::variant<MessageRecord, SecureError, std::uint32_t, VideoTick>;
+
+[[nodiscard]] boost::asio::awaitable<VideoSelected> viewer_video_select(SecureConnection connection,
+                                                                        std::shared_ptr<VideoIdleQueue> idle,
+                                                                        PeriodicTimer& timer);
+
+}  // namespace varno::session::running

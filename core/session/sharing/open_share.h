@@ -1,0 +1,128 @@
+#pragma once
+// A share registered with the signalling server that waits for viewers.
+//
+// It owns its signalling connection and reads it only while one of its operations runs; each operation takes
+// the share exclusively. While the share waits for server messages it also serves requests for a join code,
+// which the API queues from other tasks. Every route gives up after its third refusal: the share then voids it
+// on the server, and once neither the link nor a code is left the share can take no more viewers.
+#include <boost/asio/awaitable.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/display_info.h"
+#include "protocol-share/secure/secret.h"
+#include "session/sharing/code_requests.h"
+#include "session/flow_settings.h"
+#include "session/codes/own_device.h"
+#include "session/peer_info.h"
+#include "session/pending_request.h"
+#include "session/codes/share_routes.h"
+#include "session/signalling/signal_connection.h"
+
+namespace varno::session::inline running {
+struct SharerSession;
+}  // namespace varno::session::running
+
+namespace varno::session::inline sharing {
+
+// A share made for an ask from another device of the same user: its link secret is agreed from the device keys.
+struct ShareAsk {
+  std::string ask_id;
+  Key32 private_key;                 // this device's
+  own_device::PublicKey device_key;  // the asking device's
+};
+
+// Refusals after which a route is voided.
+inline constexpr std::uint32_t refusals_before_void = 3;
+
+class OpenShare {
+ public:
+  OpenShare(OpenShare&&) noexcept = default;
+  OpenShare& operator=(OpenShare&&) noexcept = default;
+
+  // The next server message that the share does not handle itself. Meanwhile it takes code requests (asking the
+  // server for each; a newer request closes the older one's reply) and answers them from BackupCodeIssued, and
+  // a server Error while a code reply is pending goes to that reply.
+  [[nodiscard]] boost::asio::awaitable<std::expected<v1::Envelope, SessionError>> next_event();
+
+  // Waits for a viewer that pairs with the secret of its route, says Hello with this protocol's major and asks
+  // for access. Joins that fail on the way are refused (counted against their route) or dropped, and the wait
+  // goes on; it ends with ShareVoided once neither route is left.
+  [[nodiscard]] boost::asio::awaitable<std::expected<PendingRequest, SessionError>> wait_for_request();
+
+  // Succeeds when the viewer of `join_id` has left; other messages are read and dropped, a second viewer's
+  // JoinRequested included (the server is not answered for it).
+  [[nodiscard]] boost::asio::awaitable<std::expected<void, SessionError>> wait_until_withdrawn(std::string join_id);
+
+  // Refuses a join and counts it against its route (the code for route 2, the link for every other); the third
+  // refusal and every later one void the route.
+  [[nodiscard]] std::expected<void, SessionError> reject(std::string_view join_id, std::uint32_t route);
+
+  // Lets the viewer of `request` in, with control of pointer and keyboard or without, and with clipboard
+  // following switched on or off: asks the server for the session, waits for its grant, opens the media path
+  // as the sharing side, sends the viewer Welcome and starts the session's file transfer. The share and the
+  // request are consumed whatever the outcome; on failure nothing is sent and everything is released.
+  [[nodiscard]] static boost::asio::awaitable<std::expected<SharerSession, SessionError>> approve(
+      OpenShare share, PendingRequest request, bool control, bool clipboard, FlowSettings settings);
+
+  // Takes the share back from the server and releases it whatever the send gave.
+  [[nodiscard]] std::expected<void, SessionError> withdraw() &&;
+
+  // The displays that approval announces, and the one shown first.
+  void set_displays(std::vector<DisplayInfo> displays, std::uint32_t shown_display);
+
+  // Where the API asks for join codes.
+  [[nodiscard]] CodeRequester code_requester() const { return code_requests_.requester(); }
+
+  SignalConnection& connection() { return connection_; }
+  // For approval, which turns the share into a running session.
+  [[nodiscard]] SignalConnection take_connection() && { return std::move(connection_); }
+  ShareRoutes& routes() { return routes_; }
+  const ShareRoutes& routes() const { return routes_; }
+  const PeerInfo& me() const { return me_; }
+  const std::vector<DisplayInfo>& displays() const { return displays_; }
+  std::uint32_t shown_display() const { return shown_display_; }
+  // When the link and code stop working, on the monotonic clock; none when the server gave no usable expiry.
+  std::optional<std::chrono::steady_clock::time_point> expiry() const { return expiry_; }
+  // [0] the link and routes without a secret, [1] the code.
+  const std::array<std::uint32_t, 2>& refusals() const { return refusals_; }
+
+ private:
+  friend boost::asio::awaitable<std::expected<OpenShare, SessionError>> register_share(
+      std::string, HelloIdentity, SignalSettings, PeerInfo, std::optional<ShareAsk>);
+
+  OpenShare(SignalConnection connection, ShareRoutes routes, PeerInfo me,
+            std::optional<std::chrono::steady_clock::time_point> expiry)
+      : connection_(std::move(connection)), routes_(std::move(routes)), me_(std::move(me)), expiry_(expiry) {}
+
+  void void_route(std::uint32_t route);
+  // One server message or one code request; none when the event was handled here.
+  [[nodiscard]] std::expected<std::optional<v1::Envelope>, SessionError> handle_message(
+      std::expected<v1::Envelope, SessionError> message);
+  [[nodiscard]] std::expected<void, SessionError> take_code_request(CodeReply reply);
+
+  std::optional<CodeReply> pending_code_;
+  SignalConnection connection_;
+  ShareRoutes routes_;
+  PeerInfo me_;
+  std::vector<DisplayInfo> displays_;
+  std::uint32_t shown_display_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> expiry_;
+  CodeRequestInbox code_requests_;
+  std::array<std::uint32_t, 2> refusals_{};
+};
+
+// Connects, registers a share and makes its link secret: agreed with the asking device for an ask, otherwise 16
+// random bytes as 32 hexadecimal digits. The share's expiry is the server's, counted from HelloOk's server time
+// when that lies in (0, 24 h].
+[[nodiscard]] boost::asio::awaitable<std::expected<OpenShare, SessionError>> register_share(
+    std::string server_url, HelloIdentity identity, SignalSettings settings, PeerInfo me, std::optional<ShareAsk> ask);
+
+}  // namespace varno::session::sharing
