@@ -1,0 +1,100 @@
+// The clipboard between two processes in a session through the call layer, as other programs on each of the two
+// X displays see it (xclip).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "two_peers.h"
+#include "xcb_owners.h"
+
+namespace varno::test::peer {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::test_support::Xvfb;
+
+void copy_on(const Xvfb& x, const std::string& text) {
+  ASSERT_EQ(x.run({"xclip", "-selection", "clipboard", "-i"}, text), 0);
+}
+
+std::string clipboard_of(const Xvfb& x) {
+  std::string seen;
+  if (x.run({"xclip", "-selection", "clipboard", "-o"}, {}, &seen) != 0) return {};
+  return seen;
+}
+
+// Whether the display's clipboard shows `text` within a minute.
+bool comes_to(const Xvfb& x, const std::string& text) {
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (clipboard_of(x) != text) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// Whether the display's clipboard stays away from `text` for several of the clipboard watch's looks (it looks
+// twice a second). A slow machine can only make this miss a fault, never report one that is not there.
+bool stays_away(const Xvfb& x, const std::string& text) {
+  const auto limit = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < limit) {
+    if (clipboard_of(x) == text) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// The window that owns the display's clipboard.
+xcb_window_t clipboard_owner(const Xvfb& x) {
+  auto d = platform::connect_x(x.name());
+  if (!d) return 0;
+  xcb_connection_t* c = d->connection.get();
+  platform::XcbReply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr));
+  if (!atom) return 0;
+  platform::XcbReply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+  return owner ? owner->owner : 0;
+}
+
+using Clipboard = TwoPeers;
+
+TEST_F(Clipboard, FollowsBothWaysWithoutEchoWithinItsLimitWhileSwitchedOn) {
+  start();
+  EXPECT_EQ(let_in(false, true, true), "direct");
+  wait_for_ends();
+
+  copy_on(*sharer_x, "from the sharer ✓");
+  EXPECT_TRUE(comes_to(*viewer_x, "from the sharer ✓"));
+  // The sharer's core has read the text from its owner by now: the copying program.
+  const xcb_window_t copied_by = clipboard_owner(*sharer_x);
+  // The viewer puts the text on its clipboard and sends nothing back: the sharer's copying program still owns
+  // the sharer's clipboard after several of the watch's looks (as with stays_away, a slow machine can only make
+  // this miss an echo).
+  const auto limit = std::chrono::steady_clock::now() + 3s;
+  while (clipboard_owner(*sharer_x) == copied_by && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(clipboard_owner(*sharer_x), copied_by) << "the text came back to the sharer";
+
+  copy_on(*viewer_x, "from the viewer สวัสดี");
+  EXPECT_TRUE(comes_to(*sharer_x, "from the viewer สวัสดี"));
+
+  const std::string largest(1'048'576, 'q');
+  copy_on(*sharer_x, largest);
+  EXPECT_TRUE(comes_to(*viewer_x, largest)) << "a text of 1 MiB did not follow";
+  copy_on(*sharer_x, largest + "q");
+  EXPECT_TRUE(stays_away(*viewer_x, largest + "q")) << "a text over 1 MiB followed";
+
+  // Switched off, nothing follows either way; switched on again, it follows again.
+  EXPECT_EQ(sharer->call("set_clipboard 0").word(0), "0");
+  copy_on(*sharer_x, "sharer while off");
+  copy_on(*viewer_x, "viewer while off");
+  EXPECT_TRUE(stays_away(*viewer_x, "sharer while off"));
+  EXPECT_TRUE(stays_away(*sharer_x, "viewer while off"));
+  EXPECT_EQ(sharer->call("set_clipboard 1").word(0), "1");
+  copy_on(*sharer_x, "on again");
+  EXPECT_TRUE(comes_to(*viewer_x, "on again"));
+}
+
+}  // namespace
+}  // namespace varno::test::peer
