@@ -395,8 +395,10 @@ def gen_dispatch(api):
            '#include "calllayer/call_runner.h"', '#include "calllayer/handle_table.h"', "",
            "namespace varno::calllayer {", "", "using namespace api;", ""]
     for name in api.handles:
+        # Never destroyed, like the call handler: a call that ends on the runtime's threads while the process's
+        # static objects go still counts its handle down.
         out += [f"template <>", f"HandleTable& table_of<api::{name}>() {{",
-                f'  static HandleTable table("{name}");', "  return table;", "}", ""]
+                f'  static auto* const table = new HandleTable("{name}");', "  return *table;", "}", ""]
     out += ["HandleTable* find_handle_table(std::string_view type_name) {"]
     for name in api.handles:
         out.append(f'  if (type_name == "{name}") return &table_of<api::{name}>();')

@@ -69,8 +69,9 @@ TEST_F(Desktops, ClipboardFollowsBothWaysWithoutEchoWithinItsLimitWhileSwitchedO
   wait_for_ends();
 
   copy_on(*sharer_x, "from the sharer ✓");
-  const xcb_window_t copied_by = clipboard_owner(*sharer_x);
   EXPECT_TRUE(comes_to(*viewer_x, "from the sharer ✓"));
+  // The sharer's core has read the text from its owner by now: the copying program.
+  const xcb_window_t copied_by = clipboard_owner(*sharer_x);
   // The viewer puts the text on its clipboard and sends nothing back: the sharer's copying program still owns
   // the sharer's clipboard after several of the watch's looks (as with stays_away, a slow machine can only make
   // this miss an echo).

@@ -124,11 +124,6 @@ bool PeerProcess::read_some(std::chrono::milliseconds wait) {
   return true;
 }
 
-bool PeerProcess::answered(const std::string& tag) {
-  read_some(std::chrono::milliseconds(0));
-  return answers_.contains(tag);
-}
-
 Answer PeerProcess::result(const std::string& tag, std::chrono::seconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!answers_.contains(tag)) {

@@ -52,9 +52,6 @@ class PeerProcess {
   Answer call(const std::string& command, std::chrono::seconds wait = std::chrono::seconds(90)) {
     return result(send(command), wait);
   }
-  // Whether the answer with this tag has come (without waiting).
-  [[nodiscard]] bool answered(const std::string& tag);
-
   // SIGKILL, as a crash or a power cut would end it.
   void kill();
 

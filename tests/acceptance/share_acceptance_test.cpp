@@ -165,6 +165,25 @@ TEST_F(Share, DisplaysAddedSwitchedAndRemoved) {
   EXPECT_EQ(displays_with(0).word(1), "0") << "the removed display stayed on the viewer's list";
 }
 
+// The viewer's process dies while the sharer's user decides on its request: the request is withdrawn, and the
+// share can be stopped as usual.
+TEST_F(Share, AViewerKilledWhileTheSharerDecidesWithdrawsItsRequest) {
+  start();
+  ASSERT_TRUE(sharer->call("share").ok());
+  const auto request = sharer->send("wait_request");
+  const auto code = sharer->call("code");
+  ASSERT_TRUE(code.ok()) << code.failure();
+  ASSERT_TRUE(viewer->call("join " + text_word(code.word(0))).ok());
+  viewer->send("ask");
+  EXPECT_EQ(sharer->result(request).word(0), "Noy");
+  const auto withdrawn = sharer->send("wait_withdrawn");
+  viewer->kill();
+  const auto w = sharer->result(withdrawn);
+  EXPECT_TRUE(w.ok()) << w.failure();
+  EXPECT_EQ(w.word(0), "1");
+  EXPECT_TRUE(sharer->call("stop").ok());
+}
+
 // Whether the process holds a System V shared memory segment: the capture's picture buffer, shared with the X
 // server.
 bool holds_shared_memory(pid_t pid) {

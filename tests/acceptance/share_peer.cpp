@@ -205,6 +205,9 @@ class Peer {
         {"wait_request", [](Peer& p, const std::string& tag, const Words&) {
            p.share_->waitForRequest(reply_to<api::PeerInfo, F>(tag, [](const api::PeerInfo& i) { return i.typed_name; }));
          }},
+        {"wait_withdrawn", [](Peer& p, const std::string& tag, const Words&) {
+           p.share_->waitUntilWithdrawn(reply_to<bool, F>(tag, flag));
+         }},
         {"ask", [](Peer& p, const std::string& tag, const Words&) {
            p.join_->requestAccess(me("Noy"), reply_to<bool, F>(tag, flag));
          }},
