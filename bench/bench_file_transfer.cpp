@@ -15,7 +15,7 @@
 #include <random>
 
 #include "fixtures/relay_ws.h"
-#include "session/file_test_support.h"
+#include "session/file_transfer/testing/file_test_support.h"
 #include "transport/relay_link.h"
 
 namespace varno::session {
