@@ -1,5 +1,7 @@
 #include "video/decoder_thread.h"
 
+#include <thread>
+
 #include "async/blocking.h"
 #include "video/picture_store.h"
 
@@ -9,16 +11,17 @@ boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
                                              std::function<void(refine::BlockRequest)> send_refine_request,
                                              std::shared_ptr<SharedFlag> keyframe_wanted,
                                              std::shared_ptr<viewer::PictureState> state, OpenDecoder open) {
-  auto decoding = async::run_blocking(
+  // The decoder lives as long as the session: a thread of its own, not one of the blocking pool.
+  std::jthread thread;
+  co_await async::run_on_thread(
+      thread, "varno-decoder",
       [parts = viewer::DecoderParts{std::move(jobs), std::move(send_refine_request), std::move(keyframe_wanted),
                                     std::move(state), [](Picture picture) { show_picture(std::move(picture)); }},
        open = std::move(open)]() mutable {
         auto decoder = open();
         // Dropping the parts closes the queue.
         if (decoder) viewer::run_decoder(std::move(*decoder), std::move(parts));
-        return true;
       });
-  (void)co_await std::move(decoding);
 }
 
 }  // namespace varno::video

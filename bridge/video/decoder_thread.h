@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's decoder as a task of its session: the decoding runs on a thread of the blocking pool and publishes
+// The viewer's decoder as a task of its session: the decoding runs on a thread of its own and publishes
 // its pictures to the process's picture store.
 #include <boost/asio/awaitable.hpp>
 

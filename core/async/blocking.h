@@ -12,6 +12,9 @@
 #include <boost/asio/system_executor.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <pthread.h>
+
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -37,6 +40,25 @@ boost::asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work) {
   };
   co_return co_await net::async_initiate<const net::use_awaitable_t<>&, void(Result)>(initiate, net::use_awaitable,
                                                                                        std::move(work));
+}
+
+// Runs `work` on a thread of its own, kept in `thread`, for work that lasts as long as its owner: the system
+// pool's threads are joined when the process exits, and such work may still be running then. Not cancellable
+// either. The thread's last act on the waiting task's executor is to resume it, so the join that ends the task
+// waits for no more than the thread's own end.
+template <class Work>
+boost::asio::awaitable<void> run_on_thread(std::jthread& thread, const char* name, Work work) {
+  namespace net = boost::asio;
+  auto initiate = [&thread, name](auto handler, Work call) {
+    auto executor = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+    thread = std::jthread([handler = std::move(handler), call = std::move(call), executor = std::move(executor),
+                           name]() mutable {
+      pthread_setname_np(pthread_self(), name);
+      call();
+      net::post(executor, std::move(handler));
+    });
+  };
+  co_await net::async_initiate<const net::use_awaitable_t<>&, void()>(initiate, net::use_awaitable, std::move(work));
 }
 
 }  // namespace varno::async
