@@ -7,16 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "api_bodies.h"
 #include "api_client.h"
 #include "calllayer/core_lib.h"
+#include "call_loop.h"
 
 namespace {
 
@@ -24,34 +22,8 @@ using namespace varno;
 using Clock = std::chrono::steady_clock;
 
 // The caller's loop: replies are queued by the core's threads and run on the benchmark's thread.
-class Loop {
- public:
-  app::PostHook hook() {
-    return [this](std::move_only_function<void()> task) {
-      std::lock_guard guard(lock_);
-      tasks_.push_back(std::move(task));
-      changed_.notify_one();
-    };
-  }
-  void run_one() {
-    std::move_only_function<void()> task;
-    {
-      std::unique_lock guard(lock_);
-      changed_.wait(guard, [&] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::move_only_function<void()>> tasks_;
-};
-
-Loop& loop() {
-  static Loop the_loop;
+bench::CallLoop& loop() {
+  static bench::CallLoop the_loop;
   return the_loop;
 }
 

@@ -214,7 +214,7 @@ int run(int argc, char** argv) {
   }
   // Both sides' desktops are the private screen.
   ::setenv("DISPLAY", x->name().c_str(), 1);
-  SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH);
+  test::SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH);
   DrawLog& log = make_shared_draw_log();
   const pid_t drawer = start_marked_drawing(x->name(), log);
   {

@@ -1,11 +1,6 @@
 #pragma once
-// What the sharing tests share: the test signalling server on a thread of its own, and port calls whose
+// What the sharing tests share: the test signalling server as a process of its own, and port calls whose
 // answers the test's loop collects.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -17,46 +12,10 @@
 
 #include "api_client.h"
 #include "calllayer_test_support.h"
+#include "signal_server_process.h"
 #include "xvfb.h"
 
 namespace varno::app::test_share {
-
-// The test signalling server (with its relay) as a process of its own: the core carries the same protocol
-// descriptions as the server, and one process can register them only once.
-class ServerProcess {
- public:
-  ServerProcess() {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(VARNO_SIGNAL_SERVER_PATH), nullptr};
-    const int spawned = ::posix_spawn(&pid_, VARNO_SIGNAL_SERVER_PATH, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) throw std::runtime_error("the signalling server did not start");
-    // The first line is the server's URL.
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') url_.push_back(c);
-    ::close(out[0]);
-    if (url_.empty()) throw std::runtime_error("the signalling server gave no address");
-  }
-  ~ServerProcess() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  [[nodiscard]] const std::string& url() const { return url_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string url_;
-};
 
 // A port call's answer, once the loop has delivered it.
 template <class T, class F>
@@ -172,7 +131,7 @@ class ShareFlowFixture : public ::testing::Test {
   }
 
   test::TestLoop& loop_ = test::TestLoop::get();
-  ServerProcess server_;
+  test::SignalServerProcess server_{VARNO_SIGNAL_SERVER_PATH};
 };
 
 }  // namespace varno::app::test_share

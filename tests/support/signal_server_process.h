@@ -1,6 +1,6 @@
 #pragma once
-// The test signalling server (with its relay) as a process of its own: a process that loads the core cannot
-// also register the server's protocol descriptions.
+// The test signalling server (with its relay) as a process of its own: the core carries the same protocol
+// descriptions as the server, and one process can register them only once.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace varno::bench {
+namespace varno::test {
 
 class SignalServerProcess {
  public:
@@ -47,4 +47,4 @@ class SignalServerProcess {
   std::string url_;
 };
 
-}  // namespace varno::bench
+}  // namespace varno::test
