@@ -11,9 +11,10 @@ boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
                                              std::function<void(refine::BlockRequest)> send_refine_request,
                                              std::shared_ptr<SharedFlag> keyframe_wanted,
                                              std::shared_ptr<viewer::PictureState> state, OpenDecoder open) {
-  // The decoder lives as long as the session: a thread of its own, not one of the blocking pool.
+  // The decoder lives as long as the session: a thread of its own, not one of the blocking pool. The wait is made
+  // before it is awaited: with the closure as a temporary of the co_await's expression, GCC 12 destroys it twice.
   std::jthread thread;
-  co_await async::run_on_thread(
+  auto decoding = async::run_on_thread(
       thread, "varno-decoder",
       [parts = viewer::DecoderParts{std::move(jobs), std::move(send_refine_request), std::move(keyframe_wanted),
                                     std::move(state), [](Picture picture) { show_picture(std::move(picture)); }},
@@ -22,6 +23,7 @@ boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
         // Dropping the parts closes the queue.
         if (decoder) viewer::run_decoder(std::move(*decoder), std::move(parts));
       });
+  co_await std::move(decoding);
 }
 
 }  // namespace varno::video
