@@ -1,6 +1,8 @@
 // A running share end to end: a sharer and a viewer let in through the test signalling server over a real media
 // path on loopback, the sharer capturing its own Xvfb screen and the viewer decoding into the picture store, on a
 // runtime of several threads.
+#include <unistd.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
@@ -43,8 +45,9 @@ const char* const empty_xbm =
     "#define e_width 8\n#define e_height 8\n#define e_x_hot 0\n#define e_y_hot 0\n"
     "static unsigned char e_bits[] = {\n0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00};\n";
 
+// Named for this process: the tests of this program run as processes side by side.
 std::string write_file(const std::string& name, const char* text) {
-  const auto path = testing::TempDir() + name;
+  const auto path = testing::TempDir() + std::to_string(::getpid()) + "-" + name;
   std::ofstream(path) << text;
   return path;
 }
