@@ -23,6 +23,11 @@ class Xvfb {
   // Runs a program of the X utilities (xrandr, xdotool, xclip) against this display; its exit status.
   int run(const std::vector<std::string>& argv, const std::string& input = {}, std::string* output = nullptr) const;
 
+  // Tiles the root window with flat 16-pixel blocks in two colours, like the flat areas and edges of a desktop,
+  // and empties the pointer, so that a captured screen is exactly what the server holds. False when xsetroot
+  // failed.
+  [[nodiscard]] bool show_flat_desktop() const;
+
  private:
   Xvfb(pid_t pid, std::string name) : pid_(pid), name_(std::move(name)) {}
   pid_t pid_ = -1;

@@ -1,8 +1,6 @@
 // A running share end to end: a sharer and a viewer let in through the test signalling server over a real media
 // path on loopback, the sharer capturing its own Xvfb screen and the viewer decoding into the picture store, on a
 // runtime of several threads.
-#include <unistd.h>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
@@ -10,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <thread>
 
 #include "api/media/viewer_media.h"
@@ -28,29 +25,6 @@ namespace net = boost::asio;
 namespace st = session::test;
 using namespace std::chrono_literals;
 using platform::test_support::Xvfb;
-
-// A tile of flat 16-pixel blocks for the root window, like the flat areas and edges of a desktop, and an empty
-// pointer, so that the captured screen is exactly what the X server holds.
-const char* const pattern_xbm =
-    "#define p_width 32\n#define p_height 32\nstatic unsigned char p_bits[] = {\n"
-    "0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,\n"
-    "0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,\n"
-    "0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,\n"
-    "0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,\n"
-    "0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,\n"
-    "0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,\n"
-    "0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,\n"
-    "0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff,0x00,0x00,0xff,0xff};\n";
-const char* const empty_xbm =
-    "#define e_width 8\n#define e_height 8\n#define e_x_hot 0\n#define e_y_hot 0\n"
-    "static unsigned char e_bits[] = {\n0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00};\n";
-
-// Named for this process: the tests of this program run as processes side by side.
-std::string write_file(const std::string& name, const char* text) {
-  const auto path = testing::TempDir() + std::to_string(::getpid()) + "-" + name;
-  std::ofstream(path) << text;
-  return path;
-}
 
 // The screen as the X server holds it (BGRA).
 std::optional<Picture> screen_of(const std::string& display) {
@@ -175,11 +149,7 @@ class RunningShare : public testing::Test {
     video::set_picture_size_on_screen(0, 0);
     video::clear_pictures();
     ASSERT_TRUE(x) << "no Xvfb";
-    ASSERT_EQ(x->run({"xsetroot", "-bitmap", write_file("pattern.xbm", pattern_xbm), "-fg", "#4070b0", "-bg",
-                      "#d0c0a0"}),
-              0);
-    const auto empty = write_file("empty.xbm", empty_xbm);
-    ASSERT_EQ(x->run({"xsetroot", "-cursor", empty, empty}), 0);
+    ASSERT_TRUE(x->show_flat_desktop());
     environment = video::CaptureEnvironment{.desktop = platform::x11_desktop(x->name()),
                                             .status = std::make_shared<host::CaptureStatus>(),
                                             .places = platform::default_pipe_places()};
