@@ -27,6 +27,7 @@ class MemoryClipboard : public Clipboard {
   }
   std::uint32_t sequence_number() override {
     std::lock_guard lock(mutex_);
+    ++looks_;
     return sequence_;
   }
 
@@ -35,6 +36,11 @@ class MemoryClipboard : public Clipboard {
     std::lock_guard lock(mutex_);
     text_ = std::move(text);
     ++sequence_;
+  }
+  // How often a watcher has asked for the sequence number.
+  int looks() {
+    std::lock_guard lock(mutex_);
+    return looks_;
   }
   // Every text set through the interface, in order.
   std::vector<std::string> written() {
@@ -47,6 +53,7 @@ class MemoryClipboard : public Clipboard {
   std::optional<std::string> text_;
   std::vector<std::string> written_;
   std::uint32_t sequence_ = 1;
+  int looks_ = 0;
 };
 
 }  // namespace varno::platform::testing

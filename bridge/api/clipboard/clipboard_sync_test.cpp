@@ -9,6 +9,7 @@
 #include "api/clipboard/clipboard_reader.h"
 #include "api/clipboard/clipboard_switch.h"
 #include "api/testing/session_ends_test_support.h"
+#include "async/clock.h"
 #include "protocol-share/control/codec.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
@@ -71,6 +72,15 @@ class ClipboardFollowing : public ::testing::Test {
   }
 
   // Waits until following has written `count` texts on the viewer's clipboard.
+  // Runs the session until following has taken a whole look at the clipboard after this call: the second look
+  // from now began after the first had ended.
+  void following_looked() {
+    const int before = clipboard->looks();
+    peers.run([this, before]() -> net::awaitable<void> {
+      while (clipboard->looks() < before + 2) co_await async::sleep_for(1ms);
+    }());
+  }
+
   std::vector<std::string> written(std::size_t count) {
     for (int i = 0; i < 6000 && clipboard->written().size() < count; ++i) std::this_thread::sleep_for(10ms);
     return clipboard->written();
@@ -127,6 +137,7 @@ TEST_F(ClipboardFollowing, TheLimitIsOneMebibyteEachWay) {
 TEST_F(ClipboardFollowing, AClosedGateDropsCopiesAndPeerTexts) {
   gate.set_open(false);
   clipboard->copy("while closed");
+  following_looked();
   send_to_viewer("dropped");
   EXPECT_EQ(peers.run(writer->send("by hand")), api::ClipboardSendStatus::notOpen);
   gate.set_open(true);
