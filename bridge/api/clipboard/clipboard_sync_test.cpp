@@ -1,5 +1,7 @@
 #include "api/clipboard/clipboard_sync.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -81,6 +83,18 @@ class ClipboardFollowing : public ::testing::Test {
     }());
   }
 
+  // Lets every task on the runtime go on until it waits for something new. Everything here runs on the one runtime
+  // thread and the in-memory link only hands work on from one handler to the next, so a text already written
+  // has been read and judged once the handlers queued before each of these turns have run.
+  void settled() {
+    peers.run([]() -> net::awaitable<void> {
+      for (int turn = 0; turn < 200; ++turn) {
+        auto next_turn = net::post(co_await net::this_coro::executor, net::use_awaitable);
+        co_await std::move(next_turn);
+      }
+    }());
+  }
+
   std::vector<std::string> written(std::size_t count) {
     for (int i = 0; i < 6000 && clipboard->written().size() < count; ++i) std::this_thread::sleep_for(10ms);
     return clipboard->written();
@@ -140,6 +154,7 @@ TEST_F(ClipboardFollowing, AClosedGateDropsCopiesAndPeerTexts) {
   following_looked();
   send_to_viewer("dropped");
   EXPECT_EQ(peers.run(writer->send("by hand")), api::ClipboardSendStatus::notOpen);
+  settled();
   gate.set_open(true);
   send_to_viewer("kept");
   EXPECT_EQ(written(1), std::vector<std::string>{"kept"});

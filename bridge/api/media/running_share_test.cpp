@@ -7,6 +7,7 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -204,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, RunningShareOnPath,
                                          Path{"relay_websocket", {.no_forwarding = true, .no_candidates = true}}),
                          [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
-// 5 % of the relay's datagrams are lost while the screen keeps changing: pictures keep coming and the last
-// change reaches the viewer. The longest gap between pictures is recorded; a bound on it belongs to a benchmark,
-// not to a test on a busy machine.
+// 5 % of the relay's datagrams are lost while the screen keeps changing: every change reaches the viewer, each
+// as soon as the pictures bring it, so the screen changes as fast as the video follows on any machine. The longest
+// gap between pictures is recorded; a bound on it belongs to a benchmark, not to a test on a busy machine.
 TEST_F(RunningShare, VideoKeepsFlowingUnderDatagramLoss) {
   fixture::SignalServer server(runtime.io.get_executor(),
                                st::relay_forced({.refused_links = true, .no_candidates = true}));
@@ -217,17 +218,19 @@ TEST_F(RunningShare, VideoKeepsFlowingUnderDatagramLoss) {
     server.relay_udp()->set_loss_percent(5);
     const auto frames_before = r->media->counters->frames.load();
     const auto from = std::chrono::steady_clock::now();
-    for (int i = 0; i < 30; ++i) {
+    constexpr int changes = 12;
+    for (int i = 0; i < changes; ++i) {
+      const std::array<int, 3> colour = i % 2 ? std::array{0x20, 0x40, 0x80} : std::array{0x80, 0x60, 0x20};
       EXPECT_EQ(x->run({"xsetroot", "-solid", i % 2 ? "#204080" : "#806020"}), 0);
-      co_await async::sleep_for(100ms);
+      // Within the video's loss of precision.
+      EXPECT_TRUE(co_await st::eventually([&] {
+        auto shown = video::picture_copy();
+        auto near = [&](int at) { return std::abs(int(shown->pixels[at]) - colour[at]) <= 8; };
+        return shown && shown->pixels.size() >= 4 && near(0) && near(1) && near(2);
+      })) << "change " << i << " never reached the viewer";
     }
-    EXPECT_TRUE(co_await st::eventually([&] {
-      auto shown = video::picture_copy();
-      // The last colour set, #204080, within the video's loss of precision.
-      auto near = [&](int at, int value) { return std::abs(int(shown->pixels[at]) - value) <= 8; };
-      return shown && shown->pixels.size() >= 4 && near(0, 0x20) && near(1, 0x40) && near(2, 0x80);
-    })) << "the last change never reached the viewer";
-    EXPECT_GT(r->media->counters->frames.load(), frames_before + 10);
+    // A change may also come as refinement blocks instead of a frame of video; the video must have come too.
+    EXPECT_GT(r->media->counters->frames.load(), frames_before);
     std::vector<std::chrono::steady_clock::time_point> at;
     {
       std::lock_guard guard(published.lock);
