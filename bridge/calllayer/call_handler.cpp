@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <boost/asio/co_spawn.hpp>
 
 #include <condition_variable>
 #include <cstdio>
@@ -96,16 +95,16 @@ bool CallHandler::queue(std::move_only_function<void()> job) {
 
 bool CallHandler::spawn(net::awaitable<void> task) {
   if (!running_.load()) return false;
-  // The task answers every outcome itself (run_call), so its completion has nothing left to do. The runtime is
-  // the group of the call tasks: none runs once shut_down has stopped it.
+  // The task answers every outcome itself (run_call).
   auto& t = *runtime_[next_.fetch_add(1, std::memory_order_relaxed) % runtime_.size()];
-  net::co_spawn(t.context, std::move(task), [](std::exception_ptr) {});
+  t.calls.spawn(std::move(task));
   return true;
 }
 
 void CallHandler::shut_down() {
   if (!running_.exchange(false)) return;
   for (auto& t : runtime_) {
+    t->calls.stop();
     t->keep_running.reset();
     t->context.stop();
     t->thread = {};  // joins

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "async/task_group.h"
 #include "bridge_exports.h"
 #include "wire/bytes.h"
 
@@ -54,6 +55,8 @@ class CallHandler {
   struct RuntimeThread {
     boost::asio::io_context context{1};  // run by its one thread only
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running{context.get_executor()};
+    // The call tasks of this thread; shut_down stops them.
+    async::TaskGroup calls{context.get_executor()};
     std::jthread thread;
   };
 
