@@ -14,25 +14,11 @@ namespace varno::session::inline channels {
 namespace {
 
 namespace net = boost::asio;
+using test::announcement;
 using test::ChannelPeers;
 
 const SecureError aborted = SecureError::io(IoError{IoErrorKind::connection_aborted, "connection aborted"});
 const SecureError never_accepted = SecureError::protocol("channel is never accepted");
-
-// A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
-std::unique_ptr<LinkStream> raw_stream(ChannelPeers& p, Bytes bytes) {
-  auto raw = p.run(p.viewer_link->open_stream());
-  EXPECT_TRUE(raw.has_value());
-  auto n = p.run((*raw)->write(bytes));
-  EXPECT_EQ(n, bytes.size());
-  return std::move(*raw);
-}
-
-Bytes announcement(SecureSession& session, std::uint8_t channel, std::uint64_t sequence, std::size_t payload = 0) {
-  auto record = session.seal_stream_record(channel, sequence, Bytes(payload, 0x5A));
-  EXPECT_TRUE(record.has_value());
-  return *record;
-}
 
 // True when the peer closed the stream: reading gives its end without a byte.
 bool closed_by_peer(ChannelPeers& p, LinkStream& stream) {
@@ -62,7 +48,7 @@ TEST(SessionChannels, StreamsOfBytesNobodyTakesAreClosedAndTheLoopGoesOn) {
   auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
   std::vector<std::unique_ptr<LinkStream>> untaken;
   for (std::uint8_t byte : {1, 2, 5, 6, 7, 8, 9, 0, 12, 255}) {
-    untaken.push_back(raw_stream(p, announcement(*p.viewer_session, byte, 0)));
+    untaken.push_back(p.raw_viewer_stream(announcement(*p.viewer_session, byte, 0)));
   }
   auto input = open_with_text(p, input_channel, "input");
   auto accepted = p.run(channels->accept(input_channel));
@@ -101,7 +87,7 @@ TEST(SessionChannels, BytesNeverAcceptedFailAtOnce) {
 TEST(SessionChannels, AViewOnlyViewersInputChannelIsRefused) {
   ChannelPeers p;
   auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::refused);
-  auto input = raw_stream(p, announcement(*p.viewer_session, input_channel, 0));
+  auto input = p.raw_viewer_stream(announcement(*p.viewer_session, input_channel, 0));
   auto clipboard = open_with_text(p, clipboard_channel, "still taken");
   auto accepted = p.run(channels->accept(clipboard_channel));
   ASSERT_TRUE(accepted.has_value());
@@ -157,7 +143,7 @@ TEST(SessionChannels, ABadAnnouncementEndsTheLoop) {
         p.io, [&]() -> net::awaitable<void> { waiting = co_await channels->accept(clipboard_channel); },
         net::detached);
     p.io.poll();
-    auto bad = raw_stream(p, c.bytes(*p.viewer_session));
+    auto bad = p.raw_viewer_stream(c.bytes(*p.viewer_session));
     // A later valid channel only arrives while the loop still runs.
     auto later = open_with_text(p, clipboard_channel, "later");
     p.io.poll();
@@ -191,7 +177,7 @@ TEST(SessionChannels, AChannelQueuedBeforeTheLinkClosedIsStillHandedOut) {
 TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
   ChannelPeers p;
   auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
-  auto queued = raw_stream(p, announcement(*p.viewer_session, clipboard_channel, 0));
+  auto queued = p.raw_viewer_stream(announcement(*p.viewer_session, clipboard_channel, 0));
   std::optional<std::expected<SecureChannel, SecureError>> waiting;
   net::co_spawn(
       p.io, [&, set = channels.get()]() -> net::awaitable<void> { waiting = co_await set->accept(input_channel); },

@@ -14,22 +14,8 @@
 namespace varno::session::inline file_transfer {
 namespace {
 
+using test::announcement;
 using test::ChannelPeers;
-
-// A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
-std::unique_ptr<LinkStream> raw_stream(ChannelPeers& p, Bytes bytes) {
-  auto raw = p.run(p.viewer_link->open_stream());
-  EXPECT_TRUE(raw.has_value());
-  auto n = p.run((*raw)->write(bytes));
-  EXPECT_EQ(n, bytes.size());
-  return std::move(*raw);
-}
-
-Bytes announcement(SecureSession& session, std::uint8_t channel, std::uint64_t sequence) {
-  auto record = session.seal_stream_record(channel, sequence, Bytes{});
-  EXPECT_TRUE(record.has_value());
-  return *record;
-}
 
 // The file chunk reader, fed by the viewer's file channel.
 struct FileStream {
@@ -90,7 +76,7 @@ TEST(FileChunkReader, MessagesSplitOverRecordsAndSharingARecord) {
 
 TEST(FileChunkReader, ARepeatedSequenceEndsTheReader) {
   FileStream f;
-  auto raw = raw_stream(f.p, [&] {
+  auto raw = f.p.raw_viewer_stream([&] {
     Bytes bytes = announcement(*f.p.viewer_session, file_channel, 0);
     std::uint64_t sequence = 1;
     for (int i = 0; i < 2; ++i) {

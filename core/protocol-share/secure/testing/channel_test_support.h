@@ -32,6 +32,15 @@ struct ChannelPeers {
   SecureConnection viewer() const { return {viewer_link, viewer_session}; }
   SecureConnection sharer() const { return {sharer_link, sharer_session}; }
 
+  // A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
+  std::unique_ptr<LinkStream> raw_viewer_stream(const Bytes& bytes) {
+    auto raw = run(viewer_link->open_stream());
+    EXPECT_TRUE(raw.has_value());
+    auto n = run((*raw)->write(bytes));
+    EXPECT_EQ(n, bytes.size());
+    return std::move(*raw);
+  }
+
   // Runs the operation until it ends; one that waits a minute with nothing to do is a fault of the test.
   template <class T>
   T run(boost::asio::awaitable<T> task) {
@@ -61,5 +70,13 @@ struct ChannelPeers {
   std::shared_ptr<MemoryLink> viewer_link;
   std::shared_ptr<MemoryLink> sharer_link;
 };
+
+// The first record of a channel's stream, sealed by `session`: the channel's announcement.
+inline Bytes announcement(SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
+                          std::size_t payload = 0) {
+  auto record = session.seal_stream_record(channel, sequence, Bytes(payload, 0x5A));
+  EXPECT_TRUE(record.has_value());
+  return *record;
+}
 
 }  // namespace varno::test
