@@ -104,7 +104,6 @@ bool CallHandler::spawn(net::awaitable<void> task) {
 void CallHandler::shut_down() {
   if (!running_.exchange(false)) return;
   for (auto& t : runtime_) {
-    t->calls.stop();
     t->keep_running.reset();
     t->context.stop();
     t->thread = {};  // joins

@@ -55,7 +55,8 @@ class CallHandler {
   struct RuntimeThread {
     boost::asio::io_context context{1};  // run by its one thread only
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running{context.get_executor()};
-    // The call tasks of this thread; shut_down stops them.
+    // The call tasks of this thread. shut_down stops the context under them, so that a waiting call is dropped
+    // without a reply instead of answering into a UI that has gone.
     async::TaskGroup calls{context.get_executor()};
     std::jthread thread;
   };

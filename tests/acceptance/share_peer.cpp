@@ -402,5 +402,7 @@ int main(int argc, char** argv) {
   loop.run_until([&] { return input_ended; });
   reader.join();
   peer.unbind_video();
+  // The core's threads may still answer calls that were waiting; they post to the loop, so they stop first.
+  varno::app::CoreLib::get().shut_down();
   return 0;
 }
