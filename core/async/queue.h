@@ -3,8 +3,9 @@
 // any thread. Pushing waits for room (push) or gives up at once (try_push); taking waits for an item (pop) or
 // looks without waiting (try_pop, take_all). Once closed, pushes fail and takers still get every item queued
 // before it, then the end. A cancelled wait takes nothing and loses nothing: an item is only ever moved out
-// by the call that returns it. Each item wakes one waiting taker, the longest waiting first; a task that waits
-// with ready() instead of pop() must be the queue's only taker.
+// by the call that returns it. Each item wakes one waiting taker, the longest waiting first; the order is not
+// strict: a pop that comes meanwhile takes the item at once, and the woken taker waits again at the back. A task
+// that waits with ready() instead of pop() must be the queue's only taker.
 #include <boost/asio/awaitable.hpp>
 
 #include <concepts>
