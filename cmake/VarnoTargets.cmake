@@ -17,6 +17,11 @@ function(varno_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  # The tests' own sources build without UBSan, the code they test with it: UBSan costs a quarter of the compile
+  # time of a test file, whose checks would fall on the test's own code.
+  if(VARNO_SANITIZE MATCHES "undefined")
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   if(VARNO_SANITIZE MATCHES "thread")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/tsan_suppressions.cpp)
   endif()
