@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "varno/platform/user_session.h"
+
 namespace varno::system {
 
 enum class LockOutcome : std::uint8_t { notStartedAtSignIn, notSignedInByItself, someoneHere, noService, locked, failed };
@@ -23,7 +25,7 @@ inline constexpr std::chrono::milliseconds idle_threshold{10'000};
 struct SignInLockFacilities {
   std::function<bool()> signed_in_by_itself;
   std::function<std::optional<std::chrono::milliseconds>()> time_since_last_input;
-  std::function<std::expected<void, std::string>()> lock_session;
+  std::function<std::expected<void, platform::SessionLockError>()> lock_session;
 };
 
 // The display manager's settings under "/", the X display's idle time and logind's lock.
