@@ -14,7 +14,15 @@
 
 namespace varno::system {
 
-enum class LockOutcome : std::uint8_t { notStartedAtSignIn, notSignedInByItself, someoneHere, noService, locked, failed };
+// The numbers cross the call layer.
+enum class LockOutcome : std::uint8_t {
+  notStartedAtSignIn = 0,
+  notSignedInByItself = 1,
+  someoneHere = 2,
+  noService = 3,
+  locked = 4,
+  failed = 5,
+};
 
 // The argument that the autostart entry passes.
 inline constexpr std::string_view started_at_sign_in = "--started-at-sign-in";
