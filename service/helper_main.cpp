@@ -139,7 +139,7 @@ std::expected<void, std::string> helper_main(std::string_view token, std::option
   auto injector = platform::xtest_injector(setup.display, [status] { return status->get(); });
   if (!injector) {
     share->stop();
-    return std::unexpected(injector.error());
+    return std::unexpected(std::string(platform::text(injector.error())));
   }
 
   SocketReader reader(commands);

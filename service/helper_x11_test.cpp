@@ -158,7 +158,7 @@ TEST_F(HelperOnX11, SendsTheScreenFollowsCommandsAndEndsWithTheCommandsStream) {
   ASSERT_EQ(service.service().start_helper(self, token), 1);
   auto recorder = std::make_shared<Recorder>();
   auto connection = host::HelperConnection::connect(token, places, recorder);
-  ASSERT_TRUE(connection) << connection.error();
+  ASSERT_TRUE(connection) << platform::text(connection.error());
   const pid_t helper = process_with(token);
   ASSERT_GT(helper, 0);
 
@@ -173,7 +173,7 @@ TEST_F(HelperOnX11, SendsTheScreenFollowsCommandsAndEndsWithTheCommandsStream) {
   EXPECT_TRUE(first->encoded.key);
   EXPECT_FALSE(first->encoded.changed) << "the first frame has no picture to compare with";
   auto decoder = platform::open_h264_decoder();
-  ASSERT_TRUE(decoder) << decoder.error();
+  ASSERT_TRUE(decoder) << platform::text(decoder.error());
   auto pictures = (*decoder)->decode(first->encoded.bytes);
   ASSERT_TRUE(pictures && pictures->size() == 1);
   ASSERT_EQ(pictures->front().width, 640u);

@@ -8,24 +8,24 @@
 
 namespace varno::service {
 
-std::expected<void, std::string> RequestStream::read_exact(std::span<std::uint8_t> into) {
+std::expected<void, platform::LocalPipeError> RequestStream::read_exact(std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {
     auto n = read_some(into.subspan(done));
     if (!n) return std::unexpected(n.error());
-    if (*n == 0) return std::unexpected("the request ended early");
+    if (*n == 0) return std::unexpected(platform::LocalPipeError::Closed);
     done += *n;
   }
   return {};
 }
 
-std::expected<std::size_t, std::string> SocketRequestStream::read_some(std::span<std::uint8_t> into) {
+std::expected<std::size_t, platform::LocalPipeError> SocketRequestStream::read_some(std::span<std::uint8_t> into) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::unexpected("the request took too long");
+    if (left.count() <= 0) return std::unexpected(platform::LocalPipeError::TimedOut);
     pollfd p{.fd = socket_.native_handle(), .events = POLLIN, .revents = 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-    if (ready < 0 && errno != EINTR) return std::unexpected("the request could not be read");
+    if (ready < 0 && errno != EINTR) return std::unexpected(platform::LocalPipeError::Failed);
     if (ready > 0) return socket_.read_some(into);
   }
 }

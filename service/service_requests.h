@@ -19,9 +19,9 @@ class RequestStream {
  public:
   virtual ~RequestStream() = default;
   // Reads at most into.size() bytes: 0 at the end of the stream, a failure on an error or when time ran out.
-  [[nodiscard]] virtual std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> into) = 0;
-  // Reads exactly into.size() bytes; the end of the stream before that is a failure.
-  [[nodiscard]] std::expected<void, std::string> read_exact(std::span<std::uint8_t> into);
+  [[nodiscard]] virtual std::expected<std::size_t, platform::LocalPipeError> read_some(std::span<std::uint8_t> into) = 0;
+  // Reads exactly into.size() bytes; the end of the stream before that is Closed.
+  [[nodiscard]] std::expected<void, platform::LocalPipeError> read_exact(std::span<std::uint8_t> into);
 };
 
 // A connected socket whose reads fail once the deadline has passed, so a silent client cannot hold its
@@ -31,7 +31,7 @@ class SocketRequestStream : public RequestStream {
   SocketRequestStream(platform::PipeStream& socket, std::chrono::steady_clock::time_point deadline)
       : socket_(socket), deadline_(deadline) {}
   void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
-  [[nodiscard]] std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> into) override;
+  [[nodiscard]] std::expected<std::size_t, platform::LocalPipeError> read_some(std::span<std::uint8_t> into) override;
 
  private:
   platform::PipeStream& socket_;

@@ -12,7 +12,7 @@ namespace {
 class MemoryStream : public RequestStream {
  public:
   explicit MemoryStream(Bytes b) : bytes_(std::move(b)) {}
-  std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> into) override {
+  std::expected<std::size_t, platform::LocalPipeError> read_some(std::span<std::uint8_t> into) override {
     const std::size_t n = std::min(into.size(), bytes_.size() - at_);
     if (n > 0) std::memcpy(into.data(), bytes_.data() + at_, n);
     at_ += n;

@@ -10,9 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "varno/platform/user_session.h"
+
 namespace varno::system {
 
-enum class LockOutcome : std::uint8_t { notStartedAtSignIn, notSignedInByItself, someoneHere, noService, locked, failed };
+// The numbers cross the call layer.
+enum class LockOutcome : std::uint8_t {
+  notStartedAtSignIn = 0,
+  notSignedInByItself = 1,
+  someoneHere = 2,
+  noService = 3,
+  locked = 4,
+  failed = 5,
+};
 
 // The argument that the autostart entry passes.
 inline constexpr std::string_view started_at_sign_in = "--started-at-sign-in";
@@ -23,7 +33,7 @@ inline constexpr std::chrono::milliseconds idle_threshold{10'000};
 struct SignInLockFacilities {
   std::function<bool()> signed_in_by_itself;
   std::function<std::optional<std::chrono::milliseconds>()> time_since_last_input;
-  std::function<std::expected<void, std::string>()> lock_session;
+  std::function<std::expected<void, platform::SessionLockError>()> lock_session;
 };
 
 // The display manager's settings under "/", the X display's idle time and logind's lock.

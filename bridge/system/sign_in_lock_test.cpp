@@ -32,9 +32,9 @@ TEST(SignInLock, FirstStepThatAppliesGivesTheOutcome) {
     const SignInLockFacilities facilities{
         .signed_in_by_itself = [&] { return c.by_itself; },
         .time_since_last_input = [&] { return c.idle; },
-        .lock_session = [&]() -> std::expected<void, std::string> {
+        .lock_session = [&]() -> std::expected<void, platform::SessionLockError> {
           ++locks;
-          if (!c.lock_works) return std::unexpected("refused");
+          if (!c.lock_works) return std::unexpected(platform::SessionLockError::Refused);
           return {};
         },
     };

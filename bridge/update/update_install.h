@@ -14,7 +14,8 @@
 
 namespace varno::update {
 
-enum class InstallOutcome : std::uint8_t { started, notGenuine, unreadable, notStarted };
+// The numbers cross the call layer.
+enum class InstallOutcome : std::uint8_t { started = 0, notGenuine = 1, unreadable = 2, notStarted = 3 };
 
 // How this copy updates itself, as the UI offers it.
 enum class UpdateWay : std::uint8_t { installer, download, none };

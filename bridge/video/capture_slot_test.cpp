@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // A 64 × 64 display whose picture changes at every look.
 class ChangingDuplicator : public platform::Duplicator {
  public:
-  std::expected<platform::FrameResult, std::string> next_frame(std::chrono::milliseconds) override {
+  std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds) override {
     std::this_thread::sleep_for(2ms);
     picture_ = Picture{Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
     return platform::FrameResult::updated;
@@ -56,7 +56,7 @@ class FakeDesktop : public platform::Desktop {
 class OneUnitEncoder : public platform::H264Encoder {
  public:
   void set_bit_rate(std::uint32_t) override {}
-  std::expected<std::vector<Bytes>, std::string> encode(ByteView, std::uint32_t, bool key) override {
+  std::expected<std::vector<Bytes>, platform::H264EncodeError> encode(ByteView, std::uint32_t, bool key) override {
     return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
   }
   std::uint32_t width() const noexcept override { return 64; }
@@ -81,7 +81,7 @@ class CaptureSlotTest : public testing::Test {
     return {std::make_shared<FakeDesktop>(desktop_works), std::make_shared<host::CaptureStatus>(),
             platform::PipePlaces{(folder / "service").string(), folder.string(), ::getuid(), ::getuid()},
             [](std::uint32_t, std::uint32_t, std::uint32_t)
-                -> std::expected<std::unique_ptr<platform::H264Encoder>, std::string> {
+                -> std::expected<std::unique_ptr<platform::H264Encoder>, platform::H264EncodeError> {
               return std::make_unique<OneUnitEncoder>();
             }};
   }

@@ -6,7 +6,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "media/shared_flag.h"
 #include "varno/platform/h264_decoder.h"
@@ -14,7 +13,7 @@
 
 namespace varno::video {
 
-using OpenDecoder = std::function<std::expected<std::unique_ptr<platform::H264Decoder>, std::string>()>;
+using OpenDecoder = std::function<std::expected<std::unique_ptr<platform::H264Decoder>, platform::H264DecodeError>()>;
 
 // Ends once every sender of `jobs` is gone and the queue is empty, or at once when the decoder cannot be opened
 // (which closes the queue for its senders). Cancelling the task does not cut the decoding short: the session's

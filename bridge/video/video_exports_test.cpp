@@ -24,10 +24,10 @@ class FakeDecoder : public platform::H264Decoder {
  public:
   explicit FakeDecoder(std::function<void()> on_end) : on_end_(std::move(on_end)) {}
   ~FakeDecoder() override { on_end_(); }
-  std::expected<std::vector<platform::DecodedPicture>, std::string> decode(ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(ByteView frame) override {
     return std::vector{platform::DecodedPicture{picture_bytes(frame[0]), 6, 3}};
   }
-  std::expected<void, std::string> feed(ByteView) override { return {}; }
+  std::expected<void, platform::H264DecodeError> feed(ByteView) override { return {}; }
 
   static Bytes picture_bytes(std::uint8_t first) {
     Bytes rgba(6 * 3 * 4);
@@ -78,7 +78,9 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
   auto [sender, receiver] = viewer::DecodeQueue::make();
   auto state = std::make_shared<viewer::PictureState>();
   DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
-                                 state, [&main]() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
+                                 state,
+                                 [&main]() -> std::expected<std::unique_ptr<platform::H264Decoder>,
+                                                            platform::H264DecodeError> {
                                    return std::make_unique<FakeDecoder>([&main] {
                                      std::lock_guard guard(main.lock);
                                      main.decoder_ended = true;
@@ -117,8 +119,9 @@ TEST(VideoExports, DecoderThatCannotOpenClosesTheQueue) {
   auto [sender, receiver] = viewer::DecodeQueue::make();
   DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
                                  std::make_shared<viewer::PictureState>(),
-                                 []() -> std::expected<std::unique_ptr<platform::H264Decoder>, std::string> {
-                                   return std::unexpected("no decoder here");
+                                 []() -> std::expected<std::unique_ptr<platform::H264Decoder>,
+                                                       platform::H264DecodeError> {
+                                   return std::unexpected(platform::H264DecodeError::NoDecoder);
                                  }));
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (sender.push(viewer::BlocksJob{}) != viewer::PushResult::closed && std::chrono::steady_clock::now() < deadline)

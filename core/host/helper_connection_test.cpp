@@ -68,7 +68,7 @@ struct HelperSide {
   // Connects; the helper's ends of both pipes.
   std::pair<std::unique_ptr<HelperConnection>, std::pair<platform::PipeStream, platform::PipeStream>> connect() {
     auto c = HelperConnection::connect(token, places, sink, timings);
-    EXPECT_TRUE(c) << (c ? "" : c.error());
+    EXPECT_TRUE(c) << (c ? "" : platform::text(c.error()));
     if (!c) return std::make_pair(nullptr, std::make_pair(platform::PipeStream(), platform::PipeStream()));
     auto f = frames.accept();
     auto k = commands.accept();
@@ -159,14 +159,14 @@ TEST(HelperConnection, RefusesAFolderOthersCanOpenOrAnotherUsersPeer) {
     chmod(h.folder.path().c_str(), 0755);
     auto c = HelperConnection::connect(h.token, h.places, h.sink, h.timings);
     ASSERT_FALSE(c);
-    EXPECT_EQ(c.error(), "access denied");
+    EXPECT_EQ(c.error(), platform::LocalPipeError::AccessDenied);
   }
   {
     HelperSide h;
     h.places.helper_uid = getuid() + 1;
     auto c = HelperConnection::connect(h.token, h.places, h.sink, h.timings);
     ASSERT_FALSE(c);
-    EXPECT_EQ(c.error(), "access denied");
+    EXPECT_EQ(c.error(), platform::LocalPipeError::AccessDenied);
   }
   {
     HelperSide h;

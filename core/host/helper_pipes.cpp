@@ -114,7 +114,7 @@ std::expected<void, PipeError> BufferedPipeReader::read_exact(std::span<std::uin
     // Large fields go straight into their own buffer; small ones through ours.
     const bool direct = into.size() - done >= buffer_.size();
     auto n = direct ? pipe_->read_some(into.subspan(done)) : pipe_->read_some(buffer_);
-    if (!n) return std::unexpected(PipeError{PipeError::Kind::io, n.error()});
+    if (!n) return std::unexpected(PipeError{PipeError::Kind::io, std::string(platform::text(n.error()))});
     if (*n == 0) return std::unexpected(PipeError{PipeError::Kind::end, "the helper closed its pipe"});
     if (direct) {
       done += *n;
@@ -193,8 +193,9 @@ std::expected<std::string, std::string> make_helper_token() {
 
 namespace {
 
-std::expected<platform::PipeStream, std::string> open_with_retry(const platform::PipePlaces& places,
-                                                                 const std::string& name, const HelperTimings& t) {
+std::expected<platform::PipeStream, platform::LocalPipeError> open_with_retry(const platform::PipePlaces& places,
+                                                                            const std::string& name,
+                                                                            const HelperTimings& t) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     auto pipe = platform::open_helper_pipe(places, name);
@@ -206,7 +207,7 @@ std::expected<platform::PipeStream, std::string> open_with_retry(const platform:
 
 }  // namespace
 
-std::expected<std::unique_ptr<HelperConnection>, std::string> HelperConnection::connect(
+std::expected<std::unique_ptr<HelperConnection>, platform::LocalPipeError> HelperConnection::connect(
     const std::string& token, const platform::PipePlaces& places, std::shared_ptr<CaptureSink> sink,
     HelperTimings timings) {
   const std::string base = "varno-helper-" + token;
@@ -225,10 +226,10 @@ HelperConnection::HelperConnection(std::shared_ptr<platform::PipeStream> frames,
   control_ = std::thread([this] { control_main(); });
 }
 
-std::expected<void, std::string> HelperConnection::send(const HelperCommand& command) {
+std::expected<void, platform::LocalPipeError> HelperConnection::send(const HelperCommand& command) {
   const Bytes bytes = encode_helper_command(command);
   std::lock_guard lock(commands_lock_);
-  if (!commands_) return std::unexpected(std::strerror(EPIPE));
+  if (!commands_) return std::unexpected(platform::LocalPipeError::Closed);
   return commands_->write_all(bytes);
 }
 

@@ -92,14 +92,14 @@ class HelperConnection {
   // Opens the helper's frames pipe, then its commands pipe, and starts the reader and control threads. The reader
   // hands frames, tiles and display notices to the sink, and tells it that the capture gave up when the helper
   // ends or breaks its pipe before stop; the control thread sends the sink's wishes.
-  [[nodiscard]] static std::expected<std::unique_ptr<HelperConnection>, std::string> connect(
+  [[nodiscard]] static std::expected<std::unique_ptr<HelperConnection>, platform::LocalPipeError> connect(
       const std::string& token, const platform::PipePlaces& places, std::shared_ptr<CaptureSink> sink,
       HelperTimings timings = {});
 
   ~HelperConnection() { stop(); }
 
-  // Writes one command whole under the commands lock; a broken-pipe failure once the pipe is closed.
-  [[nodiscard]] std::expected<void, std::string> send(const HelperCommand& command);
+  // Writes one command whole under the commands lock; Closed once the pipe is closed.
+  [[nodiscard]] std::expected<void, platform::LocalPipeError> send(const HelperCommand& command);
 
   // Ends the control thread, closes the commands pipe (the helper then ends and closes its frames pipe) and waits
   // for the reader. A helper that does not close its frames pipe within reader_grace has it shut from here, so

@@ -71,7 +71,7 @@ class CaptureLoop {
       if (last_encode_) std::this_thread::sleep_until(*last_encode_ + s_.timings.encode_interval);
       auto frame = duplicator_->next_frame(s_.timings.frame_wait);
       if (!frame) {
-        if (failed(frame.error())) return;
+        if (failed(std::string(platform::text(frame.error())))) return;
         continue;
       }
       if (*frame == platform::FrameResult::access_lost) {
@@ -159,7 +159,7 @@ class CaptureLoop {
     if (!encoder_ || encoder_->width() != current_.width || encoder_->height() != current_.height) {
       encoder_.reset();
       auto e = s_.open_encoder(current_.width, current_.height, base);
-      if (!e) return std::unexpected(e.error());
+      if (!e) return std::unexpected(std::string(platform::text(e.error())));
       encoder_ = std::move(*e);
       key_wanted_ = true;
     }
@@ -169,7 +169,7 @@ class CaptureLoop {
     const double scaled = s_.sink->bit_rate_scale() * base;
     encoder_->set_bit_rate(static_cast<std::uint32_t>(std::clamp(scaled, 0.0, 4294967295.0)));
     auto units = encoder_->encode(nv12_, capture_ms, key_wanted_);
-    if (!units) return std::unexpected(units.error());
+    if (!units) return std::unexpected(std::string(platform::text(units.error())));
     for (auto& unit : *units) {
       const bool key = platform::contains_idr(unit);
       s_.sink->on_frame(EncodedFrame{.bytes = std::move(unit), .changed = changed, .capture_ms = capture_ms, .key = key});

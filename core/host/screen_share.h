@@ -45,7 +45,7 @@ struct CaptureTimings {
   std::chrono::milliseconds give_up_after{10'000};
 };
 
-using EncoderOpener = std::function<std::expected<std::unique_ptr<platform::H264Encoder>, std::string>(
+using EncoderOpener = std::function<std::expected<std::unique_ptr<platform::H264Encoder>, platform::H264EncodeError>(
     std::uint32_t width, std::uint32_t height, std::uint32_t bit_rate)>;
 
 struct CaptureSetup {

@@ -110,7 +110,7 @@ class FakeDesktop : public platform::Desktop {
   class FakeDuplicator : public platform::Duplicator {
    public:
     FakeDuplicator(FakeDesktop& d, std::uint32_t id, Screen s) : desktop_(d), id_(id), screen_(s) {}
-    std::expected<platform::FrameResult, std::string> next_frame(std::chrono::milliseconds wait) override {
+    std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds wait) override {
       const int v = desktop_.version_.load();
       if (v == seen_) {
         std::this_thread::sleep_for(wait);
@@ -158,10 +158,10 @@ class FakeEncoder : public platform::H264Encoder {
   void set_bit_rate(std::uint32_t r) override {
     if (platform::bit_rate_moves(rate_, r)) rate_ = r;
   }
-  std::expected<std::vector<Bytes>, std::string> encode(ByteView nv12, std::uint32_t, bool key) override {
+  std::expected<std::vector<Bytes>, platform::H264EncodeError> encode(ByteView nv12, std::uint32_t, bool key) override {
     std::lock_guard l(log_->lock);
-    if (log_->failing) return std::unexpected("encoder broke");
-    if (nv12.size() != std::size_t{w_} * h_ * 3 / 2) return std::unexpected("wrong size");
+    if (log_->failing) return std::unexpected(platform::H264EncodeError::Failed);
+    if (nv12.size() != std::size_t{w_} * h_ * 3 / 2) return std::unexpected(platform::H264EncodeError::WrongSize);
     log_->keys.push_back(key);
     log_->rates.push_back(rate_);
     return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
@@ -191,7 +191,7 @@ struct Rig {
     s.sink = sink;
     s.status = status;
     s.open_encoder = [log = log](std::uint32_t w, std::uint32_t h, std::uint32_t rate)
-        -> std::expected<std::unique_ptr<platform::H264Encoder>, std::string> {
+        -> std::expected<std::unique_ptr<platform::H264Encoder>, platform::H264EncodeError> {
       std::lock_guard l(log->lock);
       log->opened.push_back({w, h});
       return std::make_unique<FakeEncoder>(log, w, h, rate);

@@ -19,22 +19,22 @@ using ServerErrorCode = rendezvous::ServerCode;
 
 class SessionError {
  public:
-  // The order is part of the type.
+  // The numbers are part of the type: never renumber or reuse one.
   enum class Kind : std::uint8_t {
-    Server,
-    Disconnected,
-    PeerLeft,
-    Declined,
-    UpdateRequired,
-    NoPath,
-    InvalidTarget,
-    ShareVoided,
-    FirstFrameTimeout,
-    WrongSecret,
-    Locked,
-    Protocol,
-    Secure,
-    Io,
+    Server = 0,
+    Disconnected = 1,
+    PeerLeft = 2,
+    Declined = 3,
+    UpdateRequired = 4,
+    NoPath = 5,
+    InvalidTarget = 6,
+    ShareVoided = 7,
+    FirstFrameTimeout = 8,
+    WrongSecret = 9,
+    Locked = 10,
+    Protocol = 11,
+    Secure = 12,
+    Io = 13,
   };
 
   static SessionError server(ServerErrorCode code);

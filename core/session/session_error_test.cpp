@@ -46,12 +46,6 @@ TEST(SessionError, TextsAndDebugForms) {
   }
 }
 
-TEST(SessionError, VariantsKeepTheirDeclaredOrder) {
-  EXPECT_EQ(static_cast<int>(SessionError::Kind::Server), 0);
-  EXPECT_EQ(static_cast<int>(SessionError::Kind::Locked), 10);
-  EXPECT_EQ(static_cast<int>(SessionError::Kind::Io), 13);
-}
-
 TEST(SessionError, ReceiveFailuresMapToServerOrProtocol) {
   struct Case {
     const char* name;

@@ -51,8 +51,9 @@ class Decoding {
   }
 
  private:
-  void failed(const FrameJob& frame, const std::string& error) {
-    debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", error.c_str(), frame.data.size());
+  void failed(const FrameJob& frame, platform::H264DecodeError error) {
+    const std::string reason(platform::text(error));
+    debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(), frame.data.size());
     parts_.state->decode_failures.fetch_add(1);
     parts_.keyframe_wanted->raise();
   }

@@ -13,15 +13,15 @@ class FakeDecoder : public platform::H264Decoder {
   FakeDecoder(std::vector<std::string>& calls, std::function<void()> after_decode)
       : calls_(calls), after_decode_(std::move(after_decode)) {}
 
-  std::expected<std::vector<platform::DecodedPicture>, std::string> decode(ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(ByteView frame) override {
     calls_.push_back("decode " + std::to_string(frame[0]));
     after_decode_();
-    if (frame[0] == 0xFF) return std::unexpected("broken frame");
+    if (frame[0] == 0xFF) return std::unexpected(platform::H264DecodeError::InvalidData);
     return std::vector{platform::DecodedPicture{Bytes(std::size_t{width} * height * 4, frame[0]), width, height}};
   }
-  std::expected<void, std::string> feed(ByteView frame) override {
+  std::expected<void, platform::H264DecodeError> feed(ByteView frame) override {
     calls_.push_back("feed " + std::to_string(frame[0]));
-    if (frame[0] == 0xFF) return std::unexpected("broken frame");
+    if (frame[0] == 0xFF) return std::unexpected(platform::H264DecodeError::InvalidData);
     return {};
   }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Owners of the libav objects the codec backends hold.
 #include <memory>
-#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +18,5 @@ inline void free_av_packet(AVPacket* p) noexcept { av_packet_free(&p); }
 using CodecContextPtr = std::unique_ptr<AVCodecContext, FreeWith<free_codec_context>>;
 using AvFramePtr = std::unique_ptr<AVFrame, FreeWith<free_av_frame>>;
 using AvPacketPtr = std::unique_ptr<AVPacket, FreeWith<free_av_packet>>;
-
-// libav's text for an error code.
-std::string av_error_text(int code);
 
 }  // namespace varno::platform

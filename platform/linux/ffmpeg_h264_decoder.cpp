@@ -10,23 +10,29 @@
 namespace varno::platform {
 namespace {
 
+H264DecodeError from_av(int code) noexcept {
+  if (code == AVERROR_INVALIDDATA) return H264DecodeError::InvalidData;
+  if (code == AVERROR(ENOMEM)) return H264DecodeError::OutOfMemory;
+  return H264DecodeError::Failed;
+}
+
 class NativeDecoder final : public H264Decoder {
  public:
   NativeDecoder(CodecContextPtr context, AvFramePtr frame, AvPacketPtr packet)
       : context_(std::move(context)), frame_(std::move(frame)), packet_(std::move(packet)) {}
 
-  std::expected<std::vector<DecodedPicture>, std::string> decode(ByteView frame) override {
+  std::expected<std::vector<DecodedPicture>, H264DecodeError> decode(ByteView frame) override {
     std::vector<DecodedPicture> out;
-    if (auto r = run(frame, &out); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = run(frame, &out); !r) return std::unexpected(r.error());
     return out;
   }
 
-  std::expected<void, std::string> feed(ByteView frame) override { return run(frame, nullptr); }
+  std::expected<void, H264DecodeError> feed(ByteView frame) override { return run(frame, nullptr); }
 
  private:
   // Sends one frame and takes every picture out; out null drops them unconverted.
-  std::expected<void, std::string> run(ByteView bytes, std::vector<DecodedPicture>* out) {
-    if (bytes.size() > 0x7FFFFFFF) return std::unexpected("frame too large");
+  std::expected<void, H264DecodeError> run(ByteView bytes, std::vector<DecodedPicture>* out) {
+    if (bytes.size() > 0x7FFFFFFF) return std::unexpected(H264DecodeError::FrameTooLarge);
     packet_->data = const_cast<std::uint8_t*>(bytes.data());
     packet_->size = static_cast<int>(bytes.size());
     int rc = avcodec_send_packet(context_.get(), packet_.get());
@@ -37,29 +43,29 @@ class NativeDecoder final : public H264Decoder {
     }
     packet_->data = nullptr;
     packet_->size = 0;
-    if (rc < 0) return std::unexpected(av_error_text(rc));
+    if (rc < 0) return std::unexpected(from_av(rc));
     return drain(out);
   }
 
-  std::expected<void, std::string> drain(std::vector<DecodedPicture>* out) {
+  std::expected<void, H264DecodeError> drain(std::vector<DecodedPicture>* out) {
     for (;;) {
       int rc = avcodec_receive_frame(context_.get(), frame_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
-      if (rc < 0) return std::unexpected(av_error_text(rc));
-      std::expected<void, std::string> converted;
+      if (rc < 0) return std::unexpected(from_av(rc));
+      std::expected<void, H264DecodeError> converted;
       if (out) converted = convert(*out);
       av_frame_unref(frame_.get());
       if (!converted) return converted;
     }
   }
 
-  std::expected<void, std::string> convert(std::vector<DecodedPicture>& out) {
+  std::expected<void, H264DecodeError> convert(std::vector<DecodedPicture>& out) {
     const AVFrame& f = *frame_;
     if (f.format != AV_PIX_FMT_YUV420P && f.format != AV_PIX_FMT_YUVJ420P)
-      return std::unexpected("the decoder's picture has an unknown format");
+      return std::unexpected(H264DecodeError::UnknownFormat);
     if (f.width < 1 || f.height < 1 || f.linesize[0] < f.width || f.linesize[1] < (f.width + 1) / 2 ||
         f.linesize[2] < (f.width + 1) / 2)
-      return std::unexpected(picture_smaller_than_size);
+      return std::unexpected(H264DecodeError::PictureTooSmall);
     const std::size_t width = static_cast<std::size_t>(f.width), height = static_cast<std::size_t>(f.height);
     const std::size_t chroma_width = (width + 1) / 2, chroma_rows = (height + 1) / 2;
     chroma_.resize(chroma_width * 2 * chroma_rows);
@@ -80,7 +86,7 @@ class NativeDecoder final : public H264Decoder {
                          .width = static_cast<std::uint32_t>(width),
                          .height = static_cast<std::uint32_t>(height)};
     auto rgba = color::nv12_to_rgba(view);
-    if (!rgba) return std::unexpected(picture_smaller_than_size);
+    if (!rgba) return std::unexpected(H264DecodeError::PictureTooSmall);
     out.push_back({std::move(*rgba), view.width, view.height});
     return {};
   }
@@ -93,19 +99,19 @@ class NativeDecoder final : public H264Decoder {
 
 }  // namespace
 
-std::expected<std::unique_ptr<H264Decoder>, std::string> open_h264_decoder() {
+std::expected<std::unique_ptr<H264Decoder>, H264DecodeError> open_h264_decoder() {
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  if (!codec) return std::unexpected("no H.264 decoder");
+  if (!codec) return std::unexpected(H264DecodeError::NoDecoder);
   CodecContextPtr context(avcodec_alloc_context3(codec));
   AvFramePtr frame(av_frame_alloc());
   AvPacketPtr packet(av_packet_alloc());
-  if (!context || !frame || !packet) return std::unexpected("out of memory");
+  if (!context || !frame || !packet) return std::unexpected(H264DecodeError::OutOfMemory);
   // Pictures come out of the call that fed their frame: no frame threads, no reordering delay.
   context->flags |= AV_CODEC_FLAG_LOW_DELAY;
   context->thread_count = 1;
   // The stream declares its picture size: no picture larger than the colour conversion takes is ever allocated.
   context->max_pixels = static_cast<std::int64_t>(color::max_nv12_pixels);
-  if (int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(av_error_text(rc));
+  if (int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(from_av(rc));
   return std::make_unique<NativeDecoder>(std::move(context), std::move(frame), std::move(packet));
 }
 

@@ -12,14 +12,11 @@ extern "C" {
 }
 
 namespace varno::platform {
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 namespace {
+
+H264EncodeError from_av(int code) noexcept {
+  return code == AVERROR(ENOMEM) ? H264EncodeError::OutOfMemory : H264EncodeError::Failed;
+}
 
 // Constant quality capped by the bit rate: a still desktop gets sharp text from few bits, and busy pictures are held
 // to the rate. The VBV buffer holds one second at that rate: enough for a key frame of a full desktop, small
@@ -43,24 +40,24 @@ class X264Encoder final : public H264Encoder {
     bit_rate_ = bits_per_second;
   }
 
-  std::expected<std::vector<Bytes>, std::string> encode(ByteView nv12, std::uint32_t time_ms,
-                                                        bool key_frame) override {
+  std::expected<std::vector<Bytes>, H264EncodeError> encode(ByteView nv12, std::uint32_t time_ms,
+                                                            bool key_frame) override {
     const std::size_t luma = std::size_t{width_} * height_;
-    if (nv12.size() != luma + luma / 2) return std::unexpected("the picture does not match the encoder's size");
-    if (int rc = av_frame_make_writable(frame_.get()); rc < 0) return std::unexpected(av_error_text(rc));
+    if (nv12.size() != luma + luma / 2) return std::unexpected(H264EncodeError::WrongSize);
+    if (int rc = av_frame_make_writable(frame_.get()); rc < 0) return std::unexpected(from_av(rc));
     copy_plane(nv12.data(), width_, height_, frame_->data[0], frame_->linesize[0]);
     copy_plane(nv12.data() + luma, width_, height_ / 2, frame_->data[1], frame_->linesize[1]);
 
     frame_->pts = next_pts(time_ms);
     frame_->pict_type = key_frame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     frame_->key_frame = key_frame ? 1 : 0;
-    if (int rc = avcodec_send_frame(context_.get(), frame_.get()); rc < 0) return std::unexpected(av_error_text(rc));
+    if (int rc = avcodec_send_frame(context_.get(), frame_.get()); rc < 0) return std::unexpected(from_av(rc));
 
     std::vector<Bytes> out;
     for (;;) {
       int rc = avcodec_receive_packet(context_.get(), packet_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
-      if (rc < 0) return std::unexpected(av_error_text(rc));
+      if (rc < 0) return std::unexpected(from_av(rc));
       out.emplace_back(packet_->data, packet_->data + packet_->size);
       av_packet_unref(packet_.get());
     }
@@ -104,16 +101,17 @@ class X264Encoder final : public H264Encoder {
 
 }  // namespace
 
-std::expected<std::unique_ptr<H264Encoder>, std::string> open_h264_encoder(std::uint32_t width, std::uint32_t height,
-                                                                          std::uint32_t bit_rate) {
+std::expected<std::unique_ptr<H264Encoder>, H264EncodeError> open_h264_encoder(std::uint32_t width,
+                                                                              std::uint32_t height,
+                                                                              std::uint32_t bit_rate) {
   if (width < 2 || height < 2 || width % 2 || height % 2 || width > 8192 || height > 8192)
-    return std::unexpected("the encoder cannot take this picture size");
+    return std::unexpected(H264EncodeError::UnsupportedSize);
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) return std::unexpected("no H.264 encoder");
+  if (!codec) return std::unexpected(H264EncodeError::NoEncoder);
   CodecContextPtr context(avcodec_alloc_context3(codec));
   AvFramePtr frame(av_frame_alloc());
   AvPacketPtr packet(av_packet_alloc());
-  if (!context || !frame || !packet) return std::unexpected("out of memory");
+  if (!context || !frame || !packet) return std::unexpected(H264EncodeError::OutOfMemory);
 
   AVCodecContext& c = *context;
   c.width = static_cast<int>(width);
@@ -140,12 +138,12 @@ std::expected<std::unique_ptr<H264Encoder>, std::string> open_h264_encoder(std::
   AVDictionary* options = nullptr;
   int rc = avcodec_open2(&c, codec, &options);
   av_dict_free(&options);
-  if (rc < 0) return std::unexpected(av_error_text(rc));
+  if (rc < 0) return std::unexpected(from_av(rc));
 
   frame->format = AV_PIX_FMT_NV12;
   frame->width = c.width;
   frame->height = c.height;
-  if (rc = av_frame_get_buffer(frame.get(), 0); rc < 0) return std::unexpected(av_error_text(rc));
+  if (rc = av_frame_get_buffer(frame.get(), 0); rc < 0) return std::unexpected(from_av(rc));
   return std::make_unique<X264Encoder>(std::move(context), std::move(frame), std::move(packet), width, height,
                                        bit_rate);
 }

@@ -51,19 +51,19 @@ Bytes nv12_of(const Picture& p) {
 
 TEST(H264RoundTrip, DesktopPictureKeepsItsQualityAtFourMegabits) {
   auto encoder = open_h264_encoder(1920, 1080, 4'000'000);
-  ASSERT_TRUE(encoder) << encoder.error();
+  ASSERT_TRUE(encoder) << text(encoder.error());
   auto decoder = open_h264_decoder();
-  ASSERT_TRUE(decoder) << decoder.error();
+  ASSERT_TRUE(decoder) << text(decoder.error());
   // Someone types into a window: each picture adds a few marks to the last.
   Picture source = desktop_picture(1920, 1080);
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     for (int mark = 0; mark < 4; ++mark) test_pictures::fill_rect(source, 300 + (i * 4 + mark) * 9, 700, 6, 10, 0xFF202020);
     auto units = (*encoder)->encode(nv12_of(source), static_cast<std::uint32_t>(i * 33), i == 0);
-    ASSERT_TRUE(units) << units.error();
+    ASSERT_TRUE(units) << text(units.error());
     ASSERT_EQ(units->size(), 1u);
     auto pictures = (*decoder)->decode(units->front());
-    ASSERT_TRUE(pictures) << pictures.error();
+    ASSERT_TRUE(pictures) << text(pictures.error());
     ASSERT_EQ(pictures->size(), 1u);
     // Cropped to the picture, not to the 1088 rows the stream codes.
     ASSERT_EQ(pictures->front().width, 1920u);
@@ -74,14 +74,14 @@ TEST(H264RoundTrip, DesktopPictureKeepsItsQualityAtFourMegabits) {
 
 TEST(H264Encoder, KeyFramesOnlyAtTheStartAndOnRequestWithParameterSets) {
   auto encoder = open_h264_encoder(320, 240, 4'000'000);
-  ASSERT_TRUE(encoder) << encoder.error();
+  ASSERT_TRUE(encoder) << text(encoder.error());
   const std::vector<bool> asked = {true, false, false, false, false, true, false, false};
   for (std::size_t i = 0; i < 300; ++i) {
     const bool ask = i < asked.size() && asked[i];
     // Big scene changes would tempt an encoder with scene cuts or a periodic key frame.
     auto units = (*encoder)->encode(nv12_of(desktop_picture(320, 240, static_cast<unsigned>(i * 97 + 1))),
                                     static_cast<std::uint32_t>(i * 33), ask);
-    ASSERT_TRUE(units) << units.error();
+    ASSERT_TRUE(units) << text(units.error());
     ASSERT_EQ(units->size(), 1u) << "picture " << i;
     const auto types = nal_types(units->front());
     EXPECT_EQ(contains_idr(units->front()), ask) << "picture " << i;
@@ -91,7 +91,7 @@ TEST(H264Encoder, KeyFramesOnlyAtTheStartAndOnRequestWithParameterSets) {
 
 TEST(H264Encoder, BitRateFollowsItsSetting) {
   auto encoder = open_h264_encoder(640, 480, 4'000'000);
-  ASSERT_TRUE(encoder) << encoder.error();
+  ASSERT_TRUE(encoder) << text(encoder.error());
   auto bytes_for_second = [&](std::uint32_t start) {
     std::size_t total = 0;
     for (std::uint32_t i = 0; i < 30; ++i) {
@@ -125,21 +125,21 @@ TEST(H264Encoder, RefusesPicturesOfAnotherSize) {
 
 TEST(H264Decoder, FollowsSizeChangesAndFeedsWithoutPictures) {
   auto decoder = open_h264_decoder();
-  ASSERT_TRUE(decoder) << decoder.error();
+  ASSERT_TRUE(decoder) << text(decoder.error());
   struct Size {
     std::uint32_t w, h;
   };
   for (Size s : {Size{320, 240}, Size{1366, 768}, Size{64, 34}}) {
     SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
     auto encoder = open_h264_encoder(s.w, s.h, 4'000'000);
-    ASSERT_TRUE(encoder) << encoder.error();
+    ASSERT_TRUE(encoder) << text(encoder.error());
     auto first = (*encoder)->encode(nv12_of(desktop_picture(s.w, s.h, 1)), 0, true);
     auto second = (*encoder)->encode(nv12_of(desktop_picture(s.w, s.h, 2)), 33, false);
     ASSERT_TRUE(first && second);
     // A fed frame is decoded (the next refers to it) but hands out nothing.
     ASSERT_TRUE((*decoder)->feed(first->front()));
     auto pictures = (*decoder)->decode(second->front());
-    ASSERT_TRUE(pictures) << pictures.error();
+    ASSERT_TRUE(pictures) << text(pictures.error());
     ASSERT_EQ(pictures->size(), 1u);
     EXPECT_EQ(pictures->front().width, s.w);
     EXPECT_EQ(pictures->front().height, s.h);
@@ -160,7 +160,7 @@ TEST(H264Decoder, GarbageIsAFailureAndTheDecoderGoesOn) {
   auto unit = (*encoder)->encode(nv12_of(desktop_picture(128, 96)), 0, true);
   ASSERT_TRUE(unit);
   auto pictures = (*decoder)->decode(unit->front());
-  ASSERT_TRUE(pictures) << pictures.error();
+  ASSERT_TRUE(pictures) << text(pictures.error());
   EXPECT_EQ(pictures->size(), 1u);
 }
 
@@ -291,7 +291,7 @@ TEST(H264Decoder, RefusesPicturesLargerThanTheConversionTakes) {
   auto unit = (*encoder)->encode(nv12_of(desktop_picture(128, 96)), 0, true);
   ASSERT_TRUE(unit);
   auto pictures = (*decoder)->decode(unit->front());
-  ASSERT_TRUE(pictures) << pictures.error();
+  ASSERT_TRUE(pictures) << text(pictures.error());
   EXPECT_EQ(pictures->size(), 1u);
 }
 

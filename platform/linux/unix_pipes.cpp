@@ -12,6 +12,26 @@
 #include "varno/platform/local_pipes.h"
 
 namespace varno::platform {
+namespace {
+
+// The kind of a failed call's errno.
+LocalPipeError from_errno(int e) noexcept {
+  switch (e) {
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN:
+    case EBADF: return LocalPipeError::Closed;
+    case EAGAIN:  // EWOULDBLOCK too: the socket's send or receive wait ran out
+    case ETIMEDOUT: return LocalPipeError::TimedOut;
+    case ENOENT:
+    case ECONNREFUSED: return LocalPipeError::NotThere;
+    case EACCES:
+    case EPERM: return LocalPipeError::AccessDenied;
+    default: return LocalPipeError::Failed;
+  }
+}
+
+}  // namespace
 
 PipeStream::PipeStream(PipeStream&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
@@ -27,25 +47,25 @@ PipeStream::~PipeStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<void, std::string> PipeStream::write_all(ByteView bytes) {
-  if (fd_ < 0) return std::unexpected(std::strerror(EPIPE));
+std::expected<void, LocalPipeError> PipeStream::write_all(ByteView bytes) {
+  if (fd_ < 0) return std::unexpected(LocalPipeError::Closed);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(std::strerror(errno));
-    if (n == 0) return std::unexpected("the pipe took nothing");
+    if (n < 0) return std::unexpected(from_errno(errno));
+    if (n == 0) return std::unexpected(LocalPipeError::TookNothing);
     done += static_cast<std::size_t>(n);
   }
   return {};
 }
 
-std::expected<std::size_t, std::string> PipeStream::read_some(std::span<std::uint8_t> into) {
-  if (fd_ < 0) return std::unexpected(std::strerror(EPIPE));
+std::expected<std::size_t, LocalPipeError> PipeStream::read_some(std::span<std::uint8_t> into) {
+  if (fd_ < 0) return std::unexpected(LocalPipeError::Closed);
   for (;;) {
     const ssize_t n = ::recv(fd_, into.data(), into.size(), 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(std::strerror(errno));
+    if (n < 0) return std::unexpected(from_errno(errno));
     return static_cast<std::size_t>(n);
   }
 }
@@ -64,27 +84,27 @@ PipePlaces default_pipe_places() {
 
 namespace {
 
-std::expected<PipeStream, std::string> connect_checked(const std::string& path, uid_t expected) {
+std::expected<PipeStream, LocalPipeError> connect_checked(const std::string& path, uid_t expected) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return std::unexpected("the pipe's name is too long");
+  if (path.size() >= sizeof address.sun_path) return std::unexpected(LocalPipeError::NameTooLong);
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   PipeStream s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!s.is_open()) return std::unexpected(std::strerror(errno));
+  if (!s.is_open()) return std::unexpected(LocalPipeError::Failed);
   if (::connect(s.native_handle(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return std::unexpected(std::strerror(errno));
+    return std::unexpected(from_errno(errno));
   // The peer's user as the kernel saw it when the server listened: whoever the other end claims to be is not
   // asked.
   ucred peer{};
   socklen_t size = sizeof peer;
   if (::getsockopt(s.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != expected)
-    return std::unexpected("access denied");
+    return std::unexpected(LocalPipeError::AccessDenied);
   return s;
 }
 
 }  // namespace
 
-std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& places) {
+std::expected<PipeStream, LocalPipeError> open_service_pipe(const PipePlaces& places) {
   auto pipe = connect_checked(places.service_socket, places.service_uid);
   if (!pipe) return pipe;
   const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(places.service_wait).count();
@@ -92,16 +112,16 @@ std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& place
                       .tv_usec = static_cast<suseconds_t>(wait % 1'000'000)};
   if (::setsockopt(pipe->native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
       ::setsockopt(pipe->native_handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
-    return std::unexpected(std::strerror(errno));
+    return std::unexpected(LocalPipeError::Failed);
   return pipe;
 }
 
-std::expected<PipeStream, std::string> open_helper_pipe(const PipePlaces& places, std::string_view name) {
+std::expected<PipeStream, LocalPipeError> open_helper_pipe(const PipePlaces& places, std::string_view name) {
   // Only the session's user may reach into the folder: nobody else can put a socket of the helper's name there.
   struct stat folder{};
-  if (::stat(places.helper_folder.c_str(), &folder) != 0) return std::unexpected(std::strerror(errno));
+  if (::stat(places.helper_folder.c_str(), &folder) != 0) return std::unexpected(from_errno(errno));
   if (!S_ISDIR(folder.st_mode) || folder.st_uid != places.helper_uid || (folder.st_mode & 077) != 0)
-    return std::unexpected("access denied");
+    return std::unexpected(LocalPipeError::AccessDenied);
   return connect_checked(places.helper_folder + "/" + std::string(name), places.helper_uid);
 }
 

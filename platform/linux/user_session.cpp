@@ -25,18 +25,18 @@ std::optional<std::chrono::milliseconds> time_since_last_input(const std::string
   return std::chrono::milliseconds(info->ms_since_user_input);
 }
 
-std::expected<void, std::string> lock_this_session(const std::string& program) {
+std::expected<void, SessionLockError> lock_this_session(const std::string& program) {
   std::string verb = "lock-session";
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), verb.data(), nullptr};
   pid_t pid = -1;
   if (const int e = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); e != 0) {
-    return std::unexpected("the session manager cannot be asked");
+    return std::unexpected(SessionLockError::CannotAsk);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected("the session manager cannot be asked");
+    if (errno != EINTR) return std::unexpected(SessionLockError::CannotAsk);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("the session manager refused");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(SessionLockError::Refused);
   return {};
 }
 

@@ -17,8 +17,8 @@ TEST(UserSession, IdleTimeFromTheDisplay) {
 
 TEST(UserSession, LockAnswersWhatTheSessionManagerSaid) {
   EXPECT_TRUE(lock_this_session("/bin/true").has_value());
-  EXPECT_EQ(lock_this_session("/bin/false"), std::unexpected("the session manager refused"));
-  EXPECT_EQ(lock_this_session("/no/such/program"), std::unexpected("the session manager cannot be asked"));
+  EXPECT_EQ(lock_this_session("/bin/false"), std::unexpected(SessionLockError::Refused));
+  EXPECT_EQ(lock_this_session("/no/such/program"), std::unexpected(SessionLockError::CannotAsk));
 }
 
 }  // namespace

@@ -300,11 +300,11 @@ class X11Clipboard final : public Clipboard {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Clipboard>, std::string> x11_clipboard(std::string display_name) {
+std::expected<std::unique_ptr<Clipboard>, DisplayOpenError> x11_clipboard(std::string display_name) {
   auto x = connect_x(display_name);
   if (!x) return std::unexpected(x.error());
   const xcb_query_extension_reply_t* e = xcb_get_extension_data(x->connection.get(), &xcb_xfixes_id);
-  if (!e || !e->present) return std::unexpected("the X server lacks XFIXES");
+  if (!e || !e->present) return std::unexpected(DisplayOpenError::NoXFixes);
   return std::make_unique<X11Clipboard>(std::move(*x), std::move(display_name));
 }
 

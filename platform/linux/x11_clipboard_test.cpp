@@ -17,7 +17,7 @@ class X11ClipboardTest : public ::testing::Test {
     x.emplace(Xvfb::start(640, 480));
     ASSERT_TRUE(*x) << "Xvfb did not start";
     auto c = x11_clipboard((*x)->name());
-    ASSERT_TRUE(c) << c.error();
+    ASSERT_TRUE(c) << text(c.error());
     clipboard = std::move(*c);
   }
 

@@ -69,15 +69,15 @@ class X11Duplicator final : public Duplicator {
     randr_notify_event_ = first_event(c, &xcb_randr_id) + XCB_RANDR_NOTIFY;
   }
 
-  std::expected<FrameResult, std::string> next_frame(std::chrono::milliseconds timeout) override {
+  std::expected<FrameResult, CaptureError> next_frame(std::chrono::milliseconds timeout) override {
     xcb_connection_t* c = x_.connection.get();
     const auto deadline = Clock::now() + timeout;
     // RandR sends no event when monitors are set or deleted, so the layout is also read now and then.
     if (Clock::now() - layout_checked_ >= layout_period) check_layout();
     for (;;) {
       take_events();
-      if (xcb_connection_has_error(c)) return std::unexpected("the X connection failed");
-      if (refused_) return std::unexpected("the X server refused a request (error " + std::to_string(*refused_) + ")");
+      if (xcb_connection_has_error(c)) return std::unexpected(CaptureError::ConnectionLost);
+      if (refused_) return std::unexpected(CaptureError::RequestRefused);
       if (lost_) return FrameResult::access_lost;
       if (dirty_ || cursor_changed_) break;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -87,7 +87,7 @@ class X11Duplicator final : public Duplicator {
     }
     bool updated = false;
     if (dirty_) {
-      if (auto r = capture(); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = capture(); !r) return std::unexpected(r.error());
       updated = true;
     }
     if (cursor_changed_) {
@@ -95,7 +95,7 @@ class X11Duplicator final : public Duplicator {
       updated = true;
     }
     if (follow_pointer()) updated = true;
-    if (xcb_connection_has_error(c)) return std::unexpected("the X connection failed");
+    if (xcb_connection_has_error(c)) return std::unexpected(CaptureError::ConnectionLost);
     return updated ? FrameResult::updated : FrameResult::unchanged;
   }
 
@@ -111,7 +111,7 @@ class X11Duplicator final : public Duplicator {
       if (e->response_type == 0) {
         // An error of a request sent without waiting for its answer (damage, cursor or RandR): the duplication
         // is no longer what it was set up to be.
-        refused_ = reinterpret_cast<const xcb_generic_error_t*>(e.get())->error_code;
+        refused_ = true;
       } else if (type == damage_event_) {
         const auto& d = *reinterpret_cast<const xcb_damage_notify_event_t*>(e.get());
         if (overlaps(area_, d.area)) dirty_ = true;
@@ -133,7 +133,7 @@ class X11Duplicator final : public Duplicator {
     if (!kept || !g || area_.x + area_.width > g->width || area_.y + area_.height > g->height) lost_ = true;
   }
 
-  std::expected<void, std::string> capture() {
+  std::expected<void, CaptureError> capture() {
     xcb_connection_t* c = x_.connection.get();
     // Damage before this point is in the image read next; damage after it raises a new event.
     xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
@@ -153,11 +153,11 @@ class X11Duplicator final : public Duplicator {
         lost_ = true;
         return {};
       }
-      return std::unexpected("the X server did not hand out the screen");
+      return std::unexpected(CaptureError::NoScreenImage);
     }
     const std::size_t pixels = std::size_t{w} * h;
     if (std::size_t{image->size} < pixels * 4 || shm_.size() < pixels * 4)
-      return std::unexpected("the X server's picture is smaller than the screen");
+      return std::unexpected(CaptureError::ImageTooSmall);
     picture_.width = w;
     picture_.height = h;
     picture_.pixels.resize(pixels * 4);
@@ -216,7 +216,7 @@ class X11Duplicator final : public Duplicator {
   bool dirty_ = true;
   bool cursor_changed_ = true;
   bool lost_ = false;
-  std::optional<std::uint8_t> refused_;  // the code of an X error the server sent
+  bool refused_ = false;  // the server sent an X error
   X11PixelLayout layout_;
   Clock::time_point layout_checked_ = Clock::now();
 };
@@ -229,7 +229,7 @@ class X11Desktop final : public Desktop {
 
   std::expected<std::unique_ptr<Duplicator>, OpenError> open_duplicator(std::optional<std::uint32_t> wanted) override {
     auto x = connect_x(name_);
-    if (!x) return std::unexpected(failed(x.error()));
+    if (!x) return std::unexpected(failed(std::string(text(x.error()))));
     xcb_connection_t* c = x->connection.get();
     struct Needed {
       xcb_extension_t* ext;

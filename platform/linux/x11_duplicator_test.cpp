@@ -41,7 +41,7 @@ class X11Capture : public ::testing::Test {
     while (std::chrono::steady_clock::now() < limit) {
       auto r = d.next_frame(20ms);
       if (!r) {
-        ADD_FAILURE() << r.error();
+        ADD_FAILURE() << text(r.error());
         return FrameResult::access_lost;
       }
       if (*r != FrameResult::unchanged) return *r;
@@ -72,7 +72,7 @@ TEST_F(X11Capture, StillScreenIsUnchangedAndADrawingIsAnUpdate) {
   ASSERT_EQ(next_change(*d), FrameResult::updated);
   for (int i = 0; i < 3; ++i) {
     auto r = d->next_frame(20ms);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << text(r.error());
     EXPECT_EQ(*r, FrameResult::unchanged);
   }
   Picture square{Bytes(32 * 32 * 4, 0xFF), 32, 32};

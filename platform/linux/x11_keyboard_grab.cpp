@@ -211,8 +211,8 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
 
 }  // namespace
 
-std::expected<std::unique_ptr<SystemKeyGrab>, std::string> x11_system_key_grab(std::string display_name,
-                                                                              SystemKeyCallbacks callbacks) {
+std::expected<std::unique_ptr<SystemKeyGrab>, DisplayOpenError> x11_system_key_grab(std::string display_name,
+                                                                                   SystemKeyCallbacks callbacks) {
   auto x = connect_x(display_name);
   if (!x) return std::unexpected(x.error());
   return std::make_unique<X11SystemKeyGrab>(std::move(*x), std::move(callbacks));

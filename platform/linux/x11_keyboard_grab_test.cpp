@@ -150,7 +150,7 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
   Seen seen;
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
-  ASSERT_TRUE(grab) << grab.error();
+  ASSERT_TRUE(grab) << text(grab.error());
 
   ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(other.id())}), 0);
   EXPECT_TRUE(someone_else_can_grab(x->name()));
@@ -198,7 +198,7 @@ TEST(SystemKeyGrab, ARefusedGrabIsReportedAndTriedAgainOnTheNextActivation) {
 
   Seen seen;
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
-  ASSERT_TRUE(grab) << grab.error();
+  ASSERT_TRUE(grab) << text(grab.error());
   activate(ours);
   ASSERT_TRUE(eventually([&] { return seen.report_count() >= 1; }));
   EXPECT_FALSE((*grab)->holding());

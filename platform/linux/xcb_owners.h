@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include "free_with.h"
+#include "varno/platform/display_open_error.h"
 
 namespace varno::platform {
 
@@ -29,13 +30,13 @@ struct XcbDisplay {
   xcb_screen_t* screen = nullptr;
 };
 
-[[nodiscard]] inline std::expected<XcbDisplay, std::string> connect_x(const std::string& name) {
+[[nodiscard]] inline std::expected<XcbDisplay, DisplayOpenError> connect_x(const std::string& name) {
   int screen_number = 0;
   XcbConnection c(xcb_connect(name.empty() ? nullptr : name.c_str(), &screen_number));
-  if (xcb_connection_has_error(c.get())) return std::unexpected("cannot connect to the X display");
+  if (xcb_connection_has_error(c.get())) return std::unexpected(DisplayOpenError::CannotConnect);
   auto it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return std::unexpected("the X display has no screen");
+  if (!it.rem) return std::unexpected(DisplayOpenError::NoScreen);
   return XcbDisplay{std::move(c), it.data};
 }
 

@@ -208,13 +208,13 @@ class XTestInjector final : public InputInjector {
 
 }  // namespace
 
-std::expected<std::unique_ptr<InputInjector>, std::string> xtest_injector(std::string display_name,
-                                                                         CapturedDisplay captured) {
+std::expected<std::unique_ptr<InputInjector>, DisplayOpenError> xtest_injector(std::string display_name,
+                                                                              CapturedDisplay captured) {
   auto x = connect_x(display_name);
   if (!x) return std::unexpected(x.error());
   xcb_connection_t* c = x->connection.get();
   const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, &xcb_test_id);
-  if (!e || !e->present) return std::unexpected("the X server lacks XTEST");
+  if (!e || !e->present) return std::unexpected(DisplayOpenError::NoXTest);
   return std::make_unique<XTestInjector>(std::move(*x), std::move(captured));
 }
 

@@ -45,7 +45,7 @@ class XTestInjection : public ::testing::Test {
 
   std::unique_ptr<InputInjector> injector(CapturedDisplay captured = {}) {
     auto i = xtest_injector((*x)->name(), std::move(captured));
-    EXPECT_TRUE(i) << (i ? "" : i.error());
+    EXPECT_TRUE(i) << (i ? "" : text(i.error()));
     return i ? std::move(*i) : nullptr;
   }
 

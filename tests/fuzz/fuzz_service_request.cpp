@@ -19,7 +19,7 @@ void require(bool ok) {
 class MemoryStream : public RequestStream {
  public:
   MemoryStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> into) override {
+  std::expected<std::size_t, platform::LocalPipeError> read_some(std::span<std::uint8_t> into) override {
     const std::size_t n = std::min(into.size(), size_ - at_);
     if (n > 0) std::memcpy(into.data(), data_ + at_, n);
     at_ += n;

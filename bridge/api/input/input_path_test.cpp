@@ -33,7 +33,7 @@ class InputPath : public ::testing::Test {
     window.emplace((*x)->name());
     ASSERT_TRUE(window->ok());
     auto injector = platform::xtest_injector((*x)->name(), {});
-    ASSERT_TRUE(injector) << injector.error();
+    ASSERT_TRUE(injector) << platform::text(injector.error());
     sharer_tasks.spawn(receive_input(peers.sharer_channels, true, {std::move(*injector), nullptr}));
     ASSERT_TRUE(peers.run(state->open_channel(*peers.viewer, viewer_tasks)).has_value());
   }

@@ -13,7 +13,8 @@ namespace varno {
 
 class SecureError {
  public:
-  enum class Kind : std::uint8_t { WrongSecret, Rejected, Protocol, Io, Crypto };
+  // The numbers are part of the type: never renumber or reuse one.
+  enum class Kind : std::uint8_t { WrongSecret = 0, Rejected = 1, Protocol = 2, Io = 3, Crypto = 4 };
 
   static SecureError wrong_secret() { return SecureError(Kind::WrongSecret); }
   static SecureError rejected() { return SecureError(Kind::Rejected); }

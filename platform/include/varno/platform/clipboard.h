@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "varno/platform/display_open_error.h"
+
 namespace varno::platform {
 
 class Clipboard {
@@ -24,6 +26,6 @@ class Clipboard {
 };
 
 // The CLIPBOARD selection of the X display with this name (empty: DISPLAY), served from a thread of its own.
-[[nodiscard]] std::expected<std::unique_ptr<Clipboard>, std::string> x11_clipboard(std::string display_name);
+[[nodiscard]] std::expected<std::unique_ptr<Clipboard>, DisplayOpenError> x11_clipboard(std::string display_name);
 
 }  // namespace varno::platform

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/display_info.h"
@@ -48,6 +49,24 @@ enum class FrameResult {
   access_lost,  // the duplication is no longer valid (the screen layout changed): open again
 };
 
+// Why a duplicator stopped working; open another.
+enum class CaptureError : std::uint8_t {
+  ConnectionLost,  // the connection to the display server failed
+  RequestRefused,  // the display server refused a request the duplication relies on
+  NoScreenImage,   // the display server did not hand out the screen's picture
+  ImageTooSmall,   // the picture handed out is smaller than the screen
+};
+
+[[nodiscard]] constexpr std::string_view text(CaptureError error) noexcept {
+  switch (error) {
+    case CaptureError::ConnectionLost: return "the X connection failed";
+    case CaptureError::RequestRefused: return "the X server refused a request";
+    case CaptureError::NoScreenImage: return "the X server did not hand out the screen";
+    case CaptureError::ImageTooSmall: return "the X server's picture is smaller than the screen";
+  }
+  return "the X connection failed";
+}
+
 struct OpenError {
   enum class Kind { access_denied, failed };
   Kind kind = Kind::failed;
@@ -59,7 +78,7 @@ class Duplicator {
   virtual ~Duplicator() = default;
 
   // Waits at most timeout for a change of the display's picture or pointer and takes it in.
-  [[nodiscard]] virtual std::expected<FrameResult, std::string> next_frame(std::chrono::milliseconds timeout) = 0;
+  [[nodiscard]] virtual std::expected<FrameResult, CaptureError> next_frame(std::chrono::milliseconds timeout) = 0;
 
   // The latest desktop image (BGRA, A 255): 0 × 0 and empty until the first one.
   virtual const Picture& picture() const noexcept = 0;

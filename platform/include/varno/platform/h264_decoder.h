@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "wire/bytes.h"
@@ -19,22 +19,43 @@ struct DecodedPicture {
   std::uint32_t height = 0;
 };
 
+// Why a frame could not be decoded, or a decoder not opened.
+enum class H264DecodeError : std::uint8_t {
+  FrameTooLarge,    // the frame is longer than the decoder takes
+  InvalidData,      // the frame is no H.264 the decoder can read
+  UnknownFormat,    // the decoded picture is not planar 4:2:0
+  PictureTooSmall,  // the decoded picture is smaller than the size it declares
+  OutOfMemory,
+  NoDecoder,        // the system has no H.264 decoder
+  Failed,           // any other failure of the decoder
+};
+
+[[nodiscard]] constexpr std::string_view text(H264DecodeError error) noexcept {
+  switch (error) {
+    case H264DecodeError::FrameTooLarge: return "frame too large";
+    case H264DecodeError::InvalidData: return "invalid data found when processing input";
+    case H264DecodeError::UnknownFormat: return "the decoder's picture has an unknown format";
+    case H264DecodeError::PictureTooSmall: return "the decoder's picture is smaller than its size";
+    case H264DecodeError::OutOfMemory: return "out of memory";
+    case H264DecodeError::NoDecoder: return "no H.264 decoder";
+    case H264DecodeError::Failed: return "the decoder failed";
+  }
+  return "the decoder failed";
+}
+
 class H264Decoder {
  public:
   virtual ~H264Decoder() = default;
 
   // Decodes one frame (an H.264 byte stream with start codes) and gives its pictures in output order: usually one,
   // possibly none. A failure leaves the decoder usable for the next frame.
-  [[nodiscard]] virtual std::expected<std::vector<DecodedPicture>, std::string> decode(ByteView frame) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<DecodedPicture>, H264DecodeError> decode(ByteView frame) = 0;
 
   // The same as decode for a frame that will not be shown: the frame is decoded (later frames may refer to it) but
   // its pictures are dropped without colour conversion.
-  [[nodiscard]] virtual std::expected<void, std::string> feed(ByteView frame) = 0;
+  [[nodiscard]] virtual std::expected<void, H264DecodeError> feed(ByteView frame) = 0;
 };
 
-// The text of a decoded picture that does not fit its own size.
-inline constexpr const char* picture_smaller_than_size = "the decoder's picture is smaller than its size";
-
-[[nodiscard]] std::expected<std::unique_ptr<H264Decoder>, std::string> open_h264_decoder();
+[[nodiscard]] std::expected<std::unique_ptr<H264Decoder>, H264DecodeError> open_h264_decoder();
 
 }  // namespace varno::platform

@@ -4,12 +4,32 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "wire/bytes.h"
 
 namespace varno::platform {
+
+// Why a picture could not be encoded, or an encoder not opened.
+enum class H264EncodeError : std::uint8_t {
+  WrongSize,        // the picture does not have the encoder's size
+  UnsupportedSize,  // the encoder cannot be opened for pictures of that size
+  NoEncoder,        // the system has no H.264 encoder
+  OutOfMemory,
+  Failed,           // any other failure of the encoder
+};
+
+[[nodiscard]] constexpr std::string_view text(H264EncodeError error) noexcept {
+  switch (error) {
+    case H264EncodeError::WrongSize: return "the picture does not match the encoder's size";
+    case H264EncodeError::UnsupportedSize: return "the encoder cannot take this picture size";
+    case H264EncodeError::NoEncoder: return "no H.264 encoder";
+    case H264EncodeError::OutOfMemory: return "out of memory";
+    case H264EncodeError::Failed: return "the encoder failed";
+  }
+  return "the encoder failed";
+}
 
 class H264Encoder {
  public:
@@ -21,8 +41,8 @@ class H264Encoder {
   // Encodes one NV12 picture of width × height × 3 / 2 bytes (luma plane, then interleaved U, V rows, both with
   // stride width). The result holds the access units the encoder produced, each an H.264 byte stream with start
   // codes and, at key frames, its parameter sets in-band. time_ms is the capture time; key_frame asks for an IDR.
-  [[nodiscard]] virtual std::expected<std::vector<Bytes>, std::string> encode(ByteView nv12, std::uint32_t time_ms,
-                                                                              bool key_frame) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<Bytes>, H264EncodeError> encode(ByteView nv12, std::uint32_t time_ms,
+                                                                                  bool key_frame) = 0;
 
   virtual std::uint32_t width() const noexcept = 0;
   virtual std::uint32_t height() const noexcept = 0;
@@ -30,10 +50,10 @@ class H264Encoder {
 };
 
 // Opens an encoder for pictures of exactly width × height (both even, at least 2) at the given mean bit rate, or
-// gives the failure's text.
-[[nodiscard]] std::expected<std::unique_ptr<H264Encoder>, std::string> open_h264_encoder(std::uint32_t width,
-                                                                                        std::uint32_t height,
-                                                                                        std::uint32_t bit_rate);
+// says why it cannot.
+[[nodiscard]] std::expected<std::unique_ptr<H264Encoder>, H264EncodeError> open_h264_encoder(std::uint32_t width,
+                                                                                            std::uint32_t height,
+                                                                                            std::uint32_t bit_rate);
 
 // Whether a change from current (taken as 1 when 0) to wanted moves the bit rate by more than 5 %.
 [[nodiscard]] bool bit_rate_moves(std::uint32_t current, std::uint32_t wanted) noexcept;

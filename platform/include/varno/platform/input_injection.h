@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "varno/platform/desktop_duplication.h"
+#include "varno/platform/display_open_error.h"
 
 namespace varno::platform {
 
@@ -57,8 +58,8 @@ class InputInjector {
 
 // An injector into the X display with this name (empty: DISPLAY) through XTest. Without a captured display,
 // positions map onto the primary display.
-[[nodiscard]] std::expected<std::unique_ptr<InputInjector>, std::string> xtest_injector(std::string display_name,
-                                                                                       CapturedDisplay captured);
+[[nodiscard]] std::expected<std::unique_ptr<InputInjector>, DisplayOpenError> xtest_injector(std::string display_name,
+                                                                                            CapturedDisplay captured);
 
 // The evdev key code of a keyboard-page usage (page 7 in the upper 16 bits): 0x04-0x47, 0x49-0x65 and
 // 0xE0-0xE7 are mapped; Pause and everything else give none.

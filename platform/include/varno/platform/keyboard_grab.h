@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "varno/platform/display_open_error.h"
+
 namespace varno::platform {
 
 class SystemKeyGrab {
@@ -29,7 +31,7 @@ struct SystemKeyCallbacks {
 };
 
 // Watches the active window of the X display with this name (empty: DISPLAY) on a thread of its own.
-[[nodiscard]] std::expected<std::unique_ptr<SystemKeyGrab>, std::string> x11_system_key_grab(
+[[nodiscard]] std::expected<std::unique_ptr<SystemKeyGrab>, DisplayOpenError> x11_system_key_grab(
     std::string display_name, SystemKeyCallbacks callbacks);
 
 }  // namespace varno::platform

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -13,6 +14,30 @@
 #include "wire/bytes.h"
 
 namespace varno::platform {
+
+// What went wrong on a local pipe.
+enum class LocalPipeError : std::uint8_t {
+  Closed,        // the stream is closed or shut down, or the other end went away
+  TimedOut,      // the other end did not answer within the stream's wait
+  AccessDenied,  // the folder or the peer belongs to another user than the one asked for
+  NotThere,      // no socket of that name, or nobody listens on it (yet)
+  NameTooLong,
+  TookNothing,   // a write moved no byte
+  Failed,        // any other failure of the system
+};
+
+[[nodiscard]] constexpr std::string_view text(LocalPipeError error) noexcept {
+  switch (error) {
+    case LocalPipeError::Closed: return "broken pipe";
+    case LocalPipeError::TimedOut: return "the pipe's other end did not answer in time";
+    case LocalPipeError::AccessDenied: return "access denied";
+    case LocalPipeError::NotThere: return "no such pipe";
+    case LocalPipeError::NameTooLong: return "the pipe's name is too long";
+    case LocalPipeError::TookNothing: return "the pipe took nothing";
+    case LocalPipeError::Failed: return "the pipe failed";
+  }
+  return "the pipe failed";
+}
 
 // A connected stream socket, closed when the owner goes.
 class PipeStream {
@@ -23,9 +48,9 @@ class PipeStream {
   ~PipeStream();
 
   // Writes every byte (interrupted writes are retried; a write of nothing is a failure).
-  [[nodiscard]] std::expected<void, std::string> write_all(ByteView bytes);
+  [[nodiscard]] std::expected<void, LocalPipeError> write_all(ByteView bytes);
   // Reads what is there, at most into.size() bytes; 0 at the end of the stream.
-  [[nodiscard]] std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> into);
+  [[nodiscard]] std::expected<std::size_t, LocalPipeError> read_some(std::span<std::uint8_t> into);
   // Ends both directions: a read or write blocked in another thread returns. The socket stays open until the
   // owner goes, so its number cannot be reused meanwhile.
   void shut_down() noexcept;
@@ -51,12 +76,12 @@ struct PipePlaces {
 // run as this process's user.
 [[nodiscard]] PipePlaces default_pipe_places();
 
-// Connects to the service; "access denied" when its peer is not the service's user. Reads and writes on it fail
+// Connects to the service; AccessDenied when its peer is not the service's user. Reads and writes on it fail
 // once they have waited for the places' service_wait.
-[[nodiscard]] std::expected<PipeStream, std::string> open_service_pipe(const PipePlaces& places);
+[[nodiscard]] std::expected<PipeStream, LocalPipeError> open_service_pipe(const PipePlaces& places);
 
-// Connects to the helper's socket of this name in the helper folder; "access denied" when the folder can be
+// Connects to the helper's socket of this name in the helper folder; AccessDenied when the folder can be
 // opened by others than the session's user or the peer is another user.
-[[nodiscard]] std::expected<PipeStream, std::string> open_helper_pipe(const PipePlaces& places, std::string_view name);
+[[nodiscard]] std::expected<PipeStream, LocalPipeError> open_helper_pipe(const PipePlaces& places, std::string_view name);
 
 }  // namespace varno::platform
