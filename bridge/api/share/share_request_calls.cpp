@@ -30,7 +30,7 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
   note_own_ask("waiting for request");
 
   auto request_wait = waiting->share.wait_for_request();
-  auto stop_wait = stop_requested_.wait();
+  auto stop_wait = stop_requested_->wait();
   auto ended = co_await (std::move(request_wait) || std::move(stop_wait));
   if (ended.index() == 1) {
     note_own_ask("waiting for request: cancelled");

@@ -16,13 +16,8 @@ net::awaitable<WaitOutcome<EndCode>> ViewerSession::wait_until_ended(std::shared
   co_return co_await std::move(wait);
 }
 
-net::awaitable<EndCode> ViewerSession::wait_until_ended() {
-  auto wait = parts.wait_until_ended({}, WaitSources::Order::random);
-  co_return std::get<0>(co_await std::move(wait));
-}
-
-net::awaitable<std::expected<void, SessionError>> ViewerSession::end(ViewerSession session, std::uint32_t reason) {
-  auto ended = SessionParts::end(std::move(session.parts), reason);
+net::awaitable<SessionResult<void>> ViewerSession::end(ViewerSession session, std::uint32_t reason) {
+  auto ended = RunningSession::end(std::move(session.parts), reason);
   co_return co_await std::move(ended);
 }
 
