@@ -14,7 +14,7 @@ using namespace net::experimental::awaitable_operators;
 
 namespace {
 
-std::string request_note(const std::expected<session::PendingRequest, session::SessionError>& request) {
+std::string request_note(const session::SessionResult<session::PendingRequest>& request) {
   if (!request) return "request: error Some(" + request.error().debug() + "), unlock None";
   return std::string("request: error None, unlock Some(") + (request->unlock ? "true" : "false") + ")";
 }

@@ -21,7 +21,7 @@ using namespace net::experimental::awaitable_operators;
 using fixture::SignalServer;
 using test::must;
 
-net::awaitable<std::expected<SharerSession, SessionError>> sharer_side(OpenShare share, FlowSettings settings) {
+net::awaitable<SessionResult<SharerSession>> sharer_side(OpenShare share, FlowSettings settings) {
   auto pending = must(co_await share.wait_for_request(), "wait for request");
   co_return co_await OpenShare::approve(std::move(share), std::move(pending), true, true, settings);
 }
