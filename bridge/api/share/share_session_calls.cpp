@@ -126,7 +126,9 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_fr
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto first = running->session.wait_for_first_frame({stop_requested_, video_sender_ended_, capture_gave_up_});
+  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
+  const std::array<std::shared_ptr<async::Wake>, 3> wakes{stop_requested_, video_sender_ended_, capture_gave_up_};
+  auto first = running->session.wait_for_first_frame(wakes);
   auto ended = co_await std::move(first);
   // The session's outcome, then the notices in the order they were given.
   if (auto* reported = std::get_if<session::SessionResult<void>>(&ended)) {
@@ -148,8 +150,9 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto end = running->session.wait_until_ended(
-      {stop_requested_, ending_for_update_, video_sender_ended_, capture_gave_up_});
+  const std::array<std::shared_ptr<async::Wake>, 4> wakes{stop_requested_, ending_for_update_, video_sender_ended_,
+                                                          capture_gave_up_};
+  auto end = running->session.wait_until_ended(wakes);
   auto ended = co_await std::move(end);
   // The session's end code, then the notices in the order they were given.
   if (const auto* code = std::get_if<session::EndCode>(&ended)) {

@@ -86,7 +86,9 @@ net::awaitable<WaitOutcome<SessionResult<void>>> SharerSession::wait_for_first_f
 }
 
 net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<async::Wake>, 4> wakes) {
-  auto wait = parts.wait_until_ended({wakes.begin(), wakes.end()}, WaitSources::Order::own_first);
+  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
+  std::vector<std::shared_ptr<async::Wake>> all(wakes.begin(), wakes.end());
+  auto wait = parts.wait_until_ended(std::move(all), WaitSources::Order::own_first);
   co_return co_await std::move(wait);
 }
 
