@@ -3,6 +3,7 @@
 // channel set return it. Its texts are short phrases for logs and developers; what a user reads comes from
 // the UI's own tables.
 #include <cstdint>
+#include <expected>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -85,5 +86,9 @@ class SessionError {
 
 // Writes debug(): for logs and test output.
 std::ostream& operator<<(std::ostream& out, const SessionError& error);
+
+// The outcome of a session operation.
+template <class T>
+using SessionResult = std::expected<T, SessionError>;
 
 }  // namespace varno::session

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 namespace varno::platform::test_support {
@@ -21,6 +22,17 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
   return out;
 }
 
+// This process's environment with DISPLAY naming `display`.
+std::vector<std::string> display_environment(const std::string& display) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("DISPLAY=")) continue;
+    out.emplace_back(*e);
+  }
+  out.push_back("DISPLAY=" + display);
+  return out;
+}
+
 }  // namespace
 
 std::optional<Xvfb> Xvfb::start(int width, int height) {
@@ -29,6 +41,9 @@ std::optional<Xvfb> Xvfb::start(int width, int height) {
   const std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
                                          std::to_string(width) + "x" + std::to_string(height) + "x24",
                                          "-nolisten", "tcp", "-noreset"};
+  // Made before the fork: the child of a process with threads may not allocate (another thread may have held the
+  // allocator's lock at the fork) and only execs.
+  auto args = c_argv(argv);
   const pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
@@ -39,7 +54,6 @@ std::optional<Xvfb> Xvfb::start(int width, int height) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
-    auto args = c_argv(argv);
     execvp("Xvfb", args.data());
     _exit(127);
   }
@@ -71,6 +85,10 @@ int Xvfb::run(const std::vector<std::string>& argv, const std::string& input, st
   int in[2], out[2] = {-1, -1};
   if (pipe2(in, O_CLOEXEC) != 0) return -1;
   if (output && pipe2(out, O_CLOEXEC) != 0) return -1;
+  // Made before the fork, as in start().
+  auto args = c_argv(argv);
+  const std::vector<std::string> environment = display_environment(name_);
+  auto env = c_argv(environment);
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -78,9 +96,7 @@ int Xvfb::run(const std::vector<std::string>& argv, const std::string& input, st
     // Without an output wanted, stdout is not a pipe: a program that stays in the background (xclip serving its
     // selection) would otherwise hold the pipe open.
     dup2(output ? out[1] : open("/dev/null", O_WRONLY), 1);
-    setenv("DISPLAY", name_.c_str(), 1);
-    auto args = c_argv(argv);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), env.data());
     _exit(127);
   }
   close(in[0]);

@@ -1,5 +1,4 @@
 // The viewer's access request, the wait for the session's end, leaving, and ordering an offered update.
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include "api/join/join_handle.h"
@@ -14,7 +13,6 @@
 namespace varno::api {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -73,11 +71,10 @@ net::awaitable<std::expected<void, ShareFailure>> JoinHandle::wait_until_ended()
   auto* running = std::get_if<ViewerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto end = running->session.wait_until_ended();
-  auto stop = stop_requested_->wait();
-  auto ended = co_await (std::move(end) || std::move(stop));
-  if (ended.index() == 1) co_return std::unexpected(ShareFailure::cancelled);
-  const session::EndCode code = std::get<0>(ended);
+  auto end = running->session.wait_until_ended(stop_requested_);
+  auto ended = co_await std::move(end);
+  if (std::holds_alternative<session::WokenBy>(ended)) co_return std::unexpected(ShareFailure::cancelled);
+  const session::EndCode code = std::get<session::EndCode>(ended);
   stop_side_tasks();
   // The session is over: it is let go without a message.
   (void)stage.take();

@@ -12,6 +12,7 @@ namespace net = boost::asio;
 using namespace boost::asio::experimental::awaitable_operators;
 using own_devices::OwnWatchEvent;
 using session::SessionError;
+using session::SessionResult;
 
 namespace {
 
@@ -41,11 +42,11 @@ net::awaitable<OwnWatch::Outcome> OwnWatch::next_event() {
   co_return std::move(std::get<1>(first));
 }
 
-net::awaitable<std::expected<void, SessionError>> OwnWatch::decline(std::string ask_id) {
+net::awaitable<SessionResult<void>> OwnWatch::decline(std::string ask_id) {
   for (;;) {
     if (declines_->closed()) co_return std::unexpected(SessionError::disconnected());
     std::string copy = ask_id;
-    if (declines_->try_push(std::move(copy))) co_return std::expected<void, SessionError>{};
+    if (declines_->try_push(std::move(copy))) co_return SessionResult<void>{};
     // Full, and no call takes from the queue: this one sends what waits, then queues its own.
     if (auto held = inner_.try_lock()) {
       if (!session_) co_return std::unexpected(SessionError::disconnected());
@@ -56,7 +57,7 @@ net::awaitable<std::expected<void, SessionError>> OwnWatch::decline(std::string 
     auto room = declines_->push(ask_id);
     auto pause = async::sleep_for(room_check);
     auto first = co_await (std::move(room) || std::move(pause));
-    if (first.index() == 0 && std::get<0>(first)) co_return std::expected<void, SessionError>{};
+    if (first.index() == 0 && std::get<0>(first)) co_return SessionResult<void>{};
   }
 }
 

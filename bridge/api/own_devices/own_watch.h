@@ -29,7 +29,7 @@ class OwnWatch {
   // Queues the decline of an ask; it goes out from within the waiting (or next) next_event call. When the queue
   // is full and no call is waiting, it is sent from here, so a decline never waits for a call that may not
   // come. Disconnected once the watch is closed.
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, session::SessionError>> decline(std::string ask_id);
+  [[nodiscard]] boost::asio::awaitable<session::SessionResult<void>> decline(std::string ask_id);
   // Ends a waiting call, then drops the connection; nothing is sent first. Closing again does nothing.
   [[nodiscard]] boost::asio::awaitable<void> close();
 

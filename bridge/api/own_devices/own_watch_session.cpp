@@ -8,6 +8,7 @@ namespace net = boost::asio;
 namespace v1 = rendezvous::v1;
 using namespace boost::asio::experimental::awaitable_operators;
 using session::SessionError;
+using session::SessionResult;
 
 namespace {
 
@@ -20,7 +21,7 @@ OwnWatchSession::OwnWatchSession(session::SignalConnection connection)
 
 OwnWatchSession::~OwnWatchSession() { declines_->close(); }
 
-net::awaitable<std::expected<std::unique_ptr<OwnWatchSession>, SessionError>> OwnWatchSession::open(
+net::awaitable<SessionResult<std::unique_ptr<OwnWatchSession>>> OwnWatchSession::open(
     std::string server_url, session::HelloIdentity identity, bool can_be_asked) {
   auto connecting = session::SignalConnection::connect(std::move(server_url), std::move(identity));
   auto connection = co_await std::move(connecting);
@@ -31,19 +32,19 @@ net::awaitable<std::expected<std::unique_ptr<OwnWatchSession>, SessionError>> Ow
   co_return std::unique_ptr<OwnWatchSession>(new OwnWatchSession(std::move(*connection)));
 }
 
-std::expected<void, SessionError> OwnWatchSession::send_decline(std::string ask_id) {
+SessionResult<void> OwnWatchSession::send_decline(std::string ask_id) {
   v1::DeclineOwnAsk decline;
   decline.set_ask_id(std::move(ask_id));
   return connection_.send(std::move(decline));
 }
 
-std::expected<void, SessionError> OwnWatchSession::send_queued_declines() {
+SessionResult<void> OwnWatchSession::send_queued_declines() {
   for (auto& ask_id : declines_->take_all())
     if (auto sent = send_decline(std::move(ask_id)); !sent) return sent;
   return {};
 }
 
-net::awaitable<std::expected<OwnWatchEvent, SessionError>> OwnWatchSession::next_event() {
+net::awaitable<SessionResult<OwnWatchEvent>> OwnWatchSession::next_event() {
   for (;;) {
     if (auto sent = send_queued_declines(); !sent) co_return std::unexpected(sent.error());
     // Only the connection's wait takes anything: the queue is merely looked at, so the branch that loses the

@@ -40,8 +40,8 @@ using OwnWatchEvent = std::variant<DevicesOnline, DeviceAsked, DeviceNotice>;
 class OwnWatchSession {
  public:
   // Connects, sends WatchOwnDevices and answers without waiting for a reply.
-  [[nodiscard]] static boost::asio::awaitable<std::expected<std::unique_ptr<OwnWatchSession>, session::SessionError>>
-  open(std::string server_url, session::HelloIdentity identity, bool can_be_asked);
+  [[nodiscard]] static boost::asio::awaitable<session::SessionResult<std::unique_ptr<OwnWatchSession>>> open(
+      std::string server_url, session::HelloIdentity identity, bool can_be_asked);
   // Closes the connection and the decline queue: later declines fail.
   ~OwnWatchSession();
 
@@ -50,14 +50,14 @@ class OwnWatchSession {
 
   // The next piece of news, sending every queued decline meanwhile. An Error of the server and bodies of other
   // kinds are passed over; a failed decline send or a broken connection is the failure.
-  [[nodiscard]] boost::asio::awaitable<std::expected<OwnWatchEvent, session::SessionError>> next_event();
+  [[nodiscard]] boost::asio::awaitable<session::SessionResult<OwnWatchEvent>> next_event();
 
   // Sends every queued decline at once (sending never waits).
-  [[nodiscard]] std::expected<void, session::SessionError> send_queued_declines();
+  [[nodiscard]] session::SessionResult<void> send_queued_declines();
 
  private:
   explicit OwnWatchSession(session::SignalConnection connection);
-  [[nodiscard]] std::expected<void, session::SessionError> send_decline(std::string ask_id);
+  [[nodiscard]] session::SessionResult<void> send_decline(std::string ask_id);
 
   session::SignalConnection connection_;
   std::shared_ptr<DeclineQueue> declines_;

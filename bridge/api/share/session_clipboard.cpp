@@ -5,11 +5,11 @@
 
 namespace varno::api {
 
-SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor, const session::SessionParts& parts) {
-  SessionClipboard pieces{.gate = parts.clipboard,
-                          .control = parts.control_sender,
-                          .writer = std::make_shared<clipboard::ClipboardWriter>(parts.connection, parts.clipboard),
-                          .reader = std::make_shared<clipboard::ClipboardReader>(parts.channels, parts.clipboard),
+SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor, const session::RunningSession& session) {
+  SessionClipboard pieces{.gate = session.clipboard,
+                          .control = session.control_sender,
+                          .writer = std::make_shared<clipboard::ClipboardWriter>(session.connection, session.clipboard),
+                          .reader = std::make_shared<clipboard::ClipboardReader>(session.channels, session.clipboard),
                           .following = nullptr};
   auto desktop = platform::x11_clipboard("");
   if (!desktop) {
@@ -18,7 +18,7 @@ SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor, 
   }
   pieces.following = clipboard::ClipboardSync::start(
       std::move(executor),
-      clipboard::ClipboardParts{.writer = pieces.writer, .channels = parts.channels, .gate = parts.clipboard,
+      clipboard::ClipboardParts{.writer = pieces.writer, .channels = session.channels, .gate = session.clipboard,
                                 .clipboard = std::shared_ptr<platform::Clipboard>(std::move(*desktop))});
   return pieces;
 }

@@ -9,7 +9,7 @@
 #include "api/clipboard/clipboard_reader.h"
 #include "api/clipboard/clipboard_sync.h"
 #include "api/clipboard/clipboard_writer.h"
-#include "session/running/session_parts.h"
+#include "session/running/running_session.h"
 
 namespace varno::api {
 
@@ -24,6 +24,6 @@ struct SessionClipboard {
 
 // Makes the pieces over the session's channels and starts following on `executor`.
 [[nodiscard]] SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor,
-                                                       const session::SessionParts& parts);
+                                                       const session::RunningSession& session);
 
 }  // namespace varno::api

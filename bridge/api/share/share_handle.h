@@ -120,8 +120,8 @@ class ShareHandle {
   const session::CodeRequester code_requests_;
 
   // Single stored wake-ups: a notice given while nobody waits ends the next wait.
-  async::Wake stop_requested_;
-  async::Wake ending_for_update_;
+  std::shared_ptr<async::Wake> stop_requested_ = std::make_shared<async::Wake>();
+  std::shared_ptr<async::Wake> ending_for_update_ = std::make_shared<async::Wake>();
   std::shared_ptr<async::Wake> video_sender_ended_ = std::make_shared<async::Wake>();
   std::shared_ptr<async::Wake> capture_gave_up_ = std::make_shared<async::Wake>();
   // Wakes a withdrawal wait; `decided` says whether a decision was taken.

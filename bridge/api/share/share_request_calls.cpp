@@ -14,7 +14,7 @@ using namespace net::experimental::awaitable_operators;
 
 namespace {
 
-std::string request_note(const std::expected<session::PendingRequest, session::SessionError>& request) {
+std::string request_note(const session::SessionResult<session::PendingRequest>& request) {
   if (!request) return "request: error Some(" + request.error().debug() + "), unlock None";
   return std::string("request: error None, unlock Some(") + (request->unlock ? "true" : "false") + ")";
 }
@@ -30,7 +30,7 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
   note_own_ask("waiting for request");
 
   auto request_wait = waiting->share.wait_for_request();
-  auto stop_wait = stop_requested_.wait();
+  auto stop_wait = stop_requested_->wait();
   auto ended = co_await (std::move(request_wait) || std::move(stop_wait));
   if (ended.index() == 1) {
     note_own_ask("waiting for request: cancelled");

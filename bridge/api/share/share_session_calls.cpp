@@ -1,6 +1,5 @@
 // The sharer's decision and its running session: approving, the waits for the first frame and the end, and the
 // two ways to end it.
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <array>
@@ -19,7 +18,6 @@
 namespace varno::api {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -128,18 +126,16 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_fr
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto first = running->session.wait_for_first_frame();
-  auto stop = stop_requested_.wait();
-  auto sender = video_sender_ended_->wait();
-  auto capture = capture_gave_up_->wait();
-  auto ended = co_await (std::move(first) || std::move(stop) || std::move(sender) || std::move(capture));
-  // The session's outcome, then the notices in the order of the race.
-  switch (ended.index()) {
-    case 0: {
-      auto reported = std::get<0>(std::move(ended));
-      if (!reported) co_return std::unexpected(share_session_failure(reported.error()));
-      co_return std::expected<void, ShareFailure>{};
-    }
+  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
+  const std::array<std::shared_ptr<async::Wake>, 3> wakes{stop_requested_, video_sender_ended_, capture_gave_up_};
+  auto first = running->session.wait_for_first_frame(wakes);
+  auto ended = co_await std::move(first);
+  // The session's outcome, then the notices in the order they were given.
+  if (auto* reported = std::get_if<session::SessionResult<void>>(&ended)) {
+    if (!*reported) co_return std::unexpected(share_session_failure(reported->error()));
+    co_return std::expected<void, ShareFailure>{};
+  }
+  switch (std::get<session::WokenBy>(ended).number) {
     case 1: co_return std::unexpected(ShareFailure::cancelled);
     case 2: co_return std::unexpected(ShareFailure::network);
     default: {
@@ -154,22 +150,18 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  auto end = running->session.wait_until_ended();
-  auto stop = stop_requested_.wait();
-  auto update = ending_for_update_.wait();
-  auto sender = video_sender_ended_->wait();
-  auto capture = capture_gave_up_->wait();
-  auto ended = co_await (std::move(end) || std::move(stop) || std::move(update) || std::move(sender) ||
-                         std::move(capture));
-  // The session's end code, then the notices in the order of the race.
-  switch (ended.index()) {
-    case 0: {
-      const session::EndCode code = std::get<0>(ended);
-      tear_down_side_tasks();
-      // The session is over: it is let go without a message.
-      (void)stage.take();
-      co_return ended_with(code);
-    }
+  const std::array<std::shared_ptr<async::Wake>, 4> wakes{stop_requested_, ending_for_update_, video_sender_ended_,
+                                                          capture_gave_up_};
+  auto end = running->session.wait_until_ended(wakes);
+  auto ended = co_await std::move(end);
+  // The session's end code, then the notices in the order they were given.
+  if (const auto* code = std::get_if<session::EndCode>(&ended)) {
+    tear_down_side_tasks();
+    // The session is over: it is let go without a message.
+    (void)stage.take();
+    co_return ended_with(*code);
+  }
+  switch (std::get<session::WokenBy>(ended).number) {
     case 1: co_return std::unexpected(ShareFailure::cancelled);
     case 2: co_return std::unexpected(ShareFailure::updating);
     case 3: co_return std::unexpected(ShareFailure::network);
@@ -182,12 +174,12 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::stop() {
   note_own_ask("share stop");
-  stop_requested_.notify_one();
+  stop_requested_->notify_one();
   decide();
   auto stage = co_await stage_.lock();
   tear_down_side_tasks();
   SharerStage taken = stage.take();
-  std::expected<void, session::SessionError> ended;
+  session::SessionResult<void> ended;
   if (auto* waiting = std::get_if<SharerWaiting>(&taken)) {
     ended = std::move(waiting->share).withdraw();
   } else if (auto* requested = std::get_if<SharerRequested>(&taken)) {
@@ -201,7 +193,7 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::stop() {
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::end_for_update() {
-  ending_for_update_.notify_one();
+  ending_for_update_->notify_one();
   auto stage = co_await stage_.lock();
   SharerStage taken = stage.take();
   auto* running = std::get_if<SharerRunning>(&taken);

@@ -16,8 +16,8 @@ namespace net = boost::asio;
 
 namespace {
 
-net::awaitable<std::expected<session::OpenShare, session::SessionError>> register_with(
-    ShareStart start, std::optional<session::ShareAsk> ask) {
+net::awaitable<session::SessionResult<session::OpenShare>> register_with(ShareStart start,
+                                                                         std::optional<session::ShareAsk> ask) {
   auto identity = install::hello_identity(start.access_token, start.me.app_version, start.platform);
   session::SignalSettings settings;
   auto registration = session::register_share(std::move(start.server_url), std::move(identity), std::move(settings),

@@ -16,8 +16,7 @@ constexpr std::int32_t view_and_control = 2;
 
 // The server's grant of the session of `join_id`. Messages of other joins are dropped with everything else: a
 // second viewer who leaves while this one is being let in must not end this approval.
-net::awaitable<std::expected<v1::SessionGrant, SessionError>> wait_for_grant(SignalConnection& signal,
-                                                                            std::string join_id) {
+net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection& signal, std::string join_id) {
   for (;;) {
     auto message = co_await signal.receive();
     if (!message) co_return std::unexpected(std::move(message.error()));
@@ -46,9 +45,9 @@ share::v1::ControlMessage welcome(std::int32_t permission, const ClipboardGate& 
 }
 
 // What approval needs of the share, which is released before the session is set up.
-net::awaitable<std::expected<SharerSession, SessionError>> set_up_session(SignalConnection signal, Displays displays,
-                                                                          PendingRequest request, bool control,
-                                                                          bool clipboard, FlowSettings settings) {
+net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection signal, Displays displays,
+                                                            PendingRequest request, bool control, bool clipboard,
+                                                            FlowSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   ClipboardGate gate(control, request.viewer_minor >= 2, clipboard);
   const std::int32_t permission = control ? view_and_control : view_only;
@@ -95,9 +94,8 @@ namespace varno::session::inline sharing {
 
 namespace net = boost::asio;
 
-net::awaitable<std::expected<SharerSession, SessionError>> OpenShare::approve(OpenShare share, PendingRequest request,
-                                                                              bool control, bool clipboard,
-                                                                              FlowSettings settings) {
+net::awaitable<SessionResult<SharerSession>> OpenShare::approve(OpenShare share, PendingRequest request, bool control,
+                                                                bool clipboard, FlowSettings settings) {
   Displays displays{share.displays_, share.shown_display_};
   SignalConnection signal = std::move(share).take_connection();
   {

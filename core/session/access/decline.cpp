@@ -6,7 +6,7 @@ namespace {
 constexpr std::int32_t declined_reason = 2;
 }  // namespace
 
-std::expected<void, SessionError> decline(OpenShare& share, const PendingRequest& request) {
+SessionResult<void> decline(OpenShare& share, const PendingRequest& request) {
   share::v1::ControlMessage refusal;
   refusal.mutable_reject()->set_reason(declined_reason);
   if (auto sent = share.connection().send_to_peer(*request.session, request.join_id, refusal); !sent) return sent;

@@ -9,6 +9,6 @@ namespace varno::session::inline access {
 
 // Sends the viewer Reject with reason 2 (declined) through the server, then refuses the join on the server,
 // which counts against its route. The first failure ends it.
-[[nodiscard]] std::expected<void, SessionError> decline(OpenShare& share, const PendingRequest& request);
+[[nodiscard]] SessionResult<void> decline(OpenShare& share, const PendingRequest& request);
 
 }  // namespace varno::session::access

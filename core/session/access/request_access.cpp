@@ -38,9 +38,8 @@ share::v1::ControlMessage access_request(const PeerInfo& me, const std::optional
 
 // The server's grant of this join's session, or the refusal that the sharer's leaving stands for. Messages of
 // other joins change nothing.
-net::awaitable<std::expected<v1::SessionGrant, SessionError>> wait_for_grant(SignalConnection& signal,
-                                                                            SecureSession& session,
-                                                                            std::string join_id) {
+net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection& signal, SecureSession& session,
+                                                               std::string join_id) {
   SessionError refusal = SessionError::declined();
   for (;;) {
     auto message = co_await signal.receive();
@@ -62,9 +61,8 @@ Displays displays_of(const share::v1::Welcome& welcome) {
   return displays;
 }
 
-net::awaitable<std::expected<ViewerSession, SessionError>> run_request(JoinedShare joined, PeerInfo me,
-                                                                       std::optional<Unlock> unlock,
-                                                                       FlowSettings settings) {
+net::awaitable<SessionResult<ViewerSession>> run_request(JoinedShare joined, PeerInfo me, std::optional<Unlock> unlock,
+                                                         FlowSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   if (unlock && joined.sharer_minor < first_minor_with_unlock)
     co_return std::unexpected(SessionError::update_required());

@@ -359,8 +359,7 @@ TEST(SessionFlow, NoFirstFrameReportGivesTheReservationBack) {
     auto parties = co_await test::let_in(server, Road{}, settings);
     auto frame_wakes = test::idle_wakes<3>();
     const auto first_frame = co_await parties.sharer.wait_for_first_frame(frame_wakes);
-    EXPECT_EQ(first_frame, (WaitOutcome<std::expected<void, SessionError>>(
-                               std::unexpected(SessionError::first_frame_timeout()))));
+    EXPECT_EQ(first_frame, (WaitOutcome<SessionResult<void>>(std::unexpected(SessionError::first_frame_timeout()))));
     const std::function<bool()> released_one = [&] {
       return !server.received_of(v1::Envelope::kReleaseReservation).empty();
     };

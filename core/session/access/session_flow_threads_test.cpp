@@ -21,7 +21,7 @@ using namespace net::experimental::awaitable_operators;
 using fixture::SignalServer;
 using test::must;
 
-net::awaitable<std::expected<SharerSession, SessionError>> sharer_side(OpenShare share, FlowSettings settings) {
+net::awaitable<SessionResult<SharerSession>> sharer_side(OpenShare share, FlowSettings settings) {
   auto pending = must(co_await share.wait_for_request(), "wait for request");
   co_return co_await OpenShare::approve(std::move(share), std::move(pending), true, true, settings);
 }
@@ -74,7 +74,8 @@ TEST(SessionFlowThreads, TheWholeRoadOnSeveralThreads) {
     net::co_spawn(net::make_strand(io), test::then_settle(whole_road(io, server)),
                   [&done](std::exception_ptr failure) { done.set_value(failure); });
     auto finished = done.get_future();
-    const bool in_time = finished.wait_for(8s) == std::future_status::ready;
+    // Only catches a road that never ends: a sanitised build on a busy machine takes several seconds.
+    const bool in_time = finished.wait_for(60s) == std::future_status::ready;
     EXPECT_TRUE(in_time) << "the road did not end in time";
     io.stop();
     for (auto& thread : threads) thread.join();

@@ -13,7 +13,7 @@ void push_hex(ByteView bytes, std::string& out) {
   }
 }
 
-std::expected<std::string, SessionError> random_hex(std::size_t byte_count, const RandomSource& source) {
+SessionResult<std::string> random_hex(std::size_t byte_count, const RandomSource& source) {
   std::string text;
   if (byte_count == 0) return text;
   Bytes drawn(byte_count);

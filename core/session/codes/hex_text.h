@@ -14,7 +14,6 @@ namespace varno::session::inline codes {
 void push_hex(ByteView bytes, std::string& out);
 
 // `byte_count` random bytes as 2 × byte_count hexadecimal digits; no byte is drawn for a count of 0.
-[[nodiscard]] std::expected<std::string, SessionError> random_hex(std::size_t byte_count,
-                                                                  const RandomSource& source = system_random);
+[[nodiscard]] SessionResult<std::string> random_hex(std::size_t byte_count, const RandomSource& source = system_random);
 
 }  // namespace varno::session::codes

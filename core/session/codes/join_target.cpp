@@ -21,12 +21,12 @@ std::string join_prefix(std::string_view site_address) {
   return prefix;
 }
 
-std::expected<JoinTarget, SessionError> parse_join_target(std::string_view text, std::string_view join_prefix) {
+SessionResult<JoinTarget> parse_join_target(std::string_view text, std::string_view join_prefix) {
   if (text.find("://") != std::string_view::npos) return parse_join_link(text, join_prefix);
   return parse_join_code(text);
 }
 
-std::expected<JoinTarget, SessionError> parse_join_link(std::string_view text, std::string_view join_prefix) {
+SessionResult<JoinTarget> parse_join_link(std::string_view text, std::string_view join_prefix) {
   text = trim_unicode_space(text);
   if (!text.starts_with(join_prefix)) return std::unexpected(SessionError::invalid_target());
   text.remove_prefix(join_prefix.size());
@@ -37,7 +37,7 @@ std::expected<JoinTarget, SessionError> parse_join_link(std::string_view text, s
   return JoinLink{std::string(text.substr(0, hash)), std::string(text.substr(hash + 1))};
 }
 
-std::expected<JoinTarget, SessionError> parse_join_code(std::string_view text) {
+SessionResult<JoinTarget> parse_join_code(std::string_view text) {
   std::string digits;
   while (!text.empty()) {
     if (const auto space = leading_space_len(text); space > 0) {

@@ -44,13 +44,11 @@ using JoinTarget = std::variant<JoinLink, JoinCode, JoinOwnDevice>;
 [[nodiscard]] std::string join_prefix(std::string_view site_address);
 
 // A text holding "://" anywhere is read as a link, anything else as a code.
-[[nodiscard]] std::expected<JoinTarget, SessionError> parse_join_target(std::string_view text,
-                                                                        std::string_view join_prefix);
+[[nodiscard]] SessionResult<JoinTarget> parse_join_target(std::string_view text, std::string_view join_prefix);
 // White space around the link is ignored; the prefix must match byte for byte, and both the session id and the
 // secret (everything after the first "#") must be non-empty.
-[[nodiscard]] std::expected<JoinTarget, SessionError> parse_join_link(std::string_view text,
-                                                                      std::string_view join_prefix);
+[[nodiscard]] SessionResult<JoinTarget> parse_join_link(std::string_view text, std::string_view join_prefix);
 // White space anywhere is ignored; every other character must be an ASCII digit, 9 or 12 of them.
-[[nodiscard]] std::expected<JoinTarget, SessionError> parse_join_code(std::string_view text);
+[[nodiscard]] SessionResult<JoinTarget> parse_join_code(std::string_view text);
 
 }  // namespace varno::session::codes

@@ -55,7 +55,7 @@ bool hkdf_sha256(ByteView key_material, ByteView salt, ByteView info, std::span<
 
 }  // namespace
 
-std::expected<DeviceKey, SessionError> new_key(const RandomSource& source) {
+SessionResult<DeviceKey> new_key(const RandomSource& source) {
   start_sodium();
   DeviceKey key;
   if (auto got = draw_random(key.private_key.bytes, source); !got) return std::unexpected(std::move(got.error()));
@@ -63,15 +63,14 @@ std::expected<DeviceKey, SessionError> new_key(const RandomSource& source) {
   return key;
 }
 
-std::expected<PublicKey, SessionError> public_key(ByteView private_key) {
+SessionResult<PublicKey> public_key(ByteView private_key) {
   if (private_key.size() != 32) return std::unexpected(SessionError::protocol("a device key is 32 bytes"));
   start_sodium();
   const Key32 own(private_key.first<32>());
   return public_of(own);
 }
 
-std::expected<std::string, SessionError> derive_secret(std::span<const std::uint8_t, 64> input, Role role,
-                                                      ByteView session_id) {
+SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role, ByteView session_id) {
   start_sodium();
   // Both working copies are wiped when they go out of scope, on every path.
   const Key32 own_private(input.first<32>());

@@ -19,7 +19,7 @@ bool system_random(std::span<std::uint8_t> out) {
   return true;
 }
 
-std::expected<void, SessionError> draw_random(std::span<std::uint8_t> out, const RandomSource& source) {
+SessionResult<void> draw_random(std::span<std::uint8_t> out, const RandomSource& source) {
   if (!source(out)) return std::unexpected(SessionError::protocol("no system randomness"));
   return {};
 }

@@ -17,7 +17,6 @@ using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
 [[nodiscard]] bool system_random(std::span<std::uint8_t> out);
 
 // Fills `out` from the source; a failing source gives Protocol "no system randomness".
-[[nodiscard]] std::expected<void, SessionError> draw_random(std::span<std::uint8_t> out,
-                                                            const RandomSource& source = system_random);
+[[nodiscard]] SessionResult<void> draw_random(std::span<std::uint8_t> out, const RandomSource& source = system_random);
 
 }  // namespace varno::session::codes

@@ -5,8 +5,7 @@
 
 namespace varno::session::inline codes {
 
-std::expected<std::string, SessionError> ShareRoutes::code_from_prefix(std::string_view prefix,
-                                                                       const RandomSource& source) {
+SessionResult<std::string> ShareRoutes::code_from_prefix(std::string_view prefix, const RandomSource& source) {
   const bool digits_only = std::ranges::all_of(prefix, [](char c) { return c >= '0' && c <= '9'; });
   if ((prefix.size() != 4 && prefix.size() != 5) || !digits_only) {
     return std::unexpected(SessionError::protocol("a code prefix of the wrong shape"));

@@ -34,7 +34,17 @@ v1::ControlMessage first_frame() {
   return m;
 }
 
-// The viewer's end of the control channel writes; the sharer's end is read by a receiver whose targets are
+// Reads the channel to its end as the session's reading task does, and gives the session's end code.
+EndCode read_to_end(ChannelPeers& p, MessageReader reader, std::shared_ptr<ControlTargets> targets,
+                    std::shared_ptr<PeerEvents> events) {
+  return p.run([](MessageReader r, std::shared_ptr<ControlTargets> t,
+                  std::shared_ptr<PeerEvents> e) -> boost::asio::awaitable<EndCode> {
+    co_await receive_control(std::move(r), std::move(t), e);
+    co_return e->end_code().value_or(99);
+  }(std::move(reader), std::move(targets), std::move(events)));
+}
+
+// The viewer's end of the control channel writes; the sharer's end is read by a reading task whose targets are
 // the viewer's kind, so that UpdateOffered leaves a visible mark.
 struct ControlPeers {
   ControlPeers() {
@@ -45,7 +55,7 @@ struct ControlPeers {
     EXPECT_TRUE(accepted.has_value());
     targets->side = SessionSide::viewer;
     targets->update_offer = std::make_shared<UpdateOffer>();
-    receiver.emplace(p.io.get_executor(), std::move(*accepted).into_reader(), targets);
+    reader.emplace(std::move(*accepted).into_reader());
   }
 
   void send(const v1::ControlMessage& message) {
@@ -53,13 +63,16 @@ struct ControlPeers {
   }
   void send_raw(Bytes bytes) { EXPECT_TRUE(p.run(writer->write(std::move(bytes))).has_value()); }
 
+  EndCode read_to_end() { return control::read_to_end(p, std::move(*reader), targets, events); }
+
   ChannelPeers p;
   std::optional<RecordWriter> writer;
   std::shared_ptr<ControlTargets> targets = std::make_shared<ControlTargets>();
-  std::optional<ControlReceiver> receiver;
+  std::shared_ptr<PeerEvents> events = std::make_shared<PeerEvents>();
+  std::optional<MessageReader> reader;
 };
 
-TEST(ControlReceiver, SessionFormEndsWithTheCloseReason) {
+TEST(ControlReceiver, EndsWithTheCloseReason) {
   struct Case {
     std::int32_t reason;
     std::uint8_t end;
@@ -70,37 +83,30 @@ TEST(ControlReceiver, SessionFormEndsWithTheCloseReason) {
     peers.send(offered("2.0.1"));
     peers.send(close_with(c.reason));
     peers.send(offered("never read"));
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), c.end);
+    EXPECT_EQ(peers.read_to_end(), c.end);
     EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.1");
+    // A Close before any report is the viewer leaving, for the first-frame wait.
+    EXPECT_EQ(peers.events->first_frame(), std::unexpected(SessionError::peer_left()));
   }
 }
 
-TEST(ControlReceiver, SessionFormEndsWithZeroWhenReadingFails) {
+TEST(ControlReceiver, EndsWithZeroWhenReadingFails) {
   ControlPeers peers;
   peers.writer.reset();  // the channel ends
-  EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 0);
+  EXPECT_EQ(peers.read_to_end(), 0);
+  EXPECT_FALSE(peers.events->first_frame()->has_value());
 }
 
-TEST(ControlReceiver, FirstFrameFormWaitsForTheReport) {
+TEST(ControlReceiver, RecordsTheFirstFrameReportAndReadsOn) {
   ControlPeers peers;
   peers.send(offered("2.0.1"));
   peers.send(first_frame());
   peers.send(offered("2.0.2"));
   peers.send(close_with(2));
-  EXPECT_TRUE(peers.p.run(peers.receiver->run_until_first_frame()).has_value());
-  EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.1");
-  // The session form goes on reading the same channel.
-  EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 2);
+  EXPECT_EQ(peers.read_to_end(), 2);
+  // The report came before the Close: the exchange succeeded, and the messages after it took effect too.
+  EXPECT_TRUE(peers.events->first_frame()->has_value());
   EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.2");
-}
-
-TEST(ControlReceiver, FirstFrameFormEndsWithPeerLeftAtAnyClose) {
-  for (std::int32_t reason : {0, 3, 9}) {
-    SCOPED_TRACE(reason);
-    ControlPeers peers;
-    peers.send(close_with(reason));
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_first_frame()), std::unexpected(SessionError::peer_left()));
-  }
 }
 
 // UpdateOffered whose version makes the message exactly `length` bytes long.
@@ -115,14 +121,15 @@ TEST(ControlReceiver, DeclaredLengthLimit) {
     ControlPeers peers;
     peers.send_raw(offered_of_length(65536));
     peers.send(close_with(1));
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 1);
+    EXPECT_EQ(peers.read_to_end(), 1);
     EXPECT_EQ(peers.targets->update_offer->offered_version().size(), 65527u);
   }
   {
     ControlPeers peers;
     peers.send_raw(offered_of_length(65537));
     peers.send(close_with(1));
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_first_frame()),
+    EXPECT_EQ(peers.read_to_end(), 0);
+    EXPECT_EQ(peers.events->first_frame(),
               std::unexpected(SessionError::secure(SecureError::protocol("message is too large"))));
   }
 }
@@ -133,53 +140,34 @@ TEST(ControlReceiver, AMessageSplitOverRecordsIsDispatchedOnceWhole) {
   peers.send_raw(Bytes(frame.begin(), frame.begin() + 4));
   peers.send_raw(Bytes(frame.begin() + 4, frame.end()));
   peers.send(first_frame());
-  EXPECT_TRUE(peers.p.run(peers.receiver->run_until_first_frame()).has_value());
+  peers.send(close_with(0));
+  EXPECT_EQ(peers.read_to_end(), 0);
+  EXPECT_TRUE(peers.events->first_frame()->has_value());
   EXPECT_EQ(peers.targets->update_offer->offered_version(), "3.1.4");
 }
 
-TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsBothForms) {
+TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsReading) {
   // Field 1 with the unknown wire type 7.
   const Bytes undecodable{0x01, 0x0F};
-  {
-    ControlPeers peers;
-    peers.send(offered("2.0.1"));
-    peers.send_raw(undecodable);
-    peers.send(close_with(3));
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 0);
-    EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.1");
-    // The channel stays ended for a later wait.
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 0);
-  }
-  {
-    ControlPeers peers;
-    peers.send_raw(undecodable);
-    peers.send(first_frame());
-    EXPECT_EQ(peers.p.run(peers.receiver->run_until_first_frame()),
-              std::unexpected(SessionError::secure(SecureError::protocol("invalid control message"))));
-  }
+  ControlPeers peers;
+  peers.send(offered("2.0.1"));
+  peers.send_raw(undecodable);
+  peers.send(first_frame());
+  peers.send(close_with(3));
+  EXPECT_EQ(peers.read_to_end(), 0);
+  EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.1");
+  EXPECT_EQ(peers.events->first_frame(),
+            std::unexpected(SessionError::secure(SecureError::protocol("invalid control message"))));
 }
 
 TEST(ControlReceiver, AMessageWithoutBodyIsPassedOver) {
   ControlPeers peers;
   peers.send_raw(Bytes{0x00});
   peers.send(close_with(2));
-  EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 2);
+  EXPECT_EQ(peers.read_to_end(), 2);
 }
 
-TEST(ControlReceiver, NothingReadIsLostWhenAWaitIsDropped) {
-  ControlPeers peers;
-  // A wait that finds nothing is dropped while its read is in flight.
-  EXPECT_EQ(peers.receiver->poll_until_first_frame(), std::nullopt);
-  const Bytes frame = share::encode_length_delimited(offered("4.0"));
-  peers.send_raw(Bytes(frame.begin(), frame.begin() + 3));
-  EXPECT_EQ(peers.receiver->poll_until_first_frame(), std::nullopt);
-  peers.send_raw(Bytes(frame.begin() + 3, frame.end()));
-  peers.send(close_with(1));
-  EXPECT_EQ(peers.p.run(peers.receiver->run_until_close()), 1);
-  EXPECT_EQ(peers.targets->update_offer->offered_version(), "4.0");
-}
-
-TEST(ControlReceiver, ARecordOfAnotherChannelEndsTheLoop) {
+TEST(ControlReceiver, ARecordOfAnotherChannelEndsReading) {
   ChannelPeers p;
   auto raw = p.run(p.viewer_link->open_stream());
   ASSERT_TRUE(raw.has_value());
@@ -191,10 +179,9 @@ TEST(ControlReceiver, ARecordOfAnotherChannelEndsTheLoop) {
   ASSERT_EQ(p.run((*raw)->write(bytes)), bytes.size());
   auto accepted = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(accepted.has_value());
-  auto targets = std::make_shared<ControlTargets>();
-  ControlReceiver receiver(p.io.get_executor(), std::move(*accepted).into_reader(), targets);
-  EXPECT_EQ(p.run(receiver.run_until_first_frame()),
-            std::unexpected(SessionError::secure(SecureError::rejected())));
+  auto events = std::make_shared<PeerEvents>();
+  EXPECT_EQ(read_to_end(p, std::move(*accepted).into_reader(), std::make_shared<ControlTargets>(), events), 0);
+  EXPECT_EQ(events->first_frame(), std::unexpected(SessionError::secure(SecureError::rejected())));
 }
 
 TEST(RelayedReject, OnlyWrongSecretAndLockedCount) {

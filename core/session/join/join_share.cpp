@@ -20,8 +20,7 @@ namespace {
 constexpr std::int32_t other_major_reason = 1;
 
 // The pairing secret and the session id to join by link, agreed with the other device through an ask.
-net::awaitable<std::expected<JoinLink, SessionError>> ask_own_device(SignalConnection& connection,
-                                                                     JoinOwnDevice device) {
+net::awaitable<SessionResult<JoinLink>> ask_own_device(SignalConnection& connection, JoinOwnDevice device) {
   v1::AskOwnDevice ask;
   ask.set_device_id(device.device_id);
   if (auto sent = connection.send(std::move(ask)); !sent) co_return std::unexpected(std::move(sent.error()));
@@ -40,7 +39,7 @@ net::awaitable<std::expected<JoinLink, SessionError>> ask_own_device(SignalConne
 }
 
 // Sends the join request for a link or a code and returns the pairing secret that goes with it.
-std::expected<std::string, SessionError> ask_to_join(SignalConnection& connection, const JoinTarget& target) {
+SessionResult<std::string> ask_to_join(SignalConnection& connection, const JoinTarget& target) {
   if (const auto* code = std::get_if<JoinCode>(&target)) {
     v1::JoinByCode join;
     join.set_prefix(code->prefix);
@@ -79,8 +78,8 @@ PeerInfo sharer_of(const share::v1::ShareInfo& info) {
 
 }  // namespace
 
-net::awaitable<std::expected<JoinedShare, SessionError>> join_share(std::string server_url, HelloIdentity identity,
-                                                                    SignalSettings settings, JoinTarget target) {
+net::awaitable<SessionResult<JoinedShare>> join_share(std::string server_url, HelloIdentity identity,
+                                                      SignalSettings settings, JoinTarget target) {
   auto connection =
       co_await SignalConnection::connect(std::move(server_url), std::move(identity), std::move(settings));
   if (!connection) co_return std::unexpected(std::move(connection.error()));

@@ -29,7 +29,8 @@ struct JoinedShare {
 // device AskOwnDevice, whose OwnDeviceShared names the share to join by link with the agreed secret. Then pairs
 // as the viewer, sends Hello and checks the sharer's ShareInfo. A sharer of another protocol major gives
 // UpdateRequired; any failure of the pairing is Secure. Everything opened is closed on failure.
-[[nodiscard]] boost::asio::awaitable<std::expected<JoinedShare, SessionError>> join_share(
-    std::string server_url, HelloIdentity identity, SignalSettings settings, JoinTarget target);
+[[nodiscard]] boost::asio::awaitable<SessionResult<JoinedShare>> join_share(std::string server_url,
+                                                                            HelloIdentity identity,
+                                                                            SignalSettings settings, JoinTarget target);
 
 }  // namespace varno::session::join

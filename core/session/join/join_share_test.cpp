@@ -53,7 +53,7 @@ net::awaitable<SharerSide> pair_with_viewer(ScriptedSharer& sharer) {
   }
 }
 
-net::awaitable<std::expected<JoinedShare, SessionError>> join(SignalServer& server, JoinTarget target) {
+net::awaitable<SessionResult<JoinedShare>> join(SignalServer& server, JoinTarget target) {
   return join_share(server.url(), identity("viewer-device"), test::plain_settings, std::move(target));
 }
 

@@ -27,8 +27,8 @@ struct Prepared {
 
 // The stage both sides share: the media socket, the exchange of Candidates, the QUIC endpoint and the
 // keep-alive task.
-net::awaitable<std::expected<Prepared, SessionError>> prepare(SignalConnection& signal, std::string join_id,
-                                                              v1::SessionGrant grant, MediaSettings settings) {
+net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
+                                                MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   const Bytes ticket(grant.relay_ticket().begin(), grant.relay_ticket().end());
   std::optional<MediaSocket> media;
@@ -83,15 +83,15 @@ MediaSession finish(net::any_io_executor executor, SecureConnection connection, 
 
 }  // namespace
 
-std::expected<std::string, SessionError> relay_address(const v1::SessionGrant& grant) {
+SessionResult<std::string> relay_address(const v1::SessionGrant& grant) {
   if (!grant.has_relay()) return std::unexpected(SessionError::no_path());
   return grant.relay().wss_url();
 }
 
-net::awaitable<std::expected<MediaSession, SessionError>> connect_viewer(SignalConnection& signal, std::string join_id,
-                                                                         v1::SessionGrant grant,
-                                                                         std::shared_ptr<SecureSession> session,
-                                                                         MediaSettings settings) {
+net::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& signal, std::string join_id,
+                                                           v1::SessionGrant grant,
+                                                           std::shared_ptr<SecureSession> session,
+                                                           MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   auto prepared = co_await prepare(signal, join_id, std::move(grant), settings);
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
@@ -114,10 +114,10 @@ net::awaitable<std::expected<MediaSession, SessionError>> connect_viewer(SignalC
                    won->path, PeerInput::refused);
 }
 
-net::awaitable<std::expected<MediaSession, SessionError>> connect_sharer(SignalConnection& signal, std::string join_id,
-                                                                         v1::SessionGrant grant,
-                                                                         std::shared_ptr<SecureSession> session,
-                                                                         PeerInput input, MediaSettings settings) {
+net::awaitable<SessionResult<MediaSession>> connect_sharer(SignalConnection& signal, std::string join_id,
+                                                           v1::SessionGrant grant,
+                                                           std::shared_ptr<SecureSession> session, PeerInput input,
+                                                           MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   auto prepared = co_await prepare(signal, std::move(join_id), std::move(grant), settings);
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));

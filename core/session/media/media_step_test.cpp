@@ -20,7 +20,7 @@ using test::granted;
 using test::run_with_server;
 using Clock = std::chrono::steady_clock;
 
-using StepResult = std::expected<MediaSession, SessionError>;
+using StepResult = SessionResult<MediaSession>;
 
 struct Both {
   StepResult viewer;

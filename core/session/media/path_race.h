@@ -49,14 +49,15 @@ struct SharerLink {
 // relay QUIC hold a connection to the relay's UDP port (path 2), after the relay link hold the relay link
 // (path 3). The first attempt that yields a link wins and the others are stopped; NoPath as soon as all three
 // ended with nothing, or when the limit is reached.
-[[nodiscard]] boost::asio::awaitable<std::expected<ViewerLink, SessionError>> open_viewer_path(
-    PathOptions options, MediaSettings settings);
+[[nodiscard]] boost::asio::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathOptions options,
+                                                                                 MediaSettings settings);
 
 // Within the race limit from its start: every QUIC connection that the endpoint accepts is given the first
 // channel limit to announce its first channel, side by side with the connections before and after it; the
 // first whose first channel is the control channel, sealed with the session's keys, wins (path 1). After the
 // relay link hold the relay link is opened and its first channel taken (path 3). NoPath as the viewer's race.
-[[nodiscard]] boost::asio::awaitable<std::expected<SharerLink, SessionError>> open_sharer_path(
-    PathOptions options, std::shared_ptr<SecureSession> session, MediaSettings settings);
+[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(PathOptions options,
+                                                                                 std::shared_ptr<SecureSession> session,
+                                                                                 MediaSettings settings);
 
 }  // namespace varno::session::media

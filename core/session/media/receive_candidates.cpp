@@ -11,8 +11,7 @@ using namespace net::experimental::awaitable_operators;
 
 namespace {
 
-net::awaitable<std::expected<v1::Candidates, SessionError>> next_candidates(SignalConnection& signal,
-                                                                            std::string join_id) {
+net::awaitable<SessionResult<v1::Candidates>> next_candidates(SignalConnection& signal, std::string join_id) {
   for (;;) {
     auto envelope = co_await signal.receive();
     if (!envelope) co_return std::unexpected(std::move(envelope.error()));
@@ -23,8 +22,9 @@ net::awaitable<std::expected<v1::Candidates, SessionError>> next_candidates(Sign
 
 }  // namespace
 
-net::awaitable<std::expected<std::optional<v1::Candidates>, SessionError>> receive_candidates(
-    SignalConnection& signal, std::string join_id, std::chrono::milliseconds limit) {
+net::awaitable<SessionResult<std::optional<v1::Candidates>>> receive_candidates(SignalConnection& signal,
+                                                                                std::string join_id,
+                                                                                std::chrono::milliseconds limit) {
   auto next = next_candidates(signal, std::move(join_id));
   auto deadline = async::sleep_for(limit);
   auto first = co_await (std::move(next) || std::move(deadline));

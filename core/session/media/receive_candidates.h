@@ -15,7 +15,7 @@ namespace varno::session::media {
 // The next Candidates of the join, taken from the connection within `limit`; nothing when none came in time.
 // Every other message is dropped, Candidates of another join too. The end of the connection, a broken server
 // message and the server's Error fail as SignalConnection::receive says.
-[[nodiscard]] boost::asio::awaitable<std::expected<std::optional<v1::Candidates>, SessionError>> receive_candidates(
+[[nodiscard]] boost::asio::awaitable<SessionResult<std::optional<v1::Candidates>>> receive_candidates(
     SignalConnection& signal, std::string join_id, std::chrono::milliseconds limit);
 
 }  // namespace varno::session::media

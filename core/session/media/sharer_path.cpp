@@ -104,9 +104,8 @@ async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared
 
 }  // namespace
 
-net::awaitable<std::expected<SharerLink, SessionError>> open_sharer_path(PathOptions options,
-                                                                         std::shared_ptr<SecureSession> session,
-                                                                         MediaSettings settings) {
+net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathOptions options, std::shared_ptr<SecureSession> session,
+                                                           MediaSettings settings) {
   std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));
   attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), session,

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using namespace net::experimental::awaitable_operators;
 using test::eventually;
 
-using Outcome = std::optional<std::expected<SharerLink, SessionError>>;
+using Outcome = std::optional<SessionResult<SharerLink>>;
 
 struct Race {
   std::shared_ptr<QuicEndpoint> sharer;

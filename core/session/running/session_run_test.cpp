@@ -1,11 +1,15 @@
 #include "session/running/sharer_session.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "protocol-share/control/codec.h"
 #include "session/running/testing/session_run_test_support.h"
 #include "session/running/viewer_session.h"
 
@@ -15,7 +19,7 @@ namespace {
 namespace v1 = rendezvous::v1;
 using namespace std::chrono_literals;
 using test::Rig;
-using FirstFrame = WaitOutcome<std::expected<void, SessionError>>;
+using FirstFrame = WaitOutcome<SessionResult<void>>;
 
 std::array<std::shared_ptr<async::Wake>, 3> three_wakes() {
   return {std::make_shared<async::Wake>(), std::make_shared<async::Wake>(), std::make_shared<async::Wake>()};
@@ -37,7 +41,7 @@ struct FirstFrameCase {
 
 TEST(SharerFirstFrameWait, ReportsOrGivesTheReservationBack) {
   const FirstFrameCase cases[] = {
-      {"report at 29 s", 29s, std::expected<void, SessionError>{}, 1, 0},
+      {"report at 29 s", 29s, SessionResult<void>{}, 1, 0},
       {"no report", std::nullopt, std::unexpected(SessionError::first_frame_timeout()), 0, 1},
   };
   for (const auto& c : cases) {
@@ -79,8 +83,8 @@ TEST(SharerFirstFrameWait, TheViewersCloseGivesTheReservationBackAndPeerLeft) {
 }
 
 // Whether the connection's socket task has ended: a notice can no longer be queued.
-bool socket_task_ended(SessionParts& parts) {
-  return !parts.signal.sender().send_notice(v1::RelayLatency{});
+bool socket_task_ended(RunningSession& session) {
+  return !session.signal->sender().send_notice(v1::RelayLatency{});
 }
 
 TEST(SharerFirstFrameWait, AReportWithTheServerGoneFailsAndSendsNothing) {
@@ -115,7 +119,7 @@ TEST(SharerFirstFrameWait, AWakeUpEndsItWithItsNumberAndNothingSent) {
     // A request queued now reaches the server after anything the dropped wait might have sent.
     rendezvous::v1::SessionEnded marker;
     marker.set_join_id("marker");
-    ASSERT_TRUE(sharer.parts.signal.send(std::move(marker)));
+    ASSERT_TRUE(sharer.parts.signal->send(std::move(marker)));
     EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));
     EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
     EXPECT_EQ(rig.server_got(v1::Envelope::kReleaseReservation), 0u);
@@ -126,24 +130,26 @@ TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
   Rig rig;
   auto sharer = rig.sharer();
   auto wake = std::make_shared<async::Wake>();
-  bool decided = false;
-  WaitSources sources{.poll_own = [&] { return decided; },
-                      .deadline = [] { return std::optional<async::Clock::time_point>(); },
-                      .control = sharer.parts.control.get(),
-                      .server = nullptr,
-                      .peer_left = nullptr,
-                      .wakes = {wake},
-                      .order = WaitSources::Order::own_first,
-                      .clock = sharer.parts.timing.clock};
-  auto wait = rig.spawn(run_session_wait(std::move(sources)));
+  auto decided = std::make_shared<bool>(false);
+  auto wait = rig.spawn(sharer.parts.wait(WaitSources{.poll_own = [decided] { return *decided; },
+                                                      .deadline = std::nullopt,
+                                                      .wakes = {wake},
+                                                      .order = WaitSources::Order::own_first,
+                                                      .clock = sharer.parts.timing.clock}));
   // The outcome is decided and the wake-up given in one step: whether the wait looks then or only later, its own
   // outcome comes first.
-  boost::asio::post(rig.io, [&] {
-    decided = true;
-    wake->notify_all();
+  boost::asio::post(sharer.parts.tasks.strand(), [&] {
+    *decided = true;
+    wake->notify_one();
   });
   EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
   EXPECT_EQ(**wait, 0u);
+  // The wake-up that the wait took is given back, for the next one.
+  auto wakes = four_wakes();
+  wakes[0] = wake;
+  auto next = rig.spawn(sharer.wait_until_ended(wakes));
+  EXPECT_TRUE(rig.run_until([&] { return next->has_value(); }));
+  EXPECT_EQ(**next, WaitOutcome<EndCode>(WokenBy{1}));
 }
 
 TEST(SessionEndWatch, EndsWithTheCloseReason) {
@@ -152,8 +158,7 @@ TEST(SessionEndWatch, EndsWithTheCloseReason) {
     Rig rig;
     auto sharer = rig.sharer();
     rig.peer_sends(test::close_with(reason));
-    auto watch = watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing);
-    EXPECT_EQ(rig.run(std::move(watch)), code);
+    EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode(code)));
   }
 }
 
@@ -165,21 +170,19 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
     Rig rig;
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
-    auto watch = rig.spawn(
-        watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing));
+    auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
     rig.server_says_peer_left();
     clock->run_for(299ms);
     rig.peer_sends(test::close_with(1));
     EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
-    EXPECT_EQ(**watch, 1);
+    EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{1}));
   }
   {
     SCOPED_TRACE("no Close within the grace time");
     Rig rig;
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
-    auto watch = rig.spawn(
-        watch_session_end(sharer.parts.signal, test::join_id, *sharer.parts.control, sharer.parts.timing));
+    auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
     const auto start = clock->now();
     rig.server_says_peer_left();
     // Simulated time moves on in steps while the real PeerLeft travels; the watch ends 300 ms after it got it.
@@ -187,17 +190,19 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
       clock->run_for(50ms);
       return watch->has_value();
     }));
-    EXPECT_EQ(**watch, 0);
+    EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{0}));
     EXPECT_GE(clock->now() - start, 300ms);
   }
 }
 
 // A second viewer can join the share's link while a session runs and leave again: only the PeerLeft of the
-// session's own join counts. Each PeerLeft is followed by a marker, and the marker after the one that ended the
-// watch is the next message the connection holds.
+// session's own join counts. Each PeerLeft is followed by a marker; the watch stops reading at the PeerLeft that
+// counts, so the marker after it is the next message the connection holds.
 TEST(SessionEndWatch, OnlyThePeerLeftOfItsOwnJoinCounts) {
   Rig rig;
-  auto sharer = rig.sharer();
+  auto clock = std::make_shared<varno::test::SimClock>(rig.io);
+  auto signal = std::make_shared<SignalConnection>(rig.connect());
+  auto events = std::make_shared<PeerEvents>();
   const auto marker = [](std::string name) {
     v1::Envelope envelope;
     envelope.mutable_session_ended()->set_join_id(std::move(name));
@@ -205,16 +210,21 @@ TEST(SessionEndWatch, OnlyThePeerLeftOfItsOwnJoinCounts) {
   };
   v1::Envelope other;
   other.mutable_peer_left()->set_join_id("another-join");
-  auto watch = rig.spawn([](SignalConnection& signal) -> boost::asio::awaitable<bool> {
-    co_await watch_server(signal, test::join_id);
+  rig.spawn([](std::shared_ptr<SignalConnection> s, std::shared_ptr<PeerEvents> e,
+               SessionTiming timing) -> boost::asio::awaitable<bool> {
+    co_await watch_server(std::move(s), test::join_id, std::move(e), std::move(timing));
     co_return true;
-  }(sharer.parts.signal));
+  }(signal, events, SessionTiming{.clock = clock}));
   rig.server.send(1, other);
   rig.server.send(1, marker("after another join"));
   rig.server_says_peer_left();
   rig.server.send(1, marker("after this join"));
-  EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
-  auto next = rig.run(sharer.parts.signal.receive());
+  EXPECT_TRUE(rig.run_until([&] {
+    clock->run_for(50ms);
+    return events->end_code().has_value();
+  }));
+  EXPECT_EQ(events->end_code(), EndCode{0});
+  auto next = rig.run(signal->receive());
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(next->session_ended().join_id(), "after this join");
 }
@@ -252,6 +262,46 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
   }
 }
 
+TEST(SessionReaders, AMessageThatComesWhileNoWaitRunsTakesEffectAndItsCloseEndsTheNextWait) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  share::v1::ControlMessage show;
+  show.mutable_show_display()->set_display(5);
+  rig.peer_sends(show);
+  rig.peer_sends(test::close_with(1));
+  EXPECT_TRUE(rig.run_until([&] { return sharer.parts.targets->picture->requested_display() == 5u; }));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{1}));
+  // The Close stays recorded: a later wait sees the same end.
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{1}));
+}
+
+// A wait is dropped (its task cancelled) while a message is half read; the next wait finds the channel in step.
+TEST(SessionReaders, ADroppedWaitLosesNothing) {
+  Rig rig;
+  auto sharer = rig.sharer();
+  boost::asio::cancellation_signal stop;
+  auto ended = std::make_shared<std::optional<std::exception_ptr>>();
+  boost::asio::co_spawn(rig.io, sharer.wait_for_first_frame(three_wakes()),
+                        boost::asio::bind_cancellation_slot(
+                            stop.slot(), [ended](std::exception_ptr e, const FirstFrame&) { *ended = e; }));
+  share::v1::ControlMessage show;
+  show.mutable_show_display()->set_display(6);
+  const Bytes frame = share::encode_length_delimited(show);
+  EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin(), frame.begin() + 2))).has_value());
+  rig.run_for(std::chrono::milliseconds(20));
+  stop.emit(boost::asio::cancellation_type::terminal);
+  EXPECT_TRUE(rig.run_until([&] { return ended->has_value(); }));
+  EXPECT_TRUE(**ended) << "a dropped wait has no outcome";
+  EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin() + 2, frame.end()))).has_value());
+  rig.peer_sends(test::first_frame_report());
+  rig.peer_sends(test::close_with(3));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{3}));
+  EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 6u);
+  // The dropped wait passed nothing on; the report is still there for the next first-frame wait.
+  EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())), FirstFrame(SessionResult<void>{}));
+}
+
 // Notes of use at these times after the first send SessionActive when none was sent in the last minute. A
 // request queued after the notes shows when the server has everything they sent.
 TEST(SessionActivity, AtMostOneNoticeAMinute) {
@@ -265,7 +315,7 @@ TEST(SessionActivity, AtMostOneNoticeAMinute) {
   }
   rendezvous::v1::ReportFirstFrame marker;
   marker.set_join_id("marker");
-  ASSERT_TRUE(sharer.parts.signal.send(std::move(marker)));
+  ASSERT_TRUE(sharer.parts.signal->send(std::move(marker)));
   EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kReportFirstFrame) == 1; }));
   const auto notices = rig.server.received_of(v1::Envelope::kSessionActive);
   EXPECT_EQ(notices.size(), 4u);  // at 0, 60, 120 and 500 s

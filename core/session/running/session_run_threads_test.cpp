@@ -1,5 +1,5 @@
 // The session's shared parts used from several threads at once: the file session's sending ends and its
-// stop, and a control receiver whose reads run on a thread pool.
+// stop, and the control channel's reading task on a thread pool while another thread writes.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/detached.hpp>
@@ -15,6 +15,7 @@
 #include "protocol-share/secure/testing/memory_link.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
 #include "protocol-share/secure/senders.h"
+#include "async/task_group.h"
 #include "session/control/control_receiver.h"
 #include "session/file_transfer/file_session.h"
 
@@ -86,7 +87,9 @@ TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
   auto targets = std::make_shared<ControlTargets>();
   targets->side = SessionSide::viewer;
   targets->update_offer = std::make_shared<UpdateOffer>();
-  ControlReceiver receiver(pool.get_executor(), std::move(*accepted).into_reader(), targets);
+  auto events = std::make_shared<PeerEvents>();
+  async::TaskGroup reading(pool.get_executor());
+  reading.spawn(receive_control(std::move(*accepted).into_reader(), targets, events));
   std::thread writing([&] {
     for (int i = 0; i < 100; ++i) {
       share::v1::ControlMessage m;
@@ -97,11 +100,10 @@ TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
     close.mutable_close()->set_reason(1);
     ASSERT_TRUE(wait_for(pool, ControlSender::send(writer, close)).has_value());
   });
-  // Looks without waiting from this thread while the reads go on elsewhere.
-  std::optional<std::uint8_t> end;
-  while (!(end = receiver.poll_until_close())) std::this_thread::yield();
+  // The task ends at the Close; what it recorded is read here once it has.
+  EXPECT_TRUE(wait_for(pool, reading.wait()));
   writing.join();
-  EXPECT_EQ(end, 1);
+  EXPECT_EQ(events->end_code(), 1);
   EXPECT_EQ(targets->update_offer->offered_version(), "99");
   own_link->close();
 }

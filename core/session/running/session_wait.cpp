@@ -1,116 +1,112 @@
 #include "session/running/session_wait.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
 
-#include <mutex>
 #include <random>
+
+#include "async/one_shot.h"
 
 namespace varno::session::inline running {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
-// What the watchers of one wait tell its loop.
+// What the helpers of one wait tell its deciding task. Touched on the session's strand only.
 struct WaitState {
   explicit WaitState(std::size_t wakes) : woken(wakes, false) {}
 
-  // The lowest number of a notified wake-up, or 0.
-  unsigned first_woken() {
-    std::lock_guard guard(lock);
+  // The lowest number of a wake-up taken, or 0.
+  unsigned first_woken() const {
     for (std::size_t i = 0; i < woken.size(); ++i) {
       if (woken[i]) return static_cast<unsigned>(i + 1);
     }
     return 0;
   }
 
-  std::mutex lock;
   std::vector<bool> woken;
-  async::Wake changed;
+  bool decided = false;
 };
 
-// Never completes on its own; only a cancellation ends it.
-net::awaitable<void> forever() {
-  async::Wake never;
-  (void)co_await never.wait();
-}
+bool cancelled(const net::cancellation_state& state) { return state.cancelled() != net::cancellation_type::none; }
 
-net::awaitable<void> watch_wake(std::shared_ptr<async::Wake> wake, std::shared_ptr<WaitState> state, std::size_t index) {
-  auto seen = wake->changes();
-  for (;;) {
-    auto woken = wake->wait_since(seen);
-    if (!co_await std::move(woken)) co_return;
-    // Counted before the wake-up is recorded: one that comes after the record ends the next wait at once.
-    seen = wake->changes();
-    {
-      std::lock_guard guard(state->lock);
-      state->woken[index] = true;
-    }
-    state->changed.notify_all();
+// Takes one notification of the wake-up for the wait, or gives it back when the wait has decided meanwhile.
+net::awaitable<void> watch_wake(std::shared_ptr<async::Wake> wake, std::size_t index, std::shared_ptr<WaitState> state,
+                                std::shared_ptr<PeerEvents> events) {
+  auto woken = wake->wait();
+  if (!co_await std::move(woken)) co_return;
+  if (state->decided) {
+    wake->notify_one();
+    co_return;
   }
+  state->woken[index] = true;
+  events->changed().notify_all();
 }
 
-net::awaitable<void> watch_peer_left(SignalConnection* server, std::string join_id,
-                                     std::shared_ptr<std::atomic<bool>> peer_left, std::shared_ptr<WaitState> state) {
-  co_await watch_server(*server, std::move(join_id));
-  peer_left->store(true);
-  state->changed.notify_all();
-  co_await forever();
+net::awaitable<void> notify_at(std::shared_ptr<async::Clock> clock, async::Clock::time_point at,
+                               std::shared_ptr<PeerEvents> events) {
+  auto sleep = clock->sleep_until(at);
+  co_await std::move(sleep);
+  if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
+  events->changed().notify_all();
 }
 
-net::awaitable<void> watch_all(std::vector<std::shared_ptr<async::Wake>> wakes, SignalConnection* server,
-                               std::string join_id, std::shared_ptr<std::atomic<bool>> peer_left,
-                               std::shared_ptr<WaitState> state, std::size_t from) {
-  if (from < wakes.size()) {
-    auto one = watch_wake(wakes[from], state, from);
-    auto rest = watch_all(wakes, server, join_id, peer_left, state, from + 1);
-    co_await (std::move(one) || std::move(rest));
-  } else if (server) {
-    co_await watch_peer_left(server, std::move(join_id), std::move(peer_left), std::move(state));
-  } else {
-    co_await forever();
-  }
-}
-
-net::awaitable<unsigned> wait_loop(WaitSources& sources, std::shared_ptr<WaitState> state) {
+net::awaitable<void> decide(WaitSources sources, std::shared_ptr<WaitState> state, std::shared_ptr<PeerEvents> events,
+                            async::OneShot<unsigned>::Sender answer) {
   std::minstd_rand coin(std::random_device{}());
   for (;;) {
-    // Counted before the looks below: a watcher's record made after them ends the wait at once.
-    const auto seen = state->changed.changes();
+    // Counted before the looks below: a record made after them ends the wait for the next look at once.
+    const auto seen = events->changed().changes();
     const bool own_first = sources.order == WaitSources::Order::own_first || coin() % 2 == 0;
-    if (own_first && sources.poll_own()) co_return 0;
-    if (const unsigned woken = state->first_woken()) co_return woken;
-    if (!own_first && sources.poll_own()) co_return 0;
-
-    auto arrived = sources.control->ready();
-    auto changed = state->changed.wait_since(seen);
-    if (const auto deadline = sources.deadline()) {
-      auto sleep = sources.clock->sleep_until(*deadline);
-      (void)co_await (std::move(arrived) || std::move(changed) || std::move(sleep));
-    } else {
-      (void)co_await (std::move(arrived) || std::move(changed));
+    unsigned decided_by = 0;
+    bool decided = own_first && sources.poll_own();
+    if (!decided) decided = (decided_by = state->first_woken()) != 0;
+    if (!decided) decided = !own_first && sources.poll_own();
+    if (decided) {
+      state->decided = true;
+      for (std::size_t i = 0; i < state->woken.size(); ++i) {
+        if (state->woken[i] && i + 1 != decided_by) sources.wakes[i]->notify_one();
+      }
+      answer.send(decided_by);
+      co_return;
     }
+    auto next = events->changed().wait_since(seen);
+    if (!co_await std::move(next)) co_return;
   }
 }
 
 }  // namespace
 
-net::awaitable<void> watch_server(SignalConnection& signal, std::string join_id) {
+net::awaitable<void> watch_server(std::shared_ptr<SignalConnection> signal, std::string join_id,
+                                  std::shared_ptr<PeerEvents> events, SessionTiming timing) {
   for (;;) {
-    auto message = co_await signal.receive();
-    if (!message) break;
-    if (message->body_case() == v1::Envelope::kPeerLeft && message->peer_left().join_id() == join_id) co_return;
+    auto next = signal->receive();
+    auto message = co_await std::move(next);
+    if (!message) co_return;
+    if (message->body_case() == v1::Envelope::kPeerLeft && message->peer_left().join_id() == join_id) break;
   }
-  co_await forever();
+  // The server no longer needs to be heard: the session ends with the peer's Close or with this.
+  auto grace = timing.clock->sleep_until(timing.clock->now() + timing.peer_left_grace);
+  co_await std::move(grace);
+  if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
+  events->peer_left_without_close();
 }
 
-net::awaitable<unsigned> run_session_wait(WaitSources sources) {
+net::awaitable<unsigned> run_session_wait(async::TaskGroup::Strand strand, std::shared_ptr<PeerEvents> events,
+                                          WaitSources sources) {
+  auto [answer, decision] = async::OneShot<unsigned>::make();
   auto state = std::make_shared<WaitState>(sources.wakes.size());
-  auto loop = wait_loop(sources, state);
-  auto watchers = watch_all(sources.wakes, sources.server, sources.join_id, sources.peer_left, state, 0);
-  auto ended = co_await (std::move(loop) || std::move(watchers));
-  co_return std::get<0>(ended);
+  // The wait's tasks end with it, also when it is dropped.
+  async::TaskGroup tasks(std::move(strand));
+  for (std::size_t i = 0; i < sources.wakes.size(); ++i) tasks.spawn(watch_wake(sources.wakes[i], i, state, events));
+  if (sources.deadline) tasks.spawn(notify_at(sources.clock, *sources.deadline, events));
+  tasks.spawn(decide(std::move(sources), state, events, std::move(answer)));
+  auto decided = decision.receive();
+  auto woken = co_await std::move(decided);
+  if (!woken) throw boost::system::system_error(net::error::operation_aborted);
+  co_return *woken;
 }
 
 }  // namespace varno::session::running

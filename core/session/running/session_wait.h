@@ -1,12 +1,10 @@
 #pragma once
-// The machinery of a session's waits. A wait looks at its own outcome and at the wake-ups that the sharing API
-// lends it, in the order the wait names, each time one of them may have changed; the first that is ready
-// decides. Wake-ups are watched for the whole wait, so a notification that comes while the wait is busy is
-// not lost; the server is watched for PeerLeft the same way where the wait needs it.
+// The machinery of a session's waits. A wait looks at its own outcome, decided from the session's events, and
+// at the wake-ups that the sharing API lends it, in the order the wait names, each time one of them may have
+// changed; the first that is ready decides. The wait runs on the session's strand, beside the session's reader
+// tasks, and only reads what they recorded: a wait that is dropped takes nothing with it.
 #include <boost/asio/awaitable.hpp>
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,9 +14,11 @@
 #include <vector>
 
 #include "async/clock.h"
-#include "session/control/control_receiver.h"
-#include "session/signalling/signal_connection.h"
+#include "async/task_group.h"
 #include "async/wake.h"
+#include "session/control/peer_events.h"
+#include "session/session_timing.h"
+#include "session/signalling/signal_connection.h"
 
 namespace varno::session::inline running {
 
@@ -32,34 +32,35 @@ struct WokenBy {
 template <class T>
 using WaitOutcome = std::variant<T, WokenBy>;
 
-// The end code of a session: 0 without a reason, 1 to 3 the peer's Close reason.
-using EndCode = std::uint8_t;
-
-// Completes only when the server reports PeerLeft for this session's join, whatever its reason. The link of a
-// share stays open while its session runs, so another viewer can join it and leave: a PeerLeft of another join
-// is dropped with every other message. A receive failure silences it for good, and the session's end is then
-// noticed on the control channel alone.
-[[nodiscard]] boost::asio::awaitable<void> watch_server(SignalConnection& signal, std::string join_id);
+// The server watch of a running session: records the server's PeerLeft for this session's join, whatever its
+// reason, and once the grace for the peer's Close has passed without one, that the peer left without it. The
+// link of a share stays open while its session runs, so another viewer can join it and leave: a PeerLeft of
+// another join is dropped with every other message. A receive failure ends the watch with nothing recorded,
+// and the session's end is then noticed on the control channel alone. Run it on the strand where `events` is
+// kept.
+[[nodiscard]] boost::asio::awaitable<void> watch_server(std::shared_ptr<SignalConnection> signal, std::string join_id,
+                                                        std::shared_ptr<PeerEvents> events, SessionTiming timing);
 
 struct WaitSources {
   // Whether the wait's own outcome comes first at every look, or first at random half of the time.
   enum class Order : std::uint8_t { own_first, random };
 
-  // Decides the wait's own outcome without waiting; true once it is decided (the caller keeps it).
+  // Decides the wait's own outcome without waiting; true once it is decided. Called on the session's strand;
+  // it holds what it reads and writes, so that it outlives a caller that gave up.
   std::function<bool()> poll_own;
-  // The next instant at which poll_own may decide without anything arriving.
-  std::function<std::optional<async::Clock::time_point>()> deadline;
-  ControlReceiver* control = nullptr;
-  // Watched for PeerLeft of `join_id` when given; `peer_left` is raised then.
-  SignalConnection* server = nullptr;
-  std::string join_id;
-  std::shared_ptr<std::atomic<bool>> peer_left;
+  // An instant at which poll_own may decide without an event.
+  std::optional<async::Clock::time_point> deadline;
   std::vector<std::shared_ptr<async::Wake>> wakes;
   Order order = Order::own_first;
   std::shared_ptr<async::Clock> clock;
 };
 
-// 0 when the wait's own outcome was decided, else the number of the wake-up.
-[[nodiscard]] boost::asio::awaitable<unsigned> run_session_wait(WaitSources sources);
+// 0 when the wait's own outcome was decided, else the number of the wake-up. The wait runs on `strand`, the
+// session's, and looks again at every change of `events`. A wake-up that the wait took but did not report
+// (another branch decided first) is given back, so that a stored notice reaches the next wait. A cancelled wait
+// ends with boost::system::system_error(operation_aborted).
+[[nodiscard]] boost::asio::awaitable<unsigned> run_session_wait(async::TaskGroup::Strand strand,
+                                                                std::shared_ptr<PeerEvents> events,
+                                                                WaitSources sources);
 
 }  // namespace varno::session::running

@@ -15,36 +15,37 @@ std::shared_ptr<DisplayList> display_list(const Displays& displays) {
 
 // The first-frame exchange as the wait's own outcome.
 struct FirstFrameExchange {
-  FirstFrameExchange(SessionParts* session, Clock::time_point until) : parts(session), deadline(until) {}
-
   bool poll() {
-    if (auto report = parts->control->poll_until_first_frame()) {
+    if (auto report = events->first_frame()) {
       if (*report) {
         rendezvous::v1::ReportFirstFrame message;
-        message.set_join_id(parts->join_id);
-        outcome = parts->signal.send(std::move(message));
+        message.set_join_id(join_id);
+        outcome = signal->send(std::move(message));
       } else {
         outcome = release(std::move(report->error()));
       }
       return true;
     }
-    if (parts->timing.clock->now() >= deadline) {
+    if (clock->now() >= deadline) {
       outcome = release(SessionError::first_frame_timeout());
       return true;
     }
     return false;
   }
 
-  std::expected<void, SessionError> release(SessionError why) {
+  SessionResult<void> release(SessionError why) {
     rendezvous::v1::ReleaseReservation message;
-    message.set_join_id(parts->join_id);
-    if (auto sent = parts->signal.send(std::move(message)); !sent) return sent;
+    message.set_join_id(join_id);
+    if (auto sent = signal->send(std::move(message)); !sent) return sent;
     return std::unexpected(std::move(why));
   }
 
-  SessionParts* parts;
+  std::shared_ptr<PeerEvents> events;
+  std::shared_ptr<SignalConnection> signal;
+  std::string join_id;
+  std::shared_ptr<Clock> clock;
   Clock::time_point deadline;
-  std::expected<void, SessionError> outcome;
+  SessionResult<void> outcome;
 };
 
 }  // namespace
@@ -65,47 +66,34 @@ SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
   parts.targets->refine = [slot = refine](share::v1::RefineRequest request) { slot->set(std::move(request)); };
 }
 
-net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::wait_for_first_frame(
+net::awaitable<WaitOutcome<SessionResult<void>>> SharerSession::wait_for_first_frame(
     std::array<std::shared_ptr<async::Wake>, 3> wakes) {
-  auto wait = first_frame_wait({wakes.begin(), wakes.end()});
-  co_return co_await std::move(wait);
-}
-
-net::awaitable<std::expected<void, SessionError>> SharerSession::wait_for_first_frame() {
-  auto wait = first_frame_wait({});
-  co_return std::get<0>(co_await std::move(wait));
-}
-
-net::awaitable<WaitOutcome<std::expected<void, SessionError>>> SharerSession::first_frame_wait(
-    std::vector<std::shared_ptr<async::Wake>> wakes) {
-  FirstFrameExchange exchange(&parts, parts.timing.clock->now() + parts.timing.first_frame_limit);
-  const auto deadline = exchange.deadline;
-  WaitSources sources{.poll_own = [&exchange] { return exchange.poll(); },
-                      .deadline = [deadline] { return std::optional(deadline); },
-                      .control = parts.control.get(),
-                      .server = nullptr,
-                      .peer_left = nullptr,
-                      .wakes = std::move(wakes),
-                      .order = WaitSources::Order::own_first,
-                      .clock = parts.timing.clock};
-  auto wait = run_session_wait(std::move(sources));
+  const auto deadline = parts.timing.clock->now() + parts.timing.first_frame_limit;
+  auto exchange = std::make_shared<FirstFrameExchange>(FirstFrameExchange{.events = parts.events,
+                                                                          .signal = parts.signal,
+                                                                          .join_id = parts.join_id,
+                                                                          .clock = parts.timing.clock,
+                                                                          .deadline = deadline,
+                                                                          .outcome = {}});
+  auto wait = parts.wait(WaitSources{.poll_own = [exchange] { return exchange->poll(); },
+                                     .deadline = deadline,
+                                     .wakes = {wakes.begin(), wakes.end()},
+                                     .order = WaitSources::Order::own_first,
+                                     .clock = parts.timing.clock});
   const unsigned woken = co_await std::move(wait);
   if (woken != 0) co_return WokenBy{woken};
-  co_return std::move(exchange.outcome);
+  co_return std::move(exchange->outcome);
 }
 
 net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<async::Wake>, 4> wakes) {
-  auto wait = parts.wait_until_ended({wakes.begin(), wakes.end()}, WaitSources::Order::own_first);
+  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
+  std::vector<std::shared_ptr<async::Wake>> all(wakes.begin(), wakes.end());
+  auto wait = parts.wait_until_ended(std::move(all), WaitSources::Order::own_first);
   co_return co_await std::move(wait);
 }
 
-net::awaitable<EndCode> SharerSession::wait_until_ended() {
-  auto wait = parts.wait_until_ended({}, WaitSources::Order::own_first);
-  co_return std::get<0>(co_await std::move(wait));
-}
-
-net::awaitable<std::expected<void, SessionError>> SharerSession::end(SharerSession session, std::uint32_t reason) {
-  auto ended = SessionParts::end(std::move(session.parts), reason);
+net::awaitable<SessionResult<void>> SharerSession::end(SharerSession session, std::uint32_t reason) {
+  auto ended = RunningSession::end(std::move(session.parts), reason);
   co_return co_await std::move(ended);
 }
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "host/pace_limit.h"
 #include "host/video_records.h"
 #include "media/display_list.h"
-#include "session/running/session_parts.h"
+#include "session/running/running_session.h"
 
 namespace varno::session::inline running {
 
@@ -38,22 +37,18 @@ struct SharerSession {
   SharerSession(boost::asio::any_io_executor executor, SharerSetup setup);
   SharerSession(SharerSession&&) noexcept = default;
 
-  // Waits for the viewer's first-frame report, for the first-frame limit at most, applying the control messages
-  // that come meanwhile. The report is passed on to the server (ReportFirstFrame) and gives success; the
-  // viewer's Close (PeerLeft), a failure of the control channel or the limit (FirstFrameTimeout) give the
+  // Waits for the viewer's first-frame report, for the first-frame limit at most, while the control messages
+  // that come meanwhile take effect. The report is passed on to the server (ReportFirstFrame) and gives success;
+  // the viewer's Close (PeerLeft), a failure of the control channel or the limit (FirstFrameTimeout) give the
   // reservation back (ReleaseReservation) first; a failed server send gives its failure instead. The report
   // is looked at before the wake-ups, which end the wait with their number and nothing sent.
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> wait_for_first_frame(
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<SessionResult<void>>> wait_for_first_frame(
       std::array<std::shared_ptr<async::Wake>, 3> wakes);
   // The end code of the session's end watch, looked at before the wake-ups 1 to 4.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
       std::array<std::shared_ptr<async::Wake>, 4> wakes);
-  // The same two waits without wake-ups, for an owner that races its own notices against them.
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, SessionError>> wait_for_first_frame();
-  [[nodiscard]] boost::asio::awaitable<EndCode> wait_until_ended();
   // Close to the viewer, SessionEnded to the server, then the session is released.
-  [[nodiscard]] static boost::asio::awaitable<std::expected<void, SessionError>> end(SharerSession session,
-                                                                                     std::uint32_t reason);
+  [[nodiscard]] static boost::asio::awaitable<SessionResult<void>> end(SharerSession session, std::uint32_t reason);
 
   // The viewer's update orders, for the sharing API.
   [[nodiscard]] std::shared_ptr<UpdateOrders> update_orders() const { return parts.targets->update_orders; }
@@ -65,11 +60,7 @@ struct SharerSession {
   std::shared_ptr<RefineSlot> refine;
   std::uint32_t viewer_protocol_minor;
   bool control_allowed;
-  SessionParts parts;
-
- private:
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<std::expected<void, SessionError>>> first_frame_wait(
-      std::vector<std::shared_ptr<async::Wake>> wakes);
+  RunningSession parts;
 };
 
 }  // namespace varno::session::running

@@ -12,17 +12,14 @@ ViewerSession::ViewerSession(net::any_io_executor executor, ViewerSetup setup)
             std::move(setup.timing)) {}
 
 net::awaitable<WaitOutcome<EndCode>> ViewerSession::wait_until_ended(std::shared_ptr<async::Wake> wake) {
-  auto wait = parts.wait_until_ended({std::move(wake)}, WaitSources::Order::random);
+  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
+  std::vector<std::shared_ptr<async::Wake>> wakes{std::move(wake)};
+  auto wait = parts.wait_until_ended(std::move(wakes), WaitSources::Order::random);
   co_return co_await std::move(wait);
 }
 
-net::awaitable<EndCode> ViewerSession::wait_until_ended() {
-  auto wait = parts.wait_until_ended({}, WaitSources::Order::random);
-  co_return std::get<0>(co_await std::move(wait));
-}
-
-net::awaitable<std::expected<void, SessionError>> ViewerSession::end(ViewerSession session, std::uint32_t reason) {
-  auto ended = SessionParts::end(std::move(session.parts), reason);
+net::awaitable<SessionResult<void>> ViewerSession::end(ViewerSession session, std::uint32_t reason) {
+  auto ended = RunningSession::end(std::move(session.parts), reason);
   co_return co_await std::move(ended);
 }
 

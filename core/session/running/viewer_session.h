@@ -5,12 +5,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 
 #include "media/display_list.h"
-#include "session/running/session_parts.h"
+#include "session/running/running_session.h"
 
 namespace varno::session::inline running {
 
@@ -44,11 +43,8 @@ struct ViewerSession {
 
   // The end code of the session's end watch, or wake-up 1; when both are ready, either may be taken.
   [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(std::shared_ptr<async::Wake> wake);
-  // The same without a wake-up, for an owner that races its own notices against it.
-  [[nodiscard]] boost::asio::awaitable<EndCode> wait_until_ended();
   // Close to the sharer, SessionEnded to the server, then the session is released.
-  [[nodiscard]] static boost::asio::awaitable<std::expected<void, SessionError>> end(ViewerSession session,
-                                                                                     std::uint32_t reason);
+  [[nodiscard]] static boost::asio::awaitable<SessionResult<void>> end(ViewerSession session, std::uint32_t reason);
 
   // A new VideoIdle queue takes the place of the previous one, whose reader sees its end.
   [[nodiscard]] ViewerVideoInputs renew_video_idle_queue();
@@ -57,7 +53,7 @@ struct ViewerSession {
 
   std::uint32_t sharer_protocol_minor;
   bool control_allowed;
-  SessionParts parts;
+  RunningSession parts;
 };
 
 }  // namespace varno::session::running

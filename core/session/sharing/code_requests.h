@@ -19,7 +19,7 @@ inline constexpr std::size_t code_request_capacity = 4;
 
 // A whole join code, or why the share could not get one. The share keeps the reply while the server works on
 // the request; dropping it unanswered tells the requester that no code will come.
-using CodeResult = std::expected<std::string, SessionError>;
+using CodeResult = SessionResult<std::string>;
 using CodeReply = async::OneShot<CodeResult>::Sender;
 using CodeReplyReceiver = async::OneShot<CodeResult>::Receiver;
 

@@ -32,8 +32,7 @@ std::optional<std::chrono::steady_clock::time_point> expiry_from(std::int64_t se
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetime_ms);
 }
 
-std::expected<std::string, SessionError> link_secret(const std::optional<ShareAsk>& ask,
-                                                     const std::string& session_id) {
+SessionResult<std::string> link_secret(const std::optional<ShareAsk>& ask, const std::string& session_id) {
   if (!ask) return random_hex(link_secret_bytes);
   std::array<std::uint8_t, 64> input{};
   std::copy(ask->private_key.bytes.begin(), ask->private_key.bytes.end(), input.begin());
@@ -45,10 +44,9 @@ std::expected<std::string, SessionError> link_secret(const std::optional<ShareAs
 
 }  // namespace
 
-net::awaitable<std::expected<OpenShare, SessionError>> register_share(std::string server_url,
-                                                                      HelloIdentity identity,
-                                                                      SignalSettings settings, PeerInfo me,
-                                                                      std::optional<ShareAsk> ask) {
+net::awaitable<SessionResult<OpenShare>> register_share(std::string server_url, HelloIdentity identity,
+                                                        SignalSettings settings, PeerInfo me,
+                                                        std::optional<ShareAsk> ask) {
   auto connection =
       co_await SignalConnection::connect(std::move(server_url), std::move(identity), std::move(settings));
   if (!connection) co_return std::unexpected(std::move(connection.error()));
@@ -67,7 +65,7 @@ net::awaitable<std::expected<OpenShare, SessionError>> register_share(std::strin
   co_return OpenShare(std::move(*connection), std::move(routes), std::move(me), expiry);
 }
 
-net::awaitable<std::expected<v1::Envelope, SessionError>> OpenShare::next_event() {
+net::awaitable<SessionResult<v1::Envelope>> OpenShare::next_event() {
   const auto executor = co_await net::this_coro::executor;
   for (;;) {
     // Both waits run until the first ends; the other is then cancelled, and whatever it still took is handled
@@ -99,8 +97,7 @@ net::awaitable<std::expected<v1::Envelope, SessionError>> OpenShare::next_event(
   }
 }
 
-std::expected<std::optional<v1::Envelope>, SessionError> OpenShare::handle_message(
-    std::expected<v1::Envelope, SessionError> message) {
+SessionResult<std::optional<v1::Envelope>> OpenShare::handle_message(SessionResult<v1::Envelope> message) {
   if (!message) {
     if (message.error().kind() != SessionError::Kind::Server || !pending_code_)
       return std::unexpected(std::move(message.error()));
@@ -118,21 +115,21 @@ std::expected<std::optional<v1::Envelope>, SessionError> OpenShare::handle_messa
   return std::nullopt;
 }
 
-std::expected<void, SessionError> OpenShare::take_code_request(CodeReply reply) {
+SessionResult<void> OpenShare::take_code_request(CodeReply reply) {
   // An older request still waiting for the server sees its reply closed.
   pending_code_ = std::move(reply);
   return connection_.send(v1::RequestBackupCode{});
 }
 
-net::awaitable<std::expected<void, SessionError>> OpenShare::wait_until_withdrawn(std::string join_id) {
+net::awaitable<SessionResult<void>> OpenShare::wait_until_withdrawn(std::string join_id) {
   for (;;) {
     auto event = co_await next_event();
     if (!event) co_return std::unexpected(std::move(event.error()));
-    if (event->has_peer_left() && event->peer_left().join_id() == join_id) co_return std::expected<void, SessionError>{};
+    if (event->has_peer_left() && event->peer_left().join_id() == join_id) co_return SessionResult<void>{};
   }
 }
 
-std::expected<void, SessionError> OpenShare::reject(std::string_view join_id, std::uint32_t route) {
+SessionResult<void> OpenShare::reject(std::string_view join_id, std::uint32_t route) {
   v1::RejectAccess refusal;
   refusal.set_join_id(std::string(join_id));
   if (auto sent = connection_.send(std::move(refusal)); !sent) return sent;
@@ -153,7 +150,7 @@ void OpenShare::void_route(std::uint32_t route) {
   }
 }
 
-std::expected<void, SessionError> OpenShare::withdraw() && {
+SessionResult<void> OpenShare::withdraw() && {
   OpenShare released = std::move(*this);
   return released.connection_.send(v1::StopShare{});
 }

@@ -50,30 +50,32 @@ class OpenShare {
   // The next server message that the share does not handle itself. Meanwhile it takes code requests (asking the
   // server for each; a newer request closes the older one's reply) and answers them from BackupCodeIssued, and
   // a server Error while a code reply is pending goes to that reply.
-  [[nodiscard]] boost::asio::awaitable<std::expected<v1::Envelope, SessionError>> next_event();
+  [[nodiscard]] boost::asio::awaitable<SessionResult<v1::Envelope>> next_event();
 
   // Waits for a viewer that pairs with the secret of its route, says Hello with this protocol's major and asks
   // for access. Joins that fail on the way are refused (counted against their route) or dropped, and the wait
   // goes on; it ends with ShareVoided once neither route is left.
-  [[nodiscard]] boost::asio::awaitable<std::expected<PendingRequest, SessionError>> wait_for_request();
+  [[nodiscard]] boost::asio::awaitable<SessionResult<PendingRequest>> wait_for_request();
 
   // Succeeds when the viewer of `join_id` has left; other messages are read and dropped, a second viewer's
   // JoinRequested included (the server is not answered for it).
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, SessionError>> wait_until_withdrawn(std::string join_id);
+  [[nodiscard]] boost::asio::awaitable<SessionResult<void>> wait_until_withdrawn(std::string join_id);
 
   // Refuses a join and counts it against its route (the code for route 2, the link for every other); the third
   // refusal and every later one void the route.
-  [[nodiscard]] std::expected<void, SessionError> reject(std::string_view join_id, std::uint32_t route);
+  [[nodiscard]] SessionResult<void> reject(std::string_view join_id, std::uint32_t route);
 
   // Lets the viewer of `request` in, with control of pointer and keyboard or without, and with clipboard
   // following switched on or off: asks the server for the session, waits for its grant, opens the media path
   // as the sharing side, sends the viewer Welcome and starts the session's file transfer. The share and the
   // request are consumed whatever the outcome; on failure nothing is sent and everything is released.
-  [[nodiscard]] static boost::asio::awaitable<std::expected<SharerSession, SessionError>> approve(
-      OpenShare share, PendingRequest request, bool control, bool clipboard, FlowSettings settings);
+  [[nodiscard]] static boost::asio::awaitable<SessionResult<SharerSession>> approve(OpenShare share,
+                                                                                    PendingRequest request,
+                                                                                    bool control, bool clipboard,
+                                                                                    FlowSettings settings);
 
   // Takes the share back from the server and releases it whatever the send gave.
-  [[nodiscard]] std::expected<void, SessionError> withdraw() &&;
+  [[nodiscard]] SessionResult<void> withdraw() &&;
 
   // The displays that approval announces, and the one shown first.
   void set_displays(std::vector<DisplayInfo> displays, std::uint32_t shown_display);
@@ -95,8 +97,8 @@ class OpenShare {
   const std::array<std::uint32_t, 2>& refusals() const { return refusals_; }
 
  private:
-  friend boost::asio::awaitable<std::expected<OpenShare, SessionError>> register_share(
-      std::string, HelloIdentity, SignalSettings, PeerInfo, std::optional<ShareAsk>);
+  friend boost::asio::awaitable<SessionResult<OpenShare>> register_share(std::string, HelloIdentity, SignalSettings,
+                                                                         PeerInfo, std::optional<ShareAsk>);
 
   OpenShare(SignalConnection connection, ShareRoutes routes, PeerInfo me,
             std::optional<std::chrono::steady_clock::time_point> expiry)
@@ -104,9 +106,8 @@ class OpenShare {
 
   void void_route(std::uint32_t route);
   // One server message or one code request; none when the event was handled here.
-  [[nodiscard]] std::expected<std::optional<v1::Envelope>, SessionError> handle_message(
-      std::expected<v1::Envelope, SessionError> message);
-  [[nodiscard]] std::expected<void, SessionError> take_code_request(CodeReply reply);
+  [[nodiscard]] SessionResult<std::optional<v1::Envelope>> handle_message(SessionResult<v1::Envelope> message);
+  [[nodiscard]] SessionResult<void> take_code_request(CodeReply reply);
 
   std::optional<CodeReply> pending_code_;
   SignalConnection connection_;
@@ -122,7 +123,9 @@ class OpenShare {
 // Connects, registers a share and makes its link secret: agreed with the asking device for an ask, otherwise 16
 // random bytes as 32 hexadecimal digits. The share's expiry is the server's, counted from HelloOk's server time
 // when that lies in (0, 24 h].
-[[nodiscard]] boost::asio::awaitable<std::expected<OpenShare, SessionError>> register_share(
-    std::string server_url, HelloIdentity identity, SignalSettings settings, PeerInfo me, std::optional<ShareAsk> ask);
+[[nodiscard]] boost::asio::awaitable<SessionResult<OpenShare>> register_share(std::string server_url,
+                                                                              HelloIdentity identity,
+                                                                              SignalSettings settings, PeerInfo me,
+                                                                              std::optional<ShareAsk> ask);
 
 }  // namespace varno::session::sharing

@@ -48,9 +48,10 @@ PeerInfo requester_of(const share::v1::AccessRequest& request) {
 
 // A paired viewer's Hello, this side's ShareInfo and the viewer's AccessRequest. None when the viewer speaks
 // another protocol major: it was told so and its join is dropped as if it had left.
-net::awaitable<std::expected<std::optional<PendingRequest>, SessionError>> question_viewer(
-    SignalConnection& connection, const PeerInfo& me, std::string join_id, std::uint32_t route,
-    std::shared_ptr<SecureSession> session) {
+net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(SignalConnection& connection,
+                                                                             const PeerInfo& me, std::string join_id,
+                                                                             std::uint32_t route,
+                                                                             std::shared_ptr<SecureSession> session) {
   auto hello = co_await connection.receive_from_peer(session, join_id);
   if (!hello) co_return std::unexpected(std::move(hello.error()));
   if (!hello->has_hello()) co_return std::unexpected(SessionError::protocol("expected Hello"));
@@ -94,7 +95,7 @@ bool refuse_after_questioning(const SessionError& error) {
 
 }  // namespace
 
-net::awaitable<std::expected<PendingRequest, SessionError>> OpenShare::wait_for_request() {
+net::awaitable<SessionResult<PendingRequest>> OpenShare::wait_for_request() {
   for (;;) {
     if (!routes_.link_valid && !routes_.code_valid) co_return std::unexpected(SessionError::share_voided());
     auto event = co_await next_event();

@@ -23,8 +23,8 @@ using test::run_with_server;
 using test::sent_of;
 using test::start;
 
-net::awaitable<std::expected<JoinedShare, SessionError>> join(SignalServer& server, JoinTarget target,
-                                                              std::string install_id = "viewer-device") {
+net::awaitable<SessionResult<JoinedShare>> join(SignalServer& server, JoinTarget target,
+                                                std::string install_id = "viewer-device") {
   return join_share(server.url(), identity(std::move(install_id)), test::plain_settings, std::move(target));
 }
 

@@ -37,7 +37,7 @@ v1::Hello hello_from(HelloIdentity identity) {
 
 OutgoingEnd::~OutgoingEnd() { queue_->close(); }
 
-std::expected<void, SessionError> OutgoingEnd::push(Bytes envelope) {
+SessionResult<void> OutgoingEnd::push(Bytes envelope) {
   if (!queue_->try_push(std::move(envelope))) return std::unexpected(SessionError::disconnected());
   return {};
 }
@@ -46,9 +46,8 @@ IncomingEnd::~IncomingEnd() { queue_->close(); }
 
 net::awaitable<std::optional<Bytes>> IncomingEnd::pop() { return queue_->pop(); }
 
-net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::connect(std::string url,
-                                                                                        HelloIdentity identity,
-                                                                                        SignalSettings settings) {
+net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::string url, HelloIdentity identity,
+                                                                          SignalSettings settings) {
   // The Hello carries an access token, so a plain connection may only stay on this machine.
   auto parsed = parse_web_socket_url(url);
   if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::other, parsed.error().text}));
@@ -84,7 +83,7 @@ net::awaitable<std::expected<SignalConnection, SessionError>> SignalConnection::
   co_return connection;
 }
 
-net::awaitable<std::expected<v1::Envelope, SessionError>> SignalConnection::receive() {
+net::awaitable<SessionResult<v1::Envelope>> SignalConnection::receive() {
   for (;;) {
     auto next = incoming_->pop();
     auto payload = co_await std::move(next);
@@ -96,8 +95,8 @@ net::awaitable<std::expected<v1::Envelope, SessionError>> SignalConnection::rece
   }
 }
 
-std::expected<void, SessionError> SignalConnection::send_to_peer(SecureSession& session, std::string join_id,
-                                                                 const share::v1::ControlMessage& message) {
+SessionResult<void> SignalConnection::send_to_peer(SecureSession& session, std::string join_id,
+                                                   const share::v1::ControlMessage& message) {
   auto record = session.seal_message_record(control_channel, share::encode_control_to_vec(message));
   if (!record) return std::unexpected(SessionError::secure(std::move(record.error())));
   v1::PeerMessage peer;
@@ -106,7 +105,7 @@ std::expected<void, SessionError> SignalConnection::send_to_peer(SecureSession& 
   return send(std::move(peer));
 }
 
-net::awaitable<std::expected<share::v1::ControlMessage, SessionError>> SignalConnection::receive_from_peer(
+net::awaitable<SessionResult<share::v1::ControlMessage>> SignalConnection::receive_from_peer(
     std::shared_ptr<SecureSession> session, std::string join_id) {
   for (;;) {
     auto envelope = co_await receive();

@@ -51,7 +51,7 @@ class OutgoingEnd {
   ~OutgoingEnd();
 
   // Queues one encoded Envelope; Disconnected once the socket task has ended.
-  [[nodiscard]] std::expected<void, SessionError> push(Bytes envelope);
+  [[nodiscard]] SessionResult<void> push(Bytes envelope);
 
   [[nodiscard]] async::TaskGroup& tasks() { return tasks_; }
 
@@ -83,7 +83,7 @@ class SignalSender {
   explicit SignalSender(std::shared_ptr<OutgoingEnd> end) : end_(std::move(end)) {}
 
   template <rendezvous::EnvelopeBody Body>
-  [[nodiscard]] std::expected<void, SessionError> send_notice(Body body) const {
+  [[nodiscard]] SessionResult<void> send_notice(Body body) const {
     return end_->push(rendezvous::envelope::encode_to_vec(rendezvous::notice_envelope(std::move(body))));
   }
 
@@ -96,12 +96,13 @@ class SignalConnection {
   // Opens the WebSocket (ws only to a loopback address; wss checked against the system's certificate store and
   // the URL's host), sends the Hello, waits for HelloOk and starts measuring the listed relays in the
   // background. No time-out of its own.
-  [[nodiscard]] static boost::asio::awaitable<std::expected<SignalConnection, SessionError>> connect(
-      std::string url, HelloIdentity identity, SignalSettings settings);
+  [[nodiscard]] static boost::asio::awaitable<SessionResult<SignalConnection>> connect(std::string url,
+                                                                                       HelloIdentity identity,
+                                                                                       SignalSettings settings);
   // With the production settings. (A defaulted coroutine argument, or a braced temporary handed to one, is
   // miscompiled by g++ 12.)
-  [[nodiscard]] static boost::asio::awaitable<std::expected<SignalConnection, SessionError>> connect(
-      std::string url, HelloIdentity identity) {
+  [[nodiscard]] static boost::asio::awaitable<SessionResult<SignalConnection>> connect(std::string url,
+                                                                                       HelloIdentity identity) {
     SignalSettings settings;
     return connect(std::move(url), std::move(identity), std::move(settings));
   }
@@ -111,20 +112,20 @@ class SignalConnection {
 
   // Queues one numbered request; never waits.
   template <rendezvous::EnvelopeBody Body>
-  [[nodiscard]] std::expected<void, SessionError> send(Body body) {
+  [[nodiscard]] SessionResult<void> send(Body body) {
     return outgoing_->push(
         rendezvous::envelope::encode_to_vec(rendezvous::request_envelope(requests_, std::move(body))));
   }
 
   // The next server message with a body, in arrival order; an Error from the server fails as Server.
-  [[nodiscard]] boost::asio::awaitable<std::expected<v1::Envelope, SessionError>> receive();
+  [[nodiscard]] boost::asio::awaitable<SessionResult<v1::Envelope>> receive();
 
   // Seals a control message as a message record of channel 1 and sends it in a numbered PeerMessage.
-  [[nodiscard]] std::expected<void, SessionError> send_to_peer(SecureSession& session, std::string join_id,
-                                                               const share::v1::ControlMessage& message);
+  [[nodiscard]] SessionResult<void> send_to_peer(SecureSession& session, std::string join_id,
+                                                 const share::v1::ControlMessage& message);
   // The next control message from the peer of `join_id`. Every other server message is dropped, PeerMessage
   // and PeerLeft of other joins included: a second viewer's traffic must not break this join.
-  [[nodiscard]] boost::asio::awaitable<std::expected<share::v1::ControlMessage, SessionError>> receive_from_peer(
+  [[nodiscard]] boost::asio::awaitable<SessionResult<share::v1::ControlMessage>> receive_from_peer(
       std::shared_ptr<SecureSession> session, std::string join_id);
 
   [[nodiscard]] SignalSender sender() const { return SignalSender(outgoing_); }

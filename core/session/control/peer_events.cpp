@@ -1,0 +1,34 @@
+#include "session/control/peer_events.h"
+
+namespace varno::session::inline control {
+
+void PeerEvents::first_frame_reported() {
+  first_frame_ = true;
+  changed_.notify_all();
+}
+
+void PeerEvents::closed(EndCode code) {
+  closed_ = true;
+  if (!end_) end_ = code;
+  changed_.notify_all();
+}
+
+void PeerEvents::control_failed(SecureError error) {
+  failure_ = std::move(error);
+  if (!end_) end_ = 0;
+  changed_.notify_all();
+}
+
+void PeerEvents::peer_left_without_close() {
+  if (!end_) end_ = 0;
+  changed_.notify_all();
+}
+
+std::optional<SessionResult<void>> PeerEvents::first_frame() const {
+  if (first_frame_) return SessionResult<void>{};
+  if (closed_) return std::unexpected(SessionError::peer_left());
+  if (failure_) return std::unexpected(SessionError::secure(*failure_));
+  return std::nullopt;
+}
+
+}  // namespace varno::session::control

@@ -1,0 +1,76 @@
+#pragma once
+// What the sharer's and the viewer's running sessions both hold, the tasks they both run and the operations
+// that are the same on both sides: the wait for the session's end and the end operation.
+//
+// The session starts its reader tasks with it: the control channel's reader, which applies each message to the
+// session's targets as it comes, and the server watch. Both record what the waits look for in the session's
+// events. They and the waits' own helpers run on the session's strand, whatever thread calls the session's
+// operations; the tasks end with the session.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "async/task_group.h"
+#include "media/display_list.h"
+#include "session/control/clipboard_gate.h"
+#include "session/control/control_targets.h"
+#include "session/control/peer_events.h"
+#include "session/file_transfer/file_session.h"
+#include "session/media/media_session.h"
+#include "session/running/session_activity.h"
+#include "session/running/session_wait.h"
+#include "session/session_timing.h"
+#include "session/signalling/signal_connection.h"
+
+namespace varno::session::inline running {
+
+struct RunningSession {
+  // Builds the session's control targets from its shared records and starts its reader tasks on a strand of the
+  // executor: the control channel's reader on the media session's control reader, and the server watch.
+  RunningSession(boost::asio::any_io_executor executor, SessionSide side, SignalConnection signal,
+                 std::string join_id, MediaSession media, ClipboardGate clipboard, FileSession files,
+                 Displays displays, SessionTiming timing);
+  RunningSession(RunningSession&&) noexcept = default;
+
+  // The session's end watch: the peer's Close reason (0 to 3, anything else 0), or 0 when the control channel
+  // ends, fails or breaks the protocol, or when the server's PeerLeft of the session's join is not followed by
+  // the peer's Close within the grace time. Wake-ups are looked at after it (own_first) or in random turn with
+  // it.
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
+      std::vector<std::shared_ptr<async::Wake>> wakes, WaitSources::Order order);
+  // A wait of this session on its strand: 0 when its own outcome was decided, else the wake-up's number.
+  [[nodiscard]] boost::asio::awaitable<unsigned> wait(WaitSources sources);
+
+  // Close with the reason to the peer (its failure ignored), then SessionEnded to the server, whose outcome is
+  // the result; the session is released in the order of the members below, last member first.
+  [[nodiscard]] static boost::asio::awaitable<SessionResult<void>> end(RunningSession session, std::uint32_t reason);
+
+  // Released last: the session's other records.
+  std::shared_ptr<ControlTargets> targets;
+  // Another handle on the gate in the targets.
+  ClipboardGate clipboard;
+  FileSession files;
+  SessionTiming timing;
+  std::string join_id;
+  MediaPath path;
+  std::shared_ptr<PeerEvents> events = std::make_shared<PeerEvents>();
+  // Released first: the signalling connection, then the parts of the media session.
+  std::shared_ptr<QuicEndpoint> endpoint;
+  std::shared_ptr<SharedControlSender> control_sender;
+  std::shared_ptr<SessionChannels> channels;
+  SecureConnection connection;
+  // Shared with the server watch, which receives on it.
+  std::shared_ptr<SignalConnection> signal;
+  // Notes of use, sent to the server through a further sending end of the connection: the sharer's video
+  // sender notes its pictures, the viewer's input its user's actions. Released just before the connection, so
+  // that the connection's own end is the last and says goodbye.
+  std::shared_ptr<SessionActivity> activity;
+  // The reader tasks; stopped before anything else is released.
+  async::TaskGroup tasks;
+};
+
+}  // namespace varno::session::running
