@@ -26,7 +26,7 @@ namespace varno {
 // The most payload one stream record carries; longer payloads are cut into records of this size.
 inline constexpr std::size_t stream_record_max_payload = 0x3FFF;
 
-// The read side of a channel's stream. It takes whatever the stream has ready, up to 64 KiB at a time, and cuts
+// The read side of a channel's stream. It takes whatever the stream has ready, up to 256 KiB at a time, and cuts
 // the stream records out of it: one record may come in several reads and one read may carry several records.
 // Bytes read past a record stay here for the next one. Every call checks each record's length: "record is too
 // large" for a length above 0x4020, reported as soon as the length is in; `Io` for a failing stream or one
