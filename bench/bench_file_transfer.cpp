@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -53,13 +54,22 @@ BigFile& big_file() {
   return file;
 }
 
-// Seconds that the raw copy took on the links that the pair was last made with.
+// Seconds that the raw copy took on the links that the pair was last made with, and the benchmark thread's CPU
+// seconds in that time: wall time beyond them is time that thread spent waiting.
 double raw_copy_seconds = 0;
+double raw_copy_cpu_seconds = 0;
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The file's bytes from the sharer to the viewer on one stream, written and read 64 KiB at a time; the time
 // until the viewer has read the last byte.
 net::awaitable<double> raw_copy(std::shared_ptr<MediaLink> from, std::shared_ptr<MediaLink> to) {
   const ByteView bytes(big_file().bytes);
+  const double cpu_start = thread_cpu_seconds();
   const auto start = Clock::now();
   auto send = [&]() -> net::awaitable<void> {
     auto stream = co_await from->open_stream();
@@ -83,6 +93,7 @@ net::awaitable<double> raw_copy(std::shared_ptr<MediaLink> from, std::shared_ptr
     (void)co_await (*stream)->shutdown();
   };
   co_await (send() && receive());
+  raw_copy_cpu_seconds = thread_cpu_seconds() - cpu_start;
   co_return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -107,15 +118,17 @@ FilePair::Links relay_after_raw_copy(FilePair& pair) {
 }
 
 // Sends the file from the sharer to the viewer, which accepts it into a folder of its own; the time from the
-// offer to the saved file.
-double send_file(FilePair& pair) {
+// offer to the saved file. Adds the benchmark thread's CPU seconds in that time to `cpu`.
+double send_file(FilePair& pair, double& cpu) {
   TempFolder in;
+  const double cpu_start = thread_cpu_seconds();
   const auto start = Clock::now();
   if (!pair.send(pair.sharer, {big_file().path})) throw std::runtime_error("the offer was refused");
   const auto offered = pair.next_event_of(pair.viewer, FileEvent::Kind::offered);
   pair.accept(pair.viewer, offered, in.path);
   const auto received = pair.next_event_of(pair.viewer, FileEvent::Kind::received);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  cpu += thread_cpu_seconds() - cpu_start;
   if (received.saved_paths.size() != 1 || fs::file_size(received.saved_paths[0]) != file_bytes)
     throw std::runtime_error("the file did not arrive whole");
   return seconds;
@@ -123,12 +136,13 @@ double send_file(FilePair& pair) {
 
 void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path) {
   (void)big_file();
-  double raw = 0, file = 0;
+  double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
   try {
     for (auto _ : state) {
       FilePair pair(FilePair::Flags{}, links);
       raw += raw_copy_seconds;
-      file += send_file(pair);
+      raw_cpu += raw_copy_cpu_seconds;
+      file += send_file(pair, file_cpu);
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
@@ -138,6 +152,9 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
   state.counters["raw_MBps"] = runs * file_bytes / raw / 1e6;
   state.counters["file_MBps"] = runs * file_bytes / file / 1e6;
   state.counters["file_to_raw"] = raw / file;
+  // Busy shares of the benchmark thread, which runs both ends: below 1 it waited for the other threads.
+  state.counters["raw_busy"] = raw_cpu / raw;
+  state.counters["file_busy"] = file_cpu / file;
   std::printf("256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (goal at least 0.8: %s)\n",
               path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file,
               raw / file >= 0.8 ? "met" : "MISSED");

@@ -37,15 +37,18 @@ class SecureChannel {
   [[nodiscard]] std::pair<RecordReader, RecordWriter> split() &&;
   // The write half is dropped.
   [[nodiscard]] MessageReader into_reader() &&;
+  // The write half is dropped; the records are cut from the stream here and may be opened elsewhere.
+  [[nodiscard]] std::pair<RecordSource, RecordOpener> into_sealed_reader() &&;
   // The read half is dropped.
   [[nodiscard]] RecordWriter into_writer() &&;
   [[nodiscard]] std::pair<MessageReader, RecordWriter> into_halves() &&;
 
  private:
-  SecureChannel(std::shared_ptr<SharedStream> stream, std::shared_ptr<SecureSession> session,
-                std::uint64_t write_sequence, std::uint64_t read_sequence, std::uint8_t channel);
+  SecureChannel(RecordSource records, std::shared_ptr<SecureSession> session, std::uint64_t write_sequence,
+                std::uint64_t read_sequence, std::uint8_t channel);
 
-  std::shared_ptr<SharedStream> stream_;
+  // Holds the stream, and what the accepting side read past the announcement.
+  RecordSource records_;
   std::shared_ptr<SecureSession> session_;
   std::uint64_t write_sequence_;
   std::uint64_t read_sequence_;

@@ -163,8 +163,8 @@ class FailingStream : public LinkStream {
 };
 
 TEST(RecordWriter, StopsAtTheFirstFailingWriteOrFlush) {
-  // Two records and the flush: operations 0, 1 and 2.
-  for (int fail_at = 0; fail_at <= 3; ++fail_at) {
+  // Both records go out in one write, then the flush: operations 0 and 1.
+  for (int fail_at = 0; fail_at <= 2; ++fail_at) {
     SCOPED_TRACE(fail_at);
     ChannelPeers p;
     auto owned = std::make_unique<FailingStream>(fail_at);
@@ -172,13 +172,13 @@ TEST(RecordWriter, StopsAtTheFirstFailingWriteOrFlush) {
     RecordWriter writer(std::make_shared<SharedStream>(std::move(owned), p.io.get_executor()), p.viewer_session, 1,
                         file_channel);
     auto result = p.run(writer.write(Bytes(20'000, 0x33)));
-    if (fail_at < 3) {
+    if (fail_at < 2) {
       EXPECT_EQ(result, std::unexpected(SecureError::io(FailingStream::broken)));
     } else {
       EXPECT_TRUE(result.has_value());
     }
-    std::vector<SeenRecord> expected{{1, file_channel, 0x4020, 16383}, {2, file_channel, 3650, 3617}};
-    expected.resize(std::min(fail_at, 2));
+    std::vector<SeenRecord> expected;
+    if (fail_at > 0) expected = {{1, file_channel, 0x4020, 16383}, {2, file_channel, 3650, 3617}};
     EXPECT_EQ(open_records(stream.written, *p.sharer_session), expected);
   }
 }
@@ -247,6 +247,111 @@ TEST(RecordReader, RefusesBrokenStreams) {
       EXPECT_EQ(*payload, Bytes{'x'});
     }
   }
+}
+
+// The announcement of channel 4 and three records after it, as one byte string.
+struct ThreeRecords {
+  explicit ThreeRecords(SecureSession& viewer) {
+    bytes = stream_record(viewer, input_channel, 0);
+    for (std::uint64_t sequence = 1; sequence <= payloads.size(); ++sequence) {
+      bytes = bytes + stream_record(viewer, input_channel, sequence, payloads[sequence - 1]);
+    }
+  }
+  std::vector<Bytes> payloads{Bytes{'a'}, Bytes(16383, 'b'), Bytes{'c', 'c', 'c'}};
+  Bytes bytes;
+};
+
+// Writes the bytes as separate writes cut at the given offsets: each write arrives as a read of its own.
+void write_in_pieces(ChannelPeers& p, ByteView bytes, const std::vector<std::size_t>& cuts) {
+  auto raw = p.run(p.viewer_link->open_stream());
+  ASSERT_TRUE(raw.has_value());
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    ASSERT_TRUE(p.run(write_raw(**raw, Bytes(bytes.begin() + from, bytes.begin() + cut))).has_value());
+    from = cut;
+  }
+  ASSERT_TRUE(p.run(write_raw(**raw, Bytes(bytes.begin() + from, bytes.end()))).has_value());
+  ASSERT_TRUE(p.run((*raw)->shutdown()).has_value());
+}
+
+// Cuts inside the announcement's length, inside a length, right after one, inside a body, between records, and
+// a read that ends one record and starts the next.
+const std::vector<std::vector<std::size_t>> record_cuts{
+    {}, {1}, {35}, {36}, {37}, {70, 71}, {40, 1000, 16000, 16450}, {35 + 36 + 2 + 100}};
+
+TEST(RecordSource, CutsRecordsAcrossReadsAtAnyPoint) {
+  for (const auto& cuts : record_cuts) {
+    SCOPED_TRACE(::testing::PrintToString(cuts));
+    ChannelPeers p;
+    ThreeRecords records(*p.viewer_session);
+    write_in_pieces(p, records.bytes, cuts);
+    auto channel = p.run(SecureChannel::accept(p.sharer()));
+    ASSERT_TRUE(channel.has_value());
+    auto [reader, writer] = std::move(*channel).split();
+    for (const Bytes& payload : records.payloads) EXPECT_EQ(p.run(reader.read()), payload);
+    auto end = p.run(reader.read());
+    ASSERT_FALSE(end.has_value());
+    EXPECT_EQ(end.error().kind(), SecureError::Kind::Io);
+  }
+}
+
+TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
+  for (const auto& cuts : record_cuts) {
+    SCOPED_TRACE(::testing::PrintToString(cuts));
+    ChannelPeers p;
+    ThreeRecords records(*p.viewer_session);
+    // A length above 0x4020 after the records: refused, but only once the records before it are taken.
+    write_in_pieces(p, records.bytes + Bytes{0x40, 0x21, 0x00}, cuts);
+    auto channel = p.run(SecureChannel::accept(p.sharer()));
+    ASSERT_TRUE(channel.has_value());
+    auto [source, opener] = std::move(*channel).into_sealed_reader();
+    std::vector<Bytes> payloads;
+    for (;;) {
+      auto whole = p.run(source.take_whole());
+      if (!whole) {
+        EXPECT_EQ(whole.error(), SecureError::protocol("record is too large"));
+        break;
+      }
+      EXPECT_FALSE(whole->empty());
+      auto opened = open_records(opener, *whole, [&](Bytes payload) { payloads.push_back(std::move(payload)); });
+      EXPECT_TRUE(opened.has_value());
+    }
+    EXPECT_EQ(payloads, records.payloads);
+  }
+}
+
+TEST(RecordWriter, RecordsSealedAheadAndDroppedLeaveTheNumberingWhereItWas) {
+  ChannelPeers p;
+  auto opened = p.run(SecureChannel::open(p.viewer(), file_channel));
+  ASSERT_TRUE(opened.has_value());
+  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_TRUE(accepted.has_value());
+  RecordWriter writer = std::move(*opened).into_writer();
+  auto [reader, unused] = std::move(*accepted).split();
+
+  RecordSealer dropped = writer.sealer();
+  ASSERT_TRUE(dropped.seal(bytes_of("never sent")).has_value());
+  (void)dropped.take();
+  ASSERT_TRUE(p.run(writer.write(bytes_of("first"))).has_value());
+
+  // Two batches sealed one after the other before either is written, as a sender that reads ahead seals them.
+  RecordSealer ahead = writer.sealer();
+  ASSERT_TRUE(ahead.seal(Bytes(20'000, 's')).has_value());
+  SealedRecords one = ahead.take();
+  RecordSealer after = writer.sealer_after(one);
+  ASSERT_TRUE(after.seal(bytes_of("third")).has_value());
+  SealedRecords two = after.take();
+  EXPECT_EQ(one.next_sequence - one.first_sequence, 2u);
+  EXPECT_EQ(two.first_sequence, one.next_sequence);
+  ASSERT_TRUE(p.run(writer.write_sealed(std::move(one))).has_value());
+  ASSERT_TRUE(p.run(writer.write_sealed(std::move(two))).has_value());
+  ASSERT_TRUE(p.run(writer.write(bytes_of("last"))).has_value());
+
+  EXPECT_EQ(p.run(reader.read()), bytes_of("first"));
+  EXPECT_EQ(p.run(reader.read()), Bytes(16383, 's'));
+  EXPECT_EQ(p.run(reader.read()), Bytes(20'000 - 16383, 's'));
+  EXPECT_EQ(p.run(reader.read()), bytes_of("third"));
+  EXPECT_EQ(p.run(reader.read()), bytes_of("last"));
 }
 
 TEST(RecordReader, StaysRefusedAfterARefusedRecord) {

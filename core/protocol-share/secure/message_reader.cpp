@@ -15,28 +15,28 @@ namespace v1 = share::v1;
 // A varint is at most ten bytes.
 constexpr std::size_t varint_max_len = 10;
 
-// What one whole frame gives: a message, nothing when the channel skips the frame, or the reader's error.
 template <class Message>
 using Reading = net::awaitable<std::expected<Message, SecureError>>;
 
+// What one whole frame gives: a message, nothing when the channel skips the frame, or the reader's error.
 template <class Message>
 using Taken = std::expected<std::optional<Message>, SecureError>;
 
-Taken<v1::ControlMessage> take(ByteView frame, std::type_identity<v1::ControlMessage>) {
+Taken<v1::ControlMessage> decode_frame(ByteView frame, std::type_identity<v1::ControlMessage>) {
   return share::decode_control_length_delimited(frame);
 }
 
-Taken<v1::InputMessage> take(ByteView frame, std::type_identity<v1::InputMessage>) {
+Taken<v1::InputMessage> decode_frame(ByteView frame, std::type_identity<v1::InputMessage>) {
   return share::decode_input_length_delimited(frame);
 }
 
-Taken<v1::RefineTile> take(ByteView frame, std::type_identity<v1::RefineTile>) {
+Taken<v1::RefineTile> decode_frame(ByteView frame, std::type_identity<v1::RefineTile>) {
   auto tile = share::decode_refine_tile_length_delimited(frame);
   if (!tile) return std::unexpected(SecureError::protocol("invalid refine message"));
   return std::move(*tile);
 }
 
-Taken<v1::ClipboardText> take(ByteView frame, std::type_identity<v1::ClipboardText>) {
+Taken<v1::ClipboardText> decode_frame(ByteView frame, std::type_identity<v1::ClipboardText>) {
   auto text = share::decode_clipboard_text_length_delimited(frame);
   if (!text) return std::unexpected(SecureError::protocol("invalid clipboard message"));
   if (!share::clipboard_text_within_limit(*text)) {
@@ -45,7 +45,7 @@ Taken<v1::ClipboardText> take(ByteView frame, std::type_identity<v1::ClipboardTe
   return std::move(*text);
 }
 
-Taken<v1::FileChunk> take(ByteView frame, std::type_identity<v1::FileChunk>) {
+Taken<v1::FileChunk> decode_frame(ByteView frame, std::type_identity<v1::FileChunk>) {
   auto chunk = share::decode_file_chunk_length_delimited(frame);
   if (!chunk) return std::unexpected(SecureError::protocol("invalid file message"));
   if (!share::file_chunk_within_limit(*chunk)) return std::unexpected(SecureError::protocol("file chunk is too long"));
@@ -70,47 +70,66 @@ std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(B
   return std::nullopt;
 }
 
+void MessageBuffer::append(ByteView payload) {
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(start_));
+  start_ = 0;
+  bytes_.insert(bytes_.end(), payload.begin(), payload.end());
+}
+
+template <class Message>
+std::expected<std::optional<Message>, SecureError> MessageBuffer::take(std::size_t limit) {
+  for (;;) {
+    const ByteView unread = ByteView(bytes_).subspan(start_);
+    auto frame_len = length_delimited_header(unread, limit);
+    if (!frame_len) return std::unexpected(std::move(frame_len.error()));
+    if (!*frame_len || **frame_len > unread.size()) return std::nullopt;
+    auto taken = decode_frame(unread.first(**frame_len), std::type_identity<Message>{});
+    start_ += **frame_len;
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    if (*taken) return std::move(*taken);
+  }
+}
+
+std::expected<std::optional<Bytes>, SecureError> MessageBuffer::take_frame(std::size_t limit) {
+  const ByteView unread = ByteView(bytes_).subspan(start_);
+  auto frame_len = length_delimited_header(unread, limit);
+  if (!frame_len) return std::unexpected(std::move(frame_len.error()));
+  if (!*frame_len || **frame_len > unread.size()) return std::nullopt;
+  Bytes frame(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(**frame_len));
+  start_ += **frame_len;
+  return frame;
+}
+
 MessageReader::MessageReader(RecordReader records) : records_(std::move(records)) {}
 
 template <class Message>
 Reading<Message> MessageReader::read_message(std::size_t limit) {
   for (;;) {
-    const ByteView unread = ByteView(buffer_).subspan(start_);
-    auto frame_len = length_delimited_header(unread, limit);
-    if (!frame_len) co_return std::unexpected(std::move(frame_len.error()));
-    if (*frame_len && **frame_len <= unread.size()) {
-      auto taken = take(unread.first(**frame_len), std::type_identity<Message>{});
-      start_ += **frame_len;
-      if (!taken) co_return std::unexpected(std::move(taken.error()));
-      if (*taken) co_return std::move(**taken);
-      continue;
-    }
+    auto message = buffer_.take<Message>(limit);
+    if (!message) co_return std::unexpected(std::move(message.error()));
+    if (*message) co_return std::move(**message);
     auto payload = co_await records_.read();
     if (!payload) co_return std::unexpected(std::move(payload.error()));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
-    buffer_.insert(buffer_.end(), payload->begin(), payload->end());
+    buffer_.append(*payload);
   }
 }
 
 net::awaitable<std::expected<Bytes, SecureError>> MessageReader::read_frame(std::size_t limit) {
   for (;;) {
-    const ByteView unread = ByteView(buffer_).subspan(start_);
-    auto frame_len = length_delimited_header(unread, limit);
-    if (!frame_len) co_return std::unexpected(std::move(frame_len.error()));
-    if (*frame_len && **frame_len <= unread.size()) {
-      Bytes frame(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(**frame_len));
-      start_ += **frame_len;
-      co_return frame;
-    }
+    auto frame = buffer_.take_frame(limit);
+    if (!frame) co_return std::unexpected(std::move(frame.error()));
+    if (*frame) co_return std::move(**frame);
     auto payload = co_await records_.read();
     if (!payload) co_return std::unexpected(std::move(payload.error()));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
-    buffer_.insert(buffer_.end(), payload->begin(), payload->end());
+    buffer_.append(*payload);
   }
 }
 
+template Taken<v1::ControlMessage> MessageBuffer::take<v1::ControlMessage>(std::size_t);
+template Taken<v1::InputMessage> MessageBuffer::take<v1::InputMessage>(std::size_t);
+template Taken<v1::RefineTile> MessageBuffer::take<v1::RefineTile>(std::size_t);
+template Taken<v1::ClipboardText> MessageBuffer::take<v1::ClipboardText>(std::size_t);
+template Taken<v1::FileChunk> MessageBuffer::take<v1::FileChunk>(std::size_t);
 template Reading<v1::ControlMessage> MessageReader::read_message<v1::ControlMessage>(std::size_t);
 template Reading<v1::InputMessage> MessageReader::read_message<v1::InputMessage>(std::size_t);
 template Reading<v1::RefineTile> MessageReader::read_message<v1::RefineTile>(std::size_t);

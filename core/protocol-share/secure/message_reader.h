@@ -28,17 +28,37 @@ inline constexpr std::size_t file_chunk_message_limit = 0x10020;
 [[nodiscard]] std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(ByteView buffer,
                                                                                              std::size_t limit);
 
-class MessageReader {
+// The receive buffer of a channel's reader: record payloads go in, whole length-delimited frames come out. It
+// does no I/O, so it may work wherever the payloads are opened.
+class MessageBuffer {
  public:
-  explicit MessageReader(RecordReader records);
+  void append(ByteView payload);
 
-  // The next message of the kind (one of the share::v1 messages below), read with the record reader's checks.
-  // Per kind:
+  // The next whole message of the kind (one of the share::v1 messages below), or none while more bytes are
+  // needed. Per kind:
   // - ControlMessage, InputMessage: a frame that does not decode, or a message without a body, is
   //   skipped and the next one is returned;
   // - RefineTile: a frame that does not decode is "invalid refine message";
   // - ClipboardText: "invalid clipboard message", and "clipboard text is too long" above 1,048,576 bytes;
   // - FileChunk: "invalid file message", and "file chunk is too long" above 65,536 bytes of data.
+  // Beyond those, the framing errors of length_delimited_header with `limit`.
+  template <class Message>
+  [[nodiscard]] std::expected<std::optional<Message>, SecureError> take(std::size_t limit);
+
+  // The next whole frame (length prefix and message) undecoded, with the same framing checks.
+  [[nodiscard]] std::expected<std::optional<Bytes>, SecureError> take_frame(std::size_t limit);
+
+ private:
+  // The unread bytes are bytes_[start_..]; what lies before start_ is dropped when the next payload comes.
+  Bytes bytes_;
+  std::size_t start_ = 0;
+};
+
+class MessageReader {
+ public:
+  explicit MessageReader(RecordReader records);
+
+  // The next message of the kind, read with the record reader's checks and the buffer's (MessageBuffer::take).
   template <class Message>
   [[nodiscard]] boost::asio::awaitable<std::expected<Message, SecureError>> read_message(std::size_t limit);
 
@@ -47,9 +67,7 @@ class MessageReader {
   [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> read_frame(std::size_t limit);
 
  private:
-  // The unread bytes are buffer_[start_..]; what lies before start_ is dropped when the next record arrives.
-  Bytes buffer_;
-  std::size_t start_ = 0;
+  MessageBuffer buffer_;
   RecordReader records_;
 };
 

@@ -1,36 +1,136 @@
 #include "protocol-share/secure/record_stream.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace varno {
 
 namespace net = boost::asio;
 
-net::awaitable<std::expected<StreamRecord, SecureError>> read_stream_record(std::shared_ptr<SharedStream> stream,
-                                                                            std::shared_ptr<SecureSession> session) {
-  std::uint8_t head[2];
-  if (auto r = co_await stream->read_exact(head); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
-  const std::size_t length = read_be<std::uint16_t>(head);
-  if (length > stream_record_max_len) co_return std::unexpected(SecureError::protocol("record is too large"));
-  Bytes body(length);
-  if (auto r = co_await stream->read_exact(body); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
-  co_return session->open_stream_record(body);
+namespace {
+
+constexpr std::size_t record_head_len = 2;
+// One read takes up to this much; it holds at least one whole record of the largest length.
+constexpr std::size_t read_ahead_bytes = 0x40000;
+static_assert(read_ahead_bytes >= record_head_len + stream_record_max_len);
+
+}  // namespace
+
+RecordSource::RecordSource(std::shared_ptr<SharedStream> stream) : stream_(std::move(stream)) {}
+
+// A call served from bytes read before still lets the executor turn once, as a call that reads does: a read
+// never completes inside the call that starts it, so a caller may start one while it holds a lock of its own.
+net::awaitable<void> RecordSource::yield() {
+  auto turn = net::post(co_await net::this_coro::executor, net::use_awaitable);
+  co_await std::move(turn);
 }
 
-RecordReader::RecordReader(std::shared_ptr<SharedStream> stream, std::shared_ptr<SecureSession> session,
-                           std::uint64_t read_sequence, std::uint8_t channel)
-    : stream_(std::move(stream)), session_(std::move(session)), read_sequence_(read_sequence), channel_(channel) {}
+std::expected<std::optional<std::size_t>, SecureError> RecordSource::whole_record_at(std::size_t at) const {
+  if (end_ - at < record_head_len) return std::nullopt;
+  const std::size_t length = read_be<std::uint16_t>(buffer_.data() + at);
+  if (length > stream_record_max_len) return std::unexpected(SecureError::protocol("record is too large"));
+  if (end_ - at < record_head_len + length) return std::nullopt;
+  return record_head_len + length;
+}
+
+net::awaitable<std::expected<void, SecureError>> RecordSource::read_more() {
+  // Less than a record is left: it moves to the front, and the read fills the rest of the buffer.
+  if (buffer_.empty()) buffer_.resize(read_ahead_bytes);
+  if (start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+  auto n = co_await stream_->read_some(std::span(buffer_).subspan(end_));
+  if (!n) co_return std::unexpected(SecureError::io(std::move(n.error())));
+  if (*n == 0) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::connection_aborted, "stream ended early"}));
+  end_ += *n;
+  co_return std::expected<void, SecureError>{};
+}
+
+net::awaitable<std::expected<ByteView, SecureError>> RecordSource::next_body() {
+  for (bool waited = false;; waited = true) {
+    auto whole = whole_record_at(start_);
+    if (!whole) co_return std::unexpected(std::move(whole.error()));
+    if (*whole) {
+      if (!waited) co_await yield();
+      const ByteView body = ByteView(buffer_).subspan(start_ + record_head_len, **whole - record_head_len);
+      start_ += **whole;
+      co_return body;
+    }
+    if (auto r = co_await read_more(); !r) co_return std::unexpected(std::move(r.error()));
+  }
+}
+
+net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole() {
+  for (bool waited = false;; waited = true) {
+    std::size_t cut = start_;
+    for (;;) {
+      auto whole = whole_record_at(cut);
+      // An error waits until the records before it are taken.
+      if (!whole && cut == start_) co_return std::unexpected(std::move(whole.error()));
+      if (!whole || !*whole) break;
+      cut += **whole;
+    }
+    if (cut > start_) {
+      if (!waited) co_await yield();
+      Bytes records(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                    buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
+      start_ = cut;
+      co_return records;
+    }
+    if (auto r = co_await read_more(); !r) co_return std::unexpected(std::move(r.error()));
+  }
+}
+
+RecordOpener::RecordOpener(std::shared_ptr<SecureSession> session, std::uint64_t read_sequence, std::uint8_t channel)
+    : session_(std::move(session)), read_sequence_(read_sequence), channel_(channel) {}
+
+std::expected<Bytes, SecureError> RecordOpener::open(ByteView body) {
+  auto record = session_->open_stream_record(body);
+  if (!record) return std::unexpected(std::move(record.error()));
+  if (record->channel != channel_ || record->sequence != read_sequence_) {
+    return std::unexpected(SecureError::rejected());
+  }
+  ++read_sequence_;
+  return std::move(record->payload);
+}
+
+RecordReader::RecordReader(RecordSource records, std::shared_ptr<SecureSession> session, std::uint64_t read_sequence,
+                           std::uint8_t channel)
+    : records_(std::move(records)), opener_(std::move(session), read_sequence, channel), channel_(channel) {}
 
 net::awaitable<std::expected<Bytes, SecureError>> RecordReader::read() {
   for (;;) {
-    auto record = co_await read_stream_record(stream_, session_);
-    if (!record) co_return std::unexpected(std::move(record.error()));
-    if (record->channel != channel_ || record->sequence != read_sequence_) {
-      co_return std::unexpected(SecureError::rejected());
-    }
-    ++read_sequence_;
-    if (!record->payload.empty()) co_return std::move(record->payload);
+    auto body = co_await records_.next_body();
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    auto payload = opener_.open(*body);
+    if (!payload) co_return std::unexpected(std::move(payload.error()));
+    if (!payload->empty()) co_return std::move(*payload);
   }
+}
+
+RecordSealer::RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel)
+    : session_(std::move(session)), held_{{}, sequence, sequence}, channel_(channel) {}
+
+std::expected<void, SecureError> RecordSealer::seal(ByteView payload) {
+  for (std::size_t at = 0; at < payload.size(); at += stream_record_max_payload) {
+    const ByteView piece = payload.subspan(at, std::min(stream_record_max_payload, payload.size() - at));
+    if (auto r = session_->append_stream_record(held_.bytes, channel_, held_.next_sequence, piece); !r) return r;
+  }
+  return {};
+}
+
+SealedRecords RecordSealer::take() {
+  SealedRecords taken = std::move(held_);
+  held_ = {{}, taken.next_sequence, taken.next_sequence};
+  return taken;
 }
 
 RecordWriter::RecordWriter(std::shared_ptr<SharedStream> stream, std::shared_ptr<SecureSession> session,
@@ -38,16 +138,35 @@ RecordWriter::RecordWriter(std::shared_ptr<SharedStream> stream, std::shared_ptr
     : stream_(std::move(stream)), session_(std::move(session)), write_sequence_(write_sequence), channel_(channel) {}
 
 net::awaitable<std::expected<void, SecureError>> RecordWriter::write(Bytes payload) {
-  const ByteView all(payload);
-  for (std::size_t at = 0; at < all.size(); at += stream_record_max_payload) {
-    const ByteView piece = all.subspan(at, std::min(stream_record_max_payload, all.size() - at));
-    auto record = session_->seal_stream_record(channel_, write_sequence_, piece);
-    if (!record) co_return std::unexpected(std::move(record.error()));
-    if (auto r = co_await stream_->write_all(*record); !r) {
-      co_return std::unexpected(SecureError::io(std::move(r.error())));
-    }
-  }
+  RecordSealer records = sealer();
+  const auto sealed = records.seal(payload);
+  auto written = put(records.take());
+  if (auto r = co_await std::move(written); !r) co_return r;
+  if (!sealed) co_return sealed;
   if (auto r = co_await stream_->flush(); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
+  co_return std::expected<void, SecureError>{};
+}
+
+net::awaitable<std::expected<void, SecureError>> RecordWriter::write_sealed(SealedRecords records) {
+  auto written = put(std::move(records));
+  if (auto r = co_await std::move(written); !r) co_return r;
+  if (auto r = co_await stream_->flush(); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
+  co_return std::expected<void, SecureError>{};
+}
+
+net::awaitable<std::expected<void, SecureError>> RecordWriter::put(SealedRecords records) {
+  if (records.first_sequence != write_sequence_) {
+    std::fprintf(stderr, "varno: sealed records start at %llu, the writer is at %llu\n",
+                 static_cast<unsigned long long>(records.first_sequence),
+                 static_cast<unsigned long long>(write_sequence_));
+    std::abort();
+  }
+  write_sequence_ = records.next_sequence;
+  // All the records go out in one write: each write of a link stream costs a send of its own.
+  if (records.bytes.empty()) co_return std::expected<void, SecureError>{};
+  if (auto r = co_await stream_->write_all(records.bytes); !r) {
+    co_return std::unexpected(SecureError::io(std::move(r.error())));
+  }
   co_return std::expected<void, SecureError>{};
 }
 

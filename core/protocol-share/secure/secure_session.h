@@ -57,6 +57,10 @@ class SecureSession {
   // "record is too large".
   [[nodiscard]] std::expected<Bytes, SecureError> seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
                                                                      ByteView payload);
+  // The same record appended to `out`, so that several records leave in one write; on failure `out` is as it
+  // was and the sequence does not move.
+  [[nodiscard]] std::expected<void, SecureError> append_stream_record(Bytes& out, std::uint8_t channel,
+                                                                      std::uint64_t& sequence, ByteView payload);
   // Opens the L bytes that follow a stream record's length prefix.
   [[nodiscard]] std::expected<StreamRecord, SecureError> open_stream_record(ByteView body);
 
@@ -81,8 +85,9 @@ class SecureSession {
     std::uint64_t nonce = 0;
   };
 
-  // prefix (zeros) | nonce | sealed(head | payload) | tag
-  [[nodiscard]] std::expected<Bytes, SecureError> seal(std::size_t prefix_len, ByteView head, ByteView payload);
+  // Appends prefix (zeros) | nonce | sealed(head | payload) | tag to `out`; on failure `out` is as it was.
+  [[nodiscard]] std::expected<void, SecureError> seal_into(Bytes& out, std::size_t prefix_len, ByteView head,
+                                                           ByteView payload);
   // Decrypts the body after the nonce (at least a tag long) into `plaintext`.
   [[nodiscard]] bool decrypt(std::uint64_t nonce, ByteView body, Bytes& plaintext) const;
   [[nodiscard]] bool accept_channel_nonce(std::uint8_t channel, std::uint64_t nonce);

@@ -17,4 +17,9 @@ net::awaitable<std::expected<void, SecureError>> FileSender::send_chunk(RecordWr
   return writer.write(share::encode_length_delimited(share::make_file_chunk(offer, file, data)));
 }
 
+std::expected<void, SecureError> FileSender::seal_chunk(RecordSealer& sealer, std::uint32_t offer, std::uint32_t file,
+                                                        ByteView data) {
+  return sealer.seal(share::encode_length_delimited(share::make_file_chunk(offer, file, data)));
+}
+
 }  // namespace varno

@@ -26,6 +26,10 @@ struct FileSender {
                                                                                            std::uint32_t offer,
                                                                                            std::uint32_t file,
                                                                                            ByteView data);
+  // The same FileChunk sealed into the sealer's records, to be written later with RecordWriter::write_sealed;
+  // the work of send_chunk without the stream, for a blocking job.
+  [[nodiscard]] static std::expected<void, SecureError> seal_chunk(RecordSealer& sealer, std::uint32_t offer,
+                                                                   std::uint32_t file, ByteView data);
 };
 
 }  // namespace varno

@@ -43,7 +43,8 @@ std::expected<std::shared_ptr<SecureSession>, SecureError> SecureSession::from_h
   return std::make_shared<SecureSession>(std::move(*transport));
 }
 
-std::expected<Bytes, SecureError> SecureSession::seal(std::size_t prefix_len, ByteView head, ByteView payload) {
+std::expected<void, SecureError> SecureSession::seal_into(Bytes& out, std::size_t prefix_len, ByteView head,
+                                                          ByteView payload) {
   // The nonce is used up even when sealing fails, so two records never share one.
   const std::uint64_t nonce = send_nonce_.fetch_add(1);
   const std::size_t plain_len = head.size() + payload.size();
@@ -51,16 +52,19 @@ std::expected<Bytes, SecureError> SecureSession::seal(std::size_t prefix_len, By
     return std::unexpected(SecureError::crypto(noise::NoiseError::message_too_long));
   }
   // Laid out whole and encrypted in place: the payload is copied once and nothing is filled twice.
-  Bytes out;
-  out.reserve(prefix_len + record_nonce_len + plain_len + record_tag_len);
-  out.resize(prefix_len + record_nonce_len);
-  write_be(out.data() + prefix_len, nonce);
+  const std::size_t start = out.size();
+  out.reserve(start + prefix_len + record_nonce_len + plain_len + record_tag_len);
+  out.resize(start + prefix_len + record_nonce_len);
+  write_be(out.data() + start + prefix_len, nonce);
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), payload.begin(), payload.end());
   out.resize(out.size() + record_tag_len);
-  auto sealed = noise_transport_.write_message(nonce, std::span(out).subspan(prefix_len + record_nonce_len));
-  if (!sealed) return std::unexpected(SecureError::crypto(sealed.error()));
-  return out;
+  auto sealed = noise_transport_.write_message(nonce, std::span(out).subspan(start + prefix_len + record_nonce_len));
+  if (!sealed) {
+    out.resize(start);
+    return std::unexpected(SecureError::crypto(sealed.error()));
+  }
+  return {};
 }
 
 bool SecureSession::decrypt(std::uint64_t nonce, ByteView body, Bytes& plaintext) const {
@@ -78,18 +82,26 @@ bool SecureSession::accept_channel_nonce(std::uint8_t channel, std::uint64_t non
 
 std::expected<Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
                                                                     ByteView payload) {
+  Bytes record;
+  if (auto r = append_stream_record(record, channel, sequence, payload); !r) return std::unexpected(std::move(r.error()));
+  return record;
+}
+
+std::expected<void, SecureError> SecureSession::append_stream_record(Bytes& out, std::uint8_t channel,
+                                                                     std::uint64_t& sequence, ByteView payload) {
   std::uint8_t head[9];
   head[0] = channel;
   write_be(head + 1, sequence);
-  auto record = seal(2, head, payload);
-  if (!record) return record;
-  const std::size_t result_len = record->size() - 2;
+  const std::size_t start = out.size();
+  if (auto r = seal_into(out, 2, head, payload); !r) return r;
+  const std::size_t result_len = out.size() - start - 2;
   if (result_len > largest_sealed_stream_result) {
+    out.resize(start);
     return std::unexpected(SecureError::protocol("record is too large"));
   }
-  write_be(record->data(), static_cast<std::uint16_t>(result_len));
+  write_be(out.data() + start, static_cast<std::uint16_t>(result_len));
   ++sequence;
-  return record;
+  return {};
 }
 
 std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(ByteView body) {
@@ -111,7 +123,9 @@ std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(ByteV
 }
 
 std::expected<Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel, ByteView payload) {
-  return seal(0, {&channel, 1}, payload);
+  Bytes record;
+  if (auto r = seal_into(record, 0, {&channel, 1}, payload); !r) return std::unexpected(std::move(r.error()));
+  return record;
 }
 
 std::expected<MessageRecord, SecureError> SecureSession::open_message_record(ByteView record) {

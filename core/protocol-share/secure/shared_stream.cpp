@@ -13,15 +13,9 @@ namespace {
 namespace net = boost::asio;
 
 // Each runs on the strand and holds the stream's holder, so the stream outlives the operation.
-net::awaitable<IoResult<void>> read_all(std::shared_ptr<SharedStream> keep, LinkStream* stream,
-                                        std::span<std::uint8_t> buffer) {
-  while (!buffer.empty()) {
-    auto n = co_await stream->read(buffer);
-    if (!n) co_return std::unexpected(std::move(n.error()));
-    if (*n == 0) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, "stream ended early"});
-    buffer = buffer.subspan(*n);
-  }
-  co_return IoResult<void>{};
+net::awaitable<IoResult<std::size_t>> read_once(std::shared_ptr<SharedStream> keep, LinkStream* stream,
+                                                std::span<std::uint8_t> buffer) {
+  co_return co_await stream->read(buffer);
 }
 
 net::awaitable<IoResult<void>> write_every(std::shared_ptr<SharedStream> keep, LinkStream* stream, ByteView bytes) {
@@ -44,7 +38,8 @@ using Strand = net::strand<net::any_io_executor>;
 // only on the strand: Boost 1.81's co_spawn would otherwise post the cancellation with a pointer into the
 // caller's completion handler, which is gone when the operation completes before the posted step runs (a read
 // cancelled just as its record arrives).
-net::awaitable<IoResult<void>> on_strand(Strand strand, net::awaitable<IoResult<void>> operation) {
+template <class T>
+net::awaitable<IoResult<T>> on_strand(Strand strand, net::awaitable<IoResult<T>> operation) {
   auto signal = std::make_shared<net::cancellation_signal>();
   net::cancellation_state state = co_await net::this_coro::cancellation_state;
   if (state.slot().is_connected()) {
@@ -61,8 +56,8 @@ net::awaitable<IoResult<void>> on_strand(Strand strand, net::awaitable<IoResult<
 SharedStream::SharedStream(std::unique_ptr<LinkStream> stream, net::any_io_executor executor)
     : stream_(std::move(stream)), strand_(net::make_strand(std::move(executor))) {}
 
-net::awaitable<IoResult<void>> SharedStream::read_exact(std::span<std::uint8_t> buffer) {
-  auto reading = on_strand(strand_, read_all(shared_from_this(), stream_.get(), buffer));
+net::awaitable<IoResult<std::size_t>> SharedStream::read_some(std::span<std::uint8_t> buffer) {
+  auto reading = on_strand(strand_, read_once(shared_from_this(), stream_.get(), buffer));
   co_return co_await std::move(reading);
 }
 

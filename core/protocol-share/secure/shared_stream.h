@@ -21,8 +21,8 @@ class SharedStream : public std::enable_shared_from_this<SharedStream> {
  public:
   SharedStream(std::unique_ptr<LinkStream> stream, boost::asio::any_io_executor executor);
 
-  // Fills the whole buffer; an end of the stream before that is an I/O error as well.
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> read_exact(std::span<std::uint8_t> buffer);
+  // Reads what the stream has ready, at most the buffer's size; 0 once the peer ended its direction.
+  [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read_some(std::span<std::uint8_t> buffer);
   // Writes every byte.
   [[nodiscard]] boost::asio::awaitable<IoResult<void>> write_all(ByteView bytes);
   [[nodiscard]] boost::asio::awaitable<IoResult<void>> flush();

@@ -1,3 +1,12 @@
+#include <boost/asio/this_coro.hpp>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "async/blocking.h"
+#include "async/queue.h"
+#include "async/task_group.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/message_reader.h"
@@ -6,6 +15,68 @@
 namespace varno::session::inline file_transfer {
 
 namespace net = boost::asio;
+
+namespace {
+
+// Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
+using SealedBatches = async::Queue<Bytes>;
+constexpr std::size_t sealed_batches_capacity = 16;
+
+// Where the opening of the channel's records stands between two jobs.
+struct ChunkOpening {
+  RecordOpener opener;
+  MessageBuffer messages;
+};
+
+// The chunks that some batches of records held, in order; `ended` when a record or a message after them was
+// refused, which ends the channel.
+struct OpenedChunks {
+  std::unique_ptr<ChunkOpening> opening;
+  std::vector<share::v1::FileChunk> chunks;
+  bool ended = false;
+};
+
+// Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
+// or failure, after the records before it.
+net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBatches> batches) {
+  for (;;) {
+    auto taking = records.take_whole();
+    auto batch = co_await std::move(taking);
+    if (!batch) break;
+    auto pushed = batches->push(std::move(*batch));
+    if (!co_await std::move(pushed)) break;
+  }
+  batches->close();
+}
+
+// Opens the records and cuts the chunks out of them in a blocking job: the decryption of a large transfer then
+// stays off the runtime's threads.
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
+  auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
+    OpenedChunks opened;
+    auto& messages = opening->messages;
+    bool refused = false;
+    auto each = [&](Bytes payload) {
+      messages.append(payload);
+      while (!refused) {
+        auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
+        if (!chunk) refused = true;
+        if (!chunk || !*chunk) break;
+        opened.chunks.push_back(std::move(**chunk));
+      }
+    };
+    for (const auto& batch : batches) {
+      if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+    }
+    opened.ended = refused;
+    opened.opening = std::move(opening);
+    return opened;
+  };
+  auto job = async::run_blocking(std::move(work));
+  co_return co_await std::move(job);
+}
+
+}  // namespace
 
 net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
                                       std::shared_ptr<FileChunkInbox> inbox) {
@@ -19,12 +90,27 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   channels.reset();
   auto channel = co_await std::move(accepting);
   if (!channel) co_return;
-  MessageReader reader = std::move(*channel).into_reader();
+  auto [records, opener] = std::move(*channel).into_sealed_reader();
+  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
+  // The stream is read on while a job opens what came before; each job takes every batch that has come by then.
+  auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity);
+  async::TaskGroup cutting(co_await net::this_coro::executor);
+  cutting.spawn(cut_records(std::move(records), batches));
   for (;;) {
-    auto chunk = co_await reader.read_message<share::v1::FileChunk>(file_chunk_message_limit);
-    if (!chunk) co_return;
-    auto pushed = inbox->push(std::move(*chunk));
-    if (!co_await std::move(pushed)) co_return;
+    auto popping = batches->pop();
+    auto first = co_await std::move(popping);
+    if (!first) co_return;
+    std::vector<Bytes> taken;
+    taken.push_back(std::move(*first));
+    for (auto& more : batches->take_all()) taken.push_back(std::move(more));
+    auto opening_batches = open_chunks(std::move(opening), std::move(taken));
+    auto opened = co_await std::move(opening_batches);
+    opening = std::move(opened.opening);
+    for (auto& chunk : opened.chunks) {
+      auto pushed = inbox->push(std::move(chunk));
+      if (!co_await std::move(pushed)) co_return;
+    }
+    if (opened.ended) co_return;
   }
 }
 

@@ -1,6 +1,7 @@
 // The reader of the peer's file channel, which hands the file task its chunks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "async/task_group.h"
@@ -22,6 +23,16 @@ struct FileStream {
   explicit FileStream(PeerInput input = PeerInput::accepted) {
     channels = SessionChannels::start(p.io.get_executor(), p.sharer(), input);
     tasks.spawn(read_file_chunks(channels, chunks));
+  }
+  // The reader opens records in blocking jobs, whose threads hold work of the io_context until they are done:
+  // the io_context runs until everything has ended before it goes.
+  ~FileStream() {
+    tasks.stop();
+    channels.reset();
+    p.viewer_link->close();
+    p.sharer_link->close();
+    p.io.restart();
+    p.io.run_for(std::chrono::seconds(30));
   }
 
   RecordWriter open() {

@@ -1,8 +1,10 @@
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "async/blocking.h"
@@ -15,22 +17,51 @@
 namespace varno::session::inline file_transfer {
 
 namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::size_t chunk_bytes = 65'536;
+constexpr std::uint64_t chunk_bytes = 65'536;
 // Datagrams queued on the link beyond this hold file data back, so that video goes first.
 constexpr std::size_t busy_link_bytes = 1200;
 constexpr auto pace_poll = 50ms;
 constexpr auto progress_interval = 200ms;
 
-struct ReadChunk {
-  std::vector<std::uint8_t> data;
+// What one blocking job reads of a file: a few pieces, each sealed as its own FileChunk.
+constexpr std::uint64_t bytes_per_read_job = 4 * chunk_bytes;
+
+// Pieces of a file read and sealed, ready for the file writer.
+struct SealedPieces {
+  SealedRecords records;
+  std::uint64_t bytes = 0;
   bool ok = false;
 };
 
-// Sends every file; false at the first failure, true when done or stopped by the cancel flag.
+// Reads `bytes` from the file's current position in pieces of at most 64 KiB, each exactly, and seals each as a
+// FileChunk of the file: the disk and the cryptography both stay off the task's thread.
+net::awaitable<SealedPieces> read_and_seal(int fd, std::uint32_t offer, std::uint32_t file, std::uint64_t bytes,
+                                           RecordSealer sealer) {
+  auto work = [fd, offer, file, bytes, sealer = std::move(sealer)]() mutable {
+    SealedPieces pieces;
+    std::vector<std::uint8_t> piece;
+    for (std::uint64_t left = bytes; left > 0;) {
+      piece.resize(static_cast<std::size_t>(std::min(left, chunk_bytes)));
+      if (!files::read_exactly(fd, piece) || !FileSender::seal_chunk(sealer, offer, file, piece)) return pieces;
+      left -= piece.size();
+    }
+    pieces.records = sealer.take();
+    pieces.bytes = bytes;
+    pieces.ok = true;
+    return pieces;
+  };
+  auto job = async::run_blocking(std::move(work));
+  co_return co_await std::move(job);
+}
+
+// Sends every file; false at the first failure, true when done or stopped by the cancel flag. While one batch
+// of pieces goes out, the next is read and sealed, one job at a time and in file order; a batch still in hand
+// when the transfer stops is dropped unwritten, and the writer's numbering stays where it was.
 net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
   std::uint64_t total = 0;
   for (const auto& file : job.files) total += file.size;
@@ -42,7 +73,10 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
       auto sent = co_await FileSender::send_chunk(writer, job.offer_id, index, ByteView{});
       if (!sent) co_return false;
     }
+    const int fd = file.handle.get();
     std::uint64_t remaining = file.size;
+    std::uint64_t unread = file.size;
+    std::optional<SealedPieces> ahead;
     while (remaining > 0) {
       if (job.cancelled->load()) co_return true;
       if (job.pace && (job.connection.link()->queued_datagram_bytes() > busy_link_bytes || job.pace->hold())) {
@@ -51,20 +85,32 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
         if (state.cancelled() != net::cancellation_type::none) co_return false;
         continue;
       }
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk_bytes));
-      auto read_piece = [fd = file.handle.get(), n] {
-        ReadChunk chunk{std::vector<std::uint8_t>(n), false};
-        chunk.ok = files::read_exactly(fd, chunk.data).has_value();
-        return chunk;
-      };
-      auto reading = async::run_blocking(std::move(read_piece));
-      auto read = co_await std::move(reading);
-      if (!read.ok) co_return false;
-      auto sent = co_await FileSender::send_chunk(
-          writer, job.offer_id, index, ByteView(read.data));
+      if (!ahead) {
+        const std::uint64_t n = std::min(unread, bytes_per_read_job);
+        auto reading = read_and_seal(fd, job.offer_id, index, n, writer.sealer());
+        ahead = co_await std::move(reading);
+        unread -= n;
+      }
+      SealedPieces pieces = std::move(*ahead);
+      ahead.reset();
+      if (!pieces.ok) co_return false;
+      std::expected<void, SecureError> sent;
+      if (unread > 0) {
+        const std::uint64_t n = std::min(unread, bytes_per_read_job);
+        auto reading = read_and_seal(fd, job.offer_id, index, n, writer.sealer_after(pieces.records));
+        auto writing = writer.write_sealed(std::move(pieces.records));
+        auto both = std::move(reading) && std::move(writing);
+        auto [next, written] = co_await std::move(both);
+        ahead = std::move(next);
+        unread -= n;
+        sent = std::move(written);
+      } else {
+        auto writing = writer.write_sealed(std::move(pieces.records));
+        sent = co_await std::move(writing);
+      }
       if (!sent) co_return false;
-      remaining -= n;
-      done += n;
+      remaining -= pieces.bytes;
+      done += pieces.bytes;
       if (const auto now = std::chrono::steady_clock::now(); now - last_progress >= progress_interval) {
         last_progress = now;
         (void)job.events->try_push(FileEvent::progress(job.offer_id, false, done, total));

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "async/blocking.h"
@@ -26,6 +27,9 @@ constexpr std::size_t most_offered_files = 5;
 // Chunks of the offers stopped last are dropped without a word: the peer may still have had some on the way.
 constexpr std::size_t remembered_stops = 16;
 constexpr auto progress_interval = 200ms;
+// Received bytes of a file are written in batches of about this size, one blocking job each, and at the file's
+// end: every job costs a hand-over to the blocking pool and back.
+constexpr std::uint64_t write_batch_bytes = 256 * 1024;
 
 struct ChunksEnded {};
 using Input = std::variant<FileCommand, share::v1::ControlMessage, share::v1::FileChunk, ChunksEnded, SendReport>;
@@ -36,7 +40,12 @@ struct ReceiveState {
   std::vector<std::string> saved_paths;
   std::chrono::steady_clock::time_point last_progress;
   std::size_t file_index = 0;
+  // Bytes of the file taken in so far, written or not.
   std::uint64_t file_bytes = 0;
+  // Chunk data of the file taken in and not written yet, in order.
+  std::vector<std::string> unwritten;
+  std::uint64_t unwritten_bytes = 0;
+  // Bytes written over all files.
   std::uint64_t done = 0;
   std::uint64_t total = 0;
 };
@@ -295,11 +304,20 @@ class FileTask {
       co_return;
     }
     const std::uint64_t length = chunk.data().size();
+    receive->unwritten.push_back(std::move(*chunk.mutable_data()));
+    receive->unwritten_bytes += length;
+    receive->file_bytes += length;
+    const bool file_complete = receive->file_bytes == incoming_->files[receive->file_index].size;
+    if (!file_complete && receive->unwritten_bytes < write_batch_bytes) co_return;
     // Every awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await twice.
-    auto write = [target = std::move(*slot), data = std::move(*chunk.mutable_data())]() mutable {
-      const bool ok = target.write(as_bytes(data)).has_value();
+    auto write = [target = std::move(*slot), pieces = std::move(receive->unwritten)]() mutable {
+      bool ok = true;
+      for (const auto& piece : pieces) {
+        if (ok) ok = target.write(as_bytes(piece)).has_value();
+      }
       return std::make_shared<Finished<bool>>(Finished<bool>{std::move(target), ok});
     };
+    receive->unwritten.clear();
     auto writing = async::run_blocking(std::move(write));
     auto written = co_await std::move(writing);
     slot = std::move(written->target);
@@ -307,8 +325,7 @@ class FileTask {
       co_await stop_incoming(FileStopReason::failed);
       co_return;
     }
-    receive->file_bytes += length;
-    receive->done += length;
+    receive->done += std::exchange(receive->unwritten_bytes, 0);
     if (receive->file_bytes == incoming_->files[receive->file_index].size) {
       auto commit = [target = std::move(*slot)]() mutable {
         auto path = target.commit();
