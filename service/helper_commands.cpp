@@ -12,7 +12,7 @@ namespace command = host::helper_command;
 namespace input = platform::input_event;
 
 std::unexpected<PipeError> invalid(const char* text) {
-  return std::unexpected(PipeError{PipeError::Kind::invalid_data, text});
+  return std::unexpected(PipeError{PipeError::Kind::InvalidData, text});
 }
 
 template <class T>

@@ -21,7 +21,7 @@ class MemoryReader : public ExactReader {
   std::expected<void, host::PipeError> read_exact(std::span<std::uint8_t> into) override {
     if (bytes_.size() - at_ < into.size()) {
       at_ = bytes_.size();
-      return std::unexpected(host::PipeError{host::PipeError::Kind::end, "end"});
+      return std::unexpected(host::PipeError{host::PipeError::Kind::End, "end"});
     }
     std::memcpy(into.data(), bytes_.data() + at_, into.size());
     at_ += into.size();
@@ -80,7 +80,7 @@ TEST(HelperCommands, EveryCommandTheCoreWritesReadsBackAsItWasSent) {
   }
   auto end = parse_helper_command(reader);
   ASSERT_FALSE(end);
-  EXPECT_EQ(end.error().kind, host::PipeError::Kind::end);
+  EXPECT_EQ(end.error().kind, host::PipeError::Kind::End);
 }
 
 TEST(HelperCommands, TheFirstFailedCheckEndsTheReadingBeforeLaterFields) {
@@ -121,7 +121,7 @@ TEST(HelperCommands, TheFirstFailedCheckEndsTheReadingBeforeLaterFields) {
     MemoryReader reader(t.bytes);
     auto read = parse_helper_command(reader);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().kind, host::PipeError::Kind::invalid_data);
+    EXPECT_EQ(read.error().kind, host::PipeError::Kind::InvalidData);
     EXPECT_EQ(read.error().text, t.text);
     EXPECT_EQ(reader.left(), t.left);
   }

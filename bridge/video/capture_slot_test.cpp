@@ -44,7 +44,7 @@ class FakeDesktop : public platform::Desktop {
   explicit FakeDesktop(bool works) : works_(works) {}
   std::expected<std::unique_ptr<platform::Duplicator>, platform::OpenError> open_duplicator(
       std::optional<std::uint32_t>) override {
-    if (!works_) return std::unexpected(platform::OpenError{platform::OpenError::Kind::failed, "no display here"});
+    if (!works_) return std::unexpected(platform::OpenError{platform::OpenError::Kind::Failed, "no display here"});
     return std::make_unique<ChangingDuplicator>();
   }
   std::vector<DisplayInfo> display_list() override { return {{1, 64, 64}}; }

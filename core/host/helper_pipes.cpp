@@ -19,7 +19,7 @@ void append_f32(Bytes& out, float f) {
   append_le(out, bits);
 }
 
-PipeError invalid(const char* text) { return {PipeError::Kind::invalid_data, text}; }
+PipeError invalid(const char* text) { return {PipeError::Kind::InvalidData, text}; }
 
 std::expected<std::uint32_t, PipeError> read_u32(BufferedPipeReader& r) {
   std::array<std::uint8_t, 4> b{};
@@ -114,8 +114,8 @@ std::expected<void, PipeError> BufferedPipeReader::read_exact(std::span<std::uin
     // Large fields go straight into their own buffer; small ones through ours.
     const bool direct = into.size() - done >= buffer_.size();
     auto n = direct ? pipe_->read_some(into.subspan(done)) : pipe_->read_some(buffer_);
-    if (!n) return std::unexpected(PipeError{PipeError::Kind::io, std::string(platform::text(n.error()))});
-    if (*n == 0) return std::unexpected(PipeError{PipeError::Kind::end, "the helper closed its pipe"});
+    if (!n) return std::unexpected(PipeError{PipeError::Kind::Io, std::string(platform::text(n.error()))});
+    if (*n == 0) return std::unexpected(PipeError{PipeError::Kind::End, "the helper closed its pipe"});
     if (direct) {
       done += *n;
     } else {

@@ -49,8 +49,8 @@ struct DisplayShown {
 using HelperMessage = std::variant<EncodedFrame, RawTile, DisplayShown>;
 
 struct PipeError {
-  enum class Kind { end, io, invalid_data };
-  Kind kind = Kind::io;
+  enum class Kind { End, Io, InvalidData };
+  Kind kind = Kind::Io;
   std::string text;
 };
 

@@ -74,7 +74,7 @@ TEST(ReadHelperMessage, MalformedRecordsEndWithTheirTexts) {
     SCOPED_TRACE(c.name);
     auto m = read_one(c.record);
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().kind, PipeError::Kind::invalid_data);
+    EXPECT_EQ(m.error().kind, PipeError::Kind::InvalidData);
     EXPECT_EQ(m.error().text, c.text);
   }
 }
@@ -103,7 +103,7 @@ TEST(ReadHelperMessage, ReadsFramesTilesAndDisplays) {
   EXPECT_EQ(std::get<DisplayShown>(*shown).id, 2u);
   auto cut = read_one(Bytes{0, 1, 2});
   ASSERT_FALSE(cut);
-  EXPECT_EQ(cut.error().kind, PipeError::Kind::end);
+  EXPECT_EQ(cut.error().kind, PipeError::Kind::End);
 }
 
 TEST(HelperCommandEncoding, BytesOfEachCommand) {

@@ -41,7 +41,7 @@ class CaptureLoop {
     requested_ = s_.sink->requested_display();
     auto d = s_.desktop->open_duplicator(requested_);
     if (!d) {
-      if (d.error().kind == platform::OpenError::Kind::failed) return std::unexpected(d.error().text);
+      if (d.error().kind == platform::OpenError::Kind::Failed) return std::unexpected(d.error().text);
       s_.sink->on_screen_hidden(true);
       return {};
     }
@@ -117,7 +117,7 @@ class CaptureLoop {
     requested_ = wanted;
     auto d = s_.desktop->open_duplicator(wanted);
     if (!d) {
-      if (d.error().kind == platform::OpenError::Kind::failed) return std::unexpected(d.error().text);
+      if (d.error().kind == platform::OpenError::Kind::Failed) return std::unexpected(d.error().text);
       s_.sink->on_screen_hidden(true);
       open_failed_ = true;
       key_wanted_ = true;

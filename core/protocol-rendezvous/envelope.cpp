@@ -13,7 +13,7 @@ Bytes encode_to_vec(const v1::Envelope& envelope) {
 std::expected<v1::Envelope, DecodeError> decode(ByteView payload) {
   v1::Envelope envelope;
   // A WebSocket message frames the Envelope itself, so it gets the budget of a bare message: 100 levels.
-  if (!wire::strict_merge(payload, envelope, wire::bare_budget)) return std::unexpected(DecodeError::malformed);
+  if (!wire::strict_merge(payload, envelope, wire::bare_budget)) return std::unexpected(DecodeError::Malformed);
   return envelope;
 }
 

@@ -11,7 +11,7 @@ namespace varno::rendezvous {
 
 // The payload is no Envelope: broken encoding, a known field with the wrong wire type, text that is not UTF-8,
 // or nesting deeper than 100 levels. Which of them stays inside the codec; a peer learns only that it failed.
-enum class DecodeError : std::uint8_t { malformed };
+enum class DecodeError : std::uint8_t { Malformed };
 
 namespace envelope {
 

@@ -27,8 +27,8 @@ class Exchange {
       auto [ec, got] = co_await socket_->async_read_some(net::buffer(room.data(), room.size()),
                                                          net::as_tuple(net::use_awaitable));
       in_.commit(got);
-      if (ec == net::error::eof) co_return vnc_fail(VncErrorKind::io, "server closed the connection");
-      if (ec) co_return vnc_fail(VncErrorKind::io, ec.message());
+      if (ec == net::error::eof) co_return vnc_fail(VncErrorKind::Io, "server closed the connection");
+      if (ec) co_return vnc_fail(VncErrorKind::Io, ec.message());
     }
     co_return in_.available().first(n);
   }
@@ -65,7 +65,7 @@ class Exchange {
 
   net::awaitable<VncResult<void>> send(Bytes bytes) {
     auto [ec, n] = co_await net::async_write(*socket_, net::buffer(bytes), net::as_tuple(net::use_awaitable));
-    if (ec) co_return vnc_fail(VncErrorKind::io, ec.message());
+    if (ec) co_return vnc_fail(VncErrorKind::Io, ec.message());
     co_return VncResult<void>{};
   }
 
@@ -81,10 +81,10 @@ net::awaitable<VncResult<void>> read_security_result(Exchange& x, int minor) {
   auto result = co_await x.u32();
   if (!result) co_return std::unexpected(result.error());
   if (*result == 0) co_return VncResult<void>{};
-  if (minor < 8) co_return vnc_fail(VncErrorKind::sign_in_refused, "wrong password");
+  if (minor < 8) co_return vnc_fail(VncErrorKind::SignInRefused, "wrong password");
   auto reason = co_await x.text();
   if (!reason) co_return std::unexpected(reason.error());
-  co_return vnc_fail(VncErrorKind::sign_in_refused, std::move(*reason));
+  co_return vnc_fail(VncErrorKind::SignInRefused, std::move(*reason));
 }
 
 net::awaitable<VncResult<void>> apple_sign_in(Exchange& x, const Credentials& c, const RandomFill& random) {
@@ -109,14 +109,14 @@ net::awaitable<VncResult<void>> authenticate(Exchange& x, int minor, std::uint8_
   if (type == security_none) {
     if (minor < 8) co_return VncResult<void>{};
   } else if (type == security_vnc) {
-    if (c.password.empty()) co_return vnc_fail(VncErrorKind::password_required, "password required");
+    if (c.password.empty()) co_return vnc_fail(VncErrorKind::PasswordRequired, "password required");
     auto challenge = co_await x.take(16);
     if (!challenge) co_return std::unexpected(challenge.error());
     if (auto sent = co_await x.send(vnc_auth_response(c.password, *challenge)); !sent)
       co_return std::unexpected(sent.error());
   } else {
-    if (c.user.empty()) co_return vnc_fail(VncErrorKind::username_required, "user name required");
-    if (c.password.empty()) co_return vnc_fail(VncErrorKind::password_required, "password required");
+    if (c.user.empty()) co_return vnc_fail(VncErrorKind::UsernameRequired, "user name required");
+    if (c.password.empty()) co_return vnc_fail(VncErrorKind::PasswordRequired, "password required");
     if (auto signed_in = co_await apple_sign_in(x, c, random); !signed_in) co_return std::unexpected(signed_in.error());
   }
   co_return co_await read_security_result(x, minor);
@@ -129,10 +129,10 @@ net::awaitable<VncResult<std::uint8_t>> negotiate_security(Exchange& x, int mino
     if (*type == 0) {
       auto reason = co_await x.text();
       if (!reason) co_return std::unexpected(reason.error());
-      co_return vnc_fail(VncErrorKind::sign_in_refused, std::move(*reason));
+      co_return vnc_fail(VncErrorKind::SignInRefused, std::move(*reason));
     }
     if (*type != security_none && *type != security_vnc && *type != security_apple)
-      co_return vnc_fail(VncErrorKind::unsupported_security, "security type " + std::to_string(*type));
+      co_return vnc_fail(VncErrorKind::UnsupportedSecurity, "security type " + std::to_string(*type));
     co_return static_cast<std::uint8_t>(*type);
   }
   auto count = co_await x.u8();
@@ -140,7 +140,7 @@ net::awaitable<VncResult<std::uint8_t>> negotiate_security(Exchange& x, int mino
   if (*count == 0) {
     auto reason = co_await x.text();
     if (!reason) co_return std::unexpected(reason.error());
-    co_return vnc_fail(VncErrorKind::sign_in_refused, std::move(*reason));
+    co_return vnc_fail(VncErrorKind::SignInRefused, std::move(*reason));
   }
   auto offered = co_await x.take(*count);
   if (!offered) co_return std::unexpected(offered.error());

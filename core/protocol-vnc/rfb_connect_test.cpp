@@ -122,15 +122,15 @@ TEST(RfbConnect, FailuresOfTheExchange) {
     std::optional<Bytes> expect_sent;  // a byte the client must still send (the chosen type)
   };
   const Case cases[] = {
-      {"3.3 refusal with reason", "RFB 003.003\n", {0, 0, 0, 0, 0, 0, 0, 2, 'n', 'o'}, {}, VncErrorKind::sign_in_refused,
+      {"3.3 refusal with reason", "RFB 003.003\n", {0, 0, 0, 0, 0, 0, 0, 2, 'n', 'o'}, {}, VncErrorKind::SignInRefused,
        std::nullopt},
-      {"3.3 unknown type", "RFB 003.003\n", u32(5), {}, VncErrorKind::unsupported_security, std::nullopt},
-      {"3.8 empty type list", "RFB 003.008\n", {0, 0, 0, 0, 1, 'x'}, {}, VncErrorKind::sign_in_refused, std::nullopt},
-      {"3.8 unknown types", "RFB 003.008\n", {2, 5, 16}, {}, VncErrorKind::unsupported_security, std::nullopt},
-      {"3.8 password missing", "RFB 003.008\n", {1, 2}, {}, VncErrorKind::password_required, Bytes{2}},
-      {"3.8 user name missing", "RFB 003.008\n", {1, 30}, {"", "pw"}, VncErrorKind::username_required, Bytes{30}},
-      {"4.0", "RFB 004.000\n", {}, {}, VncErrorKind::unsupported_version, std::nullopt},
-      {"a web server", "HTTP/1.1 200", {}, {}, VncErrorKind::not_vnc, std::nullopt},
+      {"3.3 unknown type", "RFB 003.003\n", u32(5), {}, VncErrorKind::UnsupportedSecurity, std::nullopt},
+      {"3.8 empty type list", "RFB 003.008\n", {0, 0, 0, 0, 1, 'x'}, {}, VncErrorKind::SignInRefused, std::nullopt},
+      {"3.8 unknown types", "RFB 003.008\n", {2, 5, 16}, {}, VncErrorKind::UnsupportedSecurity, std::nullopt},
+      {"3.8 password missing", "RFB 003.008\n", {1, 2}, {}, VncErrorKind::PasswordRequired, Bytes{2}},
+      {"3.8 user name missing", "RFB 003.008\n", {1, 30}, {"", "pw"}, VncErrorKind::UsernameRequired, Bytes{30}},
+      {"4.0", "RFB 004.000\n", {}, {}, VncErrorKind::UnsupportedVersion, std::nullopt},
+      {"a web server", "HTTP/1.1 200", {}, {}, VncErrorKind::NotVnc, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +138,7 @@ TEST(RfbConnect, FailuresOfTheExchange) {
     Client client(server.port(), c.credentials);
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(server.write(text(c.version)));
-    if (c.kind != VncErrorKind::unsupported_version && c.kind != VncErrorKind::not_vnc) {
+    if (c.kind != VncErrorKind::UnsupportedVersion && c.kind != VncErrorKind::NotVnc) {
       ASSERT_TRUE(server.read(12));
       ASSERT_TRUE(server.write(c.security));
     }
@@ -161,7 +161,7 @@ TEST(RfbConnect, SecurityResultsAndServerInitLimits) {
   };
   const Bytes long_reason{0, 0, 0, 1, 0, 1, 0, 1};  // result 1, then a reason of 65537 bytes
   const Bytes reason{0, 0, 0, 1, 0, 0, 0, 3, 'b', 'a', 'd'};
-  const auto refused = [](std::string t) { return vnc_fail(VncErrorKind::sign_in_refused, std::move(t)); };
+  const auto refused = [](std::string t) { return vnc_fail(VncErrorKind::SignInRefused, std::move(t)); };
   const auto range = protocol_fail("screen size out of range");
   const Case cases[] = {
       {"3.7 wrong password", "RFB 003.007\n", u32(1), {}, refused("wrong password")},
@@ -203,7 +203,7 @@ TEST(RfbConnect, ServerClosingBeforeItsVersionIsANetworkFailure) {
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(server.write(text("RFB 003")));
   server.close();
-  EXPECT_EQ(client.result().error().kind, VncErrorKind::io);
+  EXPECT_EQ(client.result().error().kind, VncErrorKind::Io);
 }
 
 // Fixed "random" bytes: the first draw is the private key, the second the credential block's padding.

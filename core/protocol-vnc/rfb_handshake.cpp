@@ -69,14 +69,14 @@ bool system_random(std::span<std::uint8_t> out) {
 VncResult<int> parse_version_line(ByteView line) {
   const std::string_view text = as_text(line);
   if (line.size() != 12 || !is_utf8(line) || !text.starts_with("RFB ") || !text.ends_with('\n'))
-    return vnc_fail(VncErrorKind::not_vnc, "not a VNC server");
+    return vnc_fail(VncErrorKind::NotVnc, "not a VNC server");
   const std::string_view version = text.substr(4, text.size() - 5);
   const std::size_t dot = version.find('.');
-  if (dot == std::string_view::npos) return vnc_fail(VncErrorKind::not_vnc, "not a VNC server");
+  if (dot == std::string_view::npos) return vnc_fail(VncErrorKind::NotVnc, "not a VNC server");
   const auto major = parse_number(version.substr(0, dot));
   const auto minor = parse_number(version.substr(dot + 1));
-  if (!major || !minor) return vnc_fail(VncErrorKind::not_vnc, "not a VNC server");
-  if (*major != 3 || *minor < 3) return vnc_fail(VncErrorKind::unsupported_version, "unsupported RFB version");
+  if (!major || !minor) return vnc_fail(VncErrorKind::NotVnc, "not a VNC server");
+  if (*major != 3 || *minor < 3) return vnc_fail(VncErrorKind::UnsupportedVersion, "unsupported RFB version");
   return *minor >= 8 ? 8 : *minor == 7 ? 7 : 3;
 }
 
@@ -92,7 +92,7 @@ VncResult<std::uint8_t> choose_security(ByteView offered, const Credentials& c) 
     if (offers(offered, type)) return type;
   std::string list;
   for (std::uint8_t type : offered) list += (list.empty() ? "" : ", ") + std::to_string(type);
-  return vnc_fail(VncErrorKind::unsupported_security, "security types offered: " + list);
+  return vnc_fail(VncErrorKind::UnsupportedSecurity, "security types offered: " + list);
 }
 
 Bytes vnc_auth_response(std::string_view password, ByteView challenge) {

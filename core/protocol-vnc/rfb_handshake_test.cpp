@@ -15,8 +15,8 @@ TEST(RfbHandshake, VersionLines) {
     std::string_view line;
     VncResult<int> minor;
   };
-  const auto not_vnc = vnc_fail(VncErrorKind::not_vnc, "not a VNC server");
-  const auto unsupported = vnc_fail(VncErrorKind::unsupported_version, "unsupported RFB version");
+  const auto not_vnc = vnc_fail(VncErrorKind::NotVnc, "not a VNC server");
+  const auto unsupported = vnc_fail(VncErrorKind::UnsupportedVersion, "unsupported RFB version");
   const Case cases[] = {
       {"RFB 003.008\n", 8}, {"RFB 003.889\n", 8}, {"RFB 003.007\n", 7}, {"RFB 003.005\n", 3},
       {"RFB 003.003\n", 3}, {"RFB +03.+08\n", 8}, {"RFB 004.000\n", unsupported}, {"RFB 003.002\n", unsupported},
@@ -53,7 +53,7 @@ TEST(RfbHandshake, SecurityChoice) {
     if (c.chosen)
       EXPECT_EQ(chosen, *c.chosen);
     else
-      EXPECT_EQ(chosen.error().kind, VncErrorKind::unsupported_security);
+      EXPECT_EQ(chosen.error().kind, VncErrorKind::UnsupportedSecurity);
   }
 }
 
@@ -110,10 +110,10 @@ TEST(RfbHandshake, AppleParametersThatProtectNothingAreRefused) {
     const auto r = check_apple_parameters(c.a);
     EXPECT_EQ(r.has_value(), c.allowed);
     if (!c.allowed) {
-      EXPECT_EQ(r.error(), (VncError{VncErrorKind::protocol, "Apple sign-in parameters out of range"}));
+      EXPECT_EQ(r.error(), (VncError{VncErrorKind::Protocol, "Apple sign-in parameters out of range"}));
     }
   }
-  EXPECT_EQ(apple_sign_in_response({1, p, y}, "u", "p", system_random).error().kind, VncErrorKind::protocol);
+  EXPECT_EQ(apple_sign_in_response({1, p, y}, "u", "p", system_random).error().kind, VncErrorKind::Protocol);
   EXPECT_EQ(apple_sign_in_response({2, p, y}, "u", "p", [](std::span<std::uint8_t>) { return false; }).error().text,
             "no system randomness");
 }

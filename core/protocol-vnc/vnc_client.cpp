@@ -30,7 +30,7 @@ net::awaitable<VncResult<VncEvent>> VncClient::next_event() {
 
 net::awaitable<VncResult<void>> VncClient::wait_readable() {
   auto [ec] = co_await socket_->async_wait(net::ip::tcp::socket::wait_read, net::as_tuple(net::use_awaitable));
-  if (ec) co_return vnc_fail(VncErrorKind::io, ec.message());
+  if (ec) co_return vnc_fail(VncErrorKind::Io, ec.message());
   co_return VncResult<void>{};
 }
 
@@ -40,8 +40,8 @@ VncResult<void> VncClient::read_available() {
   const std::size_t n = socket_->read_some(net::buffer(room.data(), room.size()), ec);
   in_.commit(n);
   if (ec == net::error::would_block || ec == net::error::try_again) return {};
-  if (ec == net::error::eof) return vnc_fail(VncErrorKind::io, "server closed the connection");
-  if (ec) return vnc_fail(VncErrorKind::io, ec.message());
+  if (ec == net::error::eof) return vnc_fail(VncErrorKind::Io, "server closed the connection");
+  if (ec) return vnc_fail(VncErrorKind::Io, ec.message());
   return {};
 }
 

@@ -8,18 +8,18 @@
 namespace varno::vnc {
 
 enum class VncErrorKind : std::uint8_t {
-  io,  // a read or write failed, or the server closed the connection
-  not_vnc,
-  unsupported_version,
-  unsupported_security,
-  password_required,
-  username_required,
-  sign_in_refused,
-  protocol,
+  Io,  // a read or write failed, or the server closed the connection
+  NotVnc,
+  UnsupportedVersion,
+  UnsupportedSecurity,
+  PasswordRequired,
+  UsernameRequired,
+  SignInRefused,
+  Protocol,
 };
 
 struct VncError {
-  VncErrorKind kind = VncErrorKind::protocol;
+  VncErrorKind kind = VncErrorKind::Protocol;
   std::string text;
 
   bool operator==(const VncError&) const = default;
@@ -33,7 +33,7 @@ using VncResult = std::expected<T, VncError>;
 }
 
 [[nodiscard]] inline std::unexpected<VncError> protocol_fail(std::string text) {
-  return vnc_fail(VncErrorKind::protocol, std::move(text));
+  return vnc_fail(VncErrorKind::Protocol, std::move(text));
 }
 
 }  // namespace varno::vnc

@@ -36,7 +36,7 @@ TEST(SessionError, TextsAndDebugForms) {
        "the other side broke the protocol: expected Welcome", "Protocol(\"expected Welcome\")"},
       {"secure", SessionError::secure(SecureError::wrong_secret()), "the pairing secret does not match",
        "Secure(WrongSecret)"},
-      {"io", SessionError::io(IoError{IoErrorKind::other, "Connection refused"}), "Connection refused",
+      {"io", SessionError::io(IoError{IoErrorKind::Other, "Connection refused"}), "Connection refused",
        "Io(\"Connection refused\")"},
   });
   for (const auto& c : cases) {

@@ -14,14 +14,14 @@ namespace {
 
 IoError io_error(const boost::system::error_code& ec) {
   const auto kind = [&] {
-    if (ec == net::error::connection_refused) return IoErrorKind::connection_refused;
-    if (ec == net::error::timed_out) return IoErrorKind::timed_out;
+    if (ec == net::error::connection_refused) return IoErrorKind::ConnectionRefused;
+    if (ec == net::error::timed_out) return IoErrorKind::TimedOut;
     if (ec == net::error::connection_aborted || ec == net::error::connection_reset)
-      return IoErrorKind::connection_aborted;
+      return IoErrorKind::ConnectionAborted;
     if (ec == net::error::host_not_found || ec == net::error::host_not_found_try_again ||
         ec == net::error::no_data)
-      return IoErrorKind::not_found;
-    return IoErrorKind::other;
+      return IoErrorKind::NotFound;
+    return IoErrorKind::Other;
   }();
   return IoError{kind, ec.message()};
 }
@@ -36,7 +36,7 @@ IpAddress ip_address_of(const net::ip::address& address) {
 net::awaitable<LocalConnectResult<tcp::socket>> connect_local_only(std::string host, std::uint16_t port) {
   tcp::resolver resolver(co_await net::this_coro::executor);
   auto [ec, results] = co_await resolver.async_resolve(host, std::to_string(port), net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::resolve, .error = io_error(ec)});
+  if (ec) co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::Resolve, .error = io_error(ec)});
   std::vector<tcp::endpoint> resolved;
   for (const auto& entry : results) resolved.push_back(entry.endpoint());
   co_return co_await connect_local_only(std::move(resolved));
@@ -44,14 +44,14 @@ net::awaitable<LocalConnectResult<tcp::socket>> connect_local_only(std::string h
 
 net::awaitable<LocalConnectResult<tcp::socket>> connect_local_only(std::vector<tcp::endpoint> resolved) {
   if (resolved.empty())
-    co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::resolve,
-                                                .error = IoError{IoErrorKind::not_found, "no address"}});
+    co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::Resolve,
+                                                .error = IoError{IoErrorKind::NotFound, "no address"}});
   // Every address is judged before any is tried, so a name that mixes local and public addresses is refused
   // outright instead of reaching the public one when the local one does not answer.
   for (const auto& endpoint : resolved) {
     const auto scope = classify_address(ip_address_of(endpoint.address()));
     if (scope != AddressScope::local)
-      co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::not_local, .scope = scope, .error = {}});
+      co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::NotLocal, .scope = scope, .error = {}});
   }
   const auto executor = co_await net::this_coro::executor;
   boost::system::error_code last;
@@ -63,7 +63,7 @@ net::awaitable<LocalConnectResult<tcp::socket>> connect_local_only(std::vector<t
     // A cancelled operation stops here rather than go on to the next address.
     if (ec == net::error::operation_aborted) break;
   }
-  co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::connect, .error = io_error(last)});
+  co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::Connect, .error = io_error(last)});
 }
 
 }  // namespace varno::transport

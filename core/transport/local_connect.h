@@ -16,9 +16,9 @@ namespace varno::transport {
 
 struct LocalConnectError {
   enum class Kind : std::uint8_t {
-    not_local,  // a resolved address is not local; `scope` is that of the first such address
-    resolve,    // the resolver failed or gave no address; `error` says why
-    connect,    // every address was tried and none accepted; `error` is that of the last attempt
+    NotLocal,  // a resolved address is not local; `scope` is that of the first such address
+    Resolve,   // the resolver failed or gave no address; `error` says why
+    Connect,   // every address was tried and none accepted; `error` is that of the last attempt
   };
   Kind kind;
   AddressScope scope = AddressScope::other;

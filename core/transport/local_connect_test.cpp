@@ -99,7 +99,7 @@ TEST(ConnectLocalOnly, RefusesBeforeTryingAnyAddress) {
       auto result = co_await connect_local_only(resolved);
       EXPECT_FALSE(result.has_value());
       if (!result) {
-        EXPECT_EQ(result.error().kind, Kind::not_local);
+        EXPECT_EQ(result.error().kind, Kind::NotLocal);
         EXPECT_EQ(result.error().scope, c.scope);
       }
       EXPECT_EQ(listener.accepted(), 0) << "a refused name must not be connected to";
@@ -129,8 +129,8 @@ TEST(ConnectLocalOnly, ReportsTheLastAttemptWhenNoneAnswers) {
     auto result = co_await connect_local_only(resolved);
     EXPECT_FALSE(result.has_value());
     if (!result) {
-      EXPECT_EQ(result.error().kind, Kind::connect);
-      EXPECT_EQ(result.error().error.kind, IoErrorKind::connection_refused) << result.error().error.text;
+      EXPECT_EQ(result.error().kind, Kind::Connect);
+      EXPECT_EQ(result.error().error.kind, IoErrorKind::ConnectionRefused) << result.error().error.text;
     }
   });
 }
@@ -141,8 +141,8 @@ TEST(ConnectLocalOnly, NoAddressIsAResolveFailure) {
     auto result = co_await connect_local_only(nothing);
     EXPECT_FALSE(result.has_value());
     if (!result) {
-      EXPECT_EQ(result.error().kind, Kind::resolve);
-      EXPECT_EQ(result.error().error, (IoError{IoErrorKind::not_found, "no address"}));
+      EXPECT_EQ(result.error().kind, Kind::Resolve);
+      EXPECT_EQ(result.error().error, (IoError{IoErrorKind::NotFound, "no address"}));
     }
   });
 }
@@ -168,7 +168,7 @@ TEST(ConnectLocalOnly, ResolvesTheHostFirst) {
       auto result = co_await connect_local_only(r.host, 5900);
       EXPECT_FALSE(result.has_value());
       if (!result) {
-        EXPECT_EQ(result.error().kind, Kind::not_local);
+        EXPECT_EQ(result.error().kind, Kind::NotLocal);
         EXPECT_EQ(result.error().scope, r.scope);
       }
     }

@@ -19,7 +19,7 @@ constexpr std::uint8_t kRequest = 0x01;
 constexpr std::uint8_t kReply = 0x02;
 constexpr std::size_t kReplyBuffer = 128;
 
-IoError system_error(const char* what) { return {IoErrorKind::other, std::string(what) + ": " + std::strerror(errno)}; }
+IoError system_error(const char* what) { return {IoErrorKind::Other, std::string(what) + ": " + std::strerror(errno)}; }
 
 bool set_read_timeout(int fd, std::chrono::milliseconds wait) {
   timeval tv{};
@@ -77,12 +77,12 @@ IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, Byte
 
     set_read_timeout(socket, std::chrono::milliseconds(0));
     const ByteView text(reply + 1, static_cast<std::size_t>(n) - 1);
-    if (!is_utf8(text)) return std::unexpected(IoError{IoErrorKind::invalid_data, "public address is not UTF-8"});
+    if (!is_utf8(text)) return std::unexpected(IoError{IoErrorKind::InvalidData, "public address is not UTF-8"});
     const auto address = parse_socket_address(as_text(text));
-    if (!address) return std::unexpected(IoError{IoErrorKind::invalid_data, "invalid public address"});
+    if (!address) return std::unexpected(IoError{IoErrorKind::InvalidData, "invalid public address"});
     return *address;
   }
-  return std::unexpected(IoError{IoErrorKind::timed_out, "the relay did not answer"});
+  return std::unexpected(IoError{IoErrorKind::TimedOut, "the relay did not answer"});
 }
 
 std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket, QueryTiming timing) {

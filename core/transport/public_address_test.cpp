@@ -69,12 +69,12 @@ TEST(PublicAddressQuery, FailuresAndIgnoredReplies) {
     int requests;
   };
   const Case cases[] = {
-      {"garbage text", {.reply = Reply::text, .text = "garbage"}, IoErrorKind::invalid_data, 1},
-      {"not utf-8", {.reply = Reply::text, .text = "\xff\xfe:80"}, IoErrorKind::invalid_data, 1},
-      {"ipv6 without port", {.reply = Reply::text, .text = "[::1]"}, IoErrorKind::invalid_data, 1},
-      {"silence", {.reply = Reply::silence, .text = {}}, IoErrorKind::timed_out, 6},
-      {"reply from another port", {.reply = Reply::from_other_port, .text = {}}, IoErrorKind::timed_out, 6},
-      {"reply of another type", {.reply = Reply::wrong_type, .text = {}}, IoErrorKind::timed_out, 6},
+      {"garbage text", {.reply = Reply::text, .text = "garbage"}, IoErrorKind::InvalidData, 1},
+      {"not utf-8", {.reply = Reply::text, .text = "\xff\xfe:80"}, IoErrorKind::InvalidData, 1},
+      {"ipv6 without port", {.reply = Reply::text, .text = "[::1]"}, IoErrorKind::InvalidData, 1},
+      {"silence", {.reply = Reply::silence, .text = {}}, IoErrorKind::TimedOut, 6},
+      {"reply from another port", {.reply = Reply::from_other_port, .text = {}}, IoErrorKind::TimedOut, 6},
+      {"reply of another type", {.reply = Reply::wrong_type, .text = {}}, IoErrorKind::TimedOut, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -172,7 +172,7 @@ IoResult<void> Connection::start(bool server, const ngtcp2_pkt_hd* first) {
     rc = ngtcp2_conn_client_new(&conn_, &dcid, &scid, &path, NGTCP2_PROTO_VER_V1, &callbacks, &settings, &params,
                                 nullptr, this);
   }
-  if (rc != 0) return std::unexpected(IoError{IoErrorKind::other, ngtcp2_strerror(rc)});
+  if (rc != 0) return std::unexpected(IoError{IoErrorKind::Other, ngtcp2_strerror(rc)});
 
   conn_ref_ = {conn_of, this};
   auto tls = server ? endpoint_->tls().server_session(&conn_ref_) : endpoint_->tls().client_session(&conn_ref_);
@@ -392,14 +392,14 @@ void Connection::fail(int liberr) {
   switch (liberr) {
     case NGTCP2_ERR_DRAINING:
       return finish(Ending::failed,
-                    {IoErrorKind::other, established_ ? "connection closed by peer" : "handshake failed"});
+                    {IoErrorKind::Other, established_ ? "connection closed by peer" : "handshake failed"});
     case NGTCP2_ERR_IDLE_CLOSE:
-      return finish(Ending::failed, {IoErrorKind::other, "connection timed out"});
+      return finish(Ending::failed, {IoErrorKind::Other, "connection timed out"});
     case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
-      return finish(Ending::failed, {IoErrorKind::other, "handshake timed out"});
+      return finish(Ending::failed, {IoErrorKind::Other, "handshake timed out"});
     case NGTCP2_ERR_DROP_CONN:
     case NGTCP2_ERR_RETRY:
-      return finish(Ending::failed, {IoErrorKind::other, "connection dropped"});
+      return finish(Ending::failed, {IoErrorKind::Other, "connection dropped"});
     default:
       break;
   }
@@ -418,7 +418,7 @@ void Connection::fail(int liberr) {
   std::string text = alpn_refused_                 ? "no agreed application protocol"
                      : liberr == NGTCP2_ERR_CRYPTO ? "handshake failed"
                                                    : ngtcp2_strerror(liberr);
-  finish(Ending::failed, {IoErrorKind::other, std::move(text)});
+  finish(Ending::failed, {IoErrorKind::Other, std::move(text)});
 }
 
 void Connection::close_here() {
@@ -434,7 +434,7 @@ void Connection::close_here() {
         ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr, timestamp());
     if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   }
-  finish(Ending::closed_here, {IoErrorKind::not_connected, "connection closed"});
+  finish(Ending::closed_here, {IoErrorKind::NotConnected, "connection closed"});
 }
 
 // Callers hold a reference to the connection, so forgetting it here never destroys it under their feet.
@@ -588,7 +588,7 @@ net::awaitable<IoResult<std::int64_t>> Connection::open_stream() {
       streams_.try_emplace(id);
       co_return id;
     }
-    if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return std::unexpected(IoError{IoErrorKind::other, ngtcp2_strerror(rc)});
+    if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return std::unexpected(IoError{IoErrorKind::Other, ngtcp2_strerror(rc)});
     co_await wait_for_change(changed_);  // until the peer allows more streams
   }
 }
@@ -609,10 +609,10 @@ net::awaitable<IoResult<void>> Connection::send_datagram(Bytes bytes) {
   if (ending_ != Ending::open) co_return std::unexpected(error_);
   const ngtcp2_transport_params* remote = ngtcp2_conn_get_remote_transport_params(conn_);
   if (!remote || remote->max_datagram_frame_size == 0)
-    co_return std::unexpected(IoError{IoErrorKind::other, "the peer takes no datagrams"});
+    co_return std::unexpected(IoError{IoErrorKind::Other, "the peer takes no datagrams"});
   if (bytes.size() > max_datagram_size()) {
     if (bytes.size() < kNeverFits) co_return IoResult<void>{};  // dropped, as the path would lose it
-    co_return std::unexpected(IoError{IoErrorKind::other, "datagram is too large"});
+    co_return std::unexpected(IoError{IoErrorKind::Other, "datagram is too large"});
   }
   datagram_bytes_ += bytes.size();
   datagrams_.push_back(std::move(bytes));
@@ -651,8 +651,8 @@ const Connection::Stream* Connection::stream(std::int64_t id) const {
 
 IoError Connection::stream_error(const Stream* s) const {
   if (ending_ == Ending::failed) return error_;
-  if (ending_ == Ending::closed_here || !s) return {IoErrorKind::not_connected, "connection closed"};
-  return {IoErrorKind::connection_aborted, "stream reset by peer"};
+  if (ending_ == Ending::closed_here || !s) return {IoErrorKind::NotConnected, "connection closed"};
+  return {IoErrorKind::ConnectionAborted, "stream reset by peer"};
 }
 
 net::awaitable<IoResult<std::size_t>> Connection::read(std::int64_t id, std::span<std::uint8_t> buffer) {
@@ -688,7 +688,7 @@ net::awaitable<IoResult<std::size_t>> Connection::write(std::int64_t id, ByteVie
   for (;;) {
     Stream* s = stream(id);
     if (ending_ != Ending::open || !s || s->write_stopped) co_return std::unexpected(stream_error(s));
-    if (s->fin_wanted) co_return std::unexpected(IoError{IoErrorKind::not_connected, "stream is shut down"});
+    if (s->fin_wanted) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "stream is shut down"});
     if (bytes.empty()) co_return 0;
     const std::uint64_t buffered = s->end - s->acked;
     if (buffered < kStreamSendBuffer) {

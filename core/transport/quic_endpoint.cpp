@@ -215,7 +215,7 @@ void EndpointCore::dispatch(ByteView packet, const UdpAddress& from) {
 }
 
 net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::connect(UdpAddress peer) {
-  if (released_) co_return std::unexpected(IoError{IoErrorKind::not_connected, "endpoint closed"});
+  if (released_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "endpoint closed"});
   auto connection = Connection::client(shared_from_this(), peer);
   if (!connection) co_return std::unexpected(connection.error());
   CloseUnlessKept attempt(*connection);
@@ -231,7 +231,7 @@ net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::accept() {
       established_.pop_front();
       if (connection->ending() == Ending::open) co_return connection;
     }
-    if (released_) co_return std::unexpected(IoError{IoErrorKind::not_connected, "endpoint closed"});
+    if (released_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "endpoint closed"});
     co_await wait_for_change(accepted_);
   }
 }
@@ -338,10 +338,10 @@ IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, Uniqu
   UniqueFd duplicate(::fcntl(socket.get(), F_DUPFD_CLOEXEC, 0));
   if (!duplicate)
     return std::unexpected(
-        IoError{IoErrorKind::other, std::string("cannot duplicate the socket: ") + std::strerror(errno)});
-  if (!executor) return std::unexpected(IoError{IoErrorKind::other, "quic needs the asynchronous runtime"});
+        IoError{IoErrorKind::Other, std::string("cannot duplicate the socket: ") + std::strerror(errno)});
+  if (!executor) return std::unexpected(IoError{IoErrorKind::Other, "quic needs the asynchronous runtime"});
   const auto local = local_address_of(duplicate.get());
-  if (!local) return std::unexpected(IoError{IoErrorKind::other, "the socket has no local address"});
+  if (!local) return std::unexpected(IoError{IoErrorKind::Other, "the socket has no local address"});
   auto tls = quic_detail::TlsContext::make(settings);
   if (!tls) return std::unexpected(tls.error());
 
@@ -349,7 +349,7 @@ IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, Uniqu
   net::ip::udp::socket udp(strand);
   boost::system::error_code ec;
   udp.assign(local->protocol(), duplicate.get(), ec);
-  if (ec) return std::unexpected(IoError{IoErrorKind::other, "cannot use the socket: " + ec.message()});
+  if (ec) return std::unexpected(IoError{IoErrorKind::Other, "cannot use the socket: " + ec.message()});
   duplicate.release();
 
   auto core = std::make_shared<EndpointCore>(std::move(strand), std::move(udp), std::move(settings), std::move(*tls));
@@ -387,7 +387,7 @@ net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept() {
 IoResult<void> QuicEndpoint::udp_send_to(const UdpAddress& address) const {
   const std::uint8_t zero = 0;
   if (::sendto(socket_.get(), &zero, 1, MSG_DONTWAIT, address.data(), static_cast<socklen_t>(address.size())) < 0)
-    return std::unexpected(IoError{IoErrorKind::other, std::string("cannot send: ") + std::strerror(errno)});
+    return std::unexpected(IoError{IoErrorKind::Other, std::string("cannot send: ") + std::strerror(errno)});
   return {};
 }
 

@@ -150,7 +150,7 @@ TEST(QuicEndpoint, StreamsAndDatagramsBetweenTwoEndpoints) {
     auto after = co_await s->receive_datagram();
     EXPECT_FALSE(after);
     if (after) co_return;
-    EXPECT_EQ(after.error().kind, IoErrorKind::other);
+    EXPECT_EQ(after.error().kind, IoErrorKind::Other);
     EXPECT_EQ(after.error().text, "connection closed by peer");
   });
 }
@@ -248,7 +248,7 @@ TEST(QuicEndpoint, DatagramSizeLimits) {
       auto refused = co_await c->send_datagram(Bytes(size, 1));
       EXPECT_FALSE(refused);
       if (!refused) {
-        EXPECT_EQ(refused.error().kind, IoErrorKind::other);
+        EXPECT_EQ(refused.error().kind, IoErrorKind::Other);
       }
     }
     EXPECT_EQ(c->queued_datagram_bytes(), 0u);
@@ -266,7 +266,7 @@ TEST(QuicEndpoint, OtherAlpnDoesNotConnectAndAcceptingGoesOn) {
     auto refused = co_await wrong.connect(server.local_address());
     EXPECT_FALSE(refused);
     if (!refused) {
-      EXPECT_EQ(refused.error().kind, IoErrorKind::other);
+      EXPECT_EQ(refused.error().kind, IoErrorKind::Other);
     }
 
     // The failed handshake is not handed to accept; the next good connection is.
@@ -427,7 +427,7 @@ TEST(QuicEndpoint, ConnectToASilentAddressGivesUpAfterTheHandshakeTimeout) {
     auto result = co_await client.connect(*local_address_of(silent.get()));
     EXPECT_FALSE(result);
     if (!result) {
-      EXPECT_EQ(result.error().kind, IoErrorKind::other);
+      EXPECT_EQ(result.error().kind, IoErrorKind::Other);
     }
     EXPECT_LT(Clock::now() - start, 3000ms + 10s);  // the handshake time-out, with room for a slow machine
   });
@@ -477,7 +477,7 @@ TEST(QuicEndpoint, DroppedEndpointEndsAcceptAndReleasesItsSockets) {
     auto accepted = co_await (std::move(waiting) && drop());
     EXPECT_FALSE(accepted);
     if (!accepted) {
-      EXPECT_EQ(accepted.error().kind, IoErrorKind::not_connected);
+      EXPECT_EQ(accepted.error().kind, IoErrorKind::NotConnected);
     }
   });
   EXPECT_EQ(open_fds(), before);

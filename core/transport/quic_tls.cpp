@@ -17,7 +17,7 @@ constexpr const char* kPriority =
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:+GROUP-SECP521R1:%DISABLE_TLS13_COMPAT_MODE";
 
 IoError tls_error(const char* what, int code) {
-  return {IoErrorKind::other, std::string(what) + ": " + gnutls_strerror(code)};
+  return {IoErrorKind::Other, std::string(what) + ": " + gnutls_strerror(code)};
 }
 
 struct PrivkeyDeleter {
@@ -113,7 +113,7 @@ IoResult<TlsSession> TlsContext::session(unsigned flags, gnutls_certificate_cred
   const bool server = (flags & GNUTLS_SERVER) != 0;
   if (server ? ngtcp2_crypto_gnutls_configure_server_session(raw) != 0
              : ngtcp2_crypto_gnutls_configure_client_session(raw) != 0)
-    return std::unexpected(IoError{IoErrorKind::other, "cannot set up tls for quic"});
+    return std::unexpected(IoError{IoErrorKind::Other, "cannot set up tls for quic"});
   if (int rc = gnutls_priority_set_direct(raw, kPriority, nullptr); rc < 0)
     return std::unexpected(tls_error("tls priority", rc));
   gnutls_session_set_ptr(raw, ref);

@@ -41,7 +41,7 @@ constexpr std::uint32_t max_unclaimed_bytes = max_inbound_bytes / 2;
 constexpr auto datagram_room_wait = 250ms;
 constexpr std::uint8_t ready_signal = 0x01;
 
-IoError link_ended() { return IoError{IoErrorKind::connection_aborted, "relay link has ended"}; }
+IoError link_ended() { return IoError{IoErrorKind::ConnectionAborted, "relay link has ended"}; }
 
 }  // namespace
 
@@ -274,12 +274,12 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(Web
   auto first = co_await (socket->read() || timer.async_wait(net::as_tuple(net::use_awaitable)));
   if (first.index() == 1) {
     socket->close();
-    co_return std::unexpected(IoError{IoErrorKind::timed_out, "relay did not become ready"});
+    co_return std::unexpected(IoError{IoErrorKind::TimedOut, "relay did not become ready"});
   }
   const auto& message = std::get<0>(first);
   if (!message || !message->binary || message->bytes.size() != 1 || message->bytes[0] != ready_signal) {
     socket->close();
-    co_return std::unexpected(IoError{IoErrorKind::connection_refused, "relay refused the link"});
+    co_return std::unexpected(IoError{IoErrorKind::ConnectionRefused, "relay refused the link"});
   }
   co_return socket;
 }
@@ -362,7 +362,7 @@ net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream()
 
 net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
   if (bytes.size() > relay_max_datagram_size)
-    co_return std::unexpected(IoError{IoErrorKind::invalid_input, "datagram is larger than 1200 bytes"});
+    co_return std::unexpected(IoError{IoErrorKind::InvalidInput, "datagram is larger than 1200 bytes"});
   Bytes frame = make_relay_frame(RelayFrameType::datagram, 0, bytes);
   const auto length = frame.size();
   auto& queued = *shared_->queued_datagram_bytes;

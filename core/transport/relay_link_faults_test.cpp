@@ -19,11 +19,11 @@ TEST(RelayLinkConnect, RelayThatDoesNotAnswerWithTheReadySignal) {
     IoErrorKind expected;
   };
   const Case cases[] = {
-      {"never ready", {.never_ready = true}, false, IoErrorKind::timed_out},
-      {"two ready bytes", {.ready_message = {0x01, 0x00}}, false, IoErrorKind::connection_refused},
-      {"another byte", {.ready_message = {0x02}}, false, IoErrorKind::connection_refused},
-      {"ready as text", {.ready_as_text = true}, false, IoErrorKind::connection_refused},
-      {"connection dropped", {.never_ready = true}, true, IoErrorKind::connection_refused},
+      {"never ready", {.never_ready = true}, false, IoErrorKind::TimedOut},
+      {"two ready bytes", {.ready_message = {0x01, 0x00}}, false, IoErrorKind::ConnectionRefused},
+      {"another byte", {.ready_message = {0x02}}, false, IoErrorKind::ConnectionRefused},
+      {"ready as text", {.ready_as_text = true}, false, IoErrorKind::ConnectionRefused},
+      {"connection dropped", {.never_ready = true}, true, IoErrorKind::ConnectionRefused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,14 +58,14 @@ TEST(RelayLinkConnect, RefusesUnusableUrls) {
       auto link = co_await RelayLink::connect(url, text_bytes("t"), false);
       EXPECT_FALSE(link.has_value());
       if (!link) {
-        EXPECT_EQ(link.error().kind, IoErrorKind::invalid_input);
+        EXPECT_EQ(link.error().kind, IoErrorKind::InvalidInput);
       }
     }
     // Nothing listens there: an error of the other kind from the client.
     auto link = co_await RelayLink::connect("ws://127.0.0.1:1/", text_bytes("t"), false);
     EXPECT_FALSE(link.has_value());
     if (!link) {
-        EXPECT_EQ(link.error().kind, IoErrorKind::other);
+        EXPECT_EQ(link.error().kind, IoErrorKind::Other);
       }
   });
 }
@@ -158,7 +158,7 @@ TEST(RelayLinkFrames, WhatThePeerSends) {
       auto probe = co_await (*link)->receive_datagram();
       EXPECT_EQ(probe.has_value(), c.link_survives);
       if (!probe) {
-        EXPECT_EQ(probe.error().kind, IoErrorKind::connection_aborted);
+        EXPECT_EQ(probe.error().kind, IoErrorKind::ConnectionAborted);
       }
 
       std::vector<std::unique_ptr<LinkStream>> accepted;
@@ -167,7 +167,7 @@ TEST(RelayLinkFrames, WhatThePeerSends) {
         if (next.index() == 1) break;
         auto& stream = std::get<0>(next);
         if (!stream) {
-          EXPECT_EQ(stream.error().kind, IoErrorKind::connection_aborted);
+          EXPECT_EQ(stream.error().kind, IoErrorKind::ConnectionAborted);
           EXPECT_FALSE(c.link_survives);
           break;
         }

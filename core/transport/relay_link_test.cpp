@@ -177,7 +177,7 @@ TEST(RelayLink, DatagramSizes) {
     EXPECT_EQ(pair.sharer->max_datagram_size(), 1200u);
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
     auto too_large = co_await pair.sharer->send_datagram(Bytes(1201, 7));
-    EXPECT_EQ(too_large.error().kind, IoErrorKind::invalid_input);
+    EXPECT_EQ(too_large.error().kind, IoErrorKind::InvalidInput);
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
     EXPECT_TRUE(co_await pair.sharer->send_datagram(Bytes(1200, 7)));
     EXPECT_TRUE(co_await pair.sharer->send_datagram(Bytes{}));
@@ -231,8 +231,8 @@ TEST(RelayLink, EndedLinkDrainsItsQueuesThenFails) {
     EXPECT_EQ(co_await read_to_end(**accepted), text_bytes("before the end"));
     EXPECT_EQ(co_await pair.sharer->receive_datagram(), text_bytes("one"));
     EXPECT_EQ(co_await pair.sharer->receive_datagram(), text_bytes("two"));
-    EXPECT_EQ((co_await pair.sharer->receive_datagram()).error().kind, IoErrorKind::connection_aborted);
-    EXPECT_EQ((co_await pair.sharer->accept_stream()).error().kind, IoErrorKind::connection_aborted);
+    EXPECT_EQ((co_await pair.sharer->receive_datagram()).error().kind, IoErrorKind::ConnectionAborted);
+    EXPECT_EQ((co_await pair.sharer->accept_stream()).error().kind, IoErrorKind::ConnectionAborted);
     EXPECT_EQ(pair.sharer->max_datagram_size(), 1200u);
     // A stream opened now never carries anything in.
     auto late = co_await pair.sharer->open_stream();
@@ -246,7 +246,7 @@ TEST(RelayLink, EndedLinkDrainsItsQueuesThenFails) {
     }
     EXPECT_FALSE(sent.has_value());
     if (!sent) {
-        EXPECT_EQ(sent.error().kind, IoErrorKind::connection_aborted);
+        EXPECT_EQ(sent.error().kind, IoErrorKind::ConnectionAborted);
       }
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
   });
@@ -342,7 +342,7 @@ TEST(RelayLink, SecureRelayIsRefusedWhenTheCertificateIsNotTrusted) {
       auto link = co_await RelayLink::connect(relay.url(), text_bytes("t"), false, settings);
       EXPECT_FALSE(link.has_value());
       if (!link) {
-        EXPECT_EQ(link.error().kind, IoErrorKind::other) << link.error().text;
+        EXPECT_EQ(link.error().kind, IoErrorKind::Other) << link.error().text;
       }
     });
   }

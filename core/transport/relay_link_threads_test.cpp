@@ -193,14 +193,14 @@ net::awaitable<void> datagrams_until_refused(RelayLink* link, std::atomic<bool>*
   IoResult<void> sent;
   for (std::uint32_t i = 0; sent; ++i) sent = co_await link->send_datagram(numbered_datagram(9, i));
   EXPECT_TRUE(dropped->load()) << "datagrams were refused before the peer's link was dropped";
-  EXPECT_EQ(sent.error().kind, IoErrorKind::connection_aborted);
+  EXPECT_EQ(sent.error().kind, IoErrorKind::ConnectionAborted);
 }
 
 net::awaitable<void> datagrams_until_ended(RelayLink* link) {
   for (;;) {
     auto datagram = co_await link->receive_datagram();
     if (!datagram) {
-      EXPECT_EQ(datagram.error().kind, IoErrorKind::connection_aborted);
+      EXPECT_EQ(datagram.error().kind, IoErrorKind::ConnectionAborted);
       co_return;
     }
   }

@@ -26,7 +26,7 @@ net::awaitable<Queued> queue_frame(RelayFrameQueue& outgoing, Bytes frame) {
   co_return outgoing.closed() ? Queued::link_gone : Queued::cancelled;
 }
 
-IoError stream_closed() { return IoError{IoErrorKind::connection_aborted, "relay stream is closed"}; }
+IoError stream_closed() { return IoError{IoErrorKind::ConnectionAborted, "relay stream is closed"}; }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> 
     if (!next) {
       const auto state = co_await net::this_coro::cancellation_state;
       if (state.cancelled() != net::cancellation_type::none)
-        co_return std::unexpected(IoError{IoErrorKind::other, make_error_code(net::error::operation_aborted).message()});
+        co_return std::unexpected(IoError{IoErrorKind::Other, make_error_code(net::error::operation_aborted).message()});
       co_return 0;
     }
     payload_ = std::move(*next);

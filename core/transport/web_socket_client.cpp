@@ -31,7 +31,7 @@ namespace {
 // The largest message the link takes in: a data frame of the most that the link ever holds for its streams.
 constexpr std::size_t max_message = relay_frame_header_size + 8 * 1024 * 1024;
 
-IoError client_error(const boost::system::error_code& ec) { return IoError{IoErrorKind::other, ec.message()}; }
+IoError client_error(const boost::system::error_code& ec) { return IoError{IoErrorKind::Other, ec.message()}; }
 
 template <class Next>
 class WebSocketRelay final : public WebSocketClient {
@@ -130,7 +130,7 @@ net::awaitable<IoResult<void>> handshake(Relay& relay, const std::vector<tcp::en
   tcp_layer.socket().set_option(tcp::no_delay(true), ignored);
   if constexpr (std::is_same_v<Relay, TlsRelay>) {
     if (!expect_host(ws.next_layer().native_handle(), url.host))
-      co_return std::unexpected(IoError{IoErrorKind::other, "relay host name is not usable for TLS"});
+      co_return std::unexpected(IoError{IoErrorKind::Other, "relay host name is not usable for TLS"});
     if (auto [ec] = co_await ws.next_layer().async_handshake(ssl::stream_base::client,
                                                              net::as_tuple(net::use_awaitable));
         ec)
@@ -159,7 +159,7 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open
     if (!url.tls && !entry.endpoint().address().is_loopback()) continue;
     endpoints.push_back(entry.endpoint());
   }
-  if (endpoints.empty()) co_return std::unexpected(IoError{IoErrorKind::other, "could not resolve to any address"});
+  if (endpoints.empty()) co_return std::unexpected(IoError{IoErrorKind::Other, "could not resolve to any address"});
 
   const std::string host_header = url.host.find(':') == std::string::npos
                                       ? url.host + ":" + std::to_string(url.port)

@@ -10,7 +10,7 @@ namespace varno {
 
 namespace {
 
-IoError invalid(std::string text) { return IoError{IoErrorKind::invalid_input, std::move(text)}; }
+IoError invalid(std::string text) { return IoError{IoErrorKind::InvalidInput, std::move(text)}; }
 
 bool iequals(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });

@@ -8,18 +8,18 @@
 namespace varno {
 
 enum class IoErrorKind : std::uint8_t {
-  connection_aborted,
-  connection_refused,
-  timed_out,
-  invalid_input,
-  invalid_data,
-  not_connected,
-  not_found,
-  other,
+  ConnectionAborted,
+  ConnectionRefused,
+  TimedOut,
+  InvalidInput,
+  InvalidData,
+  NotConnected,
+  NotFound,
+  Other,
 };
 
 struct IoError {
-  IoErrorKind kind = IoErrorKind::other;
+  IoErrorKind kind = IoErrorKind::Other;
   std::string text;
 
   bool operator==(const IoError&) const = default;

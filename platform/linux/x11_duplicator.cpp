@@ -221,7 +221,7 @@ class X11Duplicator final : public Duplicator {
   Clock::time_point layout_checked_ = Clock::now();
 };
 
-OpenError failed(std::string text) { return {OpenError::Kind::failed, std::move(text)}; }
+OpenError failed(std::string text) { return {OpenError::Kind::Failed, std::move(text)}; }
 
 class X11Desktop final : public Desktop {
  public:

@@ -27,9 +27,9 @@ std::expected<RawClaims, TokenError> verify_kind(const VerifyingKey& key, std::s
   auto payload = decode_verified_payload(key, token);
   if (!payload) return std::unexpected(payload.error());
   auto claims = read_claims(*payload, claim_set);
-  if (!claims) return std::unexpected(TokenError::malformed);
-  if (claims->iss != issuer || claims->aud != audience) return std::unexpected(TokenError::wrong_issuer_or_audience);
-  if (now >= claims->exp) return std::unexpected(TokenError::expired);
+  if (!claims) return std::unexpected(TokenError::Malformed);
+  if (claims->iss != issuer || claims->aud != audience) return std::unexpected(TokenError::WrongIssuerOrAudience);
+  if (now >= claims->exp) return std::unexpected(TokenError::Expired);
   return std::move(*claims);
 }
 
@@ -55,22 +55,22 @@ std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view te
 
 std::expected<Bytes, TokenError> decode_verified_payload(const VerifyingKey& key, std::string_view token) {
   const auto first = token.find('.');
-  if (first == std::string_view::npos) return std::unexpected(TokenError::malformed);
+  if (first == std::string_view::npos) return std::unexpected(TokenError::Malformed);
   const auto second = token.find('.', first + 1);
   if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
-    return std::unexpected(TokenError::malformed);
+    return std::unexpected(TokenError::Malformed);
 
   // The header is compared in its encoded form, never parsed: only this exact spelling is accepted.
   static const std::string expected_header = encode_base64url(as_bytes(header_text));
-  if (token.substr(0, first) != expected_header) return std::unexpected(TokenError::malformed);
+  if (token.substr(0, first) != expected_header) return std::unexpected(TokenError::Malformed);
 
   const auto signature = decode_base64url(token.substr(second + 1));
-  if (!signature) return std::unexpected(TokenError::malformed);
+  if (!signature) return std::unexpected(TokenError::Malformed);
   if (!ed25519_verify(key, as_bytes(token.substr(0, second)), *signature))
-    return std::unexpected(TokenError::bad_signature);
+    return std::unexpected(TokenError::BadSignature);
 
   auto payload = decode_base64url(token.substr(first + 1, second - first - 1));
-  if (!payload) return std::unexpected(TokenError::malformed);
+  if (!payload) return std::unexpected(TokenError::Malformed);
   return std::move(*payload);
 }
 

@@ -13,10 +13,10 @@ namespace varno::access_token {
 
 // The outcome of a refused token; deliberately without text.
 enum class TokenError : std::uint8_t {
-  malformed = 0,  // segments, header, encoding or claim set
-  bad_signature = 1,
-  wrong_issuer_or_audience = 2,
-  expired = 3,
+  Malformed = 0,  // segments, header, encoding or claim set
+  BadSignature = 1,
+  WrongIssuerOrAudience = 2,
+  Expired = 3,
 };
 
 using VerifyingKey = std::array<std::uint8_t, 32>;

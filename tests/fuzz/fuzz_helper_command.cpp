@@ -23,7 +23,7 @@ class MemoryReader : public ExactReader {
   std::expected<void, host::PipeError> read_exact(std::span<std::uint8_t> into) override {
     if (size_ - at_ < into.size()) {
       at_ = size_;
-      return std::unexpected(host::PipeError{host::PipeError::Kind::end, "end"});
+      return std::unexpected(host::PipeError{host::PipeError::Kind::End, "end"});
     }
     if (!into.empty()) std::memcpy(into.data(), data_ + at_, into.size());
     at_ += into.size();

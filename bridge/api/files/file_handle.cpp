@@ -95,7 +95,7 @@ boost::asio::awaitable<std::expected<std::uint32_t, FileOfferFailure>> FileHandl
   auto got = co_await std::move(waiting);
   if (!got) co_return std::unexpected(FileOfferFailure::ended);
   if (!*got) {
-    co_return std::unexpected(got->error() == session::FileSendRefusal::busy ? FileOfferFailure::busy
+    co_return std::unexpected(got->error() == session::FileSendRefusal::Busy ? FileOfferFailure::busy
                                                                               : FileOfferFailure::ended);
   }
   co_return **got;

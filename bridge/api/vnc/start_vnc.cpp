@@ -20,11 +20,11 @@ namespace {
 
 VncFailure failure_of(const LocalConnectError& e) {
   switch (e.kind) {
-    case LocalConnectError::Kind::not_local:
+    case LocalConnectError::Kind::NotLocal:
       return e.scope == transport::AddressScope::unusable ? VncFailure::blockedNotAHost : VncFailure::blockedPublic;
-    case LocalConnectError::Kind::resolve:
+    case LocalConnectError::Kind::Resolve:
       return VncFailure::nameNotFound;
-    case LocalConnectError::Kind::connect:
+    case LocalConnectError::Kind::Connect:
       return VncFailure::couldNotConnect;
   }
   return VncFailure::couldNotConnect;

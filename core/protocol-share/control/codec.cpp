@@ -21,9 +21,9 @@ Bytes framed(const google::protobuf::Message& message) {
 template <class Message>
 std::expected<Message, DecodeError> decode_framed(ByteView frame) {
   ByteView body, rest;
-  if (!wire::split_length_delimited(frame, body, rest) || !rest.empty()) return std::unexpected(DecodeError::malformed);
+  if (!wire::split_length_delimited(frame, body, rest) || !rest.empty()) return std::unexpected(DecodeError::Malformed);
   Message message;
-  if (!wire::strict_merge(body, message, wire::framed_budget)) return std::unexpected(DecodeError::malformed);
+  if (!wire::strict_merge(body, message, wire::framed_budget)) return std::unexpected(DecodeError::Malformed);
   return message;
 }
 
@@ -43,7 +43,7 @@ Bytes encode_length_delimited(const v1::FileChunk& message) { return framed(mess
 
 std::expected<v1::ControlMessage, DecodeError> decode_control_loop(ByteView bare) {
   v1::ControlMessage message;
-  if (!wire::strict_merge(bare, message, wire::bare_budget)) return std::unexpected(DecodeError::malformed);
+  if (!wire::strict_merge(bare, message, wire::bare_budget)) return std::unexpected(DecodeError::Malformed);
   return message;
 }
 

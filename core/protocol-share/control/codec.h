@@ -17,7 +17,7 @@
 
 namespace varno::share {
 
-enum class DecodeError { malformed };
+enum class DecodeError { Malformed };
 
 // The bare encoding, without a length prefix; empty when `body` is unset.
 [[nodiscard]] Bytes encode_control_to_vec(const v1::ControlMessage& message);

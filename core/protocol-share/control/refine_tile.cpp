@@ -79,17 +79,17 @@ std::expected<v1::RefineTile, TileEncodeError> TileEncoder::encode(const RgbTile
                                                                    std::uint32_t x, std::uint32_t y) {
   const std::uint64_t pixels = std::uint64_t{tile.width} * tile.height;
   if (pixels == 0 || pixels > refine_tile_max_pixels || tile.pixels.size() != pixels * 3)
-    return std::unexpected(TileEncodeError::bad_size);
+    return std::unexpected(TileEncodeError::BadSize);
 
   const qoi_desc desc{.width = tile.width, .height = tile.height, .channels = 3, .colorspace = QOI_SRGB};
   int image_size = 0;
   const MallocBuffer image(qoi_encode(tile.pixels.data(), &desc, &image_size));
-  if (!image) return std::unexpected(TileEncodeError::failed);
+  if (!image) return std::unexpected(TileEncodeError::Failed);
 
   Bytes frame(ZSTD_compressBound(static_cast<std::size_t>(image_size)));
   const std::size_t written = ZSTD_compress2(context_.get(), frame.data(), frame.size(), image.get(),
                                              static_cast<std::size_t>(image_size));
-  if (ZSTD_isError(written)) return std::unexpected(TileEncodeError::failed);
+  if (ZSTD_isError(written)) return std::unexpected(TileEncodeError::Failed);
   frame.resize(written);
 
   v1::RefineTile out;
@@ -108,10 +108,10 @@ TileDecoder::TileDecoder() : context_(ZSTD_createDCtx()) {
 }
 
 std::expected<RgbTile, TileRejection> TileDecoder::accept(const v1::RefineTile& tile) {
-  if (tile.format() != refine_format_qoi_zstd) return std::unexpected(TileRejection::unknown_format);
+  if (tile.format() != refine_format_qoi_zstd) return std::unexpected(TileRejection::UnknownFormat);
   // 64 bits: two 32-bit sides multiply past 32 bits, and a wrapped product must not pass the size check.
   const std::uint64_t pixels = std::uint64_t{tile.width()} * tile.height();
-  if (pixels == 0 || pixels > refine_tile_max_pixels) return std::unexpected(TileRejection::bad_size);
+  if (pixels == 0 || pixels > refine_tile_max_pixels) return std::unexpected(TileRejection::BadSize);
 
   // The output is bounded by the size the image must have, never by what the frame declares: a frame that
   // announces more is refused before anything is decompressed, one that does not announce its size stops at the
@@ -119,19 +119,19 @@ std::expected<RgbTile, TileRejection> TileDecoder::accept(const v1::RefineTile& 
   const std::uint64_t bound = largest_qoi_image(pixels);
   const std::string& frame = tile.data();
   const unsigned long long declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
-  if (declared == ZSTD_CONTENTSIZE_ERROR) return std::unexpected(TileRejection::bad_frame);
-  if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > bound) return std::unexpected(TileRejection::bad_frame);
+  if (declared == ZSTD_CONTENTSIZE_ERROR) return std::unexpected(TileRejection::BadFrame);
+  if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > bound) return std::unexpected(TileRejection::BadFrame);
   scratch_.resize(static_cast<std::size_t>(bound));
   const std::size_t size =
       ZSTD_decompressDCtx(context_.get(), scratch_.data(), scratch_.size(), frame.data(), frame.size());
-  if (ZSTD_isError(size)) return std::unexpected(TileRejection::bad_frame);
+  if (ZSTD_isError(size)) return std::unexpected(TileRejection::BadFrame);
 
   const ByteView image(scratch_.data(), size);
   if (!header_matches(image, tile.width(), tile.height()) || !chunks_end_at_marker(image, pixels))
-    return std::unexpected(TileRejection::bad_image);
+    return std::unexpected(TileRejection::BadImage);
   qoi_desc desc{};
   const MallocBuffer rgb(qoi_decode(image.data(), static_cast<int>(image.size()), &desc, 3));
-  if (!rgb) return std::unexpected(TileRejection::bad_image);
+  if (!rgb) return std::unexpected(TileRejection::BadImage);
 
   RgbTile out{tile.width(), tile.height(), {}};
   const auto* first = static_cast<const std::uint8_t*>(rgb.get());

@@ -28,16 +28,16 @@ struct RgbTile {
 
 // Why the viewer drops a tile; it reports none of them to the sharer.
 enum class TileRejection {
-  unknown_format,  // format is not 1
-  bad_size,        // width x height is 0 or above 131,072
-  bad_frame,       // not a Zstandard frame, or its content would exceed width x height x 4 + 22 bytes
-  bad_image,       // not a QOI image of the tile's size with 3 channels and colour space 0 or 1, whose chunks
-                   // give exactly its pixels and end at the end marker
+  UnknownFormat,  // format is not 1
+  BadSize,        // width x height is 0 or above 131,072
+  BadFrame,       // not a Zstandard frame, or its content would exceed width x height x 4 + 22 bytes
+  BadImage,       // not a QOI image of the tile's size with 3 channels and colour space 0 or 1, whose chunks
+                  // give exactly its pixels and end at the end marker
 };
 
 enum class TileEncodeError {
-  bad_size,  // the pixels do not match the size, or the size is out of range
-  failed,    // the QOI or zstd encoder failed
+  BadSize,  // the pixels do not match the size, or the size is out of range
+  Failed,   // the QOI or zstd encoder failed
 };
 
 class TileEncoder {

@@ -75,8 +75,8 @@ TEST(RefineTile, EncoderRefusesPixelsThatDoNotFit) {
   TileEncoder encoder;
   RgbTile short_pixels = gradient(8, 8);
   short_pixels.pixels.pop_back();
-  EXPECT_EQ(encoder.encode(short_pixels, 0, 0, 0).error(), TileEncodeError::bad_size);
-  EXPECT_EQ(encoder.encode(RgbTile{0, 8, {}}, 0, 0, 0).error(), TileEncodeError::bad_size);
+  EXPECT_EQ(encoder.encode(short_pixels, 0, 0, 0).error(), TileEncodeError::BadSize);
+  EXPECT_EQ(encoder.encode(RgbTile{0, 8, {}}, 0, 0, 0).error(), TileEncodeError::BadSize);
 }
 
 TEST(RefineTile, ViewerAcceptanceTable) {
@@ -110,43 +110,43 @@ TEST(RefineTile, ViewerAcceptanceTable) {
       {"good", tile_of(16, 8, zstd_frame(good_image)), std::nullopt},
       {"good without a declared size", tile_of(16, 8, zstd_frame(good_image, false)), std::nullopt},
       {"colour space 1", tile_of(16, 8, zstd_frame(patched(13, 1))), std::nullopt},
-      {"format 2", tile_of(16, 8, zstd_frame(good_image), 2), TileRejection::unknown_format},
-      {"format 0", tile_of(16, 8, zstd_frame(good_image), 0), TileRejection::unknown_format},
-      {"zero width", tile_of(0, 8, zstd_frame(good_image)), TileRejection::bad_size},
-      {"131,073 pixels", tile_of(131'073, 1, zstd_frame(good_image)), TileRejection::bad_size},
-      {"131,072 pixels pass the size check", tile_of(512, 256, Bytes{1, 2, 3}), TileRejection::bad_frame},
+      {"format 2", tile_of(16, 8, zstd_frame(good_image), 2), TileRejection::UnknownFormat},
+      {"format 0", tile_of(16, 8, zstd_frame(good_image), 0), TileRejection::UnknownFormat},
+      {"zero width", tile_of(0, 8, zstd_frame(good_image)), TileRejection::BadSize},
+      {"131,073 pixels", tile_of(131'073, 1, zstd_frame(good_image)), TileRejection::BadSize},
+      {"131,072 pixels pass the size check", tile_of(512, 256, Bytes{1, 2, 3}), TileRejection::BadFrame},
       // 65,536 x 65,537 wraps to 65,536 in 32 bits, 65,536 x 65,536 to 0.
-      {"product past 32 bits", tile_of(65'536, 65'537, zstd_frame(good_image)), TileRejection::bad_size},
-      {"product of exactly 2^32", tile_of(65'536, 65'536, zstd_frame(good_image)), TileRejection::bad_size},
-      {"not a zstd frame", tile_of(16, 8, good_image), TileRejection::bad_frame},
-      {"empty data", tile_of(16, 8, {}), TileRejection::bad_frame},
-      {"declares more than the bound", tile_of(16, 8, zstd_frame(big_zeros)), TileRejection::bad_frame},
-      {"undeclared content past the bound", tile_of(16, 8, zstd_frame(big_zeros, false)), TileRejection::bad_frame},
-      {"largest tile, bomb frame", tile_of(512, 256, zstd_frame(big_zeros)), TileRejection::bad_frame},
-      {"largest tile, undeclared bomb", tile_of(512, 256, zstd_frame(big_zeros, false)), TileRejection::bad_frame},
+      {"product past 32 bits", tile_of(65'536, 65'537, zstd_frame(good_image)), TileRejection::BadSize},
+      {"product of exactly 2^32", tile_of(65'536, 65'536, zstd_frame(good_image)), TileRejection::BadSize},
+      {"not a zstd frame", tile_of(16, 8, good_image), TileRejection::BadFrame},
+      {"empty data", tile_of(16, 8, {}), TileRejection::BadFrame},
+      {"declares more than the bound", tile_of(16, 8, zstd_frame(big_zeros)), TileRejection::BadFrame},
+      {"undeclared content past the bound", tile_of(16, 8, zstd_frame(big_zeros, false)), TileRejection::BadFrame},
+      {"largest tile, bomb frame", tile_of(512, 256, zstd_frame(big_zeros)), TileRejection::BadFrame},
+      {"largest tile, undeclared bomb", tile_of(512, 256, zstd_frame(big_zeros, false)), TileRejection::BadFrame},
       {"shorter than a header", tile_of(16, 8, zstd_frame(Bytes(good_image.begin(), good_image.begin() + 13))),
-       TileRejection::bad_image},
+       TileRejection::BadImage},
       {"header without a stream", tile_of(16, 8, zstd_frame(Bytes(good_image.begin(), good_image.begin() + 14))),
-       TileRejection::bad_image},
-      {"wrong magic", tile_of(16, 8, zstd_frame(patched(0, 'Q'))), TileRejection::bad_image},
-      {"width differs", tile_of(16, 8, zstd_frame(patched(7, 17))), TileRejection::bad_image},
-      {"height differs", tile_of(16, 8, zstd_frame(patched(11, 9))), TileRejection::bad_image},
-      {"tile size differs", tile_of(8, 16, zstd_frame(good_image)), TileRejection::bad_image},
-      {"4 channels", tile_of(16, 8, zstd_frame(qoi_image(rgba, 16, 8, 4))), TileRejection::bad_image},
-      {"colour space 2", tile_of(16, 8, zstd_frame(patched(13, 2))), TileRejection::bad_image},
+       TileRejection::BadImage},
+      {"wrong magic", tile_of(16, 8, zstd_frame(patched(0, 'Q'))), TileRejection::BadImage},
+      {"width differs", tile_of(16, 8, zstd_frame(patched(7, 17))), TileRejection::BadImage},
+      {"height differs", tile_of(16, 8, zstd_frame(patched(11, 9))), TileRejection::BadImage},
+      {"tile size differs", tile_of(8, 16, zstd_frame(good_image)), TileRejection::BadImage},
+      {"4 channels", tile_of(16, 8, zstd_frame(qoi_image(rgba, 16, 8, 4))), TileRejection::BadImage},
+      {"colour space 2", tile_of(16, 8, zstd_frame(patched(13, 2))), TileRejection::BadImage},
       {"header and 8 junk bytes", tile_of(16, 8, zstd_frame(joined(header, Bytes(8, 0x5a)))),
-       TileRejection::bad_image},
-      {"header and the end marker", tile_of(16, 8, zstd_frame(joined(header, marker))), TileRejection::bad_image},
-      {"chunks without the end marker", tile_of(16, 8, zstd_frame(without_marker)), TileRejection::bad_image},
+       TileRejection::BadImage},
+      {"header and the end marker", tile_of(16, 8, zstd_frame(joined(header, marker))), TileRejection::BadImage},
+      {"chunks without the end marker", tile_of(16, 8, zstd_frame(without_marker)), TileRejection::BadImage},
       {"a wrong end marker", tile_of(16, 8, zstd_frame(patched(good_image.size() - 1, 2))),
-       TileRejection::bad_image},
+       TileRejection::BadImage},
       {"bytes after the end marker", tile_of(16, 8, zstd_frame(joined(good_image, Bytes{0}))),
-       TileRejection::bad_image},
+       TileRejection::BadImage},
       {"chunks cut short before the marker",
        tile_of(16, 8, zstd_frame(joined(Bytes(without_marker.begin(), without_marker.end() - 3), marker))),
-       TileRejection::bad_image},
+       TileRejection::BadImage},
       {"runs of exactly the tile's pixels", tile_of(16, 8, zstd_frame(runs)), std::nullopt, Bytes(16 * 8 * 3, 0)},
-      {"a run past the tile's pixels", tile_of(16, 8, zstd_frame(runs_past_the_end)), TileRejection::bad_image},
+      {"a run past the tile's pixels", tile_of(16, 8, zstd_frame(runs_past_the_end)), TileRejection::BadImage},
   };
   TileDecoder decoder;
   for (const auto& c : cases) {

@@ -154,7 +154,7 @@ class FailingStream : public LinkStream {
   }
   net::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
 
-  static inline const IoError broken{IoErrorKind::other, "pipe broke"};
+  static inline const IoError broken{IoErrorKind::Other, "pipe broke"};
   Bytes written;
 
  private:
@@ -190,7 +190,7 @@ TEST(RecordReader, RefusesBrokenStreams) {
     Bytes (*after_announcement)(SecureSession& viewer);
     std::optional<SecureError> error;  // none: the reader returns "x"
   };
-  const IoError ended{IoErrorKind::connection_aborted, "stream ended early"};
+  const IoError ended{IoErrorKind::ConnectionAborted, "stream ended early"};
   const Case cases[] = {
       {"empty record skipped but counted",
        [](SecureSession& v) {

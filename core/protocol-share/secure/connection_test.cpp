@@ -50,7 +50,7 @@ TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
   auto sent = p.run(p.sharer().send_datagram(video_piece_channel, Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
   ASSERT_FALSE(sent.has_value());
   ASSERT_EQ(sent.error().kind(), SecureError::Kind::Io);
-  EXPECT_EQ(sent.error().io_error()->kind, IoErrorKind::invalid_input);
+  EXPECT_EQ(sent.error().io_error()->kind, IoErrorKind::InvalidInput);
 }
 
 TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {

@@ -6,13 +6,13 @@ namespace varno::noise {
 
 std::expected<void, NoiseError> NoiseTransport::write_message(std::uint64_t nonce,
                                                               std::span<std::uint8_t> message) const {
-  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::MessageTooLong);
   return send_.seal(nonce, {}, message);
 }
 
 std::expected<void, NoiseError> NoiseTransport::read_message(std::uint64_t nonce, ByteView message,
                                                              std::span<std::uint8_t> out) const {
-  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::MessageTooLong);
   return receive_.open(nonce, {}, message, out);
 }
 
@@ -60,12 +60,12 @@ std::expected<void, NoiseError> NoiseHandshake::new_ephemeral() {
 }
 
 std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(ByteView payload, std::span<std::uint8_t> out) {
-  if (step_ == Step::failed) return std::unexpected(NoiseError::handshake_failed);
+  if (step_ == Step::failed) return std::unexpected(NoiseError::HandshakeFailed);
   const bool my_turn = (step_ == Step::first && initiator_) || (step_ == Step::second && !initiator_);
-  if (!my_turn) return std::unexpected(NoiseError::wrong_turn);
+  if (!my_turn) return std::unexpected(NoiseError::WrongTurn);
   const std::size_t len = dh_len + payload.size() + tag_len;
-  if (len > max_message_len) return std::unexpected(NoiseError::message_too_long);
-  if (len > out.size()) return std::unexpected(NoiseError::buffer_too_small);
+  if (len > max_message_len) return std::unexpected(NoiseError::MessageTooLong);
+  if (len > out.size()) return std::unexpected(NoiseError::BufferTooSmall);
   auto written = write_step(payload, out.first(len));
   // A half-done step leaves the transcript out of step with the peer's, so the handshake cannot go on.
   if (!written) step_ = Step::failed;
@@ -99,12 +99,12 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::write_step(ByteView paylo
 
 std::expected<std::size_t, NoiseError> NoiseHandshake::read_message(ByteView message,
                                                                     std::span<std::uint8_t> payload_out) {
-  if (step_ == Step::failed) return std::unexpected(NoiseError::handshake_failed);
+  if (step_ == Step::failed) return std::unexpected(NoiseError::HandshakeFailed);
   const bool their_turn = (step_ == Step::first && !initiator_) || (step_ == Step::second && initiator_);
-  if (!their_turn) return std::unexpected(NoiseError::wrong_turn);
-  if (message.size() > max_message_len) return std::unexpected(NoiseError::message_too_long);
-  if (message.size() < dh_len + tag_len) return std::unexpected(NoiseError::message_too_short);
-  if (message.size() - dh_len - tag_len > payload_out.size()) return std::unexpected(NoiseError::buffer_too_small);
+  if (!their_turn) return std::unexpected(NoiseError::WrongTurn);
+  if (message.size() > max_message_len) return std::unexpected(NoiseError::MessageTooLong);
+  if (message.size() < dh_len + tag_len) return std::unexpected(NoiseError::MessageTooShort);
+  if (message.size() - dh_len - tag_len > payload_out.size()) return std::unexpected(NoiseError::BufferTooSmall);
   auto read = read_step(message, payload_out.first(message.size() - dh_len - tag_len));
   if (!read) step_ = Step::failed;
   return read;
@@ -135,17 +135,17 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::read_step(ByteView messag
 }
 
 std::expected<NoiseTransport, NoiseError> NoiseHandshake::into_stateless_transport() && {
-  if (step_ != Step::done) return std::unexpected(NoiseError::handshake_unfinished);
+  if (step_ != Step::done) return std::unexpected(NoiseError::HandshakeUnfinished);
   return NoiseTransport(send_key_, receive_key_);
 }
 
 std::expected<NoiseBuilder, NoiseError> NoiseBuilder::parse(std::string_view protocol_name) {
-  if (protocol_name != nnpsk0_protocol_name) return std::unexpected(NoiseError::unsupported_protocol);
+  if (protocol_name != nnpsk0_protocol_name) return std::unexpected(NoiseError::UnsupportedProtocol);
   return NoiseBuilder();
 }
 
 std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, const Key32& key) {
-  if (position != 0) return std::unexpected(NoiseError::bad_psk_position);
+  if (position != 0) return std::unexpected(NoiseError::BadPskPosition);
   psk_ = key;
   return {};
 }
@@ -159,7 +159,7 @@ std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build_initiator() const 
 std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build_responder() const { return build(false); }
 
 std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build(bool initiator) const {
-  if (!psk_) return std::unexpected(NoiseError::missing_psk);
+  if (!psk_) return std::unexpected(NoiseError::MissingPsk);
   return NoiseHandshake(initiator, *psk_, prologue_, fixed_ephemeral_);
 }
 

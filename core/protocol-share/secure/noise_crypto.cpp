@@ -125,40 +125,40 @@ std::array<Key32, 3> hkdf3(const Key32& chaining_key, ByteView input_key_materia
 
 std::expected<KeyPair, NoiseError> x25519_key_pair(const Key32& private_key) {
   Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), dh_len));
-  if (!key) return std::unexpected(NoiseError::key_agreement_failed);
+  if (!key) return std::unexpected(NoiseError::KeyAgreementFailed);
   KeyPair pair{private_key, {}};
   std::size_t len = dh_len;
   if (EVP_PKEY_get_raw_public_key(key.get(), pair.public_key.data(), &len) != 1 || len != dh_len) {
-    return std::unexpected(NoiseError::key_agreement_failed);
+    return std::unexpected(NoiseError::KeyAgreementFailed);
   }
   return pair;
 }
 
 std::expected<KeyPair, NoiseError> x25519_generate() {
   Key32 private_key;
-  if (RAND_priv_bytes(private_key.data(), dh_len) != 1) return std::unexpected(NoiseError::key_agreement_failed);
+  if (RAND_priv_bytes(private_key.data(), dh_len) != 1) return std::unexpected(NoiseError::KeyAgreementFailed);
   return x25519_key_pair(private_key);
 }
 
 std::expected<Key32, NoiseError> x25519(const Key32& private_key, const PublicKey& peer) {
   Pkey own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), dh_len));
   Pkey other(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer.data(), dh_len));
-  if (!own || !other) return std::unexpected(NoiseError::key_agreement_failed);
+  if (!own || !other) return std::unexpected(NoiseError::KeyAgreementFailed);
   PkeyCtx ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
   Key32 shared;
   std::size_t len = dh_len;
   // OpenSSL refuses an all-zero result, which only a low-order public key produces.
   if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), other.get()) != 1 ||
       EVP_PKEY_derive(ctx.get(), shared.data(), &len) != 1 || len != dh_len) {
-    return std::unexpected(NoiseError::key_agreement_failed);
+    return std::unexpected(NoiseError::KeyAgreementFailed);
   }
   return shared;
 }
 
 std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView ad,
                                                  std::span<std::uint8_t> message) const {
-  if (nonce == UINT64_MAX) return std::unexpected(NoiseError::reserved_nonce);
-  if (message.size() < tag_len) return std::unexpected(NoiseError::buffer_too_small);
+  if (nonce == UINT64_MAX) return std::unexpected(NoiseError::ReservedNonce);
+  if (message.size() < tag_len) return std::unexpected(NoiseError::BufferTooSmall);
   const std::size_t total = message.size() - tag_len;
   std::uint8_t* out = message.data();
 
@@ -167,49 +167,49 @@ std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView a
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx || EVP_EncryptInit_ex2(ctx.get(), chacha20_poly1305(), key_.data(), iv, nullptr) != 1) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   if (!ad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, ad.data(), static_cast<int>(ad.size())) != 1) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   if (total > 0 && (EVP_EncryptUpdate(ctx.get(), out, &len, out, static_cast<int>(total)) != 1 ||
                     static_cast<std::size_t>(len) != total)) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   if (EVP_EncryptFinal_ex(ctx.get(), out + total, &len) != 1 || len != 0 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_len, out + total) != 1) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   return {};
 }
 
 std::expected<void, NoiseError> ChaChaPoly::open(std::uint64_t nonce, ByteView ad, ByteView ciphertext,
                                                  std::span<std::uint8_t> out) const {
-  if (nonce == UINT64_MAX) return std::unexpected(NoiseError::reserved_nonce);
-  if (ciphertext.size() < tag_len) return std::unexpected(NoiseError::message_too_short);
+  if (nonce == UINT64_MAX) return std::unexpected(NoiseError::ReservedNonce);
+  if (ciphertext.size() < tag_len) return std::unexpected(NoiseError::MessageTooShort);
   const std::size_t body = ciphertext.size() - tag_len;
-  if (out.size() != body) return std::unexpected(NoiseError::buffer_too_small);
+  if (out.size() != body) return std::unexpected(NoiseError::BufferTooSmall);
 
   std::uint8_t iv[12];
   nonce_bytes(nonce, iv);
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx || EVP_DecryptInit_ex2(ctx.get(), chacha20_poly1305(), key_.data(), iv, nullptr) != 1) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   if (!ad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, ad.data(), static_cast<int>(ad.size())) != 1) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   if (body > 0 && (EVP_DecryptUpdate(ctx.get(), out.data(), &len, ciphertext.data(), static_cast<int>(body)) != 1 ||
                    static_cast<std::size_t>(len) != body)) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   auto* tag = const_cast<std::uint8_t*>(ciphertext.data() + body);
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_len, tag) != 1) {
-    return std::unexpected(NoiseError::cipher_failed);
+    return std::unexpected(NoiseError::CipherFailed);
   }
   std::uint8_t rest[16];
-  if (EVP_DecryptFinal_ex(ctx.get(), rest, &len) != 1) return std::unexpected(NoiseError::decrypt_failed);
+  if (EVP_DecryptFinal_ex(ctx.get(), rest, &len) != 1) return std::unexpected(NoiseError::DecryptFailed);
   return {};
 }
 

@@ -6,19 +6,19 @@ namespace varno::noise {
 
 // Why a step of the Noise handshake or transport failed.
 enum class NoiseError : std::uint8_t {
-  unsupported_protocol,
-  bad_psk_position,
-  missing_psk,
-  wrong_turn,
-  handshake_failed,
-  handshake_unfinished,
-  buffer_too_small,
-  message_too_long,
-  message_too_short,
-  decrypt_failed,
-  reserved_nonce,
-  key_agreement_failed,
-  cipher_failed,
+  UnsupportedProtocol,
+  BadPskPosition,
+  MissingPsk,
+  WrongTurn,
+  HandshakeFailed,
+  HandshakeUnfinished,
+  BufferTooSmall,
+  MessageTooLong,
+  MessageTooShort,
+  DecryptFailed,
+  ReservedNonce,
+  KeyAgreementFailed,
+  CipherFailed,
 };
 
 std::string_view text(NoiseError error) noexcept;

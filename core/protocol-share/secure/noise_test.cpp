@@ -107,31 +107,31 @@ TEST(Noise, TransportKeepsTheReservedNonceBack) {
   Bytes read(100);
   ASSERT_TRUE(receiver->read_message(UINT64_MAX - 1, message, read));
   EXPECT_EQ(read, Bytes(100, 0x33));
-  EXPECT_EQ(receiver->read_message(UINT64_MAX - 2, message, read).error(), NoiseError::decrypt_failed);
-  EXPECT_EQ(sender->write_message(UINT64_MAX, message).error(), NoiseError::reserved_nonce);
-  EXPECT_EQ(receiver->read_message(UINT64_MAX, message, read).error(), NoiseError::reserved_nonce);
+  EXPECT_EQ(receiver->read_message(UINT64_MAX - 2, message, read).error(), NoiseError::DecryptFailed);
+  EXPECT_EQ(sender->write_message(UINT64_MAX, message).error(), NoiseError::ReservedNonce);
+  EXPECT_EQ(receiver->read_message(UINT64_MAX, message, read).error(), NoiseError::ReservedNonce);
 }
 
 TEST(Noise, RefusesMisuse) {
-  EXPECT_EQ(NoiseBuilder::parse("Noise_NN_25519_ChaChaPoly_BLAKE2s").error(), NoiseError::unsupported_protocol);
+  EXPECT_EQ(NoiseBuilder::parse("Noise_NN_25519_ChaChaPoly_BLAKE2s").error(), NoiseError::UnsupportedProtocol);
   auto builder = NoiseBuilder::parse(nnpsk0_protocol_name);
   ASSERT_TRUE(builder);
-  EXPECT_EQ(builder->build_initiator().error(), NoiseError::missing_psk);
-  EXPECT_EQ(builder->set_psk(1, Key32{}).error(), NoiseError::bad_psk_position);
+  EXPECT_EQ(builder->build_initiator().error(), NoiseError::MissingPsk);
+  EXPECT_EQ(builder->set_psk(1, Key32{}).error(), NoiseError::BadPskPosition);
   ASSERT_TRUE(builder->set_psk(0, Key32{}));
 
   auto responder = builder->build_responder();
   ASSERT_TRUE(responder);
   Bytes buf(128);
-  EXPECT_EQ(responder->write_message({}, buf).error(), NoiseError::wrong_turn);
-  EXPECT_EQ(std::move(*responder).into_stateless_transport().error(), NoiseError::handshake_unfinished);
+  EXPECT_EQ(responder->write_message({}, buf).error(), NoiseError::WrongTurn);
+  EXPECT_EQ(std::move(*responder).into_stateless_transport().error(), NoiseError::HandshakeUnfinished);
 
   auto initiator = builder->build_initiator();
   ASSERT_TRUE(initiator);
   Bytes small(47);
-  EXPECT_EQ(initiator->write_message({}, small).error(), NoiseError::buffer_too_small);
+  EXPECT_EQ(initiator->write_message({}, small).error(), NoiseError::BufferTooSmall);
   Bytes huge(70000);
-  EXPECT_EQ(initiator->write_message(Bytes(65500), huge).error(), NoiseError::message_too_long);
+  EXPECT_EQ(initiator->write_message(Bytes(65500), huge).error(), NoiseError::MessageTooLong);
 
   // A tampered first message fails the read, and the handshake cannot go on after that.
   auto first = initiator->write_message({}, buf);
@@ -139,8 +139,8 @@ TEST(Noise, RefusesMisuse) {
   buf[40] ^= 1;
   auto reader = builder->build_responder();
   Bytes payload(128);
-  EXPECT_EQ(reader->read_message(ByteView(buf).first(*first), payload).error(), NoiseError::decrypt_failed);
-  EXPECT_EQ(reader->write_message({}, buf).error(), NoiseError::handshake_failed);
+  EXPECT_EQ(reader->read_message(ByteView(buf).first(*first), payload).error(), NoiseError::DecryptFailed);
+  EXPECT_EQ(reader->write_message({}, buf).error(), NoiseError::HandshakeFailed);
 }
 
 }  // namespace

@@ -183,8 +183,8 @@ TEST(SecureError, TextsAndNames) {
       {SecureError::rejected(), "received data failed its security checks", "Rejected"},
       {SecureError::protocol("record is too large"), "the other side broke the protocol: record is too large",
        "Protocol(\"record is too large\")"},
-      {SecureError::io(IoError{IoErrorKind::timed_out, "timed out"}), "timed out", "Io(\"timed out\")"},
-      {SecureError::crypto(noise::NoiseError::decrypt_failed), "encryption failed: decryption failed",
+      {SecureError::io(IoError{IoErrorKind::TimedOut, "timed out"}), "timed out", "Io(\"timed out\")"},
+      {SecureError::crypto(noise::NoiseError::DecryptFailed), "encryption failed: decryption failed",
        "Crypto(\"decryption failed\")"},
   };
   for (const auto& c : cases) {
@@ -192,8 +192,8 @@ TEST(SecureError, TextsAndNames) {
     EXPECT_EQ(c.error.text(), c.text);
     EXPECT_EQ(c.error.debug(), c.debug);
   }
-  EXPECT_EQ(SecureError::io(IoError{IoErrorKind::timed_out, "timed out"}).io_error()->kind, IoErrorKind::timed_out);
-  EXPECT_EQ(SecureError::crypto(noise::NoiseError::decrypt_failed).noise_error(), noise::NoiseError::decrypt_failed);
+  EXPECT_EQ(SecureError::io(IoError{IoErrorKind::TimedOut, "timed out"}).io_error()->kind, IoErrorKind::TimedOut);
+  EXPECT_EQ(SecureError::crypto(noise::NoiseError::DecryptFailed).noise_error(), noise::NoiseError::DecryptFailed);
   EXPECT_EQ(SecureError::rejected().io_error(), nullptr);
 }
 

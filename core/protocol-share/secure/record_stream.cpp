@@ -49,7 +49,7 @@ net::awaitable<std::expected<void, SecureError>> RecordSource::read_more() {
   }
   auto n = co_await stream_->read_some(std::span(buffer_).subspan(end_));
   if (!n) co_return std::unexpected(SecureError::io(std::move(n.error())));
-  if (*n == 0) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::connection_aborted, "stream ended early"}));
+  if (*n == 0) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::ConnectionAborted, "stream ended early"}));
   end_ += *n;
   co_return std::expected<void, SecureError>{};
 }

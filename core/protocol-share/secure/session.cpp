@@ -49,7 +49,7 @@ std::expected<void, SecureError> SecureSession::seal_into(Bytes& out, std::size_
   const std::uint64_t nonce = send_nonce_.fetch_add(1);
   const std::size_t plain_len = head.size() + payload.size();
   if (plain_len + record_tag_len > noise::max_message_len) {
-    return std::unexpected(SecureError::crypto(noise::NoiseError::message_too_long));
+    return std::unexpected(SecureError::crypto(noise::NoiseError::MessageTooLong));
   }
   // Laid out whole and encrypted in place: the payload is copied once and nothing is filled twice.
   const std::size_t start = out.size();

@@ -22,7 +22,7 @@ net::awaitable<IoResult<void>> write_every(std::shared_ptr<SharedStream> keep, L
   while (!bytes.empty()) {
     auto n = co_await stream->write(bytes);
     if (!n) co_return std::unexpected(std::move(n.error()));
-    if (*n == 0) co_return std::unexpected(IoError{IoErrorKind::other, "stream took no bytes"});
+    if (*n == 0) co_return std::unexpected(IoError{IoErrorKind::Other, "stream took no bytes"});
     bytes = bytes.subspan(*n);
   }
   co_return IoResult<void>{};

@@ -102,7 +102,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   const Side other = side_ == Side::A ? Side::B : Side::A;
   if (peer_message.size() != message_len || peer_message[0] != static_cast<std::uint8_t>(other) ||
       crypto_core_ed25519_is_valid_point(peer_message.data() + 1) != 1) {
-    return std::unexpected(Spake2Error::invalid_message);
+    return std::unexpected(Spake2Error::InvalidMessage);
   }
   const std::uint8_t* peer = peer_message.data() + 1;
 
@@ -117,7 +117,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   // The product fails when the peer's element is exactly pw·N (or pw·M), whose unblinding is the neutral element.
   if (crypto_core_ed25519_sub(unblinded.data(), peer, unblind.data()) != 0 ||
       crypto_scalarmult_ed25519_noclamp(shared.data(), secret_scalar_.data(), unblinded.data()) != 0) {
-    return std::unexpected(Spake2Error::invalid_message);
+    return std::unexpected(Spake2Error::InvalidMessage);
   }
 
   const std::uint8_t* x_star = side_ == Side::A ? own_element_.data() : peer;

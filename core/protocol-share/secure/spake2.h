@@ -27,7 +27,7 @@ using Message = std::array<std::uint8_t, message_len>;
 
 enum class Spake2Error : std::uint8_t {
   // Wrong length, wrong side byte, or not an element of the prime-order group.
-  invalid_message,
+  InvalidMessage,
 };
 
 class Spake2 {

@@ -17,7 +17,7 @@ namespace net = boost::asio;
 using test::announcement;
 using test::ChannelPeers;
 
-const SecureError aborted = SecureError::io(IoError{IoErrorKind::connection_aborted, "connection aborted"});
+const SecureError aborted = SecureError::io(IoError{IoErrorKind::ConnectionAborted, "connection aborted"});
 const SecureError never_accepted = SecureError::protocol("channel is never accepted");
 
 // True when the peer closed the stream: reading gives its end without a byte.

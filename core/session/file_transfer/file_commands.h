@@ -21,7 +21,7 @@ enum class FileDeclineReason : std::uint8_t { declined, no_space, too_large, not
 enum class FileStopReason : std::uint8_t { cancelled_here, cancelled_there, failed };
 // Why a send request put no offer out: this side's earlier offer is still outstanding, or the offer could not
 // reach the peer (also when the file task has ended).
-enum class FileSendRefusal : std::uint8_t { busy, ended };
+enum class FileSendRefusal : std::uint8_t { Busy, Ended };
 
 // The new offer's id, or why no offer went out.
 using FileSendAnswer = std::expected<std::uint32_t, FileSendRefusal>;

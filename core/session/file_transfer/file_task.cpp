@@ -184,7 +184,7 @@ class FileTask {
 
   net::awaitable<void> on_send(SendFiles send) {
     if (outgoing_) {
-      send.reply.send(std::unexpected(FileSendRefusal::busy));
+      send.reply.send(std::unexpected(FileSendRefusal::Busy));
       co_return;
     }
     const std::uint32_t id = next_offer_id_++;
@@ -197,7 +197,7 @@ class FileTask {
       info->set_size(file.size);
     }
     if (!co_await send_control(std::move(message))) {
-      send.reply.send(std::unexpected(FileSendRefusal::ended));
+      send.reply.send(std::unexpected(FileSendRefusal::Ended));
       co_return;
     }
     outgoing_.emplace(id, std::move(send.files));

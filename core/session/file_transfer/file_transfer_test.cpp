@@ -140,7 +140,7 @@ TEST(FileTransfer, OffersAreCheckedBeforeTheUserSeesThem) {
   ASSERT_TRUE(pair.send(pair.viewer, {ten}).has_value());
   auto waiting = pair.next_event_of(pair.sharer, Kind::offered);
   // This side's offer is still outstanding: the next one is refused here; the peer's second offer there.
-  EXPECT_EQ(pair.send(pair.viewer, {ten}), FileSendAnswer(std::unexpected(FileSendRefusal::busy)));
+  EXPECT_EQ(pair.send(pair.viewer, {ten}), FileSendAnswer(std::unexpected(FileSendRefusal::Busy)));
   ASSERT_TRUE(pair.send(pair.sharer, {ten}).has_value());
   auto crossing = pair.next_event_of(pair.viewer, Kind::offered);
   (void)pair.viewer.files->send(DeclineOffer{crossing.offer_id, FileDeclineReason::busy});

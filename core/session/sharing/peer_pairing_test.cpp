@@ -54,7 +54,7 @@ class FailingEnd final : public PairingTransport {
     wires_->cut();
     return true;
   }
-  static IoError broken() { return IoError{IoErrorKind::connection_aborted, "link is broken"}; }
+  static IoError broken() { return IoError{IoErrorKind::ConnectionAborted, "link is broken"}; }
 
   std::shared_ptr<Wires> wires_;
   bool sharer_;

@@ -6,7 +6,7 @@ namespace net = boost::asio;
 
 namespace {
 
-IoError carrying(const SessionError& error) { return IoError{IoErrorKind::other, error.text()}; }
+IoError carrying(const SessionError& error) { return IoError{IoErrorKind::Other, error.text()}; }
 
 }  // namespace
 

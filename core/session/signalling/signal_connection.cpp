@@ -50,7 +50,7 @@ net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::s
                                                                           SignalSettings settings) {
   // The Hello carries an access token, so a plain connection may only stay on this machine.
   auto parsed = parse_web_socket_url(url);
-  if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::other, parsed.error().text}));
+  if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::Other, parsed.error().text}));
   // The socket is used only on the strand of the connection's tasks.
   async::TaskGroup tasks(co_await net::this_coro::executor);
   RelaySettings socket_settings;

@@ -116,7 +116,7 @@ TEST(SignalConnection, UrlsThatMayNotCarryTheTokenFailBeforeAnyTraffic) {
       EXPECT_FALSE(connection);
       if (!connection) {
         EXPECT_EQ(connection.error().kind(), SessionError::Kind::Io) << connection.error();
-        EXPECT_EQ(connection.error().io_error()->kind, IoErrorKind::other);
+        EXPECT_EQ(connection.error().io_error()->kind, IoErrorKind::Other);
       }
       EXPECT_EQ(server.clients(), 0);
     });

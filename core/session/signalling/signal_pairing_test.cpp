@@ -185,8 +185,8 @@ TEST(SignalPairing, PeerTransportCarriesPeerLeftAndTheEndAsIoErrors) {
     PeerMessageTransport sharer_link(p.join_id, p.sharer);
     // The viewer's connection goes away without a word: the server tells the sharer.
     server.drop(2);
-    const IoError peer_left{IoErrorKind::other, std::string("the other side left")};
-    const IoError disconnected{IoErrorKind::other, std::string("the connection to the server ended")};
+    const IoError peer_left{IoErrorKind::Other, std::string("the other side left")};
+    const IoError disconnected{IoErrorKind::Other, std::string("the connection to the server ended")};
     auto left = co_await sharer_link.receive();
     EXPECT_TRUE(!left && left.error() == peer_left);
 

@@ -13,7 +13,7 @@ class GoneStream : public LinkStream {
  public:
   boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
   boost::asio::awaitable<IoResult<std::size_t>> write(ByteView) override {
-    co_return std::unexpected(IoError{IoErrorKind::connection_aborted, "peer is gone"});
+    co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, "peer is gone"});
   }
   boost::asio::awaitable<IoResult<void>> flush() override { co_return IoResult<void>{}; }
   boost::asio::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }

@@ -37,7 +37,7 @@ class MemoryStream : public LinkStream {
   net::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override {
     if (at_ == pending_.size() && !ended_) {
       auto [ec, chunk] = co_await in_->chunks.async_receive(net::as_tuple(net::use_awaitable));
-      if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
+      if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
       ended_ = chunk.empty();
       pending_ = std::move(chunk);
       at_ = 0;
@@ -50,11 +50,11 @@ class MemoryStream : public LinkStream {
   }
 
   net::awaitable<IoResult<std::size_t>> write(ByteView bytes) override {
-    if (shut_) co_return std::unexpected(IoError{IoErrorKind::not_connected, "stream was shut down"});
+    if (shut_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "stream was shut down"});
     if (bytes.empty()) co_return 0;
     auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, Bytes(bytes.begin(), bytes.end()),
                                                  net::as_tuple(net::use_awaitable));
-    if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
+    if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
     co_return bytes.size();
   }
 
@@ -65,7 +65,7 @@ class MemoryStream : public LinkStream {
       shut_ = true;
       auto [ec] =
           co_await out_->chunks.async_send(boost::system::error_code{}, Bytes{}, net::as_tuple(net::use_awaitable));
-      if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
+      if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
     }
     co_return IoResult<void>{};
   }
@@ -113,19 +113,19 @@ net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::open_stream() 
   std::unique_ptr<LinkStream> own = std::make_unique<MemoryStream>(pipes.to_opener, pipes.to_acceptor);
   auto [ec] = co_await wire_->streams[1 - side_].async_send(boost::system::error_code{}, std::move(pipes),
                                                             net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
+  if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::move(own);
 }
 
 net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::accept_stream() {
   auto [ec, pipes] = co_await wire_->streams[side_].async_receive(net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
+  if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::make_unique<MemoryStream>(pipes.to_acceptor, pipes.to_opener);
 }
 
 net::awaitable<IoResult<void>> MemoryLink::send_datagram(ByteView bytes) {
   if (bytes.size() > max_datagram_size_) {
-    co_return std::unexpected(IoError{IoErrorKind::invalid_input, "datagram is too large"});
+    co_return std::unexpected(IoError{IoErrorKind::InvalidInput, "datagram is too large"});
   }
   (void)wire_->datagrams[1 - side_].try_send(boost::system::error_code{}, Bytes(bytes.begin(), bytes.end()));
   co_return IoResult<void>{};
@@ -133,7 +133,7 @@ net::awaitable<IoResult<void>> MemoryLink::send_datagram(ByteView bytes) {
 
 net::awaitable<IoResult<Bytes>> MemoryLink::receive_datagram() {
   auto [ec, datagram] = co_await wire_->datagrams[side_].async_receive(net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(IoError{IoErrorKind::connection_aborted, ec.message()});
+  if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::move(datagram);
 }
 

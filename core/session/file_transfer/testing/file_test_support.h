@@ -218,7 +218,7 @@ class FilePair {
     auto [reply, answer] = async::OneShot<FileSendAnswer>::make();
     (void)side.files->send(SendFiles{std::move(opened), std::move(reply)});
     auto got = run(answer.receive());
-    return got ? *got : FileSendAnswer(std::unexpected(FileSendRefusal::ended));
+    return got ? *got : FileSendAnswer(std::unexpected(FileSendRefusal::Ended));
   }
 
   // Accepts the offer into the folder under the offered names.

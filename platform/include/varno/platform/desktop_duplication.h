@@ -68,8 +68,8 @@ enum class CaptureError : std::uint8_t {
 }
 
 struct OpenError {
-  enum class Kind { access_denied, failed };
-  Kind kind = Kind::failed;
+  enum class Kind { AccessDenied, Failed };
+  Kind kind = Kind::Failed;
   std::string text;
 };
 
