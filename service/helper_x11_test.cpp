@@ -144,7 +144,7 @@ TEST_F(HelperOnX11, SendsTheScreenFollowsCommandsAndEndsWithTheCommandsStream) {
   platform::test_support::put_picture(xvfb->name(), screen, 0, 0);
   std::atomic<int> presses{0};
   ASSERT_TRUE(write_policy_dword(settings.policy_folder(), sas_policy_name, 1));
-  RunningService service(ServiceParts{.settings = settings,
+  RunningService service(ServiceSetup{.settings = settings,
                                       .sessions = std::make_shared<FakeSessions>(session),
                                       .press_ctrl_alt_del = [&](const SessionInfo& s) {
                                         EXPECT_EQ(s.display, xvfb->name());

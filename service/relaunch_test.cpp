@@ -56,7 +56,7 @@ TEST(Relaunch, AFreshNoteStartsTheMainProgramInItsSession) {
                                  {when.count() / 1'000'000'000, when.count() % 1'000'000'000}};
       ASSERT_EQ(::utimensat(AT_FDCWD, (pending + "/relaunch").c_str(), times, 0), 0);
     }
-    Service service(ServiceParts{.settings = installation.settings,
+    Service service(ServiceSetup{.settings = installation.settings,
                                  .sessions = std::make_shared<FakeSessions>(own_session(":42", root.path())),
                                  .press_ctrl_alt_del = [](const SessionInfo&) { return false; },
                                  .now = [&] { return noted + c.age; }});

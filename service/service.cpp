@@ -69,7 +69,7 @@ std::optional<std::uint32_t> parse_session(std::string_view text) {
 }  // namespace
 
 std::uint8_t Service::handle_request(SocketRequestStream& in, const Caller& caller) {
-  auto request = read_service_request(in, [&] { return caller_is_trusted(caller, parts_.settings); });
+  auto request = read_service_request(in, [&] { return caller_is_trusted(caller, setup_.settings); });
   if (!request) return 0;
   if (auto* start = std::get_if<request::StartHelper>(&*request)) return start_helper(caller, start->token);
   if (std::holds_alternative<request::SecureAttention>(*request)) return send_sas_for_helper(caller);
@@ -78,13 +78,13 @@ std::uint8_t Service::handle_request(SocketRequestStream& in, const Caller& call
 }
 
 std::uint8_t Service::start_helper(const Caller& caller, const std::string& token) {
-  auto session = parts_.sessions->of_process(caller.pid());
+  auto session = setup_.sessions->of_process(caller.pid());
   // The session was looked up by the id; it is the caller's only while the caller still runs.
-  if (!session || !caller.running() || parts_.settings.program.empty()) return 0;
+  if (!session || !caller.running() || setup_.settings.program.empty()) return 0;
   if (!helpers_.has_room()) return 0;
   auto environment = session->environment();
-  environment.push_back("VARNO_SERVICE_SOCKET=" + parts_.settings.socket_path());
-  auto helper = launch(Launch{.program = parts_.settings.program,
+  environment.push_back("VARNO_SERVICE_SOCKET=" + setup_.settings.socket_path());
+  auto helper = launch(Launch{.program = setup_.settings.program,
                               .arguments = {"--helper", token, "--user", std::to_string(session->uid)},
                               .environment = std::move(environment),
                               .folder = "/",
@@ -98,17 +98,17 @@ std::uint8_t Service::send_sas_for_helper(const Caller& caller) {
   auto session = helpers_.running_helper(caller.pid());
   if (!session || !caller.running()) return 0;
   // Bit 0 of the machine's policy lets the service press Ctrl+Alt+Del at all.
-  const auto policy = read_policy_dword(parts_.settings.policy_folder(), sas_policy_name);
+  const auto policy = read_policy_dword(setup_.settings.policy_folder(), sas_policy_name);
   if (!policy || (*policy & 1) == 0) return 0;
-  return parts_.press_ctrl_alt_del(*session) ? 1 : 0;
+  return setup_.press_ctrl_alt_del(*session) ? 1 : 0;
 }
 
 std::uint8_t Service::install_update(SocketRequestStream& in, std::uint32_t size, const Caller& caller) {
-  auto session = parts_.sessions->of_process(caller.pid());
+  auto session = setup_.sessions->of_process(caller.pid());
   if (!session || !caller.running()) return 0;
   std::unique_lock lock(install_lock_, std::try_to_lock);
   if (!lock) return 0;
-  const std::string dir = parts_.settings.service_dir();
+  const std::string dir = setup_.settings.service_dir();
   if (dir.empty()) return 0;
   const std::string folder = dir + "/" + std::string(pending_update_folder);
   std::error_code ec;
@@ -117,14 +117,14 @@ std::uint8_t Service::install_update(SocketRequestStream& in, std::uint32_t size
   // Only root may enter the folder; mkdir fails when something took its place meanwhile.
   if (::mkdir(folder.c_str(), 0700) != 0) return 0;
 
-  in.set_deadline(std::chrono::steady_clock::now() + parts_.settings.installer_deadline);
+  in.set_deadline(std::chrono::steady_clock::now() + setup_.settings.installer_deadline);
   auto installer = receive(in, size);
   if (!installer) {
     remove_folder();
     return 0;
   }
   // The signature is checked on the bytes received, before any of them is read as a stamp or written anywhere.
-  if (!stamp_signed_by(*installer, parts_.settings.release_key)) {
+  if (!stamp_signed_by(*installer, setup_.settings.release_key)) {
     remove_folder();
     return 0;
   }
@@ -154,7 +154,7 @@ std::uint8_t Service::install_update(SocketRequestStream& in, std::uint32_t size
 }
 
 bool Service::relaunch_after_update() {
-  const std::string dir = parts_.settings.service_dir();
+  const std::string dir = setup_.settings.service_dir();
   if (dir.empty()) return false;
   const std::string folder = dir + "/" + std::string(pending_update_folder);
   const std::string note = folder + "/" + std::string(relaunch_name);
@@ -163,7 +163,7 @@ bool Service::relaunch_after_update() {
   if (::lstat(note.c_str(), &s) == 0) {
     const auto written = std::chrono::system_clock::time_point(std::chrono::seconds(s.st_mtim.tv_sec) +
                                                                std::chrono::nanoseconds(s.st_mtim.tv_nsec));
-    const auto now = parts_.now();
+    const auto now = setup_.now();
     // A note from the future counts as stale.
     fresh = written <= now && std::chrono::floor<std::chrono::seconds>(now - written) < relaunch_freshness;
   }
@@ -172,7 +172,7 @@ bool Service::relaunch_after_update() {
   ::unlink(note.c_str());
   ::unlink((folder + "/" + std::string(installer_name)).c_str());
   if (!fresh || !session_id) return false;
-  auto session = parts_.sessions->by_id(*session_id);
+  auto session = setup_.sessions->by_id(*session_id);
   if (!session) return false;
   return launch_and_let_go(Launch{.program = dir + "/" + std::string(main_program_name),
                                  .arguments = {"--after-update"},

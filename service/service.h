@@ -16,7 +16,7 @@
 
 namespace varno::service {
 
-struct ServiceParts {
+struct ServiceSetup {
   ServiceSettings settings;
   std::shared_ptr<Sessions> sessions;
   std::function<bool(const SessionInfo&)> press_ctrl_alt_del;
@@ -32,7 +32,7 @@ inline constexpr std::chrono::seconds relaunch_freshness{900};
 
 class Service {
  public:
-  explicit Service(ServiceParts parts) : parts_(std::move(parts)), helpers_(parts_.settings.max_helpers) {}
+  explicit Service(ServiceSetup setup) : setup_(std::move(setup)), helpers_(setup_.settings.max_helpers) {}
 
   // Reads one request from the caller's connection and carries it out; the status byte.
   [[nodiscard]] std::uint8_t handle_request(SocketRequestStream& in, const Caller& caller);
@@ -44,10 +44,10 @@ class Service {
   [[nodiscard]] bool relaunch_after_update();
 
   HelperList& helpers() { return helpers_; }
-  const ServiceSettings& settings() const { return parts_.settings; }
+  const ServiceSettings& settings() const { return setup_.settings; }
 
  private:
-  ServiceParts parts_;
+  ServiceSetup setup_;
   HelperList helpers_;
   std::mutex install_lock_;
 };

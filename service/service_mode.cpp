@@ -35,7 +35,7 @@ int run_service(ServiceSettings settings) {
   };
 
   if (sd_notify(0, "READY=1") <= 0) return end(1);
-  Service service(ServiceParts{.settings = settings,
+  Service service(ServiceSetup{.settings = settings,
                                .sessions = logind_sessions(),
                                .press_ctrl_alt_del = press_ctrl_alt_del});
   (void)service.relaunch_after_update();

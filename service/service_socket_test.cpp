@@ -66,7 +66,7 @@ struct Machine {
   }();
   std::shared_ptr<FakeSessions> sessions = std::make_shared<FakeSessions>(own_session(":99", root.path()));
   std::atomic<int> presses{0};
-  RunningService service{ServiceParts{.settings = settings, .sessions = sessions,
+  RunningService service{ServiceSetup{.settings = settings, .sessions = sessions,
                                       .press_ctrl_alt_del = [this](const SessionInfo&) { return ++presses, true; }}};
   const std::string& socket() const { return service.places().service_socket; }
   std::string pending() const { return installation.folder + "/pending-update"; }
@@ -138,7 +138,7 @@ TEST(ServiceSocket, ASilentClientIsAnsweredWhenItsDeadlinePasses) {
   settings.read_deadline = 200ms;
   TempRoot other;
   settings.root = other.path();
-  RunningService quick(ServiceParts{.settings = settings, .sessions = m.sessions,
+  RunningService quick(ServiceSetup{.settings = settings, .sessions = m.sessions,
                                     .press_ctrl_alt_del = [](const SessionInfo&) { return true; }});
   auto silent = platform::open_service_pipe(quick.places());
   ASSERT_TRUE(silent);

@@ -67,7 +67,7 @@ Installation::Installation(const TempRoot& root, const access_token::TestSigner&
   settings.release_key = key_of(signer);
 }
 
-RunningService::RunningService(ServiceParts parts) : service_(std::move(parts)) {
+RunningService::RunningService(ServiceSetup setup) : service_(std::move(setup)) {
   places_.service_socket = service_.settings().socket_path();
   places_.service_uid = ::getuid();
   auto s = ServiceSocket::create(places_.service_socket);

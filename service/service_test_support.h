@@ -71,7 +71,7 @@ struct Installation {
 // A service serving its socket on its own thread until the owner goes.
 class RunningService {
  public:
-  explicit RunningService(ServiceParts parts);
+  explicit RunningService(ServiceSetup setup);
   ~RunningService();
   Service& service() { return service_; }
   const platform::PipePlaces& places() const { return places_; }

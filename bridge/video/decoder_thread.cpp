@@ -16,12 +16,12 @@ boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
   std::jthread thread;
   auto decoding = async::run_on_thread(
       thread, "varno-decoder",
-      [parts = viewer::DecoderParts{std::move(jobs), std::move(send_refine_request), std::move(keyframe_wanted),
+      [wiring = viewer::DecoderWiring{std::move(jobs), std::move(send_refine_request), std::move(keyframe_wanted),
                                     std::move(state), [](Picture picture) { show_picture(std::move(picture)); }},
        open = std::move(open)]() mutable {
         auto decoder = open();
-        // Dropping the parts closes the queue.
-        if (decoder) viewer::run_decoder(std::move(*decoder), std::move(parts));
+        // Dropping the wiring drops the job queue's receiving end, which closes it.
+        if (decoder) viewer::run_decoder(std::move(*decoder), std::move(wiring));
       });
   co_await std::move(decoding);
 }

@@ -9,16 +9,16 @@ namespace varno::video {
 // The session's watchers end with their notice queues, as its video sender ends with its frames.
 ShareSinkCell::Sink::~Sink() {
   frames->close();
-  if (parts.display_shown) parts.display_shown->close();
-  if (parts.screen_hidden) parts.screen_hidden->close();
+  if (wiring.display_shown) wiring.display_shown->close();
+  if (wiring.screen_hidden) wiring.screen_hidden->close();
 }
 
 std::shared_ptr<FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
-                                                                ShareSinkParts parts) {
+                                                                ShareSinkWiring wiring) {
   auto frames = std::make_shared<FrameQueue>(frame_queue_capacity);
   std::lock_guard guard(lock_);
   sink_.reset();
-  sink_.emplace(frames, std::move(parts));
+  sink_.emplace(frames, std::move(wiring));
   return frames;
 }
 
@@ -47,43 +47,43 @@ void ShareSinkCell::on_frame(EncodedFrame frame) {
              frame.capture_ms, frame.changed ? "true" : "false");
   std::lock_guard guard(lock_);
   if (!sink_) return;
-  sink_->parts.tile_queue->drop_changed(frame.changed);
+  sink_->wiring.tile_queue->drop_changed(frame.changed);
   if (!sink_->frames->try_push(std::move(frame))) {
     debug_log("frame queue full, dropped");
-    sink_->parts.keyframe_wanted->raise();
+    sink_->wiring.keyframe_wanted->raise();
   }
 }
 
 void ShareSinkCell::on_raw_tile(RawTile tile) {
   std::lock_guard guard(lock_);
-  if (sink_) sink_->parts.tile_queue->push_tile(std::move(tile));
+  if (sink_) sink_->wiring.tile_queue->push_tile(std::move(tile));
 }
 
 void ShareSinkCell::on_display_shown(std::uint32_t display) {
   std::lock_guard guard(lock_);
-  if (sink_) (void)sink_->parts.display_shown->try_push(display);
+  if (sink_) (void)sink_->wiring.display_shown->try_push(display);
 }
 
 void ShareSinkCell::on_screen_hidden(bool hidden) {
   std::lock_guard guard(lock_);
-  if (sink_) (void)sink_->parts.screen_hidden->try_push(hidden);
+  if (sink_) (void)sink_->wiring.screen_hidden->try_push(hidden);
 }
 
 std::optional<std::uint32_t> ShareSinkCell::requested_display() {
   std::lock_guard guard(lock_);
-  return sink_ ? sink_->parts.picture_control->requested_display() : std::nullopt;
+  return sink_ ? sink_->wiring.picture_control->requested_display() : std::nullopt;
 }
 
 bool ShareSinkCell::is_paused() {
   std::lock_guard guard(lock_);
-  return sink_ && sink_->parts.picture_control->is_paused();
+  return sink_ && sink_->wiring.picture_control->is_paused();
 }
 
 std::optional<host::RefineRequest> ShareSinkCell::take_refine_request() {
   std::optional<share::v1::RefineRequest> request;
   {
     std::lock_guard guard(lock_);
-    if (sink_) request = sink_->parts.refine_slot->take();
+    if (sink_) request = sink_->wiring.refine_slot->take();
   }
   if (!request) return std::nullopt;
   const std::string& blocks = request->blocks();
@@ -95,19 +95,19 @@ std::optional<host::RefineRequest> ShareSinkCell::take_refine_request() {
 
 double ShareSinkCell::bit_rate_scale() {
   std::lock_guard guard(lock_);
-  return sink_ ? sink_->parts.pace_limit->limit() / 1000.0 : 1.0;
+  return sink_ ? sink_->wiring.pace_limit->limit() / 1000.0 : 1.0;
 }
 
 bool ShareSinkCell::hold() {
   std::lock_guard guard(lock_);
-  return sink_ && sink_->parts.pace_limit->hold();
+  return sink_ && sink_->wiring.pace_limit->hold();
 }
 
 bool ShareSinkCell::keyframe_asked() {
   bool asked = false;
   {
     std::lock_guard guard(lock_);
-    asked = sink_ && sink_->parts.keyframe_wanted->take();
+    asked = sink_ && sink_->wiring.keyframe_wanted->take();
   }
   if (asked) debug_log("keyframe asked");
   return asked;
@@ -116,7 +116,7 @@ bool ShareSinkCell::keyframe_asked() {
 void ShareSinkCell::capture_gave_up() {
   debug_log("capture gave up");
   std::lock_guard guard(lock_);
-  if (sink_) sink_->parts.gave_up->notify_one();
+  if (sink_) sink_->wiring.gave_up->notify_one();
 }
 
 const std::shared_ptr<ShareSinkCell>& share_sink() {

@@ -24,7 +24,7 @@
 namespace varno::video {
 
 // The session's side of the sink, in this order; each part is shared with the sharer session.
-struct ShareSinkParts {
+struct ShareSinkWiring {
   std::shared_ptr<SharedFlag> keyframe_wanted;
   std::shared_ptr<RefineSlot> refine_slot;
   std::shared_ptr<RefineTileQueue> tile_queue;
@@ -40,7 +40,7 @@ class ShareSinkCell : public host::CaptureSink {
   // Attaches a session and gives the receiving end of a new frame queue of 4 for its video sender. A session
   // attached before is let go, which closes its frame queue.
   [[nodiscard]] std::shared_ptr<FrameQueue> attach_share_session(boost::asio::any_io_executor executor,
-                                                                 ShareSinkParts parts);
+                                                                 ShareSinkWiring wiring);
   // Lets the session go (closing its frame queue), as stopping the capture does.
   void detach_share_session();
 
@@ -66,12 +66,12 @@ class ShareSinkCell : public host::CaptureSink {
  private:
   // Letting a sink go closes its frame queue, which ends the session's video sender.
   struct Sink {
-    Sink(std::shared_ptr<FrameQueue> frames, ShareSinkParts parts) : frames(std::move(frames)), parts(std::move(parts)) {}
+    Sink(std::shared_ptr<FrameQueue> frames, ShareSinkWiring wiring) : frames(std::move(frames)), wiring(std::move(wiring)) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
     ~Sink();
     std::shared_ptr<FrameQueue> frames;
-    ShareSinkParts parts;
+    ShareSinkWiring wiring;
   };
 
   std::mutex start_lock_;

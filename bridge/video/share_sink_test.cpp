@@ -9,7 +9,7 @@ namespace {
 
 class ShareSinkTest : public testing::Test {
  protected:
-  ShareSinkParts parts() {
+  ShareSinkWiring parts() {
     const auto ex = io.get_executor();
     return {keyframe_wanted,
             refine_slot,

@@ -31,9 +31,9 @@ constexpr auto skip_resends_above = 400ms;
 
 class Sender {
  public:
-  explicit Sender(VideoSenderParts parts, Clock::time_point start)
-      : parts_(std::move(parts)),
-        pacer_(parts_.pace_limit, start),
+  explicit Sender(VideoSenderWiring wiring, Clock::time_point start)
+      : wiring_(std::move(wiring)),
+        pacer_(wiring_.pace_limit, start),
         next_tick_(start),
         last_tick_(start),
         idle_deadline_(start + idle_after) {}
@@ -47,10 +47,10 @@ class Sender {
       for (unsigned k = 0; k < 4 && !served; ++k) {
         switch ((first + k) % 4) {
           case 0:
-            if (auto frame = parts_.frames->try_pop()) {
+            if (auto frame = wiring_.frames->try_pop()) {
               if (auto r = co_await on_frame(std::move(*frame)); !r) co_return r;
               served = true;
-            } else if (parts_.frames->ended()) {
+            } else if (wiring_.frames->ended()) {
               co_return Sent{};
             }
             break;
@@ -61,7 +61,7 @@ class Sender {
             }
             break;
           case 2:
-            if (auto requests = parts_.resends->take_all(); !requests.empty()) {
+            if (auto requests = wiring_.resends->take_all(); !requests.empty()) {
               if (auto r = co_await on_resends(std::move(requests)); !r) co_return r;
               served = true;
             }
@@ -76,27 +76,27 @@ class Sender {
       }
       if (served) continue;
       const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
-      co_await (parts_.frames->ready() || parts_.resends->ready() || parts_.clock->sleep_until(wake_at));
+      co_await (wiring_.frames->ready() || wiring_.resends->ready() || wiring_.clock->sleep_until(wake_at));
     }
   }
 
  private:
-  Clock::time_point now() const { return parts_.clock->now(); }
+  Clock::time_point now() const { return wiring_.clock->now(); }
 
   net::awaitable<Sent> send(std::uint8_t channel, Bytes payload) {
     sent_since_tick_ += payload.size();
-    co_return co_await parts_.connection.send_datagram(channel, std::move(payload));
+    co_return co_await wiring_.connection.send_datagram(channel, std::move(payload));
   }
 
   net::awaitable<Sent> on_frame(EncodedFrame frame) {
-    if (parts_.picture_control->is_paused()) {
+    if (wiring_.picture_control->is_paused()) {
       was_paused_ = true;
       co_return Sent{};
     }
     if (was_paused_) {
       // Deltas after a pause would refer to frames the viewer never got.
       if (!frame.key) {
-        parts_.keyframe_wanted->raise();
+        wiring_.keyframe_wanted->raise();
         co_return Sent{};
       }
       was_paused_ = false;
@@ -106,7 +106,7 @@ class Sender {
     if (pacer_.should_drop(frame.key)) co_return Sent{};
 
     const std::uint32_t frame_id = frame_counter_++;
-    const std::uint64_t limit = datagram_payload_limit(*parts_.connection.link());
+    const std::uint64_t limit = datagram_payload_limit(*wiring_.connection.link());
     if (frame.changed) {
       // A bitmap too long for one datagram is left out: the viewer then takes the whole picture as changed.
       Bytes blocks;
@@ -121,17 +121,17 @@ class Sender {
     for (const Bytes& piece : *pieces)
       if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
     store_.keep(frame_id, std::move(*pieces), now());
-    if (parts_.picture_sent) parts_.picture_sent();
+    if (wiring_.picture_sent) wiring_.picture_sent();
     co_return Sent{};
   }
 
   void on_tick() {
     const auto at = now();
-    pacer_.on_tick(at, parts_.connection.link()->queued_datagram_bytes(), sent_since_tick_, at - last_tick_);
+    pacer_.on_tick(at, wiring_.connection.link()->queued_datagram_bytes(), sent_since_tick_, at - last_tick_);
     last_tick_ = at;
     sent_since_tick_ = 0;
     next_tick_ = at + tick_period;  // a late tick delays the next one instead of bunching them
-    if (pacer_.keyframe_due()) parts_.keyframe_wanted->raise();
+    if (pacer_.keyframe_due()) wiring_.keyframe_wanted->raise();
   }
 
   net::awaitable<Sent> on_resends(std::vector<ResendRequest> requests) {
@@ -142,7 +142,7 @@ class Sender {
         continue;
       }
       const auto pieces = store_.lookup(request.frame_id, request.pieces,
-                                        datagram_payload_limit(*parts_.connection.link()), now());
+                                        datagram_payload_limit(*wiring_.connection.link()), now());
       pacer_.log_resend(request.frame_id, request.pieces.size(), pieces.size());
       for (const Bytes& piece : pieces)
         if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
@@ -155,10 +155,10 @@ class Sender {
     if (frame_counter_ == 0) co_return Sent{};
     std::vector<share::v1::ControlMessage> idle(1);
     idle[0].mutable_video_idle()->set_last_frame(frame_counter_ - 1);
-    co_return co_await parts_.control->send(std::move(idle));
+    co_return co_await wiring_.control->send(std::move(idle));
   }
 
-  VideoSenderParts parts_;
+  VideoSenderWiring wiring_;
   Pacer pacer_;
   ResendStore store_;
   Clock::time_point next_tick_;
@@ -200,12 +200,12 @@ net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection
 
 }  // namespace
 
-net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderParts parts) {
+net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderWiring wiring) {
   // The tile sender runs beside the loop and is stopped with it, on every way out; its own end does not end
   // the loop.
-  auto tiles = send_refine_tiles_until_stopped(parts.connection, parts.tile_queue);
-  const auto start = parts.clock->now();
-  Sender sender(std::move(parts), start);
+  auto tiles = send_refine_tiles_until_stopped(wiring.connection, wiring.tile_queue);
+  const auto start = wiring.clock->now();
+  Sender sender(std::move(wiring), start);
   auto loop = sender.run();
   auto ended = co_await (std::move(loop) || std::move(tiles));
   co_return std::move(std::get<0>(ended));

@@ -34,7 +34,7 @@ class SenderTest : public testing::Test {
     ASSERT_TRUE(accepted);
     control_reader.emplace(std::move(*accepted).into_reader());
     control_sender = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
-    VideoSenderParts parts{frames,
+    VideoSenderWiring parts{frames,
                            p.sharer(),
                            control_sender,
                            std::make_shared<RefineTileQueue>(),

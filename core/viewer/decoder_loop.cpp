@@ -19,7 +19,7 @@ long long ms_between(Clock::time_point from, Clock::time_point to) {
 
 class Decoding {
  public:
-  Decoding(platform::H264Decoder& decoder, DecoderParts& parts) : decoder_(decoder), parts_(parts) {}
+  Decoding(platform::H264Decoder& decoder, DecoderWiring& wiring) : decoder_(decoder), wiring_(wiring) {}
 
   void run_batch(std::vector<DecodeJob>& batch) {
     std::optional<std::size_t> last_frame;
@@ -32,8 +32,8 @@ class Decoding {
       } else if (auto* tile = std::get_if<refine::DecodedTile>(&batch[i])) {
         auto shown = grid_.apply_tile(*tile);
         const bool frame_follows = last_frame && *last_frame > i;
-        if (shown && !frame_follows && !parts_.state->hidden.load())
-          parts_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()});
+        if (shown && !frame_follows && !wiring_.state->hidden.load())
+          wiring_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()});
       } else {
         auto& frame = std::get<FrameJob>(batch[i]);
         // A key frame replaces the whole picture, whatever bitmap came before it.
@@ -47,15 +47,15 @@ class Decoding {
   }
 
   void ask_for_refinement(Clock::time_point now) {
-    if (auto request = grid_.due_request(now)) parts_.send_refine_request(std::move(*request));
+    if (auto request = grid_.due_request(now)) wiring_.send_refine_request(std::move(*request));
   }
 
  private:
   void failed(const FrameJob& frame, platform::H264DecodeError error) {
     const std::string reason(platform::text(error));
     debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(), frame.data.size());
-    parts_.state->decode_failures.fetch_add(1);
-    parts_.keyframe_wanted->raise();
+    wiring_.state->decode_failures.fetch_add(1);
+    wiring_.keyframe_wanted->raise();
   }
 
   void skip_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
@@ -74,26 +74,26 @@ class Decoding {
     debug_logf("decoded %zu bytes into %zu pictures queued_ms %lld decode_ms %lld", frame.data.size(), pictures->size(),
                ms_between(frame.queued_at, start), ms_between(start, Clock::now()));
     for (auto& picture : *pictures) {
-      parts_.state->last_width.store(picture.width);
-      parts_.state->last_height.store(picture.height);
-      parts_.state->picture_seen.store(true);
+      wiring_.state->last_width.store(picture.width);
+      wiring_.state->last_height.store(picture.height);
+      wiring_.state->picture_seen.store(true);
       grid_.update(picture.width, picture.height, picture.rgba, frame.capture_ms, bitmap, Clock::now());
-      if (!parts_.state->hidden.load())
-        parts_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height});
+      if (!wiring_.state->hidden.load())
+        wiring_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height});
     }
     debug_logf("shown frame %u total_ms %lld", frame.frame_id, ms_between(start, Clock::now()));
   }
 
   platform::H264Decoder& decoder_;
-  DecoderParts& parts_;
+  DecoderWiring& wiring_;
   refine::RefineGrid grid_;
   std::optional<BlocksJob> kept_;
 };
 
 }  // namespace
 
-void run_decoder(std::unique_ptr<platform::H264Decoder> decoder, DecoderParts parts) {
-  Decoding decoding(*decoder, parts);
+void run_decoder(std::unique_ptr<platform::H264Decoder> decoder, DecoderWiring wiring) {
+  Decoding decoding(*decoder, wiring);
   auto last_request = Clock::now();
   std::vector<DecodeJob> batch;
   for (;;) {
@@ -101,7 +101,7 @@ void run_decoder(std::unique_ptr<platform::H264Decoder> decoder, DecoderParts pa
       last_request = now;
       decoding.ask_for_refinement(now);
     }
-    const auto status = parts.jobs.take_batch(std::chrono::duration_cast<std::chrono::milliseconds>(request_period),
+    const auto status = wiring.jobs.take_batch(std::chrono::duration_cast<std::chrono::milliseconds>(request_period),
                                               batch);
     if (status == DecodeReceiver::Status::closed) return;
     if (status == DecodeReceiver::Status::jobs) decoding.run_batch(batch);

@@ -24,7 +24,7 @@ struct PictureState {
   std::atomic<std::uint64_t> decode_failures{0};
 };
 
-struct DecoderParts {
+struct DecoderWiring {
   DecodeReceiver jobs;
   // Hands a refine request to the refinement-request sender; a request it cannot take is dropped.
   std::function<void(refine::BlockRequest)> send_refine_request;
@@ -34,6 +34,6 @@ struct DecoderParts {
 };
 
 // Runs until every sender of the job queue is gone and the queue is empty; then the decoder and the grid go.
-void run_decoder(std::unique_ptr<platform::H264Decoder> decoder, DecoderParts parts);
+void run_decoder(std::unique_ptr<platform::H264Decoder> decoder, DecoderWiring wiring);
 
 }  // namespace varno::viewer

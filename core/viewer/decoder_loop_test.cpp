@@ -48,7 +48,7 @@ struct DecoderRun {
     sender = std::move(first);
     next_batch();
     state->hidden = hidden;
-    DecoderParts parts{std::move(receiver), [](refine::BlockRequest) {}, keyframe_wanted, state,
+    DecoderWiring parts{std::move(receiver), [](refine::BlockRequest) {}, keyframe_wanted, state,
                        [this](Picture p) { shown.push_back(std::move(p)); }};
     run_decoder(std::make_unique<FakeDecoder>(calls, [this] { next_batch(); }), std::move(parts));
   }

@@ -56,11 +56,11 @@ long long ms_since(Clock::time_point start, Clock::time_point now) {
 
 class Receiver {
  public:
-  Receiver(VideoReceiverParts parts, std::shared_ptr<video::FrameAssembler> assembler, std::shared_ptr<Inbox> inbox)
-      : parts_(std::move(parts)),
+  Receiver(VideoReceiverWiring wiring, std::shared_ptr<video::FrameAssembler> assembler, std::shared_ptr<Inbox> inbox)
+      : wiring_(std::move(wiring)),
         assembler_(std::move(assembler)),
         inbox_(std::move(inbox)),
-        start_(parts_.clock->now()),
+        start_(wiring_.clock->now()),
         next_tick_(start_) {}
 
   net::awaitable<SecureError> run() {
@@ -79,7 +79,7 @@ class Receiver {
             }
             break;
           case 1:
-            if (auto last = parts_.idle->try_pop()) {
+            if (auto last = wiring_.idle->try_pop()) {
               assembler_->note_complete(*last);
               served = true;
             }
@@ -87,7 +87,7 @@ class Receiver {
           case 2:
             if (now() >= next_tick_) {
               next_tick_ = now() + repair_period;
-              if (parts_.keyframe_wanted->take()) assembler_->set_need_keyframe();
+              if (wiring_.keyframe_wanted->take()) assembler_->set_need_keyframe();
               if (auto r = co_await repair(); !r) co_return std::move(r.error());
               served = true;
             }
@@ -95,15 +95,15 @@ class Receiver {
         }
       }
       if (served) continue;
-      co_await (inbox_->records.ready() || parts_.idle->ready() || parts_.clock->sleep_until(next_tick_));
+      co_await (inbox_->records.ready() || wiring_.idle->ready() || wiring_.clock->sleep_until(next_tick_));
     }
   }
 
  private:
-  Clock::time_point now() const { return parts_.clock->now(); }
+  Clock::time_point now() const { return wiring_.clock->now(); }
 
   net::awaitable<std::expected<void, SecureError>> repair() {
-    return request_video_repair(assembler_->missing_pieces(now()), parts_.control);
+    return request_video_repair(assembler_->missing_pieces(now()), wiring_.control);
   }
 
   net::awaitable<std::expected<void, SecureError>> on_datagram(MessageRecord record) {
@@ -127,8 +127,8 @@ class Receiver {
                  std::get<2>(counters), ms_since(start_, at));
     }
     for (auto& frame : frames) {
-      parts_.counters->frames.fetch_add(1);
-      parts_.counters->bytes.fetch_add(frame.data.size());
+      wiring_.counters->frames.fetch_add(1);
+      wiring_.counters->bytes.fetch_add(frame.data.size());
       debug_logf("arrived frame %u key %s capture_ms %u at_ms %lld", frame.frame_id, frame.key_frame ? "true" : "false",
                  frame.capture_ms, ms_since(start_, at));
       queue(FrameJob{std::move(frame.data), frame.frame_id, frame.key_frame, frame.capture_ms, at});
@@ -138,10 +138,10 @@ class Receiver {
 
   void queue(DecodeJob job) {
     // A frame the decoder has no room for breaks the chain of references: ask for a key frame at the next tick.
-    if (parts_.decode.push(std::move(job)) == PushResult::dropped_frame) parts_.keyframe_wanted->raise();
+    if (wiring_.decode.push(std::move(job)) == PushResult::dropped_frame) wiring_.keyframe_wanted->raise();
   }
 
-  VideoReceiverParts parts_;
+  VideoReceiverWiring wiring_;
   std::shared_ptr<video::FrameAssembler> assembler_;
   std::shared_ptr<Inbox> inbox_;
   Clock::time_point start_;
@@ -171,13 +171,13 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::B
 
 }  // namespace
 
-net::awaitable<SecureError> run_video_receiver(VideoReceiverParts parts,
+net::awaitable<SecureError> run_video_receiver(VideoReceiverWiring wiring,
                                                std::shared_ptr<video::FrameAssembler> assembler) {
   auto inbox = std::make_shared<Inbox>();
   // The pump runs beside the receiver and is stopped with it.
-  auto pump = pump_until_stopped(parts.connection, inbox);
+  auto pump = pump_until_stopped(wiring.connection, inbox);
   debug_log("viewer waiting for video");
-  Receiver receiver(std::move(parts), std::move(assembler), inbox);
+  Receiver receiver(std::move(wiring), std::move(assembler), inbox);
   auto receiving = receiver.run();
   auto ended = co_await (std::move(receiving) || std::move(pump));
   co_return std::move(std::get<0>(ended));

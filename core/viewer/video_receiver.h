@@ -35,7 +35,7 @@ struct VideoCounters {
 // The last frame ids of the sharer's VideoIdle messages, from the control-message dispatch.
 using IdleQueue = async::Queue<std::uint32_t>;
 
-struct VideoReceiverParts {
+struct VideoReceiverWiring {
   SecureConnection connection;
   std::shared_ptr<IdleQueue> idle;
   std::shared_ptr<SharedFlag> keyframe_wanted;  // raised by the decoder thread, and here when a frame is dropped
@@ -47,7 +47,7 @@ struct VideoReceiverParts {
 
 // Runs until the media link closes or fails, or a repair request fails, and gives that error. The assembler
 // belongs to the loop while it runs; the caller may read its counters afterwards.
-[[nodiscard]] boost::asio::awaitable<SecureError> run_video_receiver(VideoReceiverParts parts,
+[[nodiscard]] boost::asio::awaitable<SecureError> run_video_receiver(VideoReceiverWiring wiring,
                                                                      std::shared_ptr<video::FrameAssembler> assembler);
 
 // Sends VideoResend for each frame of the repair, then KeyframeRequest when it asks for one, all under the control

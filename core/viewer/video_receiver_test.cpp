@@ -43,7 +43,7 @@ class ReceiverTest : public testing::Test {
     sharer_control.emplace(std::move(*accepted).into_reader());
     auto [sender, receiver] = DecodeQueue::make(decode_jobs_);
     decoded.emplace(std::move(receiver));
-    VideoReceiverParts parts{p.viewer(),
+    VideoReceiverWiring parts{p.viewer(),
                              idle,
                              keyframe_wanted,
                              std::make_shared<SharedControlSender>(std::move(*opened).into_writer()),
@@ -51,7 +51,7 @@ class ReceiverTest : public testing::Test {
                              counters};
     net::co_spawn(
         p.io,
-        [](ReceiverTest* self, VideoReceiverParts parts) -> net::awaitable<void> {
+        [](ReceiverTest* self, VideoReceiverWiring parts) -> net::awaitable<void> {
           self->ended = co_await run_video_receiver(std::move(parts), self->assembler);
         }(this, std::move(parts)),
         net::detached);

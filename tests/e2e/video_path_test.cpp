@@ -86,8 +86,8 @@ class VideoPath {
     auto [decode_sender, decode_receiver] = viewer::DecodeQueue::make();
     decoded_.emplace(std::move(decode_receiver));
     net::co_spawn(ex,
-                  [](VideoPath* self, viewer::VideoReceiverParts parts) -> net::awaitable<void> {
-                    (void)co_await viewer::run_video_receiver(std::move(parts), self->assembler_);
+                  [](VideoPath* self, viewer::VideoReceiverWiring wiring) -> net::awaitable<void> {
+                    (void)co_await viewer::run_video_receiver(std::move(wiring), self->assembler_);
                   }(this, {viewer, idle_, std::make_shared<SharedFlag>(),
                            std::make_shared<SharedControlSender>(std::move(viewer_writer)), decode_sender,
                            std::make_shared<viewer::VideoCounters>(), clock_}),

@@ -18,9 +18,9 @@ namespace {
 // What the watcher and the receiver of one session share. The sequence lock is taken first when both are
 // needed; the receiver never holds the text lock while it takes the sequence lock.
 struct Shared {
-  explicit Shared(ClipboardParts p) : parts(std::move(p)), last_sequence(parts.clipboard->sequence_number()) {}
+  explicit Shared(ClipboardWiring p) : wiring(std::move(p)), last_sequence(wiring.clipboard->sequence_number()) {}
 
-  ClipboardParts parts;
+  ClipboardWiring wiring;
   std::mutex text_lock;
   LastClipboardText last_text;
   std::mutex sequence_lock;
@@ -31,11 +31,11 @@ struct Shared {
 // a copy made while the gate is closed is not sent when it opens.
 std::optional<std::string> new_copy(Shared& shared) {
   std::lock_guard sequence(shared.sequence_lock);
-  const std::uint32_t now = shared.parts.clipboard->sequence_number();
+  const std::uint32_t now = shared.wiring.clipboard->sequence_number();
   if (now == shared.last_sequence) return std::nullopt;
   shared.last_sequence = now;
-  if (!shared.parts.gate.is_open()) return std::nullopt;
-  auto text = shared.parts.clipboard->text();
+  if (!shared.wiring.gate.is_open()) return std::nullopt;
+  auto text = shared.wiring.clipboard->text();
   if (!text) return std::nullopt;
   std::lock_guard last(shared.text_lock);
   if (!shared.last_text.note_if_new(*text)) return std::nullopt;
@@ -46,10 +46,10 @@ net::awaitable<void> watch_and_send(std::shared_ptr<Shared> shared) {
   for (;;) {
     if (auto text = new_copy(*shared)) {
       // A closed gate or an oversize text sends nothing; the text stays noted as the last one.
-      auto sending = shared->parts.writer->send(std::move(*text));
+      auto sending = shared->wiring.writer->send(std::move(*text));
       if (co_await std::move(sending) == api::ClipboardSendStatus::failed) co_return;
     }
-    co_await async::sleep_for(shared->parts.poll_interval);
+    co_await async::sleep_for(shared->wiring.poll_interval);
     const auto state = co_await net::this_coro::cancellation_state;
     if (state.cancelled() != net::cancellation_type::none) co_return;
   }
@@ -62,12 +62,12 @@ void put_on_clipboard(Shared& shared, const std::string& text) {
   }
   // Under the sequence lock, so that the watcher never takes this write for a new copy.
   std::lock_guard sequence(shared.sequence_lock);
-  (void)shared.parts.clipboard->set_text(text);
-  shared.last_sequence = shared.parts.clipboard->sequence_number();
+  (void)shared.wiring.clipboard->set_text(text);
+  shared.last_sequence = shared.wiring.clipboard->sequence_number();
 }
 
 net::awaitable<void> receive(std::shared_ptr<Shared> shared) {
-  auto accepting = shared->parts.channels->accept(clipboard_channel);
+  auto accepting = shared->wiring.channels->accept(clipboard_channel);
   auto accepted = co_await std::move(accepting);
   if (!accepted) co_return;
   MessageReader channel = std::move(*accepted).into_reader();
@@ -76,7 +76,7 @@ net::awaitable<void> receive(std::shared_ptr<Shared> shared) {
     auto reading = channel.read_message<share::v1::ClipboardText>(clipboard_message_limit);
     auto message = co_await std::move(reading);
     if (!message) co_return;
-    if (share::clipboard_text_ignored(*message) || !shared->parts.gate.is_open()) continue;
+    if (share::clipboard_text_ignored(*message) || !shared->wiring.gate.is_open()) continue;
     put_on_clipboard(*shared, message->text());
   }
 }
@@ -87,9 +87,9 @@ ClipboardSync::ClipboardSync(net::any_io_executor executor) : tasks_(std::move(e
 
 ClipboardSync::~ClipboardSync() { stop(); }
 
-std::unique_ptr<ClipboardSync> ClipboardSync::start(net::any_io_executor executor, ClipboardParts parts) {
+std::unique_ptr<ClipboardSync> ClipboardSync::start(net::any_io_executor executor, ClipboardWiring wiring) {
   std::unique_ptr<ClipboardSync> sync(new ClipboardSync(std::move(executor)));
-  auto shared = std::make_shared<Shared>(std::move(parts));
+  auto shared = std::make_shared<Shared>(std::move(wiring));
   sync->tasks_.spawn(watch_and_send(shared));
   sync->tasks_.spawn(receive(shared));
   return sync;

@@ -19,7 +19,7 @@
 namespace varno::clipboard {
 
 // What the share and join paths hand over when their session starts.
-struct ClipboardParts {
+struct ClipboardWiring {
   // The session's writer, shared with the UI's own sends.
   std::shared_ptr<ClipboardWriter> writer;
   // The peer opens its clipboard channel here with its first text.
@@ -36,7 +36,7 @@ class ClipboardSync {
   // Notes the clipboard's current change number (so nothing already on it is sent) and starts the watcher and
   // the receiver on a strand of the executor. Neither is restarted when it ends.
   [[nodiscard]] static std::unique_ptr<ClipboardSync> start(boost::asio::any_io_executor executor,
-                                                            ClipboardParts parts);
+                                                            ClipboardWiring wiring);
   ClipboardSync(const ClipboardSync&) = delete;
   ClipboardSync& operator=(const ClipboardSync&) = delete;
   // Stops both tasks, as stop() does.

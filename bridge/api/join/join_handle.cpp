@@ -82,7 +82,7 @@ VideoStats JoinHandle::video_stats() const {
 }
 
 std::string JoinHandle::update_offered() const {
-  auto parts = update_offer_parts_.get();
+  auto parts = update_wiring_.get();
   if (!parts) return {};
   return parts->offered->offered_version();
 }
@@ -97,7 +97,7 @@ void JoinHandle::publish(const session::ViewerSession& session) {
   (void)admin_status_.set(session.status());
   (void)files_.set(std::make_shared<session::FileSession>(session.parts.files.clone()));
   (void)displays_.set(session.parts.targets->displays);
-  (void)update_offer_parts_.set(ViewerUpdateParts{session.parts.control_sender, session.parts.targets->update_offer});
+  (void)update_wiring_.set(ViewerUpdateWiring{session.parts.control_sender, session.parts.targets->update_offer});
   (void)activity_.set(session.parts.activity);
 }
 

@@ -40,7 +40,7 @@ struct ViewerRunning {
 // The first alternative is the empty stage: while a call holds the taken value, and after a refusal or an end.
 using ViewerStage = std::variant<std::monostate, ViewerJoined, ViewerRunning>;
 
-struct ViewerUpdateParts {
+struct ViewerUpdateWiring {
   std::shared_ptr<SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> offered;
 };
@@ -100,7 +100,7 @@ class JoinHandle {
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
   async::SetOnce<SessionClipboard> clipboard_;
   async::SetOnce<std::shared_ptr<DisplayList>> displays_;
-  async::SetOnce<ViewerUpdateParts> update_offer_parts_;
+  async::SetOnce<ViewerUpdateWiring> update_wiring_;
   // Holds null when the session reports no activity.
   async::SetOnce<std::shared_ptr<session::SessionActivity>> activity_;
 

@@ -96,7 +96,7 @@ net::awaitable<std::expected<void, ShareFailure>> JoinHandle::leave(bool away) {
 }
 
 net::awaitable<std::expected<void, ShareFailure>> JoinHandle::ask_for_update() {
-  auto parts = update_offer_parts_.get();
+  auto parts = update_wiring_.get();
   if (!parts) co_return std::unexpected(ShareFailure::unexpected);
   std::string version = parts->offered->offered_version();
   if (version.empty()) co_return std::expected<void, ShareFailure>{};

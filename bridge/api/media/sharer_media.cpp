@@ -24,7 +24,7 @@ std::expected<void, std::string> start_sharer_media(const session::SharerSession
   auto gave_up = std::make_shared<async::Wake>();
   auto tile_queue = std::make_shared<RefineTileQueue>();
 
-  auto frames = video::share_sink()->attach_share_session(executor, video::ShareSinkParts{
+  auto frames = video::share_sink()->attach_share_session(executor, video::ShareSinkWiring{
                                                                         .keyframe_wanted = targets.keyframe_request,
                                                                         .refine_slot = session.refine,
                                                                         .tile_queue = tile_queue,
@@ -39,7 +39,7 @@ std::expected<void, std::string> start_sharer_media(const session::SharerSession
                              [desktop = environment.desktop] { return desktop->display_list(); },
                              session.parts.control_sender));
   tasks.spawn(send_video(
-      VideoSenderParts{
+      VideoSenderWiring{
           .frames = std::move(frames),
           .connection = session.parts.connection,
           .control = session.parts.control_sender,

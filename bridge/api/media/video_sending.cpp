@@ -25,9 +25,9 @@ net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<
 
 }  // namespace
 
-net::awaitable<void> send_video(VideoSenderParts parts, std::shared_ptr<async::Wake> gave_up,
+net::awaitable<void> send_video(VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
                                 std::shared_ptr<async::Wake> capture_gave_up, std::shared_ptr<async::Wake> ended) {
-  auto sending = run_video_sender(std::move(parts));
+  auto sending = run_video_sender(std::move(wiring));
   auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));
   auto either = std::move(sending) || std::move(passing);
   auto first = co_await std::move(either);

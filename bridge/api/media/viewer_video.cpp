@@ -20,8 +20,8 @@ net::awaitable<void> receive_tiles(std::shared_ptr<session::SessionChannels> cha
   (void)co_await std::move(receiving);
 }
 
-net::awaitable<void> receive_video(viewer::VideoReceiverParts parts) {
-  auto receiving = viewer::run_video_receiver(std::move(parts), std::make_shared<video::FrameAssembler>(true));
+net::awaitable<void> receive_video(viewer::VideoReceiverWiring wiring) {
+  auto receiving = viewer::run_video_receiver(std::move(wiring), std::make_shared<video::FrameAssembler>(true));
   (void)co_await std::move(receiving);
 }
 
@@ -37,7 +37,7 @@ void start_viewer_media(session::ViewerVideoInputs inputs, std::uint32_t sharer_
   tasks.spawn(report_first_picture(inputs.control, media->counters, media->picture,
                                    std::make_shared<async::SteadyClock>()));
   tasks.spawn(receive_tiles(std::move(inputs.channels), decode));
-  tasks.spawn(receive_video(viewer::VideoReceiverParts{
+  tasks.spawn(receive_video(viewer::VideoReceiverWiring{
       .connection = std::move(inputs.connection),
       .idle = std::move(inputs.idle),
       .keyframe_wanted = std::move(inputs.keyframe_wanted),

@@ -18,7 +18,7 @@ SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor, 
   }
   pieces.following = clipboard::ClipboardSync::start(
       std::move(executor),
-      clipboard::ClipboardParts{.writer = pieces.writer, .channels = session.channels, .gate = session.clipboard,
+      clipboard::ClipboardWiring{.writer = pieces.writer, .channels = session.channels, .gate = session.clipboard,
                                 .clipboard = std::shared_ptr<platform::Clipboard>(std::move(*desktop))});
   return pieces;
 }

@@ -45,7 +45,7 @@ struct SharerRunning {
 using SharerStage = std::variant<std::monostate, SharerWaiting, SharerRequested, SharerRunning>;
 
 // What the update calls of a running session use.
-struct UpdateOfferParts {
+struct SharerUpdateWiring {
   std::shared_ptr<SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> last_offered;
   std::uint32_t viewer_minor = 0;
@@ -144,7 +144,7 @@ class ShareHandle {
   // Filled once by the approval, never emptied while the handle lives.
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
   async::SetOnce<SessionClipboard> clipboard_;
-  async::SetOnce<UpdateOfferParts> update_offer_parts_;
+  async::SetOnce<SharerUpdateWiring> update_wiring_;
   async::SetOnce<std::shared_ptr<session::UpdateOrders>> update_orders_;
 
   StageLock<SharerStage> stage_;

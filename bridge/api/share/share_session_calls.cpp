@@ -38,7 +38,7 @@ ConnectionPath path_of(session::MediaPath path) {
 
 void ShareHandle::publish(const session::SharerSession& session) {
   (void)files_.set(std::make_shared<session::FileSession>(session.parts.files.clone()));
-  (void)update_offer_parts_.set(UpdateOfferParts{.sender = session.parts.control_sender,
+  (void)update_wiring_.set(SharerUpdateWiring{.sender = session.parts.control_sender,
                                                  .last_offered = session.parts.targets->update_offer,
                                                  .viewer_minor = session.viewer_protocol_minor});
   (void)update_orders_.set(session.update_orders());
@@ -206,7 +206,7 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::end_for_update() 
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::offer_update(std::string version) {
-  auto parts = update_offer_parts_.get();
+  auto parts = update_wiring_.get();
   if (!parts) co_return std::unexpected(ShareFailure::unexpected);
   // Viewers before protocol minor 6 know no offers.
   if (parts->viewer_minor < 6) co_return std::expected<void, ShareFailure>{};

@@ -72,7 +72,7 @@ net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection sig
   auto pace = std::make_shared<PaceLimit>();
   auto files = FileSession::start(
       executor, control, request.viewer_minor >= 3, file_size_limit(*grant),
-      FileSessionParts{media->connection, media->channels, media->control_sender, pace});
+      FileSessionWiring{media->connection, media->channels, media->control_sender, pace});
   co_return SharerSession(executor, SharerSetup{.signal = std::move(signal),
                                                 .join_id = std::move(request.join_id),
                                                 .media = std::move(*media),

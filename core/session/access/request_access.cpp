@@ -87,7 +87,7 @@ net::awaitable<SessionResult<ViewerSession>> run_request(JoinedShare joined, Pee
 
   ClipboardGate gate(control, joined.sharer_minor >= 2, welcome.clipboard());
   auto files = FileSession::start(executor, control, joined.sharer_minor >= 3, largest_file_bytes,
-                                  FileSessionParts{media->connection, media->channels, media->control_sender, nullptr});
+                                  FileSessionWiring{media->connection, media->channels, media->control_sender, nullptr});
   co_return ViewerSession(executor, ViewerSetup{.signal = std::move(joined.connection),
                                                 .join_id = std::move(joined.join_id),
                                                 .media = std::move(*media),

@@ -35,7 +35,7 @@ FileSession::FileSession(FileCommandSender commands, std::shared_ptr<FileEvents>
       peer_supports_files_(peer_supports_files) {}
 
 FileSession FileSession::start(net::any_io_executor executor, bool files_allowed, bool peer_supports_files,
-                               std::uint64_t size_limit, FileSessionParts parts) {
+                               std::uint64_t size_limit, FileSessionWiring wiring) {
   auto group = std::make_shared<async::TaskGroup>(executor);
   auto commands = std::make_shared<FileCommandQueue>();
   auto control = std::make_shared<FileControlQueue>();
@@ -44,13 +44,13 @@ FileSession FileSession::start(net::any_io_executor executor, bool files_allowed
   std::shared_ptr<FileChunkInbox> chunks;
   if (open) {
     chunks = std::make_shared<FileChunkInbox>(chunk_inbox_capacity);
-    group->spawn(read_file_chunks(std::move(parts.channels), chunks));
+    group->spawn(read_file_chunks(std::move(wiring.channels), chunks));
   }
   group->spawn(run_file_task(FileTaskSetup{.size_limit = size_limit,
                                            .open = open,
-                                           .connection = std::move(parts.connection),
-                                           .control = std::move(parts.control),
-                                           .pace = std::move(parts.pace),
+                                           .connection = std::move(wiring.connection),
+                                           .control = std::move(wiring.control),
+                                           .pace = std::move(wiring.pace),
                                            .commands = commands,
                                            .peer_messages = control,
                                            .chunks = std::move(chunks),

@@ -30,8 +30,8 @@ inline constexpr std::uint64_t largest_file_bytes = 2'147'483'648;
 
 using FileEvents = async::Queue<FileEvent>;
 
-// The session parts that the file transfer works with.
-struct FileSessionParts {
+// What the file transfer works with of its session.
+struct FileSessionWiring {
   SecureConnection connection;
   std::shared_ptr<SessionChannels> channels;
   std::shared_ptr<SharedControlSender> control;
@@ -62,7 +62,7 @@ class FileSession {
   // Creates the queues and starts the file task on a strand of the executor; with both flags also the reader
   // of the peer's file channel. Never fails.
   [[nodiscard]] static FileSession start(boost::asio::any_io_executor executor, bool files_allowed,
-                                         bool peer_supports_files, std::uint64_t size_limit, FileSessionParts parts);
+                                         bool peer_supports_files, std::uint64_t size_limit, FileSessionWiring wiring);
 
   FileSession(FileSession&&) noexcept = default;
 

@@ -44,7 +44,7 @@ TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
     SecureConnection own{b, sessions.sharer};
     auto channels = SessionChannels::start(pool.get_executor(), own, PeerInput::refused);
     auto files = FileSession::start(pool.get_executor(), true, true, largest_file_bytes,
-                                    FileSessionParts{own, std::move(channels), nullptr, nullptr});
+                                    FileSessionWiring{own, std::move(channels), nullptr, nullptr});
     std::vector<std::thread> senders;
     std::vector<std::vector<async::OneShot<FileSendAnswer>::Receiver>> answers(3);
     for (int t = 0; t < 3; ++t) {

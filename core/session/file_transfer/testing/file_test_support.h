@@ -142,10 +142,10 @@ class FilePair {
     viewer.channels = SessionChannels::start(io.get_executor(), *viewer.connection, PeerInput::refused);
     sharer.channels = SessionChannels::start(io.get_executor(), *sharer.connection, PeerInput::refused);
     viewer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,
-                                            FileSessionParts{*viewer.connection, viewer.channels, viewer.control,
+                                            FileSessionWiring{*viewer.connection, viewer.channels, viewer.control,
                                                              nullptr}));
     sharer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,
-                                            FileSessionParts{*sharer.connection, sharer.channels, sharer.control,
+                                            FileSessionWiring{*sharer.connection, sharer.channels, sharer.control,
                                                              std::make_shared<PaceLimit>()}));
     pumps_.spawn(pump(std::move(viewer_reader), viewer.files->control_queue()));
     pumps_.spawn(pump(std::move(sharer_reader), sharer.files->control_queue()));

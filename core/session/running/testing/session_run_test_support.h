@@ -121,7 +121,7 @@ class Rig {
 
   FileSession files(const MediaSession& media) {
     return FileSession::start(io.get_executor(), false, false, largest_file_bytes,
-                              FileSessionParts{media.connection, media.channels, media.control_sender, nullptr});
+                              FileSessionWiring{media.connection, media.channels, media.control_sender, nullptr});
   }
 
   SharerSession sharer(SessionTiming timing = {}) {
