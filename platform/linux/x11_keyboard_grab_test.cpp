@@ -152,7 +152,9 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
   ASSERT_TRUE(grab) << text(grab.error());
 
+  // The window manager may have made our window, the newest, active first: the grab goes with the focus.
   ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(other.id())}), 0);
+  ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
   EXPECT_TRUE(someone_else_can_grab(x->name()));
   ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}), 0);
   ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
