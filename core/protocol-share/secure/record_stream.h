@@ -30,7 +30,9 @@ inline constexpr std::size_t stream_record_max_payload = 0x3FFF;
 // the stream records out of it: one record may come in several reads and one read may carry several records.
 // Bytes read past a record stay here for the next one. Every call checks each record's length: "record is too
 // large" for a length above 0x4020, reported as soon as the length is in; `Io` for a failing stream or one
-// that ends inside a record.
+// that ends inside a record. A call served from bytes already here still lets the executor run other work once
+// before it completes, as a read from the stream would: a task that reads many buffered records in a row does
+// not hold its strand, and no call completes inside the one that started it.
 class RecordSource {
  public:
   explicit RecordSource(std::shared_ptr<SharedStream> stream);
