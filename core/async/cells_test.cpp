@@ -71,7 +71,7 @@ TEST(SetOnce, SettersOnManyThreadsAgreeOnOneWinner) {
     for (auto& t : setters) t.join();
     ASSERT_EQ(won[0] + won[1] + won[2] + won[3], 1);
     ASSERT_EQ(waited.wait_for(60s), std::future_status::ready);
-    EXPECT_EQ(won[*waited.get()], 1);
+    EXPECT_EQ(won[waited.get()], 1);
   }
   pool.join();
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The time source of loops that wait for instants: the monotonic clock and a sleep on it. Loops take a clock
 // so that tests can run them on simulated time. The steady clock may be used from any thread; a sleep resumes on
-// the sleeping task's executor.
-#include <boost/asio/as_tuple.hpp>
+// the sleeping task's executor. A cancelled wait ends with operation_aborted, as Asio's operations do.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -12,10 +11,10 @@
 
 namespace varno::async {
 
-// A pause of the real clock that ends early, without throwing, when the task is cancelled.
+// A pause of the real clock.
 inline boost::asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration duration) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
-  (void)co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+  co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 class Clock {
@@ -26,7 +25,7 @@ class Clock {
 
   virtual ~Clock() = default;
   [[nodiscard]] virtual time_point now() const = 0;
-  // Completes once `at` has come; a cancellation ends it early, without an error.
+  // Completes once `at` has come.
   [[nodiscard]] virtual boost::asio::awaitable<void> sleep_until(time_point at) = 0;
 };
 
@@ -35,7 +34,7 @@ class SteadyClock final : public Clock {
   time_point now() const override { return Base::now(); }
   boost::asio::awaitable<void> sleep_until(time_point at) override {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, at);
-    (void)co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+    co_await timer.async_wait(boost::asio::use_awaitable);
   }
 };
 

@@ -1,9 +1,15 @@
 #pragma once
 // Attempts that run side by side until one of them yields: the connection attempts of a path race. The attempts
-// run in a group of the racing task's own, on a strand of its executor, and end with the race.
+// run in a group of the racing task's own, on a strand of its executor, and end with the race. A cancelled wait
+// ends with operation_aborted, as Asio's operations do: the race's, not an attempt's, which ends with nothing.
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -12,7 +18,6 @@
 #include <random>
 #include <vector>
 
-#include "async/clock.h"
 #include "async/queue.h"
 #include "async/task_group.h"
 
@@ -39,8 +44,8 @@ boost::asio::awaitable<void> report(Attempt<T> attempt, std::shared_ptr<Results<
 
 }  // namespace detail
 
-// The first value that one of the attempts yields; nothing once every attempt ended with nothing, or when the
-// wait is cancelled. The attempts still running then are stopped. An attempt that ends with nothing is not
+// The first value that one of the attempts yields; nothing once every attempt ended with nothing. The attempts
+// still running then are stopped. An attempt that ends with nothing is not
 // looked at again. When several have yielded by the time the first is looked at, a random one of them wins.
 template <class T>
 boost::asio::awaitable<std::optional<T>> first_success(std::vector<Attempt<T>> attempts) {
@@ -49,9 +54,9 @@ boost::asio::awaitable<std::optional<T>> first_success(std::vector<Attempt<T>> a
   const std::size_t count = attempts.size();
   for (auto& attempt : attempts) tasks.spawn(detail::report(std::move(attempt), results));
   for (std::size_t ended = 0; ended < count; ++ended) {
+    // The results are never closed: a pop ends with an attempt's result or with the race's cancellation.
     auto next = results->pop();
     auto result = co_await std::move(next);
-    if (!result) co_return std::nullopt;
     if (!*result) continue;
     std::vector<T> found;
     found.push_back(std::move(**result));
@@ -68,12 +73,17 @@ boost::asio::awaitable<std::optional<T>> first_success(std::vector<Attempt<T>> a
 template <class T>
 boost::asio::awaitable<std::optional<T>> first_success_within(std::vector<Attempt<T>> attempts,
                                                               std::chrono::milliseconds limit) {
-  using namespace boost::asio::experimental::awaitable_operators;
+  namespace net = boost::asio;
+  using namespace net::experimental::awaitable_operators;
+  net::steady_timer timer(co_await net::this_coro::executor, limit);
   auto race = first_success(std::move(attempts));
-  auto deadline = sleep_for(limit);
+  auto deadline = timer.async_wait(net::as_tuple(net::use_awaitable));
   auto ended = co_await (std::move(race) || std::move(deadline));
-  if (ended.index() != 0) co_return std::nullopt;
-  co_return std::move(std::get<0>(ended));
+  if (ended.index() == 0) co_return std::move(std::get<0>(ended));
+  // The deadline ends aborted only when this wait is cancelled: a race that ended first would have won.
+  const auto [passed] = std::get<1>(ended);
+  if (passed == net::error::operation_aborted) throw boost::system::system_error(passed);
+  co_return std::nullopt;
 }
 
 }  // namespace varno::async

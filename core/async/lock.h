@@ -1,7 +1,8 @@
 #pragma once
 // Exclusive use of something by one task at a time, waited for without blocking a thread, also across waits of
 // its own (network, timers): a channel's write half, a handle's reading side, a share's stage. Any method may be
-// called from any thread; waiters are served in no particular order.
+// called from any thread; waiters are served in no particular order. A cancelled wait ends with operation_aborted,
+// as Asio's operations do, holding nothing.
 #include <boost/asio/awaitable.hpp>
 
 #include <mutex>
@@ -40,8 +41,7 @@ class Lock {
     return Held(*this);
   }
 
-  // Nothing when the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<std::optional<Held>> lock() {
+  [[nodiscard]] boost::asio::awaitable<Held> lock() {
     std::optional<Held> held;
     auto taken = freed_.wait_until([&] {
       auto now = try_lock();
@@ -49,8 +49,8 @@ class Lock {
       held.emplace(std::move(*now));
       return true;
     });
-    if (!co_await std::move(taken)) co_return std::nullopt;
-    co_return held;
+    co_await std::move(taken);
+    co_return std::move(*held);
   }
 
  private:

@@ -1,7 +1,8 @@
 #pragma once
 // A one-shot reply slot: one side answers once, the other waits for the answer. The waiter learns that no
 // answer will come when the answering end is dropped unanswered. The two ends may live on different threads;
-// each end is used by one task at a time.
+// each end is used by one task at a time. A cancelled wait ends with operation_aborted, as Asio's operations do,
+// and leaves an answer that came for a later wait.
 #include <boost/asio/awaitable.hpp>
 
 #include <memory>
@@ -67,7 +68,7 @@ class OneShot {
    public:
     explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    // The answer; none when the sender went unanswered, the answer was taken already, or the wait was cancelled.
+    // The answer; none when no answer will come: the sender went unanswered, or the answer was taken already.
     [[nodiscard]] boost::asio::awaitable<std::optional<T>> receive() {
       for (;;) {
         {
@@ -79,7 +80,7 @@ class OneShot {
           std::lock_guard guard(state->lock);
           return state->value || state->sender_gone || state->answered;
         });
-        if (!co_await std::move(ready)) co_return std::nullopt;
+        co_await std::move(ready);
       }
     }
 

@@ -2,8 +2,8 @@
 // A first-in first-out queue between tasks and threads, bounded, with a close. Any method may be called from
 // any thread. Pushing waits for room (push) or gives up at once (try_push); taking waits for an item (pop) or
 // looks without waiting (try_pop, take_all). Once closed, pushes fail and takers still get every item queued
-// before it, then the end. A cancelled wait takes nothing and loses nothing: an item is only ever moved out
-// by the call that returns it. Each item wakes one waiting taker, the longest waiting first; the order is not
+// before it, then the end. A cancelled wait ends with operation_aborted, as Asio's operations do; it takes
+// nothing and loses nothing: an item is only ever moved out by the call that returns it. Each item wakes one waiting taker, the longest waiting first; the order is not
 // strict: a pop that comes meanwhile takes the item at once, and the woken taker waits again at the back. A task
 // that waits with ready() instead of pop() must be the queue's only taker.
 #include <boost/asio/awaitable.hpp>
@@ -58,7 +58,7 @@ class Queue {
     return try_push(std::move(copy));
   }
 
-  // Waits for room. False, with the item dropped, once the queue is closed or when the wait was cancelled.
+  // Waits for room. False, with the item dropped, once the queue is closed.
   [[nodiscard]] boost::asio::awaitable<bool> push(T item) {
     bool pushed = try_push(std::move(item));
     while (!pushed && !closed()) {
@@ -66,13 +66,13 @@ class Queue {
         std::lock_guard lock(mutex_);
         return closed_ || items_.size() < capacity_;
       });
-      if (!co_await std::move(room)) break;
+      co_await std::move(room);
       pushed = try_push(std::move(item));
     }
     co_return pushed;
   }
 
-  // The next item, or nothing once the queue is closed and empty, or when the wait was cancelled.
+  // The next item, or nothing once the queue is closed and empty.
   [[nodiscard]] boost::asio::awaitable<std::optional<T>> pop() {
     for (;;) {
       {
@@ -81,7 +81,7 @@ class Queue {
         if (closed_) co_return std::nullopt;
       }
       auto came = ready();
-      if (!co_await std::move(came)) co_return std::nullopt;
+      co_await std::move(came);
     }
   }
 
@@ -103,8 +103,8 @@ class Queue {
     return all;
   }
 
-  // Completes once an item waits or the queue is closed; true then, false when the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<bool> ready() {
+  // Completes once an item waits or the queue is closed.
+  [[nodiscard]] boost::asio::awaitable<void> ready() {
     return items_ready_.wait_until([this] {
       std::lock_guard lock(mutex_);
       return closed_ || !items_.empty();

@@ -2,7 +2,8 @@
 // The two ends of a queue between one owner that pushes and one that takes, each end held by one task at a time
 // (the two may be on different threads). Dropping the pushing end closes the queue: the taker still gets what is
 // queued, then the end. Dropping the taking end closes the queue and drops what it holds, so that a pusher
-// waiting for room learns at once that nobody takes any more.
+// waiting for room learns at once that nobody takes any more. A cancelled wait ends with operation_aborted, as
+// Asio's operations do.
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
@@ -24,8 +25,7 @@ class QueueSender {
     if (queue_) queue_->close();
   }
 
-  // Waits while the queue is full. False, with the item dropped, once the taking end is gone or when the wait
-  // was cancelled.
+  // Waits while the queue is full. False, with the item dropped, once the taking end is gone.
   [[nodiscard]] boost::asio::awaitable<bool> send(T item) { return queue_->push(std::move(item)); }
 
  private:
@@ -44,8 +44,7 @@ class QueueReceiver {
     (void)queue_->take_all();
   }
 
-  // The next item in sending order; none once the pushing end is gone and every item was taken, or when the
-  // wait was cancelled.
+  // The next item in sending order; none once the pushing end is gone and every item was taken.
   [[nodiscard]] boost::asio::awaitable<std::optional<T>> receive() { return queue_->pop(); }
 
  private:

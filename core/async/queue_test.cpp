@@ -4,9 +4,11 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +96,13 @@ TEST(Queue, ACancelledPopTakesNothing) {
   stop.emit(net::cancellation_type::terminal);
   io.restart();
   io.run();
-  const auto got = popped.get();
-  EXPECT_EQ(got.has_value() ? 1u : 0u, 1u - queue.size());
+  bool taken = false;
+  try {
+    taken = popped.get() == 7;
+  } catch (const boost::system::system_error& e) {
+    EXPECT_EQ(e.code(), net::error::operation_aborted);
+  }
+  EXPECT_EQ(taken ? 1u : 0u, 1u - queue.size());
 }
 
 TEST(Queue, ManyPushersAndTakersOnAPoolHandOverEveryItemOnce) {

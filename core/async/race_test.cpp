@@ -6,6 +6,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,12 @@ Attempt<int> attempt(Plan plan, std::shared_ptr<int> stopped) {
   if (plan.turns < 0) {
     Wake never;
     auto woken = never.wait();
-    if (!co_await std::move(woken)) ++*stopped;
+    try {
+      co_await std::move(woken);
+    } catch (const boost::system::system_error&) {
+      ++*stopped;
+      throw;
+    }
     co_return std::nullopt;
   }
   for (int i = 0; i < plan.turns; ++i) co_await net::post(co_await net::this_coro::executor, net::use_awaitable);

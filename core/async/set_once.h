@@ -1,6 +1,7 @@
 #pragma once
 // A value that is set once and then read by anyone: the first set wins, later ones are refused. Any method may
-// be called from any thread; any number of tasks may wait for the value.
+// be called from any thread; any number of tasks may wait for the value. A cancelled wait ends with
+// operation_aborted, as Asio's operations do.
 #include <boost/asio/awaitable.hpp>
 
 #include <mutex>
@@ -34,12 +35,12 @@ class SetOnce {
     return value_;
   }
 
-  // A copy of the value once it is set; nothing when the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<std::optional<T>> wait() {
+  // A copy of the value once it is set.
+  [[nodiscard]] boost::asio::awaitable<T> wait() {
     for (;;) {
-      if (auto value = get()) co_return value;
+      if (auto value = get()) co_return std::move(*value);
       auto set = set_.wait_until([this] { return get().has_value(); });
-      if (!co_await std::move(set)) co_return std::nullopt;
+      co_await std::move(set);
     }
   }
 

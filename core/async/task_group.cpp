@@ -4,11 +4,13 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <cstdint>
 #include <map>
@@ -79,13 +81,13 @@ std::size_t TaskGroup::running() const {
   return shared_->running.size();
 }
 
-net::awaitable<bool> TaskGroup::wait() {
+net::awaitable<void> TaskGroup::wait() {
   auto shared = shared_;
   auto ended = shared->ended.wait_until([shared] {
     std::lock_guard lock(shared->mutex);
     return shared->running.empty();
   });
-  co_return co_await std::move(ended);
+  co_await std::move(ended);
 }
 
 net::awaitable<bool> TaskGroup::stop_and_wait(std::chrono::steady_clock::duration limit) {
@@ -94,7 +96,11 @@ net::awaitable<bool> TaskGroup::stop_and_wait(std::chrono::steady_clock::duratio
   auto ended = wait();
   auto deadline = timer.async_wait(net::as_tuple(net::use_awaitable));
   auto first = co_await (std::move(ended) || std::move(deadline));
-  co_return first.index() == 0 && std::get<0>(first);
+  if (first.index() == 0) co_return true;
+  // The deadline ends aborted only when this wait is cancelled: a group that ended first would have won.
+  const auto [passed] = std::get<1>(first);
+  if (passed == net::error::operation_aborted) throw boost::system::system_error(passed);
+  co_return false;
 }
 
 }  // namespace varno::async

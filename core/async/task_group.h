@@ -2,7 +2,8 @@
 // The tasks that one owner starts; they end with it. Every task runs on the group's strand, so the tasks of one
 // group never run at once and what only they touch needs no lock. spawn and stop may be called from any thread;
 // the awaiting calls from any task but the group's own. Dropping the group stops its tasks without waiting for
-// them: a task that is slow to notice finishes on its own, keeping alive only what it holds itself.
+// them: a task that is slow to notice finishes on its own, keeping alive only what it holds itself. A cancelled
+// wait ends with operation_aborted, as Asio's operations do.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/strand.hpp>
@@ -36,8 +37,8 @@ class TaskGroup {
   // The number of tasks started and not yet ended.
   [[nodiscard]] std::size_t running() const;
 
-  // Completes once every task started has ended; false when the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<bool> wait();
+  // Completes once every task started has ended.
+  [[nodiscard]] boost::asio::awaitable<void> wait();
   // Stops the tasks, then waits for them for `limit` at most: true when every one has ended by then.
   [[nodiscard]] boost::asio::awaitable<bool> stop_and_wait(std::chrono::steady_clock::duration limit);
 

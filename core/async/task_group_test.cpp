@@ -6,6 +6,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,12 @@ using namespace std::chrono_literals;
 net::awaitable<void> wait_for_stop(std::shared_ptr<std::atomic<int>> stopped) {
   Wake never;
   auto woken = never.wait();
-  (void)co_await std::move(woken);
-  ++*stopped;
+  try {
+    co_await std::move(woken);
+  } catch (const boost::system::system_error&) {
+    ++*stopped;
+    throw;
+  }
 }
 
 TEST(TaskGroup, StopCancelsEveryTaskAndTheWaitEndsWhenTheyHaveEnded) {
@@ -85,7 +90,8 @@ TEST(TaskGroup, TheWaitGivesUpAtItsLimitOnATaskThatDoesNotEnd) {
   auto later = net::co_spawn(io, group.wait(), net::use_future);
   io.restart();
   io.run();
-  EXPECT_TRUE(later.get());
+  EXPECT_NO_THROW(later.get());
+  EXPECT_EQ(group.running(), 0u);
 }
 
 // The tasks of a group share its strand: on a pool of several threads two of them never run at once.
@@ -106,7 +112,7 @@ TEST(TaskGroup, TasksOfOneGroupNeverRunAtOnce) {
   }
   auto ended = net::co_spawn(pool, group.wait(), net::use_future);
   ASSERT_EQ(ended.wait_for(120s), std::future_status::ready);
-  EXPECT_TRUE(ended.get());
+  EXPECT_NO_THROW(ended.get());
   EXPECT_EQ(overlaps->load(), 0);
   pool.join();
 }

@@ -2,6 +2,7 @@
 
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
@@ -9,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace varno::async {
 
@@ -18,6 +20,8 @@ namespace {
 
 bool cancelled(const net::cancellation_state& state) { return state.cancelled() != net::cancellation_type::none; }
 
+[[noreturn]] void throw_aborted() { throw boost::system::system_error(net::error::operation_aborted); }
+
 }  // namespace
 
 std::uint64_t Wake::changes() {
@@ -25,22 +29,23 @@ std::uint64_t Wake::changes() {
   return changes_;
 }
 
-net::awaitable<bool> Wake::wait() { return wait_since(changes()); }
+net::awaitable<void> Wake::wait() { return wait_since(changes()); }
 
-net::awaitable<bool> Wake::wait_since(std::uint64_t seen) {
+net::awaitable<void> Wake::wait_since(std::uint64_t seen) {
   // A task already cancelled does not wait.
-  if (cancelled(co_await net::this_coro::cancellation_state)) co_return false;
-  const bool woken = co_await wait_once(seen);
+  if (cancelled(co_await net::this_coro::cancellation_state)) throw_aborted();
+  auto once = wait_once(seen);
+  co_await std::move(once);
   // A wake-up that raced the task's cancellation belongs to another waiter.
-  if (woken && cancelled(co_await net::this_coro::cancellation_state)) {
+  if (cancelled(co_await net::this_coro::cancellation_state)) {
     notify_one();
-    co_return false;
+    throw_aborted();
   }
-  co_return woken;
 }
 
-net::awaitable<bool> Wake::wait_once(std::uint64_t seen) {
-  return net::async_initiate<const net::use_awaitable_t<>, void(bool)>(
+// Completes with operation_aborted when cancelled, which the awaiting task receives as an exception.
+net::awaitable<void> Wake::wait_once(std::uint64_t seen) {
+  return net::async_initiate<const net::use_awaitable_t<>, void(boost::system::error_code)>(
       [this, seen](auto handler) {
         auto slot = net::get_associated_cancellation_slot(handler);
         net::any_io_executor executor =
@@ -56,17 +61,17 @@ net::awaitable<bool> Wake::wait_once(std::uint64_t seen) {
 // The waiting task's handler is parked in a timer's wait, which its runtime owns, and the list holds only a
 // small handler that ends that wait: a task that owns this object and is still waiting when its runtime shuts
 // down is then destroyed with the runtime, instead of keeping itself alive through the list.
-void Wake::start_wait(net::any_completion_handler<void(bool)> handler, net::any_io_executor executor,
-                      net::cancellation_slot slot, std::uint64_t seen) {
+void Wake::start_wait(net::any_completion_handler<void(boost::system::error_code)> handler,
+                      net::any_io_executor executor, net::cancellation_slot slot, std::uint64_t seen) {
   auto parked = std::make_shared<net::steady_timer>(executor, net::steady_timer::time_point::max());
-  auto outcome = std::make_shared<bool>(false);
+  auto outcome = std::make_shared<boost::system::error_code>(net::error::operation_aborted);
   parked->async_wait([handler = std::move(handler), parked, outcome](boost::system::error_code) mutable {
     std::move(handler)(*outcome);
   });
   // Runs on the task's executor (see complete), where the timer may be touched.
-  net::any_completion_handler<void(bool)> release = [weak = std::weak_ptr<net::steady_timer>(parked),
-                                                      outcome](bool woken) {
-    *outcome = woken;
+  net::any_completion_handler<void(boost::system::error_code)> release =
+      [weak = std::weak_ptr<net::steady_timer>(parked), outcome](boost::system::error_code ended) {
+    *outcome = ended;
     if (auto timer = weak.lock()) timer->cancel();
   };
   auto waiter = std::make_shared<Waiter>(std::move(release), std::move(executor));
@@ -83,7 +88,7 @@ void Wake::start_wait(net::any_completion_handler<void(bool)> handler, net::any_
     // A change came since the waiter looked: it is woken without taking a kept wake-up.
     if (changes_ == seen) pending_ = false;
   }
-  complete(std::move(waiter), true);
+  complete(std::move(waiter), {});
 }
 
 void Wake::cancel(const std::weak_ptr<Waiter>& weak) {
@@ -97,7 +102,7 @@ void Wake::cancel(const std::weak_ptr<Waiter>& weak) {
     waiters_.remove(waiter);
     removed = waiters_.size() != before;
   }
-  if (removed) complete(std::move(waiter), false);
+  if (removed) complete(std::move(waiter), net::error::operation_aborted);
 }
 
 void Wake::notify_one() {
@@ -112,7 +117,7 @@ void Wake::notify_one() {
     woken = std::move(waiters_.front());
     waiters_.pop_front();
   }
-  complete(std::move(woken), true);
+  complete(std::move(woken), {});
 }
 
 void Wake::notify_all() {
@@ -122,15 +127,15 @@ void Wake::notify_all() {
     ++changes_;
     woken.swap(waiters_);
   }
-  for (auto& waiter : woken) complete(std::move(waiter), true);
+  for (auto& waiter : woken) complete(std::move(waiter), {});
 }
 
 // Runs the handler on its own executor, where its cancellation slot may also be touched.
-void Wake::complete(std::shared_ptr<Waiter> waiter, bool woken) {
+void Wake::complete(std::shared_ptr<Waiter> waiter, boost::system::error_code outcome) {
   auto executor = waiter->executor;
-  net::post(executor, [waiter = std::move(waiter), woken] {
+  net::post(executor, [waiter = std::move(waiter), outcome] {
     if (waiter->slot.is_connected()) waiter->slot.clear();
-    std::move(waiter->handler)(woken);
+    std::move(waiter->handler)(outcome);
   });
 }
 

@@ -5,7 +5,8 @@
 // notify_one wakes one waiter, or keeps the wake-up for the next wait when nobody waits: the form for one
 // waiting task. notify_all wakes every task waiting at that moment and keeps nothing for later ones. Every
 // notification counts as a change, and wait_until (or wait_since with a count taken before looking) never
-// misses a change made between the waiter's look at its state and the start of its wait.
+// misses a change made between the waiter's look at its state and the start of its wait. A cancelled wait ends
+// with operation_aborted, as Asio's operations do, also when the task was cancelled before it began.
 //
 // Written on a list of handlers rather than on Asio's channels: in Boost 1.81 a cancelled channel wait can
 // leave the channel refusing the next message, and channels leave dangling state behind when their io_context
@@ -14,6 +15,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/system/error_code.hpp>
 
 #include <cstdint>
 #include <list>
@@ -35,39 +37,36 @@ class Wake {
   // The number of notifications so far, to be handed to wait_since.
   [[nodiscard]] std::uint64_t changes();
 
-  // True at the next wake-up (or at once on one kept for it); false when the wait was cancelled, also when the
-  // task was cancelled before it began.
-  [[nodiscard]] boost::asio::awaitable<bool> wait();
-  // The same, and true at once when a notification came after changes() gave `seen`.
-  [[nodiscard]] boost::asio::awaitable<bool> wait_since(std::uint64_t seen);
-  // True once `done` holds, looked at first and after every change; false when the wait was cancelled.
+  // Ends at the next wake-up, or at once on one kept for it.
+  [[nodiscard]] boost::asio::awaitable<void> wait();
+  // The same, and at once when a notification came after changes() gave `seen`.
+  [[nodiscard]] boost::asio::awaitable<void> wait_since(std::uint64_t seen);
+  // Ends once `done` holds, looked at first and after every change.
   template <class Done>
-  [[nodiscard]] boost::asio::awaitable<bool> wait_until(Done done) {
+  [[nodiscard]] boost::asio::awaitable<void> wait_until(Done done) {
     // Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression
     // twice. The kit keeps to that throughout.
-    bool woken = true;
-    for (auto seen = changes(); woken && !done(); seen = changes()) {
+    for (auto seen = changes(); !done(); seen = changes()) {
       auto next = wait_since(seen);
-      woken = co_await std::move(next);
+      co_await std::move(next);
     }
-    co_return woken;
   }
 
  private:
   struct Waiter {
     // Built in place: Boost 1.81's move assignment of any_completion_handler recurses without end.
-    Waiter(boost::asio::any_completion_handler<void(bool)> h, boost::asio::any_io_executor e)
+    Waiter(boost::asio::any_completion_handler<void(boost::system::error_code)> h, boost::asio::any_io_executor e)
         : handler(std::move(h)), executor(std::move(e)) {}
-    boost::asio::any_completion_handler<void(bool)> handler;
+    boost::asio::any_completion_handler<void(boost::system::error_code)> handler;
     boost::asio::any_io_executor executor;  // the handler's, with work counted while it waits
     boost::asio::cancellation_slot slot;
   };
 
-  boost::asio::awaitable<bool> wait_once(std::uint64_t seen);
-  void start_wait(boost::asio::any_completion_handler<void(bool)> handler, boost::asio::any_io_executor executor,
-                  boost::asio::cancellation_slot slot, std::uint64_t seen);
+  boost::asio::awaitable<void> wait_once(std::uint64_t seen);
+  void start_wait(boost::asio::any_completion_handler<void(boost::system::error_code)> handler,
+                  boost::asio::any_io_executor executor, boost::asio::cancellation_slot slot, std::uint64_t seen);
   void cancel(const std::weak_ptr<Waiter>& waiter);
-  static void complete(std::shared_ptr<Waiter> waiter, bool woken);
+  static void complete(std::shared_ptr<Waiter> waiter, boost::system::error_code outcome);
 
   std::mutex mutex_;
   std::list<std::shared_ptr<Waiter>> waiters_;

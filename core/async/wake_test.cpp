@@ -3,9 +3,11 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ namespace {
 namespace net = boost::asio;
 using namespace std::chrono_literals;
 
-// Waiters spawned on one io_context, each recording how its wait ended.
+// Waiters spawned on one io_context, each recording how its wait ended: woken (true) or cancelled (false).
 struct Waiters {
   void spawn(Wake& wake, int count) {
     for (int i = 0; i < count; ++i) {
@@ -33,7 +35,13 @@ struct Waiters {
       net::co_spawn(
           io, [&wake, this]() -> net::awaitable<void> {
             auto woken = wake.wait();
-            outcomes.push_back(co_await std::move(woken));
+            try {
+              co_await std::move(woken);
+              outcomes.push_back(true);
+            } catch (const boost::system::system_error& e) {
+              if (e.code() != net::error::operation_aborted) throw;
+              outcomes.push_back(false);
+            }
           },
           net::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr) {}));
     }
@@ -76,7 +84,7 @@ TEST(Wake, WakesAsManyAsAskedAndKeepsOnlyAnUntakenNotifyOne) {
   }
 }
 
-TEST(Wake, ACancelledWaiterEndsFalseAndPassesOnAWakeUpItWasGiven) {
+TEST(Wake, ACancelledWaiterEndsAbortedAndPassesOnAWakeUpItWasGiven) {
   Waiters w;
   Wake wake;
   w.spawn(wake, 2);
@@ -99,12 +107,13 @@ TEST(Wake, WaitSinceSeesAChangeMadeBeforeTheWaitBegan) {
   auto late = net::co_spawn(io, wake.wait_since(seen), net::use_future);
   auto fresh = net::co_spawn(io, wake.wait(), net::use_future);
   io.poll();
-  EXPECT_TRUE(late.get());
+  ASSERT_EQ(late.wait_for(0s), std::future_status::ready);
+  EXPECT_NO_THROW(late.get());
   EXPECT_EQ(fresh.wait_for(0s), std::future_status::timeout) << "notify_all keeps nothing for a later wait";
   wake.notify_one();
   io.restart();
   io.run();
-  EXPECT_TRUE(fresh.get());
+  EXPECT_NO_THROW(fresh.get());
 }
 
 TEST(Wake, WaitUntilEndsOnlyOnceItsStateHolds) {
@@ -122,7 +131,7 @@ TEST(Wake, WaitUntilEndsOnlyOnceItsStateHolds) {
   wake.notify_all();
   io.restart();
   io.run();
-  EXPECT_TRUE(done.get());
+  EXPECT_NO_THROW(done.get());
 }
 
 // Two waiters both look at the state and find nothing, then the change and a notify_all come, and only then do
@@ -133,7 +142,7 @@ TEST(Wake, NotifyAllReachesEveryWaiterThatLookedBeforeIt) {
   std::atomic<bool> raised = false;
   std::latch looked(3);
   std::latch notified(1);
-  std::vector<std::future<bool>> waits;
+  std::vector<std::future<void>> waits;
   for (int i = 0; i < 2; ++i) {
     auto first = std::make_shared<bool>(true);
     waits.push_back(net::co_spawn(pool, wake.wait_until([&, first] {
@@ -152,7 +161,7 @@ TEST(Wake, NotifyAllReachesEveryWaiterThatLookedBeforeIt) {
   notified.count_down();
   for (auto& wait : waits) {
     ASSERT_EQ(wait.wait_for(60s), std::future_status::ready);
-    EXPECT_TRUE(wait.get());
+    EXPECT_NO_THROW(wait.get());
   }
   pool.join();
 }
@@ -165,7 +174,7 @@ TEST(Wake, NoWaiterMissesAChangeMadeOnAnotherThread) {
     Wake wake;
     std::mutex lock;
     bool raised = false;
-    std::vector<std::future<bool>> waits;
+    std::vector<std::future<void>> waits;
     for (int i = 0; i < 4; ++i) {
       waits.push_back(net::co_spawn(pool, wake.wait_until([&] {
         std::lock_guard guard(lock);
@@ -183,7 +192,7 @@ TEST(Wake, NoWaiterMissesAChangeMadeOnAnotherThread) {
     raiser.join();
     for (auto& wait : waits) {
       ASSERT_EQ(wait.wait_for(60s), std::future_status::ready) << "round " << round;
-      EXPECT_TRUE(wait.get());
+      EXPECT_NO_THROW(wait.get());
     }
   }
   pool.join();

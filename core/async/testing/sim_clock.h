@@ -24,7 +24,8 @@ class SimClock : public async::Clock {
     // A sleeper whose wait was cancelled stays listed; waking it later does nothing.
     auto wake = std::make_shared<async::Wake>();
     sleepers_.emplace(at, wake);
-    (void)co_await wake->wait();
+    auto woken = wake->wait();
+    co_await std::move(woken);
   }
 
   // Runs every ready handler, then moves time to the next deadline and wakes its sleepers, until `until`.
