@@ -23,9 +23,8 @@ class InboundBudget {
     room_.notify_one();
   }
 
-  // Waits for some bytes to be given back; false when the wait was cancelled. Only one task (the link's
-  // reader) waits.
-  [[nodiscard]] boost::asio::awaitable<bool> wait_for_change() { return room_.wait(); }
+  // Waits for some bytes to be given back. Only one task (the link's reader) waits.
+  [[nodiscard]] boost::asio::awaitable<void> wait_for_change() { return room_.wait(); }
 
  private:
   const std::uint32_t limit_;

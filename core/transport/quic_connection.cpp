@@ -110,11 +110,6 @@ ngtcp2_tstamp timestamp() {
           .count());
 }
 
-net::awaitable<void> wait_for_change(async::Wake& wake) {
-  auto woken = wake.wait();
-  if (!co_await std::move(woken)) throw boost::system::system_error(net::error::operation_aborted);
-}
-
 Connection::Connection(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer)
     : endpoint_(std::move(endpoint)),
       peer_(peer),
@@ -476,7 +471,8 @@ net::awaitable<IoResult<void>> Connection::handshake() {
   for (;;) {
     if (established_) co_return IoResult<void>{};
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    co_await wait_for_change(changed_);
+    auto changed = changed_.wait();
+    co_await std::move(changed);
   }
 }
 
@@ -589,7 +585,8 @@ net::awaitable<IoResult<std::int64_t>> Connection::open_stream() {
       co_return id;
     }
     if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return std::unexpected(IoError{IoErrorKind::Other, ngtcp2_strerror(rc)});
-    co_await wait_for_change(changed_);  // until the peer allows more streams
+    auto changed = changed_.wait();  // until the peer allows more streams
+    co_await std::move(changed);
   }
 }
 
@@ -601,7 +598,8 @@ net::awaitable<IoResult<std::int64_t>> Connection::accept_stream() {
       co_return id;
     }
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    co_await wait_for_change(changed_);
+    auto changed = changed_.wait();
+    co_await std::move(changed);
   }
 }
 
@@ -633,7 +631,8 @@ net::awaitable<IoResult<Bytes>> Connection::receive_datagram() {
       co_return d;
     }
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    co_await wait_for_change(changed_);
+    auto changed = changed_.wait();
+    co_await std::move(changed);
   }
 }
 
@@ -680,7 +679,8 @@ net::awaitable<IoResult<std::size_t>> Connection::read(std::int64_t id, std::spa
     // The link was dropped here: its streams read as ended.
     if (ending_ == Ending::closed_here) co_return 0;
     if (!s || s->reset || ending_ != Ending::open) co_return std::unexpected(stream_error(s));
-    co_await wait_for_change(changed_);
+    auto changed = changed_.wait();
+    co_await std::move(changed);
   }
 }
 
@@ -699,7 +699,8 @@ net::awaitable<IoResult<std::size_t>> Connection::write(std::int64_t id, ByteVie
       flush();
       co_return n;
     }
-    co_await wait_for_change(changed_);  // until the peer acknowledges some of what is buffered
+    auto changed = changed_.wait();  // until the peer acknowledges some of what is buffered
+    co_await std::move(changed);
   }
 }
 

@@ -35,10 +35,6 @@ using Strand = net::strand<net::any_io_executor>;
 // Every connection id this endpoint issues has this length, which is how it reads short packet headers.
 inline constexpr std::size_t kCidLength = 18;
 
-// Returns after the next wake-up; throws when the waiting coroutine is cancelled, so that the operations that
-// wait end by the same path as a failed socket operation.
-net::awaitable<void> wait_for_change(async::Wake& wake);
-
 class EndpointCore;
 
 // Why a connection stopped carrying data.

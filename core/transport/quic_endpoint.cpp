@@ -232,7 +232,8 @@ net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::accept() {
       if (connection->ending() == Ending::open) co_return connection;
     }
     if (released_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "endpoint closed"});
-    co_await wait_for_change(accepted_);
+    auto changed = accepted_.wait();
+    co_await std::move(changed);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "async/clock.h"
@@ -217,27 +218,34 @@ net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& share
       const auto dispatched = dispatch_frame(frame, shared, datagrams);
       if (dispatched == Dispatched::end_link) co_return;
       if (dispatched == Dispatched::done) break;
-      const bool woken = co_await shared.inbound_bytes->wait_for_change();
-      if (!woken) co_return;
+      auto room = shared.inbound_bytes->wait_for_change();
+      co_await std::move(room);
     }
   }
 }
 
-// The tasks end through their own code paths also when aborted (cancellation shows as failed operations),
-// so that their clean-up never runs from a coroutine frame that the runtime destroys at shutdown.
+// The tasks end through their own code paths also when aborted (cancellation shows as failed socket operations
+// and as a kit wait's operation_aborted, which they catch to clean up and pass on), so that their clean-up never
+// runs from a coroutine frame that the runtime destroys at shutdown.
 net::awaitable<void> reader_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayLinkShared> shared,
                                  std::shared_ptr<async::Queue<Bytes>> datagrams) {
   co_await net::this_coro::throw_if_cancelled(false);
-  co_await read_frames(*socket, *shared, *datagrams);
+  auto reading = read_frames(*socket, *shared, *datagrams);
+  try {
+    co_await std::move(reading);
+  } catch (...) {
+    end_of_link(*shared, *datagrams);
+    throw;
+  }
   end_of_link(*shared, *datagrams);
 }
 
-net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayFrameQueue> outgoing,
-                                 std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes) {
-  co_await net::this_coro::throw_if_cancelled(false);
-  const auto is_datagram = [](const Bytes& frame) {
-    return !frame.empty() && frame[0] == static_cast<std::uint8_t>(RelayFrameType::datagram);
-  };
+bool is_datagram(const Bytes& frame) {
+  return !frame.empty() && frame[0] == static_cast<std::uint8_t>(RelayFrameType::datagram);
+}
+
+net::awaitable<void> write_frames(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayFrameQueue> outgoing,
+                                  std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes) {
   for (;;) {
     if (co_await aborted()) break;
     // Frames already queued are taken without a round through the runtime; only an empty queue is waited on.
@@ -252,10 +260,26 @@ net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::s
     if (datagram) queued_datagram_bytes->fetch_sub(frame->size());
     if (!written) break;
   }
-  // Senders see a closed queue from now on, those waiting for room included; frames still queued are dropped.
-  outgoing->close();
-  for (const auto& frame : outgoing->take_all())
-    if (is_datagram(frame)) queued_datagram_bytes->fetch_sub(frame.size());
+}
+
+// Senders see a closed queue from now on, those waiting for room included; frames still queued are dropped.
+void stop_writing(RelayFrameQueue& outgoing, std::atomic<std::size_t>& queued_datagram_bytes) {
+  outgoing.close();
+  for (const auto& frame : outgoing.take_all())
+    if (is_datagram(frame)) queued_datagram_bytes.fetch_sub(frame.size());
+}
+
+net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayFrameQueue> outgoing,
+                                 std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes) {
+  co_await net::this_coro::throw_if_cancelled(false);
+  auto writing = write_frames(socket, outgoing, queued_datagram_bytes);
+  try {
+    co_await std::move(writing);
+  } catch (...) {
+    stop_writing(*outgoing, *queued_datagram_bytes);
+    throw;
+  }
+  stop_writing(*outgoing, *queued_datagram_bytes);
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
@@ -377,7 +401,14 @@ net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
   using namespace net::experimental::awaitable_operators;
   auto pushed = outgoing.push(std::move(frame));
   auto too_long = async::sleep_for(datagram_room_wait);
-  auto first = co_await (std::move(pushed) || std::move(too_long));
+  std::variant<bool, std::monostate> first;
+  try {
+    first = co_await (std::move(pushed) || std::move(too_long));
+  } catch (...) {
+    // Cancelled: the datagram was not queued.
+    queued.fetch_sub(length);
+    throw;
+  }
   if (first.index() == 0 && std::get<0>(first)) co_return IoResult<void>{};
   queued.fetch_sub(length);
   if (outgoing.closed()) co_return std::unexpected(link_ended());

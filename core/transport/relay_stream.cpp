@@ -1,10 +1,5 @@
 #include "transport/relay_stream.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,16 +10,6 @@ namespace varno {
 namespace net = boost::asio;
 
 namespace {
-
-enum class Queued { yes, link_gone, cancelled };
-
-// Queues a frame for the link's writer, waiting for room. A frame that finds room is queued without a round
-// through the runtime.
-net::awaitable<Queued> queue_frame(RelayFrameQueue& outgoing, Bytes frame) {
-  auto pushed = outgoing.push(std::move(frame));
-  if (co_await std::move(pushed)) co_return Queued::yes;
-  co_return outgoing.closed() ? Queued::link_gone : Queued::cancelled;
-}
 
 IoError stream_closed() { return IoError{IoErrorKind::ConnectionAborted, "relay stream is closed"}; }
 
@@ -47,13 +32,9 @@ RelayStream::~RelayStream() {
 net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> buffer) {
   if (buffer.empty()) co_return 0;
   while (payload_read_ == payload_.size()) {
-    auto next = co_await from_peer_->pop();
-    if (!next) {
-      const auto state = co_await net::this_coro::cancellation_state;
-      if (state.cancelled() != net::cancellation_type::none)
-        co_return std::unexpected(IoError{IoErrorKind::Other, make_error_code(net::error::operation_aborted).message()});
-      co_return 0;
-    }
+    auto taken = from_peer_->pop();
+    auto next = co_await std::move(taken);
+    if (!next) co_return 0;
     payload_ = std::move(*next);
     payload_read_ = 0;
   }
@@ -70,9 +51,12 @@ net::awaitable<IoResult<std::size_t>> RelayStream::write(ByteView bytes) {
   std::size_t queued = 0;
   while (queued < bytes.size() && !writing_done_) {
     const auto piece = bytes.subspan(queued, std::min(relay_max_data_payload, bytes.size() - queued));
-    const auto outcome = co_await queue_frame(*outgoing_, make_relay_frame(RelayFrameType::data, id_, piece));
-    if (outcome == Queued::link_gone) writing_done_ = true;
-    if (outcome != Queued::yes) break;
+    // A frame that finds room is queued without a round through the runtime; false once the link is gone.
+    auto queuing = outgoing_->push(make_relay_frame(RelayFrameType::data, id_, piece));
+    if (!co_await std::move(queuing)) {
+      writing_done_ = true;
+      break;
+    }
     queued += piece.size();
   }
   if (queued == 0 && !bytes.empty()) co_return std::unexpected(stream_closed());
@@ -84,7 +68,8 @@ net::awaitable<IoResult<void>> RelayStream::flush() { co_return IoResult<void>{}
 net::awaitable<IoResult<void>> RelayStream::shutdown() {
   if (!writing_done_) {
     writing_done_ = true;
-    (void)co_await queue_frame(*outgoing_, make_relay_frame(RelayFrameType::end, id_));
+    auto queuing = outgoing_->push(make_relay_frame(RelayFrameType::end, id_));
+    (void)co_await std::move(queuing);
   }
   co_return IoResult<void>{};
 }

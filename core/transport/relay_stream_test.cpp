@@ -1,16 +1,24 @@
 #include "transport/relay_stream.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace varno {
 namespace {
 
 namespace net = boost::asio;
+using namespace std::chrono_literals;
 
 // Payloads queued for a stream by the link's reader, then a caller that reads some bytes and drops the
 // stream: every byte taken from the budget is back in it, whatever was read, in whatever pieces.
@@ -63,6 +71,53 @@ TEST(RelayStream, ADroppedStreamGivesEveryUnreadByteBackToTheBudget) {
     stream.reset();
     EXPECT_EQ(budget->used(), 0u);
   }
+}
+
+// A read or a write cancelled while it waits ends as a cancelled socket operation does, and leaves the stream in
+// step: it took nothing from the peer's payloads and queued nothing for the link, and the next call works.
+TEST(RelayStream, ACancelledReadOrWriteEndsAbortedAndLeavesTheStreamInStep) {
+  net::io_context io;
+  auto outgoing = std::make_shared<RelayFrameQueue>(1);
+  auto inbound = std::make_shared<RelayInboundQueue>();
+  auto budget = std::make_shared<InboundBudget>(1024);
+  RelayStream stream(2, outgoing, inbound, budget);
+  ASSERT_TRUE(outgoing->try_push(Bytes{1}));  // the link's writer is behind: a write waits for room
+  std::vector<std::uint8_t> buffer(8);
+  const Bytes data(4, 0x5a);
+  const auto cancelled = [&](auto call) {
+    net::cancellation_signal stop;
+    auto ended = net::co_spawn(io, std::move(call), net::bind_cancellation_slot(stop.slot(), net::use_future));
+    io.restart();
+    io.poll();
+    ASSERT_EQ(ended.wait_for(0s), std::future_status::timeout);
+    stop.emit(net::cancellation_type::terminal);
+    io.restart();
+    io.poll();
+    try {
+      (void)ended.get();
+      ADD_FAILURE() << "the cancelled call ended without an error";
+    } catch (const boost::system::system_error& e) {
+      EXPECT_EQ(e.code(), net::error::operation_aborted);
+    }
+  };
+  {
+    SCOPED_TRACE("read");
+    cancelled(stream.read(buffer));
+  }
+  {
+    SCOPED_TRACE("write");
+    cancelled(stream.write(data));
+  }
+  EXPECT_EQ(outgoing->take_all().size(), 1u) << "the cancelled write queued nothing";
+  budget->take(3);
+  ASSERT_TRUE(inbound->try_push(Bytes{7, 8, 9}));
+  auto read = net::co_spawn(io, stream.read(buffer), net::use_future);
+  auto written = net::co_spawn(io, stream.write(data), net::use_future);
+  io.restart();
+  io.run();
+  EXPECT_EQ(read.get(), 3u);
+  EXPECT_EQ(written.get(), data.size());
+  EXPECT_EQ(outgoing->size(), 1u);
 }
 
 }  // namespace
