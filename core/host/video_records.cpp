@@ -56,7 +56,7 @@ boost::asio::awaitable<RawTile> RefineTileQueue::wait_next_queued_item() {
       }
     }
     auto woken = wake_.wait();
-    if (!co_await std::move(woken)) throw boost::system::system_error(boost::asio::error::operation_aborted);
+    co_await std::move(woken);
   }
 }
 

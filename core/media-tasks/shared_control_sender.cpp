@@ -1,8 +1,5 @@
 #include "media-tasks/shared_control_sender.h"
 
-#include <boost/asio/error.hpp>
-#include <boost/system/system_error.hpp>
-
 #include "protocol-share/secure/senders.h"
 
 namespace varno {
@@ -15,7 +12,6 @@ net::awaitable<std::expected<void, SecureError>> SharedControlSender::send(
   // Released on every way out, a cancellation included.
   auto locking = lock_.lock();
   const auto held = co_await std::move(locking);
-  if (!held) throw boost::system::system_error(net::error::operation_aborted);
   for (const auto& message : messages)
     if (auto sent = co_await ControlSender::send(writer_, message); !sent) co_return sent;
   co_return std::expected<void, SecureError>{};

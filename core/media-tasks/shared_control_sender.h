@@ -19,8 +19,8 @@ class SharedControlSender {
   explicit SharedControlSender(RecordWriter writer);
 
   // Sends the messages in order while holding the lock; the first failed send ends the group with its error; a
-  // cancelled wait for the lock throws, as a cancelled socket operation does. The owner keeps this object alive
-  // until the wait completes.
+  // cancelled wait for the lock ends with operation_aborted, as a cancelled socket operation does. The owner keeps
+  // this object alive until the wait completes.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> send(
       std::vector<share::v1::ControlMessage> messages);
 

@@ -39,7 +39,7 @@ boost::asio::awaitable<std::optional<std::string>> UpdateOrders::next() {
       if (closed_) co_return std::nullopt;
     }
     auto woken = changed_.wait_since(seen);
-    if (!co_await std::move(woken)) co_return std::nullopt;
+    co_await std::move(woken);
   }
 }
 

@@ -21,8 +21,8 @@ class UpdateOrders {
 
   [[nodiscard]] std::optional<std::string> latest() const;
 
-  // The latest order, once there is one that was not handed out before; none once closed or when the wait
-  // was cancelled.
+  // The latest order, once there is one that was not handed out before; none once closed. A cancelled wait ends
+  // with operation_aborted and hands nothing out.
   [[nodiscard]] boost::asio::awaitable<std::optional<std::string>> next();
 
  private:

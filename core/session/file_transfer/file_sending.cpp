@@ -80,9 +80,8 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
     while (remaining > 0) {
       if (job.cancelled->load()) co_return true;
       if (job.pace && (job.connection.link()->queued_datagram_bytes() > busy_link_bytes || job.pace->hold())) {
-        co_await async::sleep_for(pace_poll);
-        auto state = co_await net::this_coro::cancellation_state;
-        if (state.cancelled() != net::cancellation_type::none) co_return false;
+        auto pause = async::sleep_for(pace_poll);
+        co_await std::move(pause);
         continue;
       }
       if (!ahead) {
@@ -123,9 +122,9 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
 
 }  // namespace
 
-net::awaitable<std::optional<FileWriterSlot::Held>> FileWriterSlot::hold() {
+net::awaitable<FileWriterSlot::Held> FileWriterSlot::hold() {
   auto freed = freed_.wait_until([this] { return !held_; });
-  if (!co_await std::move(freed)) co_return std::nullopt;
+  co_await std::move(freed);
   held_ = true;
   co_return Held(*this);
 }
@@ -137,8 +136,10 @@ void FileWriterSlot::release() {
 
 net::awaitable<void> send_files(SendJob job) {
   bool ok = false;
-  if (auto held = co_await job.writer->hold()) {
-    auto& writer = held->writer();
+  {
+    auto holding = job.writer->hold();
+    auto held = co_await std::move(holding);
+    auto& writer = held.writer();
     if (!writer) {
       auto channel = co_await SecureChannel::open(job.connection, file_channel);
       if (channel) writer.emplace(std::move(*channel).into_writer());

@@ -58,8 +58,8 @@ class FileWriterSlot {
     FileWriterSlot* slot_;
   };
 
-  // Waits until no other sending task holds the slot; none when the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<std::optional<Held>> hold();
+  // Waits until no other sending task holds the slot.
+  [[nodiscard]] boost::asio::awaitable<Held> hold();
 
  private:
   void release();

@@ -1,10 +1,5 @@
 #include "session/media/keepalive.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 namespace varno::session::media {
 
 namespace net = boost::asio;
@@ -20,8 +15,8 @@ net::awaitable<void> keep_alive(std::shared_ptr<QuicEndpoint> endpoint, std::vec
     if (stopped->load()) co_return;
     for (const auto& candidate : candidates) (void)endpoint->udp_send_to(candidate);
     next += period;
-    co_await clock->sleep_until(next);
-    if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return;
+    auto pause = clock->sleep_until(next);
+    co_await std::move(pause);
   }
 }
 

@@ -70,8 +70,9 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoi
   bool accepting = true;
   std::size_t checking = 0;
   while (accepting || checking > 0) {
-    auto event = co_await events->pop();
-    if (!event) co_return std::nullopt;
+    // The events are never closed: a pop ends with an event, or with the attempt's cancellation.
+    auto next = events->pop();
+    auto event = co_await std::move(next);
     switch (event->kind) {
       case QuicEvent::Kind::accepted:
         // Checked beside the accept loop, which goes on taking connections meanwhile.

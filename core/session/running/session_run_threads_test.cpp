@@ -34,6 +34,16 @@ T wait_for(net::thread_pool& pool, net::awaitable<T> task) {
   return future.get();
 }
 
+void wait_for(net::thread_pool& pool, net::awaitable<void> task) {
+  std::promise<void> ended;
+  auto future = ended.get_future();
+  net::co_spawn(pool, [](net::awaitable<void> t, std::promise<void>* out) -> net::awaitable<void> {
+    co_await std::move(t);
+    out->set_value();
+  }(std::move(task), &ended), net::detached);
+  future.get();
+}
+
 TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
   net::thread_pool pool(3);
   // The tasks of the session end once its parts are gone; the pool is then joined, not stopped, so that none
@@ -101,7 +111,7 @@ TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
     ASSERT_TRUE(wait_for(pool, ControlSender::send(writer, close)).has_value());
   });
   // The task ends at the Close; what it recorded is read here once it has.
-  EXPECT_TRUE(wait_for(pool, reading.wait()));
+  wait_for(pool, reading.wait());
   writing.join();
   EXPECT_EQ(events->end_code(), 1);
   EXPECT_EQ(targets->update_offer->offered_version(), "99");

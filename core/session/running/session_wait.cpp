@@ -1,10 +1,7 @@
 #include "session/running/session_wait.h"
 
-#include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/system/system_error.hpp>
-
 #include <random>
+#include <stdexcept>
 
 #include "async/one_shot.h"
 
@@ -30,13 +27,11 @@ struct WaitState {
   bool decided = false;
 };
 
-bool cancelled(const net::cancellation_state& state) { return state.cancelled() != net::cancellation_type::none; }
-
 // Takes one notification of the wake-up for the wait, or gives it back when the wait has decided meanwhile.
 net::awaitable<void> watch_wake(std::shared_ptr<async::Wake> wake, std::size_t index, std::shared_ptr<WaitState> state,
                                 std::shared_ptr<PeerEvents> events) {
   auto woken = wake->wait();
-  if (!co_await std::move(woken)) co_return;
+  co_await std::move(woken);
   if (state->decided) {
     wake->notify_one();
     co_return;
@@ -49,7 +44,6 @@ net::awaitable<void> notify_at(std::shared_ptr<async::Clock> clock, async::Clock
                                std::shared_ptr<PeerEvents> events) {
   auto sleep = clock->sleep_until(at);
   co_await std::move(sleep);
-  if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
   events->changed().notify_all();
 }
 
@@ -73,7 +67,7 @@ net::awaitable<void> decide(WaitSources sources, std::shared_ptr<WaitState> stat
       co_return;
     }
     auto next = events->changed().wait_since(seen);
-    if (!co_await std::move(next)) co_return;
+    co_await std::move(next);
   }
 }
 
@@ -90,7 +84,6 @@ net::awaitable<void> watch_server(std::shared_ptr<SignalConnection> signal, std:
   // The server no longer needs to be heard: the session ends with the peer's Close or with this.
   auto grace = timing.clock->sleep_until(timing.clock->now() + timing.peer_left_grace);
   co_await std::move(grace);
-  if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
   events->peer_left_without_close();
 }
 
@@ -105,7 +98,8 @@ net::awaitable<unsigned> run_session_wait(async::TaskGroup::Strand strand, std::
   tasks.spawn(decide(std::move(sources), state, events, std::move(answer)));
   auto decided = decision.receive();
   auto woken = co_await std::move(decided);
-  if (!woken) throw boost::system::system_error(net::error::operation_aborted);
+  // No answer comes only when the deciding task failed; a cancellation of this wait ends the receive itself.
+  if (!woken) throw std::runtime_error("the session's wait ended undecided");
   co_return *woken;
 }
 

@@ -58,7 +58,7 @@ struct WaitSources {
 // 0 when the wait's own outcome was decided, else the number of the wake-up. The wait runs on `strand`, the
 // session's, and looks again at every change of `events`. A wake-up that the wait took but did not report
 // (another branch decided first) is given back, so that a stored notice reaches the next wait. A cancelled wait
-// ends with boost::system::system_error(operation_aborted).
+// ends with operation_aborted, as Asio's operations do.
 [[nodiscard]] boost::asio::awaitable<unsigned> run_session_wait(async::TaskGroup::Strand strand,
                                                                 std::shared_ptr<PeerEvents> events,
                                                                 WaitSources sources);

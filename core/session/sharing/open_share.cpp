@@ -2,9 +2,11 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <sodium/utils.h>
 
@@ -21,6 +23,21 @@ namespace {
 constexpr std::int64_t longest_lifetime_ms = 24 * 60 * 60 * 1000;
 constexpr std::size_t link_secret_bytes = 16;
 constexpr auto code_route_number = static_cast<std::uint32_t>(code_route);
+
+// The wait that came second was cancelled when the first ended: its operation_aborted says that it took nothing.
+// Every other failure goes on, the first wait's included.
+void rethrow_failure(const std::exception_ptr& failure, bool came_second) {
+  if (!failure) return;
+  if (came_second) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const boost::system::system_error& e) {
+      if (e.code() == net::error::operation_aborted) return;
+      throw;
+    }
+  }
+  std::rethrow_exception(failure);
+}
 
 // The share's expiry on this machine's monotonic clock, from the server's own clock readings.
 std::optional<std::chrono::steady_clock::time_point> expiry_from(std::int64_t server_time_ms,
@@ -75,16 +92,13 @@ net::awaitable<SessionResult<v1::Envelope>> OpenShare::next_event() {
             net::co_spawn(executor, connection_.receive(), net::deferred),
             net::co_spawn(executor, code_requests_.queue().pop(), net::deferred))
             .async_wait(net::experimental::wait_for_one(), net::use_awaitable);
-    if (message_failure) std::rethrow_exception(message_failure);
-    if (request_failure) std::rethrow_exception(request_failure);
+    rethrow_failure(message_failure, order[0] != 0);
+    rethrow_failure(request_failure, order[0] != 1);
 
     std::optional<v1::Envelope> event;
     for (const std::size_t branch : order) {
       if (branch == 0) {
-        // A receive cancelled because the code request came first ends as Disconnected without having taken
-        // anything; a real end of the connection shows again at the next turn.
-        const bool came_second = order[0] != 0;
-        if (came_second && !message && message.error().kind() == SessionError::Kind::Disconnected) continue;
+        if (message_failure) continue;
         auto handled = handle_message(std::move(message));
         if (!handled) co_return std::unexpected(std::move(handled.error()));
         event = std::move(*handled);

@@ -1,6 +1,5 @@
 #include "session/signalling/signal_socket.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -34,8 +33,9 @@ net::awaitable<void> write_loop(std::shared_ptr<WebSocketClient> socket, std::sh
   auto next_ping = std::chrono::steady_clock::now() + ping_period;
   for (;;) {
     ping.expires_at(next_ping);
-    // A pop that loses the race takes no item, so nothing queued is lost to a ping.
-    auto next = co_await (outgoing->pop() || ping.async_wait(net::as_tuple(net::use_awaitable)));
+    // A pop that loses the race takes no item, so nothing queued is lost to a ping. When the reader ends first,
+    // this loop is cancelled: both waits end aborted and so does the loop.
+    auto next = co_await (outgoing->pop() || ping.async_wait(net::use_awaitable));
     if (next.index() == 1) {
       next_ping += ping_period;
       if (!co_await socket->ping()) break;
@@ -43,9 +43,8 @@ net::awaitable<void> write_loop(std::shared_ptr<WebSocketClient> socket, std::sh
     }
     auto& item = std::get<0>(next);
     if (!item) {
-      // Closed and drained, unless the reader ended first and this wait was cancelled.
-      if ((co_await net::this_coro::cancellation_state).cancelled() == net::cancellation_type::none)
-        (void)co_await socket->send_close();
+      // Closed and drained: every sending end is gone.
+      (void)co_await socket->send_close();
       break;
     }
     if (!co_await socket->write(*item)) break;
