@@ -12,8 +12,7 @@ ClipboardReader::ClipboardReader(std::shared_ptr<session::SessionChannels> chann
 
 net::awaitable<std::optional<std::string>> ClipboardReader::next_peer_text() {
   auto turn = turn_.lock();
-  auto held = co_await std::move(turn);
-  if (!held) co_return std::nullopt;
+  const auto held = co_await std::move(turn);
   if (!channel_) {
     auto accepting = channels_->accept(clipboard_channel);
     auto accepted = co_await std::move(accepting);

@@ -22,7 +22,7 @@ class ClipboardReader {
   ClipboardReader& operator=(const ClipboardReader&) = delete;
 
   // The next non-empty text that arrives while the gate is open; nothing on any failure (no channel, a broken
-  // or oversize message, the channel's end) or when the wait is cancelled.
+  // or oversize message, the channel's end). A cancelled wait ends with operation_aborted.
   [[nodiscard]] boost::asio::awaitable<std::optional<std::string>> next_peer_text();
 
  private:

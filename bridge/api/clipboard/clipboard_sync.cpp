@@ -49,9 +49,8 @@ net::awaitable<void> watch_and_send(std::shared_ptr<Shared> shared) {
       auto sending = shared->wiring.writer->send(std::move(*text));
       if (co_await std::move(sending) == api::ClipboardSendStatus::failed) co_return;
     }
-    co_await async::sleep_for(shared->wiring.poll_interval);
-    const auto state = co_await net::this_coro::cancellation_state;
-    if (state.cancelled() != net::cancellation_type::none) co_return;
+    auto pause = async::sleep_for(shared->wiring.poll_interval);
+    co_await std::move(pause);
   }
 }
 

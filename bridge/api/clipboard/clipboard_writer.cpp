@@ -16,8 +16,7 @@ net::awaitable<api::ClipboardSendStatus> ClipboardWriter::send(std::string text)
   if (!gate_.is_open()) co_return api::ClipboardSendStatus::notOpen;
   if (text.size() > share::clipboard_text_limit) co_return api::ClipboardSendStatus::tooLong;
   auto turn = turn_.lock();
-  auto held = co_await std::move(turn);
-  if (!held) co_return api::ClipboardSendStatus::failed;
+  const auto held = co_await std::move(turn);
   if (!channel_) {
     auto opening = SecureChannel::open(connection_, clipboard_channel);
     auto opened = co_await std::move(opening);

@@ -13,14 +13,19 @@ namespace v1 = share::v1;
 namespace {
 
 net::awaitable<void> send_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, RecordWriter channel) {
-  for (;;) {
-    auto next = queue->pop();
-    auto message = co_await std::move(next);
-    if (!message) break;
-    auto writing = channel.write(share::encode_length_delimited(*message));
-    if (!co_await std::move(writing)) break;
+  // Whatever is queued later is dropped, as when no sender runs: also once the sender is cancelled.
+  try {
+    for (;;) {
+      auto next = queue->pop();
+      auto message = co_await std::move(next);
+      if (!message) break;
+      auto writing = channel.write(share::encode_length_delimited(*message));
+      if (!co_await std::move(writing)) break;
+    }
+  } catch (...) {
+    queue->close();
+    throw;
   }
-  // Whatever is queued later is dropped, as when no sender runs.
   queue->close();
 }
 

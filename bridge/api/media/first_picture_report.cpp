@@ -1,7 +1,5 @@
 #include "api/media/first_picture_report.h"
 
-#include <boost/asio/this_coro.hpp>
-
 #include <optional>
 #include <vector>
 
@@ -13,12 +11,10 @@ net::awaitable<void> report_first_picture(std::shared_ptr<SharedControlSender> c
                                           std::shared_ptr<viewer::VideoCounters> counters,
                                           std::shared_ptr<viewer::PictureState> picture,
                                           std::shared_ptr<async::Clock> clock) {
-  const auto state = co_await net::this_coro::cancellation_state;
   std::optional<async::Clock::time_point> frames_since;
   for (;;) {
     auto pause = clock->sleep_until(clock->now() + first_picture_poll);
     co_await std::move(pause);
-    if (state.cancelled() != net::cancellation_type::none) co_return;
     if (!frames_since && counters->frames.load() > 0) frames_since = clock->now();
     if (picture->picture_seen.load()) break;
     if (frames_since && clock->now() - *frames_since >= first_picture_grace) break;

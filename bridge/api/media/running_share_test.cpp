@@ -139,7 +139,7 @@ net::awaitable<void> stop_running(std::shared_ptr<Running> r) {
   (void)co_await session::ViewerSession::end(std::move(r->parties->viewer), 0);
   r->parties.reset();
   auto ended = r->notices.video_sender_ended->wait();
-  EXPECT_TRUE(co_await std::move(ended));
+  co_await std::move(ended);
   EXPECT_TRUE(co_await st::eventually([&] { return r->sharer_tasks->running() == 0; })) << "sharer tasks left";
   EXPECT_TRUE(co_await st::eventually([&] { return r->viewer_tasks->running() == 0; })) << "viewer tasks left";
 }

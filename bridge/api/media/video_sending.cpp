@@ -18,7 +18,7 @@ using namespace net::experimental::awaitable_operators;
 net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<async::Wake> to) {
   for (;;) {
     auto woken = from->wait();
-    if (!co_await std::move(woken)) co_return;
+    co_await std::move(woken);
     to->notify_one();
   }
 }
@@ -30,10 +30,16 @@ net::awaitable<void> send_video(VideoSenderWiring wiring, std::shared_ptr<async:
   auto sending = run_video_sender(std::move(wiring));
   auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));
   auto either = std::move(sending) || std::move(passing);
-  auto first = co_await std::move(either);
-  if (auto* outcome = std::get_if<0>(&first)) {
-    debug_log("video sender ended: " +
-              (*outcome ? std::string("Ok(())") : "Err(" + outcome->error().debug() + ")"));
+  // The end is told also when this task is cancelled.
+  try {
+    auto first = co_await std::move(either);
+    if (auto* outcome = std::get_if<0>(&first)) {
+      debug_log("video sender ended: " +
+                (*outcome ? std::string("Ok(())") : "Err(" + outcome->error().debug() + ")"));
+    }
+  } catch (...) {
+    ended->notify_one();
+    throw;
   }
   ended->notify_one();
 }

@@ -26,8 +26,8 @@ OwnWatch::OwnWatch(std::unique_ptr<own_devices::OwnWatchSession> session)
 
 net::awaitable<OwnWatch::Outcome> OwnWatch::news() {
   auto turn = inner_.lock();
-  auto held = co_await std::move(turn);
-  if (!held || !session_) co_return std::unexpected(std::nullopt);
+  const auto held = co_await std::move(turn);
+  if (!session_) co_return std::unexpected(std::nullopt);
   auto next = session_->next_event();
   auto event = co_await std::move(next);
   if (!event) co_return std::unexpected(std::move(event.error()));
@@ -66,10 +66,11 @@ net::awaitable<void> OwnWatch::close() {
   stopped_ = true;
   stop_.notify_all();
   auto turn = inner_.lock();
-  auto held = co_await std::move(turn);
-  if (!held) co_return;
-  std::unique_ptr<own_devices::OwnWatchSession> session = std::move(session_);
-  held.reset();
+  std::unique_ptr<own_devices::OwnWatchSession> session;
+  {
+    const auto held = co_await std::move(turn);
+    session = std::move(session_);
+  }
   session.reset();
 }
 

@@ -22,8 +22,8 @@ class OwnWatch {
   OwnWatch(const OwnWatch&) = delete;
   OwnWatch& operator=(const OwnWatch&) = delete;
 
-  // The next news; no error when the watch is closed or closes meanwhile (cancelled), else the connection's
-  // failure.
+  // The next news; no error when the watch is closed or closes meanwhile, else the connection's failure. A
+  // cancelled wait ends with operation_aborted.
   using Outcome = std::expected<own_devices::OwnWatchEvent, std::optional<session::SessionError>>;
   [[nodiscard]] boost::asio::awaitable<Outcome> next_event();
   // Queues the decline of an ask; it goes out from within the waiting (or next) next_event call. When the queue

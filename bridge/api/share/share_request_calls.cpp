@@ -1,6 +1,8 @@
 // The sharer's request: waiting for a viewer's request, join codes, the viewer's withdrawal and the user's no.
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include <optional>
+
 #include "api/share/peer_info_convert.h"
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
@@ -31,13 +33,21 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
 
   auto request_wait = waiting->share.wait_for_request();
   auto stop_wait = stop_requested_->wait();
-  auto ended = co_await (std::move(request_wait) || std::move(stop_wait));
-  if (ended.index() == 1) {
+  auto either = std::move(request_wait) || std::move(stop_wait);
+  std::optional<decltype(either)::value_type> ended;
+  try {
+    ended.emplace(co_await std::move(either));
+  } catch (...) {
+    // The call cancelled withdraws the share as a stop does.
+    (void)std::move(waiting->share).withdraw();
+    throw;
+  }
+  if (ended->index() == 1) {
     note_own_ask("waiting for request: cancelled");
     (void)std::move(waiting->share).withdraw();
     co_return std::unexpected(ShareFailure::cancelled);
   }
-  auto request = std::get<0>(std::move(ended));
+  auto request = std::get<0>(std::move(*ended));
   note_own_ask(request_note(request));
   if (!request) co_return std::unexpected(share_session_failure(request.error()));
 

@@ -3,8 +3,6 @@
 // may hold it across waits (network, timers, notices) while other tasks queue for it. Lock from any thread; the
 // guard unlocks when it goes.
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/system/system_error.hpp>
 
 #include <utility>
 
@@ -41,12 +39,11 @@ class StageLock {
   StageLock(const StageLock&) = delete;
   StageLock& operator=(const StageLock&) = delete;
 
-  // Waits for the lock; a cancelled wait throws, holding nothing.
+  // Waits for the lock; a cancelled wait ends with operation_aborted, holding nothing.
   [[nodiscard]] boost::asio::awaitable<Guard> lock() {
     auto taken = lock_.lock();
     auto held = co_await std::move(taken);
-    if (!held) throw boost::system::system_error(boost::asio::error::operation_aborted);
-    co_return Guard(this, std::move(*held));
+    co_return Guard(this, std::move(held));
   }
 
   // The value without the lock, for an owner that is going away and that no call holds any more.

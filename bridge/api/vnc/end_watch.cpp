@@ -9,7 +9,7 @@ bool EndWatch::set(std::uint8_t end) {
   return true;
 }
 
-boost::asio::awaitable<bool> EndWatch::wait() {
+boost::asio::awaitable<void> EndWatch::wait() {
   return wake_.wait_until([this] { return ended(); });
 }
 

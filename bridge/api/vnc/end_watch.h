@@ -20,8 +20,8 @@ class EndWatch {
   [[nodiscard]] std::uint8_t value() const noexcept { return value_.load(); }
   [[nodiscard]] bool ended() const noexcept { return value() != running; }
 
-  // Completes once an end is recorded (at once when it is); false when the wait was cancelled.
-  [[nodiscard]] boost::asio::awaitable<bool> wait();
+  // Completes once an end is recorded (at once when it is).
+  [[nodiscard]] boost::asio::awaitable<void> wait();
 
  private:
   std::atomic<std::uint8_t> value_{running};

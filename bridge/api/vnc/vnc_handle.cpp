@@ -30,7 +30,8 @@ std::uint16_t to_pixel(float fraction, std::uint32_t side) {
 }
 
 net::awaitable<std::expected<void, VncFailure>> wait_for_end(std::shared_ptr<VncShared> shared) {
-  if (!co_await shared->ended.wait()) co_return std::unexpected(VncFailure::cancelled);
+  auto ended = shared->ended.wait();
+  co_await std::move(ended);
   const std::uint8_t end = shared->ended.value();
   if (end == EndWatch::ended_well) co_return std::expected<void, VncFailure>{};
   co_return std::unexpected(static_cast<VncFailure>(end));

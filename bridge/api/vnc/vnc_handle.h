@@ -35,7 +35,7 @@ class VncHandle {
 
   // Ends the session without failure; no effect once it has ended.
   void stop();
-  // Nothing for an end without failure, else the failure; cancelled when the wait itself is cancelled.
+  // Nothing for an end without failure, else the failure. A cancelled wait ends with operation_aborted.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, VncFailure>> wait_until_ended() const;
 
   [[nodiscard]] std::uint32_t screen_width() const noexcept { return shared_->screen_size.load() >> 16; }

@@ -22,10 +22,10 @@ namespace {
 
 constexpr auto failure_code(VncFailure f) { return static_cast<std::uint8_t>(f); }
 
-net::awaitable<void> run_writer(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
-                                std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
+// Sends until the end or a failure; gives the end to record.
+net::awaitable<std::uint8_t> write_messages(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
+                                            std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
   net::steady_timer pause(co_await net::this_coro::executor);
-  std::uint8_t end = EndWatch::ended_well;
   for (;;) {
     auto next = co_await (queue->pop() || shared->ended.wait());
     if (next.index() == 1) break;
@@ -38,19 +38,30 @@ net::awaitable<void> run_writer(std::shared_ptr<net::ip::tcp::socket> socket, Sh
     }
     const std::uint32_t s = size->load();
     auto bytes = encode_outgoing(*message, static_cast<std::uint16_t>(s >> 16), static_cast<std::uint16_t>(s));
-    if (!bytes) {
-      end = failure_code(VncFailure::protocol);
-      break;
-    }
+    if (!bytes) co_return failure_code(VncFailure::protocol);
     auto [ec, n] = co_await net::async_write(*socket, net::buffer(*bytes), net::as_tuple(net::use_awaitable));
-    if (ec) {
-      end = failure_code(VncFailure::network);
-      break;
-    }
+    if (ec) co_return failure_code(VncFailure::network);
   }
-  shared->end(end);
-  // From here on input is dropped without a word.
-  queue->close();
+  co_return EndWatch::ended_well;
+}
+
+// The end is recorded and input is dropped without a word from here on, also when the writer is cancelled.
+void stop_writing(OutgoingQueue& queue, VncShared& shared, std::uint8_t end) {
+  shared.end(end);
+  queue.close();
+}
+
+net::awaitable<void> run_writer(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
+                                std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
+  auto writing = write_messages(std::move(socket), std::move(size), queue, shared);
+  std::uint8_t end = EndWatch::ended_well;
+  try {
+    end = co_await std::move(writing);
+  } catch (...) {
+    stop_writing(*queue, *shared, EndWatch::ended_well);
+    throw;
+  }
+  stop_writing(*queue, *shared, end);
 }
 
 void log_first_picture(const FirstPicture& first, const char* outcome) {
@@ -176,7 +187,14 @@ net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSend
                                  std::shared_ptr<VncShared> shared, SessionTimings timings) {
   auto ended = shared;
   SessionLoop loop(std::move(client), std::move(sender), std::move(shared), timings);
-  co_await loop.run();
+  auto running = loop.run();
+  try {
+    co_await std::move(running);
+  } catch (...) {
+    // Cancelled: the waiters for the end still hear of it.
+    ended->end(EndWatch::ended_well);
+    throw;
+  }
   ended->end(EndWatch::ended_well);
 }
 
