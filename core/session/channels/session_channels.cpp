@@ -63,6 +63,7 @@ net::awaitable<std::expected<SecureChannel, SecureError>> accept_from(std::share
   // the channels in the order they were opened.
   auto taken = queue->pop();
   auto next = co_await std::move(taken);
+  // Nothing: the accept loop has ended or the set was dropped, and every queued channel was taken.
   if (!next) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::ConnectionAborted, "connection aborted"}));
   co_return std::move(*next);
 }
