@@ -22,16 +22,16 @@ using namespace varno;
 using Clock = std::chrono::steady_clock;
 
 // The caller's loop: replies are queued by the core's threads and run on the benchmark's thread.
-bench::CallLoop& loop() {
-  static bench::CallLoop the_loop;
+test::ReplyLoop& loop() {
+  static test::ReplyLoop the_loop;
   return the_loop;
 }
 
 bool started() {
   static const bool ok = [] {
     std::optional<std::expected<void, std::string>> done;
-    app::CoreLib::get().init({VARNO_BENCH_CORE_PATH, loop().hook()}, [&](auto r) { done = std::move(r); });
-    while (!done) loop().run_one();
+    app::CoreLib::get().init({VARNO_BENCH_CORE_PATH, loop().poster()}, [&](auto r) { done = std::move(r); });
+    loop().run_until([&] { return done.has_value(); }, bench::reply_limit);
     if (!*done) std::fprintf(stderr, "%s\n", done->error().c_str());
     return done->has_value();
   }();
@@ -74,7 +74,7 @@ void port_calls(benchmark::State& state, Call call) {
       answered = ok;
       runs_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     });
-    while (!answered) loop().run_one();
+    loop().run_until([&] { return answered.has_value(); }, bench::reply_limit);
     if (!*answered) return state.SkipWithError("a call failed");
     state.SetIterationTime(runs_us.back() / 1e6);
   }

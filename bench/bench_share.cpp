@@ -68,7 +68,7 @@ struct Share {
 Share* share = nullptr;
 
 // Starts the share, lets the viewer in and waits for its first picture.
-app::ShareHandleImpl start_share(CallLoop& loop, const std::string& url, ViewerProcess& viewer) {
+app::ShareHandleImpl start_share(ReplyLoop& loop, const std::string& url, ViewerProcess& viewer) {
   auto handle = must(answer<app::ShareHandleImpl, F>(
                          loop, [&](auto done) { app::startShare(url, "", "linux", sharer_me(), std::move(done)); }),
                      "start share");
@@ -76,7 +76,7 @@ app::ShareHandleImpl start_share(CallLoop& loop, const std::string& url, ViewerP
   std::optional<app::Outcome<api::PeerInfo, F>> request;
   handle.waitForRequest([&](auto r) { request.emplace(std::move(r)); });
   viewer.join(link);
-  while (!request) loop.run_one();
+  loop.run_until([&] { return request.has_value(); }, reply_limit);
   (void)must(std::move(*request), "wait for request");
   (void)must(answer<api::ConnectionPath, F>(loop, [&](auto done) { handle.approve(false, false, std::move(done)); }),
              "approve");
@@ -219,7 +219,7 @@ int run(int argc, char** argv) {
   const pid_t drawer = start_marked_drawing(x->name(), log);
   {
     ViewerProcess viewer(log, VARNO_BRIDGE_PATH, server.url());
-    CallLoop loop;
+    ReplyLoop loop;
     start_core(loop, VARNO_BRIDGE_PATH, server.url());
     auto handle = start_share(loop, server.url(), viewer);
     Share running{x->name(), log, viewer};

@@ -1,12 +1,8 @@
 #pragma once
-// The benchmarks' stand-in for the UI's event loop: the core's replies are queued by its threads and run on the
-// thread that waits for them, and a call's answer is awaited in place.
+// The benchmarks' calls into the core: the UI's event loop is the tests' reply loop, run on the thread that
+// waits, and a call's answer is awaited in place.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <expected>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,52 +11,29 @@
 
 #include "calllayer/core_lib.h"
 #include "calllayer/outcome.h"
+#include "reply_loop.h"
 
 namespace varno::bench {
 
-class CallLoop {
- public:
-  app::PostHook hook() {
-    return [this](std::move_only_function<void()> task) {
-      std::lock_guard guard(lock_);
-      tasks_.push_back(std::move(task));
-      changed_.notify_one();
-    };
-  }
+using test::ReplyLoop;
 
-  // Runs one reply; throws when none comes within a minute, which only a fault makes happen.
-  void run_one() {
-    std::move_only_function<void()> task;
-    {
-      std::unique_lock guard(lock_);
-      if (!changed_.wait_for(guard, std::chrono::minutes(1), [&] { return !tasks_.empty(); }))
-        throw std::runtime_error("the core did not answer");
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::move_only_function<void()>> tasks_;
-};
+// How long a benchmark waits for the core's next reply; only a fault makes it wait that long.
+inline constexpr auto reply_limit = std::chrono::minutes(1);
 
 // Loads the core at `library` with the signalling server's address and waits for its start-up.
-inline void start_core(CallLoop& loop, const char* library, const std::string& signalling_url) {
+inline void start_core(ReplyLoop& loop, const char* library, const std::string& signalling_url) {
   std::optional<std::expected<void, std::string>> done;
-  app::CoreLib::get().init({library, loop.hook(), signalling_url}, [&](auto r) { done = std::move(r); });
-  while (!done) loop.run_one();
+  app::CoreLib::get().init({library, loop.poster(), signalling_url}, [&](auto r) { done = std::move(r); });
+  loop.run_until([&] { return done.has_value(); }, reply_limit);
   if (!*done) throw std::runtime_error("the core did not start: " + done->error());
 }
 
 // Makes a port call through `call` (given the completion) and waits for its answer.
 template <class T, class F, class Call>
-app::Outcome<T, F> answer(CallLoop& loop, Call call) {
+app::Outcome<T, F> answer(ReplyLoop& loop, Call call) {
   std::optional<app::Outcome<T, F>> got;
   call([&got](app::Outcome<T, F> r) { got.emplace(std::move(r)); });
-  while (!got) loop.run_one();
+  loop.run_until([&] { return got.has_value(); }, reply_limit);
   return std::move(*got);
 }
 

@@ -150,7 +150,7 @@ api::PeerInfo viewer_me() {
 
 // The viewer's side: answers the commands until told to quit.
 void serve(int socket, DrawLog& log, const char* library, const std::string& url) {
-  CallLoop loop;
+  ReplyLoop loop;
   start_core(loop, library, url);
   std::optional<app::JoinHandleImpl> join;
   std::optional<PictureWatch> watch;

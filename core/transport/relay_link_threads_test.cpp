@@ -3,6 +3,7 @@
 // streams are busy. Also run under the thread sanitizer.
 #include "transport/relay_link.h"
 
+#include <boost/asio/strand.hpp>
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "async/queue.h"
+#include "async/wake.h"
 #include "transport/testing/relay_test_support.h"
 
 namespace varno {
@@ -21,7 +23,8 @@ using namespace net::experimental::awaitable_operators;
 constexpr int thread_count = 4;
 
 // Runs the body on an io_context served by four threads, and then until every task the body left behind has
-// ended; a body that hangs fails the test after a minute.
+// ended; a body that hangs fails the test after three minutes (generous: under the thread sanitizer, with other
+// copies on two cores, a body takes half a minute).
 void run_threaded(std::function<net::awaitable<void>(net::any_io_executor)> body) {
   net::io_context io(thread_count);
   std::atomic<bool> finished = false;
@@ -37,7 +40,7 @@ void run_threaded(std::function<net::awaitable<void>(net::any_io_executor)> body
       io.run();
       --running;
     });
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + 3min;
   while (running > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(finished) << "the test body did not finish";
   EXPECT_EQ(running, 0) << "tasks were still running after the test";
@@ -56,6 +59,15 @@ net::awaitable<void> all_of(std::vector<net::awaitable<void>> tasks) {
     auto failure = co_await ended->pop();
     if (failure && *failure) std::rethrow_exception(*failure);
   }
+}
+
+// Runs the task on a strand of its own, as the core runs a session's tasks. Tasks that race two waits need it:
+// on the pool's threads, the branch that ends first would cancel the other while it runs (the receivers below
+// race a datagram with their stop, and the link's datagram send races room in its queue with a time limit).
+net::awaitable<void> on_own_strand(net::awaitable<void> task) {
+  auto strand = net::make_strand(co_await net::this_coro::executor);
+  auto running = net::co_spawn(strand, std::move(task), net::use_awaitable);
+  co_await std::move(running);
 }
 
 Bytes hash_text(ByteView data) { return text_bytes(sha256(data)); }
@@ -92,39 +104,69 @@ Bytes numbered_datagram(std::uint8_t sender, std::uint32_t sequence) {
   return datagram;
 }
 
+// What arrived at one link. `changed` is notified after every datagram recorded, every sender's end and the stop.
 struct DatagramLog {
-  std::atomic<int> senders_running = 2;  // the tasks that send to this log's link
   std::mutex mutex;
+  int senders_running = 2;  // the tasks that send to this log's link
   std::multiset<std::pair<std::uint8_t, std::uint32_t>> seen;
   int malformed = 0;
+  bool stopped = false;
+  async::Wake changed;
+
+  template <class Done>
+  net::awaitable<bool> wait_until(Done done) {
+    return changed.wait_until([this, done] {
+      std::lock_guard lock(mutex);
+      return done(*this);
+    });
+  }
 };
 
 net::awaitable<void> send_datagrams(RelayLink* link, std::uint8_t sender, std::uint32_t count, DatagramLog* to) {
   for (std::uint32_t i = 0; i < count; ++i) EXPECT_TRUE(co_await link->send_datagram(numbered_datagram(sender, i)));
-  --to->senders_running;
+  {
+    std::lock_guard lock(to->mutex);
+    --to->senders_running;
+  }
+  to->changed.notify_all();
 }
 
-// Takes datagrams, recording each one, until the senders are done and nothing more has come for a while.
+// Takes datagrams, recording each one, until the log is stopped. A datagram still on its way then is not read:
+// datagrams may be lost, so the test counts none of them as missing.
 net::awaitable<void> receive_datagrams(RelayLink* link, DatagramLog* log) {
   for (;;) {
-    net::steady_timer idle(co_await net::this_coro::executor, 300ms);
-    auto next = co_await (link->receive_datagram() || idle.async_wait(net::as_tuple(net::use_awaitable)));
-    if (next.index() == 1) {
-      if (log->senders_running == 0) co_return;
-      continue;
-    }
+    auto datagram_came = link->receive_datagram();
+    auto stopped = log->wait_until([](const DatagramLog& l) { return l.stopped; });
+    auto next = co_await (std::move(datagram_came) || std::move(stopped));
+    if (next.index() == 1) co_return;
     auto& datagram = std::get<0>(next);
     if (!datagram) co_return;
-    std::lock_guard lock(log->mutex);
-    if (datagram->size() < 5) {
-      ++log->malformed;
-      continue;
+    {
+      std::lock_guard lock(log->mutex);
+      if (datagram->size() < 5) {
+        ++log->malformed;
+      } else {
+        const std::uint8_t sender = (*datagram)[0];
+        const auto sequence = read_be<std::uint32_t>(datagram->data() + 1);
+        if (*datagram != numbered_datagram(sender, sequence)) ++log->malformed;
+        log->seen.emplace(sender, sequence);
+      }
     }
-    const std::uint8_t sender = (*datagram)[0];
-    const auto sequence = read_be<std::uint32_t>(datagram->data() + 1);
-    if (*datagram != numbered_datagram(sender, sequence)) ++log->malformed;
-    log->seen.emplace(sender, sequence);
+    log->changed.notify_all();
   }
+}
+
+
+// Stops the log's receivers once its senders are done and a datagram has come: senders drop what finds no room
+// for a while, which a loaded machine can make common, but not everything.
+net::awaitable<void> stop_when_heard(DatagramLog* log) {
+  auto heard = log->wait_until([](const DatagramLog& l) { return l.senders_running == 0 && !l.seen.empty(); });
+  (void)co_await std::move(heard);
+  {
+    std::lock_guard lock(log->mutex);
+    log->stopped = true;
+  }
+  log->changed.notify_all();
 }
 
 TEST(RelayLinkThreads, StreamsAndDatagramsFromManyTasksAtOnce) {
@@ -143,22 +185,21 @@ TEST(RelayLinkThreads, StreamsAndDatagramsFromManyTasksAtOnce) {
       tasks.push_back(answer_with_hash(pair.viewer.get()));
     }
     for (std::uint8_t sender : {1, 2}) {
-      tasks.push_back(send_datagrams(pair.sharer.get(), sender, datagrams_per_sender, &at_viewer));
-      tasks.push_back(send_datagrams(pair.viewer.get(), sender + 2, datagrams_per_sender, &at_sharer));
+      tasks.push_back(on_own_strand(send_datagrams(pair.sharer.get(), sender, datagrams_per_sender, &at_viewer)));
+      tasks.push_back(on_own_strand(send_datagrams(pair.viewer.get(), sender + 2, datagrams_per_sender, &at_sharer)));
     }
     for (int i = 0; i < 2; ++i) {
-      tasks.push_back(receive_datagrams(pair.sharer.get(), &at_sharer));
-      tasks.push_back(receive_datagrams(pair.viewer.get(), &at_viewer));
+      tasks.push_back(on_own_strand(receive_datagrams(pair.sharer.get(), &at_sharer)));
+      tasks.push_back(on_own_strand(receive_datagrams(pair.viewer.get(), &at_viewer)));
     }
+    tasks.push_back(stop_when_heard(&at_sharer));
+    tasks.push_back(stop_when_heard(&at_viewer));
     co_await all_of(std::move(tasks));
 
     for (auto* log : {&at_sharer, &at_viewer}) {
       EXPECT_EQ(log->malformed, 0);
       for (const auto& entry : log->seen) EXPECT_EQ(log->seen.count(entry), 1u) << "delivered twice";
     }
-    // Senders drop what finds no room for 250 ms, which a loaded machine can make common; some must arrive.
-    EXPECT_GT(at_sharer.seen.size(), 0u);
-    EXPECT_GT(at_viewer.seen.size(), 0u);
     for (const auto& [sender, sequence] : at_sharer.seen) EXPECT_GE(sender, 3) << "a datagram came back to its sender";
     for (const auto& [sender, sequence] : at_viewer.seen) EXPECT_LE(sender, 2) << "a datagram came back to its sender";
   });
@@ -236,7 +277,7 @@ TEST(RelayLinkThreads, DroppingTheLinkWhileItsStreamsAreBusy) {
         tasks.push_back(write_until_refused(stream.get()));
         tasks.push_back(read_until_end(stream.get(), &read));
       }
-    tasks.push_back(datagrams_until_refused(pair.sharer.get(), &dropped));
+    tasks.push_back(on_own_strand(datagrams_until_refused(pair.sharer.get(), &dropped)));
     tasks.push_back(datagrams_until_ended(pair.sharer.get()));
     tasks.push_back(drop_when_busy(&pair.viewer, &read, &dropped));
     // Every task ends: readers see end of stream, writers and the datagram sender are refused.

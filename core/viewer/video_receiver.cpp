@@ -1,54 +1,21 @@
 #include "viewer/video_receiver.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/this_coro.hpp>
-
 #include <chrono>
-#include <optional>
-#include <random>
+#include <variant>
 
 #include "async/task_group.h"
-#include "async/wake.h"
 #include "media/debug_log.h"
+#include "session/running/viewer_video_select.h"
 #include "viewer/refine_tile_decode.h"
 
 namespace varno::viewer {
 namespace {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto repair_period = 10ms;
-// Datagrams read off the link and not yet handled; more are dropped, as a full socket buffer would.
-constexpr std::size_t inbox_capacity = 1024;
-
-struct Inbox {
-  Inbox() : records(inbox_capacity) {}
-  async::Queue<MessageRecord> records;
-  std::optional<SecureError> error;  // why the link ended; set before records is closed
-};
-
-net::awaitable<void> pump_datagrams(SecureConnection connection, std::shared_ptr<Inbox> inbox) {
-  for (;;) {
-    auto record = co_await connection.receive_datagram();
-    if (!record) {
-      inbox->error = std::move(record.error());
-      inbox->records.close();
-      co_return;
-    }
-    (void)inbox->records.try_push(std::move(*record));
-  }
-}
-
-// The pump, then a wait for the receiver's end: the pump's own end leaves the receiver running.
-net::awaitable<void> pump_until_stopped(SecureConnection connection, std::shared_ptr<Inbox> inbox) {
-  co_await pump_datagrams(std::move(connection), std::move(inbox));
-  async::Wake never;
-  auto stopped = never.wait();
-  (void)co_await std::move(stopped);
-}
 
 long long ms_since(Clock::time_point start, Clock::time_point now) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
@@ -56,46 +23,27 @@ long long ms_since(Clock::time_point start, Clock::time_point now) {
 
 class Receiver {
  public:
-  Receiver(VideoReceiverWiring wiring, std::shared_ptr<video::FrameAssembler> assembler, std::shared_ptr<Inbox> inbox)
-      : wiring_(std::move(wiring)),
-        assembler_(std::move(assembler)),
-        inbox_(std::move(inbox)),
-        start_(wiring_.clock->now()),
-        next_tick_(start_) {}
+  Receiver(VideoReceiverWiring wiring, std::shared_ptr<video::FrameAssembler> assembler)
+      : wiring_(std::move(wiring)), assembler_(std::move(assembler)), start_(wiring_.clock->now()) {}
 
   net::awaitable<SecureError> run() {
-    std::minstd_rand order;
+    // The first tick comes at once: a new receiver has no picture to build on and asks for a key frame.
+    session::PeriodicTimer timer{wiring_.clock, repair_period, start_};
     for (;;) {
-      const unsigned first = order() % 3;
-      bool served = false;
-      for (unsigned k = 0; k < 3 && !served; ++k) {
-        switch ((first + k) % 3) {
-          case 0:
-            if (auto record = inbox_->records.try_pop()) {
-              if (auto r = co_await on_datagram(std::move(*record)); !r) co_return std::move(r.error());
-              served = true;
-            } else if (inbox_->records.ended()) {
-              co_return *inbox_->error;
-            }
-            break;
-          case 1:
-            if (auto last = wiring_.idle->try_pop()) {
-              assembler_->note_complete(*last);
-              served = true;
-            }
-            break;
-          case 2:
-            if (now() >= next_tick_) {
-              next_tick_ = now() + repair_period;
-              if (wiring_.keyframe_wanted->take()) assembler_->set_need_keyframe();
-              if (auto r = co_await repair(); !r) co_return std::move(r.error());
-              served = true;
-            }
-            break;
-        }
+      auto selecting = session::viewer_video_select(wiring_.connection, wiring_.idle, timer);
+      auto selected = co_await std::move(selecting);
+      if (auto* record = std::get_if<MessageRecord>(&selected)) {
+        auto handling = on_datagram(std::move(*record));
+        if (auto r = co_await std::move(handling); !r) co_return std::move(r.error());
+      } else if (auto* failure = std::get_if<SecureError>(&selected)) {
+        co_return std::move(*failure);
+      } else if (auto* last = std::get_if<std::uint32_t>(&selected)) {
+        assembler_->note_complete(*last);
+      } else {
+        if (wiring_.keyframe_wanted->take()) assembler_->set_need_keyframe();
+        auto repairing = repair();
+        if (auto r = co_await std::move(repairing); !r) co_return std::move(r.error());
       }
-      if (served) continue;
-      co_await (inbox_->records.ready() || wiring_.idle->ready() || wiring_.clock->sleep_until(next_tick_));
     }
   }
 
@@ -143,9 +91,7 @@ class Receiver {
 
   VideoReceiverWiring wiring_;
   std::shared_ptr<video::FrameAssembler> assembler_;
-  std::shared_ptr<Inbox> inbox_;
   Clock::time_point start_;
-  Clock::time_point next_tick_;
   std::tuple<std::uint32_t, std::uint32_t, std::uint32_t> logged_{0, 0, 0};
 };
 
@@ -173,14 +119,10 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::B
 
 net::awaitable<SecureError> run_video_receiver(VideoReceiverWiring wiring,
                                                std::shared_ptr<video::FrameAssembler> assembler) {
-  auto inbox = std::make_shared<Inbox>();
-  // The pump runs beside the receiver and is stopped with it.
-  auto pump = pump_until_stopped(wiring.connection, inbox);
   debug_log("viewer waiting for video");
-  Receiver receiver(std::move(wiring), std::move(assembler), inbox);
+  Receiver receiver(std::move(wiring), std::move(assembler));
   auto receiving = receiver.run();
-  auto ended = co_await (std::move(receiving) || std::move(pump));
-  co_return std::move(std::get<0>(ended));
+  co_return co_await std::move(receiving);
 }
 
 net::awaitable<std::expected<void, SecureError>> request_video_repair(video::VideoRepair repair,

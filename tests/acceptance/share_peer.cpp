@@ -13,14 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +27,7 @@
 #include "calllayer/core_lib.h"
 #include "calllayer/session_starts.h"
 #include "peer_words.h"
+#include "reply_loop.h"
 
 // The loaded core's runtime threads are still running at exit with dynamic TLS of the library, which
 // LeakSanitizer's tracer cannot walk on this glibc; leaks are not checked in this program.
@@ -42,34 +40,6 @@ using app::CallLayerPanic;
 using app::NoFailure;
 using app::Outcome;
 using F = api::ShareFailure;
-
-// The UI's event loop: the core's replies and the commands from stdin run here, one at a time.
-class Loop {
- public:
-  void post(std::move_only_function<void()> task) {
-    std::lock_guard guard(lock_);
-    tasks_.push_back(std::move(task));
-    changed_.notify_one();
-  }
-  // Runs tasks one at a time until one of them makes `done` hold.
-  void run_until(const std::function<bool()>& done) {
-    while (!done()) {
-      std::move_only_function<void()> task;
-      {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return !tasks_.empty(); });
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::move_only_function<void()>> tasks_;
-};
 
 // Answers go to the test on the stdout the program started with; anything else written to stdout goes to stderr.
 int answers = -1;
@@ -150,7 +120,7 @@ struct VideoExports {
 
 class Peer {
  public:
-  explicit Peer(Loop& loop) : loop_(loop) {}
+  explicit Peer(ReplyLoop& loop) : loop_(loop) {}
 
   void bind_video() {
     void* library = ::dlopen(VARNO_BRIDGE_PATH, RTLD_NOW);
@@ -350,7 +320,7 @@ class Peer {
     std::uint64_t after;
   };
 
-  Loop& loop_;
+  ReplyLoop& loop_;  // the UI's event loop: the core's replies and the commands from stdin run there
   VideoExports video_;
   std::atomic<std::uint64_t> stored_{0};
   std::vector<PictureWanted> pictures_wanted_;
@@ -380,10 +350,10 @@ int main(int argc, char** argv) {
   answers = ::dup(1);
   ::dup2(2, 1);
 
-  Loop loop;
+  varno::test::ReplyLoop loop;
   std::optional<bool> started;
   varno::app::CoreLib::get().init(
-      {VARNO_BRIDGE_PATH, [&loop](std::move_only_function<void()> task) { loop.post(std::move(task)); }, argv[1]},
+      {VARNO_BRIDGE_PATH, loop.poster(), argv[1]},
       [&](std::expected<void, std::string> r) {
         if (!r) std::fprintf(stderr, "the core did not start: %s\n", r.error().c_str());
         started = r.has_value();

@@ -2,6 +2,7 @@
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include <optional>
 #include <random>
 
 namespace varno::session::inline running {
@@ -24,9 +25,16 @@ std::optional<VideoSelected> poll_tick(PeriodicTimer& timer) {
   return VideoSelected(std::in_place_index<3>, VideoTick{at});
 }
 
-VideoSelected from_datagram(std::expected<MessageRecord, SecureError> datagram) {
-  if (!datagram) return VideoSelected(std::in_place_index<1>, std::move(datagram.error()));
-  return VideoSelected(std::in_place_index<0>, std::move(*datagram));
+// The datagram branch of the wait. The record goes to `taken` rather than into the branch's result: the race
+// throws away the result of a branch that ends after the winner, and a datagram taken off the link would be lost
+// with it. A failure of the link is only the result; it stays, and the next read meets it again.
+net::awaitable<std::optional<SecureError>> receive_into(SecureConnection connection,
+                                                        std::optional<MessageRecord>& taken) {
+  auto receiving = connection.receive_datagram();
+  auto datagram = co_await std::move(receiving);
+  if (!datagram) co_return std::move(datagram.error());
+  taken = std::move(*datagram);
+  co_return std::nullopt;
 }
 
 }  // namespace
@@ -43,16 +51,22 @@ net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, s
       if (auto r = poll_tick(timer)) co_return std::move(*r);
       if (auto r = poll_idle(*idle)) co_return std::move(*r);
     }
-    auto datagram = connection.receive_datagram();
+    // The idle and tick branches only wait here and take nothing, so a datagram that came with one of them goes
+    // first, and the idle value or the tick is there for the next select.
+    std::optional<MessageRecord> taken;
+    std::optional<SecureError> failed;
+    auto datagram = receive_into(connection, taken);
     auto tick = timer.clock->sleep_until(timer.next);
     if (idle->ended()) {
       auto first = co_await (std::move(datagram) || std::move(tick));
-      if (first.index() == 0) co_return from_datagram(std::get<0>(std::move(first)));
+      if (first.index() == 0) failed = std::get<0>(std::move(first));
     } else {
       auto idle_came = idle->ready();
       auto first = co_await (std::move(datagram) || std::move(idle_came) || std::move(tick));
-      if (first.index() == 0) co_return from_datagram(std::get<0>(std::move(first)));
+      if (first.index() == 0) failed = std::get<0>(std::move(first));
     }
+    if (taken) co_return VideoSelected(std::in_place_index<0>, std::move(*taken));
+    if (failed) co_return VideoSelected(std::in_place_index<1>, std::move(*failed));
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The wait at the heart of the viewer's video loop: the next sealed datagram of the media link, the next
 // VideoIdle frame number from the control-message dispatch, or the next tick of the loop's timer, whichever
-// comes first; when several are ready, a branch chosen at random is looked at first.
+// comes first; when several are ready, a branch chosen at random is looked at first. A datagram taken off the
+// link is always given: when one comes together with an idle value or a tick, the datagram goes first and the
+// other waits for the next select.
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>

@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "async/wake.h"
 #include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
+#include "protocol-share/secure/testing/paired_sessions.h"
 
 namespace varno::session::inline running {
 namespace {
 
+namespace net = boost::asio;
 using namespace std::chrono_literals;
 using varno::test::ChannelPeers;
 
@@ -72,6 +81,106 @@ TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
 
   s.timer.next = std::chrono::steady_clock::now() + 20ms;
   EXPECT_EQ(s.select().index(), 3u);
+}
+
+// A link that hands each datagram to the read waiting for it as it arrives, and that read gives it even when it
+// was stopped meanwhile: so a QUIC read does that took its datagram on the connection's strand before its
+// cancellation got there. Used on one thread.
+class HandOverLink final : public MediaLink {
+ public:
+  void deliver(Bytes datagram) {
+    if (waiting_.empty()) {
+      queued_.push_back(std::move(datagram));
+      return;
+    }
+    auto read = std::move(waiting_.front());
+    waiting_.pop_front();
+    read->given = std::move(datagram);
+    read->came.notify_one();
+  }
+
+  net::awaitable<IoResult<Bytes>> receive_datagram() override {
+    if (!queued_.empty()) {
+      Bytes datagram = std::move(queued_.front());
+      queued_.pop_front();
+      co_return datagram;
+    }
+    auto read = std::make_shared<Read>();
+    waiting_.push_back(read);
+    auto came = read->came.wait_until([read] { return read->given.has_value(); });
+    (void)co_await std::move(came);
+    if (read->given) co_return std::move(*read->given);
+    std::erase(waiting_, read);
+    co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, "read stopped"});
+  }
+  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
+  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override {
+    co_return std::unexpected(none());
+  }
+  net::awaitable<IoResult<void>> send_datagram(ByteView) override { co_return std::unexpected(none()); }
+  std::size_t max_datagram_size() const override { return 1200; }
+  std::size_t queued_datagram_bytes() const override { return 0; }
+
+ private:
+  struct Read {
+    std::optional<Bytes> given;
+    async::Wake came;
+  };
+
+  static IoError none() { return IoError{IoErrorKind::Other, "this link only receives datagrams"}; }
+
+  std::deque<std::shared_ptr<Read>> waiting_;
+  std::deque<Bytes> queued_;
+};
+
+// A datagram that comes at the very instant of the select's other event: that event wins the race inside the
+// select, while the link has already handed the datagram to the read that the race then stops. The datagram
+// must still come out, and the other event after it.
+TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
+  struct Case {
+    const char* name;
+    bool tick;  // the other event is the tick; otherwise an idle value
+  };
+  for (const Case c : {Case{"tick", true}, Case{"idle value", false}}) {
+    SCOPED_TRACE(c.name);
+    net::io_context io;
+    auto clock = std::make_shared<test::SimClock>(io);
+    auto link = std::make_shared<HandOverLink>();
+    auto sessions = test::paired_sessions("join-select");
+    auto idle = std::make_shared<VideoIdleQueue>();
+    auto record = sessions.sharer->seal_message_record(video_piece_channel, text("piece"));
+    ASSERT_TRUE(record);
+    const auto at = clock->now() + 10ms;
+    PeriodicTimer timer{clock, 10ms, c.tick ? at : at + 1h};
+
+    net::co_spawn(
+        io,
+        [](std::shared_ptr<test::SimClock> clock, async::Clock::time_point at, std::shared_ptr<HandOverLink> link,
+           Bytes record, std::shared_ptr<VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
+          auto until = clock->sleep_until(at);
+          co_await std::move(until);
+          if (!tick) EXPECT_TRUE(idle->try_push(7));
+          link->deliver(std::move(record));
+        }(clock, at, link, *record, idle, c.tick),
+        net::detached);
+    std::vector<VideoSelected> got;
+    net::co_spawn(
+        io,
+        [](SecureConnection viewer, std::shared_ptr<VideoIdleQueue> idle, PeriodicTimer& timer,
+           std::vector<VideoSelected>& got) -> net::awaitable<void> {
+          for (int i = 0; i < 2; ++i) {
+            auto selecting = viewer_video_select(viewer, idle, timer);
+            got.push_back(co_await std::move(selecting));
+          }
+        }(SecureConnection(link, sessions.viewer), idle, timer, got),
+        net::detached);
+    clock->run_for(1s);
+
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got[0].index(), 0u);
+    EXPECT_EQ(std::get<0>(got[0]).payload, text("piece"));
+    EXPECT_EQ(got[1].index(), c.tick ? 3u : 2u);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "async/queue.h"
+
 namespace varno::test {
 namespace {
 
@@ -81,16 +83,17 @@ class MemoryStream : public LinkStream {
 
 }  // namespace
 
-// What each side receives: the streams the other side opened and the datagrams it sent.
+// What each side receives: the streams the other side opened and the datagrams it sent. Datagram reads are
+// stopped often (a video loop races each one with its timer), so datagrams wait in the kit's queue, where a
+// stopped read takes nothing and leaves the queue as it was; a cancelled wait on Boost 1.81's channels can make
+// the channel refuse the next message.
 struct MemoryLinkWire {
   explicit MemoryLinkWire(net::any_io_executor executor)
-      : executor(executor),
-        streams{{{executor, queue_len}, {executor, queue_len}}},
-        datagrams{{{executor, queue_len}, {executor, queue_len}}} {}
+      : executor(executor), streams{{{executor, queue_len}, {executor, queue_len}}} {}
 
   net::any_io_executor executor;
   std::array<concurrent_channel<void(boost::system::error_code, PipePair)>, 2> streams;
-  std::array<concurrent_channel<void(boost::system::error_code, Bytes)>, 2> datagrams;
+  std::array<async::Queue<Bytes>, 2> datagrams{async::Queue<Bytes>(queue_len), async::Queue<Bytes>(queue_len)};
 };
 
 std::pair<std::shared_ptr<MemoryLink>, std::shared_ptr<MemoryLink>> MemoryLink::make_pair(
@@ -127,14 +130,15 @@ net::awaitable<IoResult<void>> MemoryLink::send_datagram(ByteView bytes) {
   if (bytes.size() > max_datagram_size_) {
     co_return std::unexpected(IoError{IoErrorKind::InvalidInput, "datagram is too large"});
   }
-  (void)wire_->datagrams[1 - side_].try_send(boost::system::error_code{}, Bytes(bytes.begin(), bytes.end()));
+  (void)wire_->datagrams[1 - side_].try_push(Bytes(bytes.begin(), bytes.end()));
   co_return IoResult<void>{};
 }
 
 net::awaitable<IoResult<Bytes>> MemoryLink::receive_datagram() {
-  auto [ec, datagram] = co_await wire_->datagrams[side_].async_receive(net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
-  co_return std::move(datagram);
+  auto next = wire_->datagrams[side_].pop();
+  auto datagram = co_await std::move(next);
+  if (!datagram) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, "link closed"});
+  co_return std::move(*datagram);
 }
 
 }  // namespace varno::test
