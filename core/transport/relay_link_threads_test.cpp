@@ -114,7 +114,7 @@ struct DatagramLog {
   async::Wake changed;
 
   template <class Done>
-  net::awaitable<bool> wait_until(Done done) {
+  net::awaitable<void> wait_until(Done done) {
     return changed.wait_until([this, done] {
       std::lock_guard lock(mutex);
       return done(*this);
@@ -161,7 +161,7 @@ net::awaitable<void> receive_datagrams(RelayLink* link, DatagramLog* log) {
 // for a while, which a loaded machine can make common, but not everything.
 net::awaitable<void> stop_when_heard(DatagramLog* log) {
   auto heard = log->wait_until([](const DatagramLog& l) { return l.senders_running == 0 && !l.seen.empty(); });
-  (void)co_await std::move(heard);
+  co_await std::move(heard);
   {
     std::lock_guard lock(log->mutex);
     log->stopped = true;
