@@ -35,6 +35,9 @@ struct OpenedChunks {
   std::vector<share::v1::FileChunk> chunks;
   bool ended = false;
 };
+using OpenedBatches = async::Queue<OpenedChunks>;
+// One result waits while the next job runs: the chunks of one job are handed on while the next batches open.
+constexpr std::size_t opened_batches_capacity = 1;
 
 // Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
 // or failure, after the records before it.
@@ -76,6 +79,29 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
   co_return co_await std::move(job);
 }
 
+// Opens every batch that has come since the last job, one job at a time and in order, and queues the chunks;
+// closes the queue at the end of the batches or at the first refused record or message.
+net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
+                                  std::shared_ptr<OpenedBatches> opened) {
+  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
+  for (;;) {
+    auto popping = batches->pop();
+    auto first = co_await std::move(popping);
+    if (!first) break;
+    std::vector<Bytes> taken;
+    taken.push_back(std::move(*first));
+    for (auto& more : batches->take_all()) taken.push_back(std::move(more));
+    auto opening_batches = open_chunks(std::move(opening), std::move(taken));
+    auto chunks = co_await std::move(opening_batches);
+    opening = std::move(chunks.opening);
+    const bool ended = chunks.ended;
+    auto pushed = opened->push(std::move(chunks));
+    if (!co_await std::move(pushed) || ended) break;
+  }
+  opened->close();
+  batches->close();
+}
+
 }  // namespace
 
 net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
@@ -91,26 +117,22 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   auto channel = co_await std::move(accepting);
   if (!channel) co_return;
   auto [records, opener] = std::move(*channel).into_sealed_reader();
-  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
-  // The stream is read on while a job opens what came before; each job takes every batch that has come by then.
+  // Three steps in a row, each a task with a bounded queue to the next: the stream is read on while a job opens
+  // what came before, and a job opens while the chunks of the one before go to the inbox.
   auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity);
-  async::TaskGroup cutting(co_await net::this_coro::executor);
-  cutting.spawn(cut_records(std::move(records), batches));
+  auto opened = std::make_shared<OpenedBatches>(opened_batches_capacity);
+  async::TaskGroup steps(co_await net::this_coro::executor);
+  steps.spawn(cut_records(std::move(records), batches));
+  steps.spawn(open_batches(std::move(opener), batches, opened));
   for (;;) {
-    auto popping = batches->pop();
-    auto first = co_await std::move(popping);
-    if (!first) co_return;
-    std::vector<Bytes> taken;
-    taken.push_back(std::move(*first));
-    for (auto& more : batches->take_all()) taken.push_back(std::move(more));
-    auto opening_batches = open_chunks(std::move(opening), std::move(taken));
-    auto opened = co_await std::move(opening_batches);
-    opening = std::move(opened.opening);
-    for (auto& chunk : opened.chunks) {
+    auto popping = opened->pop();
+    auto next = co_await std::move(popping);
+    if (!next) co_return;
+    for (auto& chunk : next->chunks) {
       auto pushed = inbox->push(std::move(chunk));
       if (!co_await std::move(pushed)) co_return;
     }
-    if (opened.ended) co_return;
+    if (next->ended) co_return;
   }
 }
 
