@@ -16,6 +16,8 @@ namespace net = boost::asio;
 namespace {
 
 constexpr std::size_t record_head_len = 2;
+// What a stream record adds to its payload: the length, the nonce, the channel byte and sequence, and the tag.
+constexpr std::size_t sealed_stream_record_overhead = record_head_len + record_nonce_len + 1 + 8 + record_tag_len;
 // One read takes up to this much; it holds at least one whole record of the largest length.
 constexpr std::size_t read_ahead_bytes = 0x40000;
 static_assert(read_ahead_bytes >= record_head_len + stream_record_max_len);
@@ -120,6 +122,11 @@ RecordSealer::RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t
     : session_(std::move(session)), held_{{}, sequence, sequence}, channel_(channel) {}
 
 std::expected<void, SecureError> RecordSealer::seal(ByteView payload) {
+  // Room for every record of the payload at once, and at least double the room held: growing by one record at a
+  // time would copy everything held again for each record.
+  const std::size_t records = (payload.size() + stream_record_max_payload - 1) / stream_record_max_payload;
+  const std::size_t needed = held_.bytes.size() + payload.size() + records * sealed_stream_record_overhead;
+  if (needed > held_.bytes.capacity()) held_.bytes.reserve(std::max(needed, 2 * held_.bytes.capacity()));
   for (std::size_t at = 0; at < payload.size(); at += stream_record_max_payload) {
     const ByteView piece = payload.subspan(at, std::min(stream_record_max_payload, payload.size() - at));
     if (auto r = session_->append_stream_record(held_.bytes, channel_, held_.next_sequence, piece); !r) return r;

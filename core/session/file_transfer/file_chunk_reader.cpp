@@ -21,6 +21,8 @@ namespace {
 // Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
 using SealedBatches = async::Queue<Bytes>;
 constexpr std::size_t sealed_batches_capacity = 16;
+// Records up to this many bytes are opened on the task's thread.
+constexpr std::size_t open_at_once_bytes = 32 * 1024;
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
@@ -52,28 +54,37 @@ net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBat
   batches->close();
 }
 
-// Opens the records and cuts the chunks out of them in a blocking job: the decryption of a large transfer then
-// stays off the runtime's threads.
-net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
-  auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
-    OpenedChunks opened;
-    auto& messages = opening->messages;
-    bool refused = false;
-    auto each = [&](Bytes payload) {
-      messages.append(payload);
-      while (!refused) {
-        auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
-        if (!chunk) refused = true;
-        if (!chunk || !*chunk) break;
-        opened.chunks.push_back(std::move(**chunk));
-      }
-    };
-    for (const auto& batch : batches) {
-      if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+// Opens the records and cuts the chunks out of them.
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, const std::vector<Bytes>& batches) {
+  OpenedChunks opened;
+  auto& messages = opening->messages;
+  bool refused = false;
+  auto each = [&](Bytes payload) {
+    messages.append(payload);
+    while (!refused) {
+      auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
+      if (!chunk) refused = true;
+      if (!chunk || !*chunk) break;
+      opened.chunks.push_back(std::move(**chunk));
     }
-    opened.ended = refused;
-    opened.opening = std::move(opening);
-    return opened;
+  };
+  for (const auto& batch : batches) {
+    if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+  }
+  opened.ended = refused;
+  opened.opening = std::move(opening);
+  return opened;
+}
+
+// Opens larger batches in a blocking job, so that the decryption of a large transfer stays off the runtime's
+// threads, and small ones at once: a link that hands over one record at a time would otherwise pay a hand-over
+// to the blocking pool and back for each.
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
+  std::size_t bytes = 0;
+  for (const auto& batch : batches) bytes += batch.size();
+  if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), batches);
+  auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
+    return open_now(std::move(opening), batches);
   };
   auto job = async::run_blocking(std::move(work));
   co_return co_await std::move(job);
