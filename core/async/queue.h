@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -27,6 +28,9 @@ class Queue {
   static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
 
   explicit Queue(std::size_t capacity = unbounded) : capacity_(capacity) {}
+  // `watcher` is notified (notify_one) with every item and at the close as well: one task can then wait for
+  // several queues on that one Wake and look at each with try_pop when it wakes.
+  Queue(std::size_t capacity, std::shared_ptr<Wake> watcher) : capacity_(capacity), watcher_(std::move(watcher)) {}
   Queue(const Queue&) = delete;
   Queue& operator=(const Queue&) = delete;
 
@@ -38,6 +42,7 @@ class Queue {
       items_.push_back(std::move(item));
     }
     items_ready_.notify_one();
+    if (watcher_) watcher_->notify_one();
     return true;
   }
   // Queues the item even past the bound; false only once the queue is closed. For a small item that must follow
@@ -49,6 +54,7 @@ class Queue {
       items_.push_back(std::move(item));
     }
     items_ready_.notify_one();
+    if (watcher_) watcher_->notify_one();
     return true;
   }
   [[nodiscard]] bool try_push(const T& item)
@@ -119,6 +125,7 @@ class Queue {
     }
     items_ready_.notify_all();
     room_.notify_all();
+    if (watcher_) watcher_->notify_one();
   }
 
   [[nodiscard]] bool closed() {
@@ -149,6 +156,7 @@ class Queue {
   const std::size_t capacity_;
   Wake items_ready_;
   Wake room_;
+  const std::shared_ptr<Wake> watcher_;
 };
 
 }  // namespace varno::async

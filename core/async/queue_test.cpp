@@ -151,6 +151,45 @@ TEST(Queue, ManyPushersAndTakersOnAPoolHandOverEveryItemOnce) {
   EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size()) << "an item was taken twice";
 }
 
+TEST(Queue, AWatcherHearsEveryItemAndTheCloseOfEachQueueThatNotifiesIt) {
+  net::io_context io;
+  auto watcher = std::make_shared<Wake>();
+  Queue<int> numbers(Queue<int>::unbounded, watcher);
+  Queue<std::string> words(1, watcher);
+  auto taken = net::co_spawn(
+      io,
+      [&]() -> net::awaitable<std::vector<std::string>> {
+        std::vector<std::string> all;
+        for (;;) {
+          const auto seen = watcher->changes();
+          if (auto number = numbers.try_pop()) {
+            all.push_back(std::to_string(*number));
+          } else if (auto word = words.try_pop()) {
+            all.push_back(*word);
+          } else if (numbers.ended() && words.ended()) {
+            co_return all;
+          } else {
+            auto woken = watcher->wait_since(seen);
+            (void)co_await std::move(woken);
+          }
+        }
+      },
+      net::use_future);
+  settle(io);
+  ASSERT_TRUE(numbers.try_push(1));
+  settle(io);
+  ASSERT_TRUE(words.push_past_bound("a"));
+  settle(io);
+  ASSERT_TRUE(words.try_push("b"));
+  numbers.close();
+  settle(io);
+  EXPECT_EQ(taken.wait_for(0s), std::future_status::timeout) << "one queue is still open";
+  words.close();
+  settle(io);
+  ASSERT_EQ(taken.wait_for(0s), std::future_status::ready) << "the last close was not heard";
+  EXPECT_EQ(taken.get(), (std::vector<std::string>{"1", "a", "b"}));
+}
+
 TEST(QueueEnds, DroppingEitherEndTellsTheOtherSide) {
   struct Case {
     const char* name;

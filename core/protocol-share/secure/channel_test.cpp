@@ -343,14 +343,20 @@ TEST(RecordWriter, RecordsSealedAheadAndDroppedLeaveTheNumberingWhereItWas) {
   SealedRecords two = after.take();
   EXPECT_EQ(one.next_sequence - one.first_sequence, 2u);
   EXPECT_EQ(two.first_sequence, one.next_sequence);
-  ASSERT_TRUE(p.run(writer.write_sealed(std::move(one))).has_value());
+  auto spent = p.run(writer.write_sealed(std::move(one)));
+  ASSERT_TRUE(spent.has_value());
   ASSERT_TRUE(p.run(writer.write_sealed(std::move(two))).has_value());
+  // The buffer of a batch written takes a later batch; what it held does not go out again.
+  RecordSealer reused = writer.sealer(std::move(*spent));
+  ASSERT_TRUE(reused.seal(bytes_of("fourth")).has_value());
+  ASSERT_TRUE(p.run(writer.write_sealed(reused.take())).has_value());
   ASSERT_TRUE(p.run(writer.write(bytes_of("last"))).has_value());
 
   EXPECT_EQ(p.run(reader.read()), bytes_of("first"));
   EXPECT_EQ(p.run(reader.read()), Bytes(16383, 's'));
   EXPECT_EQ(p.run(reader.read()), Bytes(20'000 - 16383, 's'));
   EXPECT_EQ(p.run(reader.read()), bytes_of("third"));
+  EXPECT_EQ(p.run(reader.read()), bytes_of("fourth"));
   EXPECT_EQ(p.run(reader.read()), bytes_of("last"));
 }
 

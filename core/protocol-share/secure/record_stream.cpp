@@ -16,6 +16,8 @@ namespace net = boost::asio;
 namespace {
 
 constexpr std::size_t record_head_len = 2;
+// What a stream record adds to its payload: the length, the nonce, the channel byte and sequence, and the tag.
+constexpr std::size_t sealed_stream_record_overhead = record_head_len + record_nonce_len + 1 + 8 + record_tag_len;
 // One read takes up to this much; it holds at least one whole record of the largest length.
 constexpr std::size_t read_ahead_bytes = 0x40000;
 static_assert(read_ahead_bytes >= record_head_len + stream_record_max_len);
@@ -116,10 +118,18 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordReader::read() {
   }
 }
 
-RecordSealer::RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel)
-    : session_(std::move(session)), held_{{}, sequence, sequence}, channel_(channel) {}
+RecordSealer::RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel,
+                           Bytes room)
+    : session_(std::move(session)), held_{std::move(room), sequence, sequence}, channel_(channel) {
+  held_.bytes.clear();
+}
 
 std::expected<void, SecureError> RecordSealer::seal(ByteView payload) {
+  // Room for every record of the payload at once, and at least double the room held: growing by one record at a
+  // time would copy everything held again for each record.
+  const std::size_t records = (payload.size() + stream_record_max_payload - 1) / stream_record_max_payload;
+  const std::size_t needed = held_.bytes.size() + payload.size() + records * sealed_stream_record_overhead;
+  if (needed > held_.bytes.capacity()) held_.bytes.reserve(std::max(needed, 2 * held_.bytes.capacity()));
   for (std::size_t at = 0; at < payload.size(); at += stream_record_max_payload) {
     const ByteView piece = payload.subspan(at, std::min(stream_record_max_payload, payload.size() - at));
     if (auto r = session_->append_stream_record(held_.bytes, channel_, held_.next_sequence, piece); !r) return r;
@@ -141,20 +151,21 @@ net::awaitable<std::expected<void, SecureError>> RecordWriter::write(Bytes paylo
   RecordSealer records = sealer();
   const auto sealed = records.seal(payload);
   auto written = put(records.take());
-  if (auto r = co_await std::move(written); !r) co_return r;
+  if (auto r = co_await std::move(written); !r) co_return std::unexpected(std::move(r.error()));
   if (!sealed) co_return sealed;
   if (auto r = co_await stream_->flush(); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
   co_return std::expected<void, SecureError>{};
 }
 
-net::awaitable<std::expected<void, SecureError>> RecordWriter::write_sealed(SealedRecords records) {
+net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::write_sealed(SealedRecords records) {
   auto written = put(std::move(records));
-  if (auto r = co_await std::move(written); !r) co_return r;
+  auto spent = co_await std::move(written);
+  if (!spent) co_return spent;
   if (auto r = co_await stream_->flush(); !r) co_return std::unexpected(SecureError::io(std::move(r.error())));
-  co_return std::expected<void, SecureError>{};
+  co_return spent;
 }
 
-net::awaitable<std::expected<void, SecureError>> RecordWriter::put(SealedRecords records) {
+net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::put(SealedRecords records) {
   if (records.first_sequence != write_sequence_) {
     std::fprintf(stderr, "varno: sealed records start at %llu, the writer is at %llu\n",
                  static_cast<unsigned long long>(records.first_sequence),
@@ -163,11 +174,12 @@ net::awaitable<std::expected<void, SecureError>> RecordWriter::put(SealedRecords
   }
   write_sequence_ = records.next_sequence;
   // All the records go out in one write: each write of a link stream costs a send of its own.
-  if (records.bytes.empty()) co_return std::expected<void, SecureError>{};
-  if (auto r = co_await stream_->write_all(records.bytes); !r) {
-    co_return std::unexpected(SecureError::io(std::move(r.error())));
+  if (!records.bytes.empty()) {
+    if (auto r = co_await stream_->write_all(records.bytes); !r) {
+      co_return std::unexpected(SecureError::io(std::move(r.error())));
+    }
   }
-  co_return std::expected<void, SecureError>{};
+  co_return std::move(records.bytes);
 }
 
 }  // namespace varno

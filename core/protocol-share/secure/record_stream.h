@@ -121,7 +121,9 @@ struct SealedRecords {
 // Seals the records of one channel from a sequence on and keeps them until they are taken.
 class RecordSealer {
  public:
-  RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel);
+  // The records go into `room` first, emptied: a sender that seals batch after batch hands back the buffer of a
+  // batch written, rather than asking the allocator for fresh memory each time.
+  RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel, Bytes room = {});
 
   // Cuts the payload into records of at most 16,383 bytes and seals them after those held. An empty payload
   // seals nothing. On a failed seal the records before it stay held.
@@ -146,21 +148,24 @@ class RecordWriter {
   [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> write(Bytes payload);
 
   // A sealer whose records follow those that this writer has written.
-  [[nodiscard]] RecordSealer sealer() const { return RecordSealer(session_, write_sequence_, channel_); }
+  [[nodiscard]] RecordSealer sealer(Bytes room = {}) const {
+    return RecordSealer(session_, write_sequence_, channel_, std::move(room));
+  }
   // A sealer whose records follow `records`, sealed for this writer and not written yet.
-  [[nodiscard]] RecordSealer sealer_after(const SealedRecords& records) const {
-    return RecordSealer(session_, records.next_sequence, channel_);
+  [[nodiscard]] RecordSealer sealer_after(const SealedRecords& records, Bytes room = {}) const {
+    return RecordSealer(session_, records.next_sequence, channel_, std::move(room));
   }
   // Writes records that such a sealer made, in one write, and flushes; they must follow those written so far
   // (a gap in the numbering is a fault of the caller and ends the process). Records sealed and never written
-  // leave no trace: the next sealer starts where the writer is.
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> write_sealed(SealedRecords records);
+  // leave no trace: the next sealer starts where the writer is. Gives back the records' buffer, for the room of
+  // a later sealer.
+  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> write_sealed(SealedRecords records);
 
   std::uint8_t channel() const noexcept { return channel_; }
 
  private:
-  // Writes the records without a flush.
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> put(SealedRecords records);
+  // Writes the records without a flush and gives back their buffer.
+  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> put(SealedRecords records);
 
   std::shared_ptr<SharedStream> stream_;
   std::shared_ptr<SecureSession> session_;

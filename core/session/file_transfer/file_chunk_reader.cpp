@@ -21,6 +21,8 @@ namespace {
 // Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
 using SealedBatches = async::Queue<Bytes>;
 constexpr std::size_t sealed_batches_capacity = 16;
+// Records up to this many bytes are opened on the task's thread.
+constexpr std::size_t open_at_once_bytes = 32 * 1024;
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
@@ -35,6 +37,9 @@ struct OpenedChunks {
   std::vector<share::v1::FileChunk> chunks;
   bool ended = false;
 };
+using OpenedBatches = async::Queue<OpenedChunks>;
+// One result waits while the next job runs: the chunks of one job are handed on while the next batches open.
+constexpr std::size_t opened_batches_capacity = 1;
 
 // Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
 // or failure, after the records before it.
@@ -49,31 +54,63 @@ net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBat
   batches->close();
 }
 
-// Opens the records and cuts the chunks out of them in a blocking job: the decryption of a large transfer then
-// stays off the runtime's threads.
-net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
-  auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
-    OpenedChunks opened;
-    auto& messages = opening->messages;
-    bool refused = false;
-    auto each = [&](Bytes payload) {
-      messages.append(payload);
-      while (!refused) {
-        auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
-        if (!chunk) refused = true;
-        if (!chunk || !*chunk) break;
-        opened.chunks.push_back(std::move(**chunk));
-      }
-    };
-    for (const auto& batch : batches) {
-      if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+// Opens the records and cuts the chunks out of them.
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, const std::vector<Bytes>& batches) {
+  OpenedChunks opened;
+  auto& messages = opening->messages;
+  bool refused = false;
+  auto each = [&](Bytes payload) {
+    messages.append(payload);
+    while (!refused) {
+      auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
+      if (!chunk) refused = true;
+      if (!chunk || !*chunk) break;
+      opened.chunks.push_back(std::move(**chunk));
     }
-    opened.ended = refused;
-    opened.opening = std::move(opening);
-    return opened;
+  };
+  for (const auto& batch : batches) {
+    if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+  }
+  opened.ended = refused;
+  opened.opening = std::move(opening);
+  return opened;
+}
+
+// Opens larger batches in a blocking job, so that the decryption of a large transfer stays off the runtime's
+// threads, and small ones at once: a link that hands over one record at a time would otherwise pay a hand-over
+// to the blocking pool and back for each.
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
+  std::size_t bytes = 0;
+  for (const auto& batch : batches) bytes += batch.size();
+  if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), batches);
+  auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
+    return open_now(std::move(opening), batches);
   };
   auto job = async::run_blocking(std::move(work));
   co_return co_await std::move(job);
+}
+
+// Opens every batch that has come since the last job, one job at a time and in order, and queues the chunks;
+// closes the queue at the end of the batches or at the first refused record or message.
+net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
+                                  std::shared_ptr<OpenedBatches> opened) {
+  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
+  for (;;) {
+    auto popping = batches->pop();
+    auto first = co_await std::move(popping);
+    if (!first) break;
+    std::vector<Bytes> taken;
+    taken.push_back(std::move(*first));
+    for (auto& more : batches->take_all()) taken.push_back(std::move(more));
+    auto opening_batches = open_chunks(std::move(opening), std::move(taken));
+    auto chunks = co_await std::move(opening_batches);
+    opening = std::move(chunks.opening);
+    const bool ended = chunks.ended;
+    auto pushed = opened->push(std::move(chunks));
+    if (!co_await std::move(pushed) || ended) break;
+  }
+  opened->close();
+  batches->close();
 }
 
 }  // namespace
@@ -91,26 +128,22 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   auto channel = co_await std::move(accepting);
   if (!channel) co_return;
   auto [records, opener] = std::move(*channel).into_sealed_reader();
-  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
-  // The stream is read on while a job opens what came before; each job takes every batch that has come by then.
+  // Three steps in a row, each a task with a bounded queue to the next: the stream is read on while a job opens
+  // what came before, and a job opens while the chunks of the one before go to the inbox.
   auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity);
-  async::TaskGroup cutting(co_await net::this_coro::executor);
-  cutting.spawn(cut_records(std::move(records), batches));
+  auto opened = std::make_shared<OpenedBatches>(opened_batches_capacity);
+  async::TaskGroup steps(co_await net::this_coro::executor);
+  steps.spawn(cut_records(std::move(records), batches));
+  steps.spawn(open_batches(std::move(opener), batches, opened));
   for (;;) {
-    auto popping = batches->pop();
-    auto first = co_await std::move(popping);
-    if (!first) co_return;
-    std::vector<Bytes> taken;
-    taken.push_back(std::move(*first));
-    for (auto& more : batches->take_all()) taken.push_back(std::move(more));
-    auto opening_batches = open_chunks(std::move(opening), std::move(taken));
-    auto opened = co_await std::move(opening_batches);
-    opening = std::move(opened.opening);
-    for (auto& chunk : opened.chunks) {
+    auto popping = opened->pop();
+    auto next = co_await std::move(popping);
+    if (!next) co_return;
+    for (auto& chunk : next->chunks) {
       auto pushed = inbox->push(std::move(chunk));
       if (!co_await std::move(pushed)) co_return;
     }
-    if (opened.ended) co_return;
+    if (next->ended) co_return;
   }
 }
 

@@ -15,10 +15,11 @@ namespace varno::session::inline file_transfer {
 using files::OutgoingFile;
 using files::ReceiveTarget;
 
-// Why an offer is declined; the index goes to the UI, the index plus 1 to the peer.
-enum class FileDeclineReason : std::uint8_t { declined, no_space, too_large, not_allowed, busy };
-// Why an offer ended before its end.
-enum class FileStopReason : std::uint8_t { cancelled_here, cancelled_there, failed };
+// Why an offer is declined. The number crosses the call layer as it is and goes to the peer plus 1: never
+// renumber.
+enum class FileDeclineReason : std::uint8_t { declined = 0, no_space = 1, too_large = 2, not_allowed = 3, busy = 4 };
+// Why an offer ended before its end. The number crosses the call layer as it is: never renumber.
+enum class FileStopReason : std::uint8_t { cancelled_here = 0, cancelled_there = 1, failed = 2 };
 // Why a send request put no offer out: this side's earlier offer is still outstanding, or the offer could not
 // reach the peer (also when the file task has ended).
 enum class FileSendRefusal : std::uint8_t { Busy, Ended };

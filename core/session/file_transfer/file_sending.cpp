@@ -61,8 +61,10 @@ net::awaitable<SealedPieces> read_and_seal(int fd, std::uint32_t offer, std::uin
 
 // Sends every file; false at the first failure, true when done or stopped by the cancel flag. While one batch
 // of pieces goes out, the next is read and sealed, one job at a time and in file order; a batch still in hand
-// when the transfer stops is dropped unwritten, and the writer's numbering stays where it was.
+// when the transfer stops is dropped unwritten, and the writer's numbering stays where it was. The buffer of a
+// batch written takes the batch after next: two buffers serve the whole transfer.
 net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
+  Bytes spare;
   std::uint64_t total = 0;
   for (const auto& file : job.files) total += file.size;
   std::uint64_t done = 0;
@@ -86,17 +88,18 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
       }
       if (!ahead) {
         const std::uint64_t n = std::min(unread, bytes_per_read_job);
-        auto reading = read_and_seal(fd, job.offer_id, index, n, writer.sealer());
+        auto reading = read_and_seal(fd, job.offer_id, index, n, writer.sealer(std::move(spare)));
         ahead = co_await std::move(reading);
         unread -= n;
       }
       SealedPieces pieces = std::move(*ahead);
       ahead.reset();
       if (!pieces.ok) co_return false;
-      std::expected<void, SecureError> sent;
+      std::expected<Bytes, SecureError> sent;
       if (unread > 0) {
         const std::uint64_t n = std::min(unread, bytes_per_read_job);
-        auto reading = read_and_seal(fd, job.offer_id, index, n, writer.sealer_after(pieces.records));
+        auto reading =
+            read_and_seal(fd, job.offer_id, index, n, writer.sealer_after(pieces.records, std::move(spare)));
         auto writing = writer.write_sealed(std::move(pieces.records));
         auto both = std::move(reading) && std::move(writing);
         auto [next, written] = co_await std::move(both);
@@ -108,6 +111,7 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
         sent = co_await std::move(writing);
       }
       if (!sent) co_return false;
+      spare = std::move(*sent);
       remaining -= pieces.bytes;
       done += pieces.bytes;
       if (const auto now = std::chrono::steady_clock::now(); now - last_progress >= progress_interval) {

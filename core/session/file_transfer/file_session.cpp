@@ -37,13 +37,15 @@ FileSession::FileSession(FileCommandSender commands, std::shared_ptr<FileEvents>
 FileSession FileSession::start(net::any_io_executor executor, bool files_allowed, bool peer_supports_files,
                                std::uint64_t size_limit, FileSessionWiring wiring) {
   auto group = std::make_shared<async::TaskGroup>(executor);
-  auto commands = std::make_shared<FileCommandQueue>();
-  auto control = std::make_shared<FileControlQueue>();
+  // The file task waits for all its queues on this one wake.
+  auto inputs = std::make_shared<async::Wake>();
+  auto commands = std::make_shared<FileCommandQueue>(FileCommandQueue::unbounded, inputs);
+  auto control = std::make_shared<FileControlQueue>(FileControlQueue::unbounded, inputs);
   auto events = std::make_shared<FileEvents>();
   const bool open = files_allowed && peer_supports_files;
   std::shared_ptr<FileChunkInbox> chunks;
   if (open) {
-    chunks = std::make_shared<FileChunkInbox>(chunk_inbox_capacity);
+    chunks = std::make_shared<FileChunkInbox>(chunk_inbox_capacity, inputs);
     group->spawn(read_file_chunks(std::move(wiring.channels), chunks));
   }
   group->spawn(run_file_task(FileTaskSetup{.size_limit = size_limit,
@@ -54,7 +56,8 @@ FileSession FileSession::start(net::any_io_executor executor, bool files_allowed
                                            .commands = commands,
                                            .peer_messages = control,
                                            .chunks = std::move(chunks),
-                                           .reports = std::make_shared<SendReports>(),
+                                           .reports = std::make_shared<SendReports>(SendReports::unbounded, inputs),
+                                           .inputs = inputs,
                                            .events = events,
                                            .group = group}));
   FileCommandSender sender(std::make_shared<FileCommandSender::Shared>(std::move(commands), std::move(group)));

@@ -1,4 +1,3 @@
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 namespace varno::session::inline file_transfer {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 
 namespace {
@@ -29,7 +27,7 @@ constexpr std::size_t remembered_stops = 16;
 constexpr auto progress_interval = 200ms;
 // Received bytes of a file are written in batches of about this size, one blocking job each, and at the file's
 // end: every job costs a hand-over to the blocking pool and back.
-constexpr std::uint64_t write_batch_bytes = 256 * 1024;
+constexpr std::uint64_t write_batch_bytes = 1024 * 1024;
 
 struct ChunksEnded {};
 using Input = std::variant<FileCommand, share::v1::ControlMessage, share::v1::FileChunk, ChunksEnded, SendReport>;
@@ -118,8 +116,10 @@ class FileTask {
 
  private:
   // The next input of any queue; none once the command or control queue has ended or the task was stopped.
+  // Every queue notifies the one wake, so the changes counted before the look cover whatever comes after it.
   net::awaitable<std::optional<Input>> next_input() {
     for (;;) {
+      const auto seen = s_.inputs->changes();
       if (auto command = s_.commands->try_pop()) co_return Input(std::move(*command));
       if (auto message = s_.peer_messages->try_pop()) co_return Input(std::move(*message));
       if (chunks_open()) {
@@ -128,18 +128,8 @@ class FileTask {
       }
       if (auto report = s_.reports->try_pop()) co_return Input(*report);
       if (s_.commands->ended() || s_.peer_messages->ended()) co_return std::nullopt;
-      auto command = s_.commands->ready();
-      auto message = s_.peer_messages->ready();
-      auto report = s_.reports->ready();
-      auto asked = std::move(command) || std::move(message);
-      auto reported = std::move(asked) || std::move(report);
-      if (chunks_open()) {
-        auto chunk = s_.chunks->ready();
-        auto any = std::move(reported) || std::move(chunk);
-        (void)co_await std::move(any);
-      } else {
-        (void)co_await std::move(reported);
-      }
+      auto came = s_.inputs->wait_since(seen);
+      (void)co_await std::move(came);
       auto state = co_await net::this_coro::cancellation_state;
       if (state.cancelled() != net::cancellation_type::none) co_return std::nullopt;
     }

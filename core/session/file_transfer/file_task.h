@@ -103,6 +103,8 @@ struct FileTaskSetup {
   // None when file transfer is not open.
   std::shared_ptr<FileChunkInbox> chunks;
   std::shared_ptr<SendReports> reports;
+  // Notified by the command, control, chunk and report queues with every item and at their close.
+  std::shared_ptr<async::Wake> inputs;
   std::shared_ptr<FileEvents> events;
   // Where sending tasks start; the file task does not keep the group alive.
   std::weak_ptr<async::TaskGroup> group;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +153,35 @@ TEST(FileTransfer, OffersAreCheckedBeforeTheUserSeesThem) {
   EXPECT_EQ(declined.offer_id, waiting.offer_id);
   EXPECT_EQ(declined.decline_reason, FileDeclineReason::no_space);
   EXPECT_TRUE(pair.send(pair.viewer, {ten}).has_value());
+}
+
+// The peer's reason is read by its number on the wire: the reason's own number plus 1, anything else a plain
+// decline.
+TEST(FileTransfer, ThePeersDeclineIsReadByItsNumberOnTheWire) {
+  struct Case {
+    std::int32_t wire;
+    FileDeclineReason reason;
+  };
+  for (const auto c : std::to_array<Case>({{0, FileDeclineReason::declined},
+                                           {1, FileDeclineReason::declined},
+                                           {2, FileDeclineReason::no_space},
+                                           {3, FileDeclineReason::too_large},
+                                           {4, FileDeclineReason::not_allowed},
+                                           {5, FileDeclineReason::busy},
+                                           {9, FileDeclineReason::declined}})) {
+    SCOPED_TRACE(c.wire);
+    FilePair pair;
+    TempFolder out;
+    const auto id = pair.send(pair.viewer, {out.put("x", "x")});
+    ASSERT_TRUE(id.has_value());
+    (void)pair.next_event_of(pair.sharer, Kind::offered);
+    share::v1::ControlMessage answer;
+    answer.mutable_file_answer()->set_offer_id(*id);
+    answer.mutable_file_answer()->set_accepted(false);
+    answer.mutable_file_answer()->set_reason(c.wire);
+    ASSERT_TRUE(pair.viewer.files->control_queue()->try_push(std::move(answer)));
+    EXPECT_EQ(pair.next_event_of(pair.viewer, Kind::declined).decline_reason, c.reason);
+  }
 }
 
 TEST(FileTransfer, FileTransferNotOpenDeclinesEveryOffer) {
