@@ -115,7 +115,7 @@ class FileTask {
   }
 
  private:
-  // The next input of any queue; none once the command or control queue has ended or the task was stopped.
+  // The next input of any queue; none once the command or control queue has ended.
   // Every queue notifies the one wake, so the changes counted before the look cover whatever comes after it.
   net::awaitable<std::optional<Input>> next_input() {
     for (;;) {
@@ -129,9 +129,7 @@ class FileTask {
       if (auto report = s_.reports->try_pop()) co_return Input(*report);
       if (s_.commands->ended() || s_.peer_messages->ended()) co_return std::nullopt;
       auto came = s_.inputs->wait_since(seen);
-      (void)co_await std::move(came);
-      auto state = co_await net::this_coro::cancellation_state;
-      if (state.cancelled() != net::cancellation_type::none) co_return std::nullopt;
+      co_await std::move(came);
     }
   }
 
