@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <chrono>
 #include <deque>
@@ -108,10 +109,13 @@ class HandOverLink final : public MediaLink {
     auto read = std::make_shared<Read>();
     waiting_.push_back(read);
     auto came = read->came.wait_until([read] { return read->given.has_value(); });
-    (void)co_await std::move(came);
-    if (read->given) co_return std::move(*read->given);
-    std::erase(waiting_, read);
-    co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, "read stopped"});
+    try {
+      co_await std::move(came);
+    } catch (const boost::system::system_error&) {
+      std::erase(waiting_, read);
+      if (!read->given) throw;
+    }
+    co_return std::move(*read->given);
   }
   net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
   net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override {
