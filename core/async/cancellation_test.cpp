@@ -28,6 +28,7 @@
 #include "async/task_group.h"
 #include "async/testing/run.h"
 #include "async/testing/sim_clock.h"
+#include "async/testing/until_stopped.h"
 #include "async/wake.h"
 
 namespace varno::async {
@@ -49,14 +50,8 @@ net::awaitable<void> wait_forever() {
 }
 
 Attempt<int> attempt_forever(std::shared_ptr<int> stopped) {
-  Wake never;
-  auto woken = never.wait();
-  try {
-    co_await std::move(woken);
-  } catch (const boost::system::system_error&) {
-    ++*stopped;
-    throw;
-  }
+  auto waiting = test::wait_until_stopped(std::move(stopped));
+  co_await std::move(waiting);
   co_return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "async/testing/run.h"
+#include "async/testing/until_stopped.h"
 #include "async/wake.h"
 
 namespace varno::async {
@@ -34,14 +35,8 @@ struct Plan {
 
 Attempt<int> attempt(Plan plan, std::shared_ptr<int> stopped) {
   if (plan.turns < 0) {
-    Wake never;
-    auto woken = never.wait();
-    try {
-      co_await std::move(woken);
-    } catch (const boost::system::system_error&) {
-      ++*stopped;
-      throw;
-    }
+    auto waiting = test::wait_until_stopped(std::move(stopped));
+    co_await std::move(waiting);
     co_return std::nullopt;
   }
   for (int i = 0; i < plan.turns; ++i) co_await net::post(co_await net::this_coro::executor, net::use_awaitable);

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "async/blocking.h"
+#include "async/testing/until_stopped.h"
 #include "async/wake.h"
 
 namespace varno::async {
@@ -25,23 +26,11 @@ namespace {
 namespace net = boost::asio;
 using namespace std::chrono_literals;
 
-// Waits until cancelled, then counts itself out.
-net::awaitable<void> wait_for_stop(std::shared_ptr<std::atomic<int>> stopped) {
-  Wake never;
-  auto woken = never.wait();
-  try {
-    co_await std::move(woken);
-  } catch (const boost::system::system_error&) {
-    ++*stopped;
-    throw;
-  }
-}
-
 TEST(TaskGroup, StopCancelsEveryTaskAndTheWaitEndsWhenTheyHaveEnded) {
   net::io_context io;
   auto stopped = std::make_shared<std::atomic<int>>(0);
   TaskGroup group(io.get_executor());
-  for (int i = 0; i < 3; ++i) group.spawn(wait_for_stop(stopped));
+  for (int i = 0; i < 3; ++i) group.spawn(test::wait_until_stopped(stopped));
   io.poll();
   EXPECT_EQ(group.running(), 3u);
   auto ended = net::co_spawn(io, group.stop_and_wait(1h), net::use_future);
@@ -51,7 +40,7 @@ TEST(TaskGroup, StopCancelsEveryTaskAndTheWaitEndsWhenTheyHaveEnded) {
   EXPECT_EQ(stopped->load(), 3);
   EXPECT_EQ(group.running(), 0u);
   // A stopped group starts nothing more.
-  group.spawn(wait_for_stop(stopped));
+  group.spawn(test::wait_until_stopped(stopped));
   io.restart();
   io.poll();
   EXPECT_EQ(group.running(), 0u);
@@ -62,7 +51,7 @@ TEST(TaskGroup, DroppingTheGroupStopsItsTasks) {
   auto stopped = std::make_shared<std::atomic<int>>(0);
   {
     TaskGroup group(io.get_executor());
-    group.spawn(wait_for_stop(stopped));
+    group.spawn(test::wait_until_stopped(stopped));
     io.poll();
   }
   io.restart();
