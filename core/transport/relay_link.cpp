@@ -21,6 +21,7 @@
 
 #include "async/clock.h"
 #include "async/queue.h"
+#include "async/then_always.h"
 #include "transport/inbound_budget.h"
 #include "transport/relay_frame.h"
 #include "transport/relay_stream.h"
@@ -225,19 +226,14 @@ net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& share
 }
 
 // The tasks end through their own code paths also when aborted (cancellation shows as failed socket operations
-// and as a kit wait's operation_aborted, which they catch to clean up and pass on), so that their clean-up never
-// runs from a coroutine frame that the runtime destroys at shutdown.
+// and as a kit wait's operation_aborted, which then_always catches to clean up and pass on), so that their
+// clean-up never runs from a coroutine frame that the runtime destroys at shutdown.
 net::awaitable<void> reader_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayLinkShared> shared,
                                  std::shared_ptr<async::Queue<Bytes>> datagrams) {
   co_await net::this_coro::throw_if_cancelled(false);
   auto reading = read_frames(*socket, *shared, *datagrams);
-  try {
-    co_await std::move(reading);
-  } catch (...) {
-    end_of_link(*shared, *datagrams);
-    throw;
-  }
-  end_of_link(*shared, *datagrams);
+  auto ending = async::then_always(std::move(reading), [&]() noexcept { end_of_link(*shared, *datagrams); });
+  co_await std::move(ending);
 }
 
 bool is_datagram(const Bytes& frame) {
@@ -273,13 +269,9 @@ net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::s
                                  std::shared_ptr<std::atomic<std::size_t>> queued_datagram_bytes) {
   co_await net::this_coro::throw_if_cancelled(false);
   auto writing = write_frames(socket, outgoing, queued_datagram_bytes);
-  try {
-    co_await std::move(writing);
-  } catch (...) {
-    stop_writing(*outgoing, *queued_datagram_bytes);
-    throw;
-  }
-  stop_writing(*outgoing, *queued_datagram_bytes);
+  auto stopping =
+      async::then_always(std::move(writing), [&]() noexcept { stop_writing(*outgoing, *queued_datagram_bytes); });
+  co_await std::move(stopping);
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.

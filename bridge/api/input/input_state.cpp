@@ -1,5 +1,6 @@
 #include "api/input/input_state.h"
 
+#include "async/then_always.h"
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/input_checks.h"
 #include "protocol-share/secure/channel.h"
@@ -12,21 +13,19 @@ namespace v1 = share::v1;
 
 namespace {
 
+net::awaitable<void> write_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, RecordWriter channel) {
+  for (;;) {
+    auto next = queue->pop();
+    auto message = co_await std::move(next);
+    if (!message) break;
+    auto writing = channel.write(share::encode_length_delimited(*message));
+    if (!co_await std::move(writing)) break;
+  }
+}
+
 net::awaitable<void> send_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, RecordWriter channel) {
   // Whatever is queued later is dropped, as when no sender runs: also once the sender is cancelled.
-  try {
-    for (;;) {
-      auto next = queue->pop();
-      auto message = co_await std::move(next);
-      if (!message) break;
-      auto writing = channel.write(share::encode_length_delimited(*message));
-      if (!co_await std::move(writing)) break;
-    }
-  } catch (...) {
-    queue->close();
-    throw;
-  }
-  queue->close();
+  return async::then_always(write_queued(queue, std::move(channel)), [queue]() noexcept { queue->close(); });
 }
 
 v1::InputMessage mouse(std::int32_t action, std::int32_t button, float x, float y) {

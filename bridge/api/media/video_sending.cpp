@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "async/then_always.h"
 #include "media/debug_log.h"
 
 namespace varno::media_api {
@@ -23,25 +24,24 @@ net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<
   }
 }
 
+net::awaitable<void> send_and_pass_on(VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
+                                      std::shared_ptr<async::Wake> capture_gave_up) {
+  auto sending = run_video_sender(std::move(wiring));
+  auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));
+  auto either = std::move(sending) || std::move(passing);
+  auto first = co_await std::move(either);
+  if (auto* outcome = std::get_if<0>(&first)) {
+    debug_log("video sender ended: " + (*outcome ? std::string("Ok(())") : "Err(" + outcome->error().debug() + ")"));
+  }
+}
+
 }  // namespace
 
 net::awaitable<void> send_video(VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
                                 std::shared_ptr<async::Wake> capture_gave_up, std::shared_ptr<async::Wake> ended) {
-  auto sending = run_video_sender(std::move(wiring));
-  auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));
-  auto either = std::move(sending) || std::move(passing);
+  auto sending = send_and_pass_on(std::move(wiring), std::move(gave_up), std::move(capture_gave_up));
   // The end is told also when this task is cancelled.
-  try {
-    auto first = co_await std::move(either);
-    if (auto* outcome = std::get_if<0>(&first)) {
-      debug_log("video sender ended: " +
-                (*outcome ? std::string("Ok(())") : "Err(" + outcome->error().debug() + ")"));
-    }
-  } catch (...) {
-    ended->notify_one();
-    throw;
-  }
-  ended->notify_one();
+  return async::then_always(std::move(sending), [ended = std::move(ended)]() noexcept { ended->notify_one(); });
 }
 
 }  // namespace varno::media_api

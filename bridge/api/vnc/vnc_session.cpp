@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "api/vnc/first_picture.h"
+#include "async/then_always.h"
 #include "media/debug_log.h"
 
 namespace varno::vnc {
@@ -22,9 +23,9 @@ namespace {
 
 constexpr auto failure_code(VncFailure f) { return static_cast<std::uint8_t>(f); }
 
-// Sends until the end or a failure; gives the end to record.
-net::awaitable<std::uint8_t> write_messages(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
-                                            std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
+// Sends until the end or a failure, which it records.
+net::awaitable<void> write_messages(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
+                                    std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
   net::steady_timer pause(co_await net::this_coro::executor);
   for (;;) {
     auto next = co_await (queue->pop() || shared->ended.wait());
@@ -38,30 +39,24 @@ net::awaitable<std::uint8_t> write_messages(std::shared_ptr<net::ip::tcp::socket
     }
     const std::uint32_t s = size->load();
     auto bytes = encode_outgoing(*message, static_cast<std::uint16_t>(s >> 16), static_cast<std::uint16_t>(s));
-    if (!bytes) co_return failure_code(VncFailure::protocol);
+    if (!bytes) co_return shared->end(failure_code(VncFailure::protocol));
     auto [ec, n] = co_await net::async_write(*socket, net::buffer(*bytes), net::as_tuple(net::use_awaitable));
-    if (ec) co_return failure_code(VncFailure::network);
+    if (ec) co_return shared->end(failure_code(VncFailure::network));
   }
-  co_return EndWatch::ended_well;
 }
 
-// The end is recorded and input is dropped without a word from here on, also when the writer is cancelled.
-void stop_writing(OutgoingQueue& queue, VncShared& shared, std::uint8_t end) {
-  shared.end(end);
+// The end is recorded, a good one unless the writer recorded a failure, and input is dropped without a word from
+// here on, also when the writer is cancelled.
+void stop_writing(OutgoingQueue& queue, VncShared& shared) {
+  shared.end(EndWatch::ended_well);
   queue.close();
 }
 
 net::awaitable<void> run_writer(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
                                 std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
   auto writing = write_messages(std::move(socket), std::move(size), queue, shared);
-  std::uint8_t end = EndWatch::ended_well;
-  try {
-    end = co_await std::move(writing);
-  } catch (...) {
-    stop_writing(*queue, *shared, EndWatch::ended_well);
-    throw;
-  }
-  stop_writing(*queue, *shared, end);
+  auto stopping = async::then_always(std::move(writing), [&]() noexcept { stop_writing(*queue, *shared); });
+  co_await std::move(stopping);
 }
 
 void log_first_picture(const FirstPicture& first, const char* outcome) {
@@ -188,14 +183,9 @@ net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSend
   auto ended = shared;
   SessionLoop loop(std::move(client), std::move(sender), std::move(shared), timings);
   auto running = loop.run();
-  try {
-    co_await std::move(running);
-  } catch (...) {
-    // Cancelled: the waiters for the end still hear of it.
-    ended->end(EndWatch::ended_well);
-    throw;
-  }
-  ended->end(EndWatch::ended_well);
+  // Also when cancelled, the waiters for the end hear of it.
+  auto ending = async::then_always(std::move(running), [&]() noexcept { ended->end(EndWatch::ended_well); });
+  co_await std::move(ending);
 }
 
 net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncShared> shared,
