@@ -79,28 +79,22 @@ void run_case(const Case& c, std::function<net::awaitable<T>(net::awaitable<int>
   EXPECT_EQ(outcome_of(ended), outcome);
 }
 
+net::awaitable<int> seven_once_released(std::shared_ptr<Wake> release) {
+  auto woken = release->wait();
+  co_await std::move(woken);
+  co_return 7;
+}
+
+net::awaitable<int> broken_once_released(std::shared_ptr<Wake> release) {
+  auto woken = release->wait();
+  co_await std::move(woken);
+  throw Broken();
+}
+
 const Case cases[] = {
-    {"a value", End::released,
-     [](std::shared_ptr<Wake> release) -> net::awaitable<int> {
-       auto woken = release->wait();
-       co_await std::move(woken);
-       co_return 7;
-     },
-     "value 7", "ended"},
-    {"an exception", End::released,
-     [](std::shared_ptr<Wake> release) -> net::awaitable<int> {
-       auto woken = release->wait();
-       co_await std::move(woken);
-       throw Broken();
-     },
-     "Broken: broken", "Broken: broken"},
-    {"a cancellation", End::cancelled,
-     [](std::shared_ptr<Wake> release) -> net::awaitable<int> {
-       auto woken = release->wait();
-       co_await std::move(woken);
-       co_return 7;
-     },
-     "aborted", "aborted"},
+    {"a value", End::released, seven_once_released, "value 7", "ended"},
+    {"an exception", End::released, broken_once_released, "Broken: broken", "Broken: broken"},
+    {"a cancellation", End::cancelled, seven_once_released, "aborted", "aborted"},
 };
 
 TEST(ThenAlways, TheCleanUpRunsOnceHoweverTheTaskEndsAndTheOutcomeGoesOn) {
