@@ -38,9 +38,20 @@ net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> 
     payload_ = std::move(*next);
     payload_read_ = 0;
   }
-  const std::size_t n = std::min(buffer.size(), payload_.size() - payload_read_);
-  std::memcpy(buffer.data(), payload_.data() + payload_read_, n);
-  payload_read_ += n;
+  // Payloads queued behind this one fill the rest of the buffer without a round through the runtime: a reader
+  // with a large buffer takes a burst of frames in one read instead of one read each.
+  std::size_t n = 0;
+  for (;;) {
+    const std::size_t part = std::min(buffer.size() - n, payload_.size() - payload_read_);
+    if (part > 0) std::memcpy(buffer.data() + n, payload_.data() + payload_read_, part);
+    payload_read_ += part;
+    n += part;
+    if (n == buffer.size()) break;
+    auto more = from_peer_->try_pop();
+    if (!more) break;
+    payload_ = std::move(*more);
+    payload_read_ = 0;
+  }
   // Bytes read leave the link's budget at once, so that the budget holds exactly the unread bytes: a stream
   // dropped part-way through a payload then gives back the rest, and the link's reader may take in more.
   budget_->give_back(static_cast<std::uint32_t>(n));

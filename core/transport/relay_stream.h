@@ -27,7 +27,8 @@ class RelayStream final : public LinkStream {
   // Ends this side's direction (the peer gets an end frame) and stops taking the peer's bytes.
   ~RelayStream() override;
 
-  // Reads end of stream once the peer's direction has ended (or the link), after every byte queued before.
+  // Waits for a payload, then takes as much as fits of it and of the payloads queued behind it. Reads end of
+  // stream once the peer's direction has ended (or the link), after every byte queued before.
   [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override;
   // Queues the bytes as data frames of at most 16 KiB, waiting for room in the link's outgoing queue; fails
   // once this side's direction has ended or the link's writer is gone.

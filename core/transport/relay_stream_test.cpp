@@ -73,6 +73,43 @@ TEST(RelayStream, ADroppedStreamGivesEveryUnreadByteBackToTheBudget) {
   }
 }
 
+// Payloads queued for the stream come out in one read as far as the buffer reaches, in order, empty ones
+// included; what does not fit waits for the next read.
+TEST(RelayStream, OneReadTakesThePayloadsQueuedBehindTheFirst) {
+  net::io_context io;
+  auto inbound = std::make_shared<RelayInboundQueue>(RelayInboundQueue::unbounded);
+  auto budget = std::make_shared<InboundBudget>(8 * 1024 * 1024);
+  Bytes sent;
+  for (const std::size_t size : {1000, 0, 2000, 3000}) {
+    Bytes payload(size);
+    for (auto& byte : payload) byte = static_cast<std::uint8_t>(sent.size() + (&byte - payload.data()));
+    sent.insert(sent.end(), payload.begin(), payload.end());
+    budget->take(static_cast<std::uint32_t>(size));
+    ASSERT_TRUE(inbound->try_push(std::move(payload)));
+  }
+  RelayStream stream(2, std::make_shared<RelayFrameQueue>(16), inbound, budget);
+  std::vector<std::size_t> reads;
+  Bytes received;
+  net::co_spawn(
+      io,
+      [&]() -> net::awaitable<void> {
+        Bytes buffer(5000);
+        for (int i = 0; i < 2; ++i) {
+          auto n = co_await stream.read(buffer);
+          if (!n) co_return;
+          reads.push_back(*n);
+          received.insert(received.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
+        }
+      },
+      [](std::exception_ptr e) {
+        if (e) std::rethrow_exception(e);
+      });
+  io.run();
+  EXPECT_EQ(reads, (std::vector<std::size_t>{5000, 1000}));
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(budget->used(), 0u);
+}
+
 // A read or a write cancelled while it waits ends as a cancelled socket operation does, and leaves the stream in
 // step: it took nothing from the peer's payloads and queued nothing for the link, and the next call works.
 TEST(RelayStream, ACancelledReadOrWriteEndsAbortedAndLeavesTheStreamInStep) {
