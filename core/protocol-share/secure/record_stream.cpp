@@ -1,13 +1,12 @@
 #include "protocol-share/secure/record_stream.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "async/next_turn.h"
 
 namespace varno {
 
@@ -25,13 +24,6 @@ static_assert(read_ahead_bytes >= record_head_len + stream_record_max_len);
 }  // namespace
 
 RecordSource::RecordSource(std::shared_ptr<SharedStream> stream) : stream_(std::move(stream)) {}
-
-// A call served from bytes read before still lets the executor turn once, as a call that reads does: a read
-// never completes inside the call that starts it, so a caller may start one while it holds a lock of its own.
-net::awaitable<void> RecordSource::yield() {
-  auto turn = net::post(co_await net::this_coro::executor, net::use_awaitable);
-  co_await std::move(turn);
-}
 
 std::expected<std::optional<std::size_t>, SecureError> RecordSource::whole_record_at(std::size_t at) const {
   if (end_ - at < record_head_len) return std::nullopt;
@@ -61,7 +53,10 @@ net::awaitable<std::expected<ByteView, SecureError>> RecordSource::next_body() {
     auto whole = whole_record_at(start_);
     if (!whole) co_return std::unexpected(std::move(whole.error()));
     if (*whole) {
-      if (!waited) co_await yield();
+      if (!waited) {
+        auto turn = async::next_turn();
+        co_await std::move(turn);
+      }
       const ByteView body = ByteView(buffer_).subspan(start_ + record_head_len, **whole - record_head_len);
       start_ += **whole;
       co_return body;
@@ -81,7 +76,10 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole() {
       cut += **whole;
     }
     if (cut > start_) {
-      if (!waited) co_await yield();
+      if (!waited) {
+        auto turn = async::next_turn();
+        co_await std::move(turn);
+      }
       Bytes records(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
                     buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
       start_ = cut;

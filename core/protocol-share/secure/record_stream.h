@@ -50,7 +50,6 @@ class RecordSource {
  private:
   // The length of the whole record at the front of the unread bytes; none while it is not all in.
   [[nodiscard]] std::expected<std::optional<std::size_t>, SecureError> whole_record_at(std::size_t at) const;
-  [[nodiscard]] static boost::asio::awaitable<void> yield();
   // Reads once from the stream, after the unread bytes.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> read_more();
 

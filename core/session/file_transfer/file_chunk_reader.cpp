@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "async/blocking.h"
+#include "async/next_turn.h"
 #include "async/queue.h"
 #include "async/task_group.h"
 #include "protocol-share/secure/channel.h"
@@ -23,6 +24,11 @@ using SealedBatches = async::Queue<Bytes>;
 constexpr std::size_t sealed_batches_capacity = 16;
 // Records up to this many bytes are opened on the task's thread.
 constexpr std::size_t open_at_once_bytes = 32 * 1024;
+// While records keep coming, a job waits for this many: each hand-over to the blocking pool and back wakes a
+// thread, which at a few dozen KiB a job took a tenth of a fast transfer's time.
+constexpr std::size_t bytes_per_job = 1024 * 1024;
+// Turns of the runtime in a row that brought no records, after which a job opens what it has.
+constexpr int quiet_turns = 32;
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
@@ -90,7 +96,28 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
   co_return co_await std::move(job);
 }
 
-// Opens every batch that has come since the last job, one job at a time and in order, and queues the chunks;
+// The batches that have come after `first`. Past a small job, it goes on taking what comes until a full job is
+// in, and lets the runtime run other work between its looks (the link's reader among it); a few turns in a row
+// that bring nothing end the wait, so the end of a transfer waits no longer than that.
+net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, Bytes first) {
+  std::size_t bytes = first.size();
+  std::vector<Bytes> taken;
+  taken.push_back(std::move(first));
+  for (int quiet = 0;;) {
+    auto more = batches.take_all();
+    quiet = more.empty() ? quiet + 1 : 0;
+    for (auto& batch : more) {
+      bytes += batch.size();
+      taken.push_back(std::move(batch));
+    }
+    if (bytes <= open_at_once_bytes || bytes >= bytes_per_job || quiet == quiet_turns || batches.closed()) break;
+    auto turn = async::next_turn();
+    co_await std::move(turn);
+  }
+  co_return taken;
+}
+
+// Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
 net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
                                   std::shared_ptr<OpenedBatches> opened) {
@@ -99,9 +126,8 @@ net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBat
     auto popping = batches->pop();
     auto first = co_await std::move(popping);
     if (!first) break;
-    std::vector<Bytes> taken;
-    taken.push_back(std::move(*first));
-    for (auto& more : batches->take_all()) taken.push_back(std::move(more));
+    auto collecting = collect(*batches, std::move(*first));
+    auto taken = co_await std::move(collecting);
     auto opening_batches = open_chunks(std::move(opening), std::move(taken));
     auto chunks = co_await std::move(opening_batches);
     opening = std::move(chunks.opening);

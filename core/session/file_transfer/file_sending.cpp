@@ -28,8 +28,9 @@ constexpr std::size_t busy_link_bytes = 1200;
 constexpr auto pace_poll = 50ms;
 constexpr auto progress_interval = 200ms;
 
-// What one blocking job reads of a file: a few pieces, each sealed as its own FileChunk.
-constexpr std::uint64_t bytes_per_read_job = 4 * chunk_bytes;
+// What one blocking job reads of a file: pieces enough that the hand-over to the blocking pool and back stays a
+// small share of the job, each sealed as its own FileChunk.
+constexpr std::uint64_t bytes_per_read_job = 16 * chunk_bytes;
 
 // Pieces of a file read and sealed, ready for the file writer.
 struct SealedPieces {
