@@ -65,7 +65,7 @@ net::awaitable<std::expected<ByteView, SecureError>> RecordSource::next_body() {
   }
 }
 
-net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole() {
+net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole(Bytes room) {
   for (bool waited = false;; waited = true) {
     std::size_t cut = start_;
     for (;;) {
@@ -80,10 +80,10 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole() {
         auto turn = async::next_turn();
         co_await std::move(turn);
       }
-      Bytes records(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-                    buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
+      room.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
       start_ = cut;
-      co_return records;
+      co_return room;
     }
     if (auto r = co_await read_more(); !r) co_return std::unexpected(std::move(r.error()));
   }

@@ -40,8 +40,9 @@ class RecordSource {
   // The L bytes of the next record after its length prefix; the view lasts until the next call.
   [[nodiscard]] boost::asio::awaitable<std::expected<ByteView, SecureError>> next_body();
   // Every whole record that has arrived, length prefixes included, at least one; waits for the stream while
-  // none has.
-  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> take_whole();
+  // none has. The records go into `room`, emptied first: a reader that hands back the buffers of records it has
+  // opened reuses them rather than asking the allocator for fresh memory each time.
+  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> take_whole(Bytes room = {});
 
   const std::shared_ptr<SharedStream>& stream() const noexcept { return stream_; }
   // The stream alone, for a channel that only writes; what was read ahead is dropped.

@@ -22,6 +22,9 @@ namespace {
 // Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
 using SealedBatches = async::Queue<Bytes>;
 constexpr std::size_t sealed_batches_capacity = 16;
+// Buffers of batches opened, for the next batches cut; more than this many are let go.
+using SpareBuffers = async::Queue<Bytes>;
+constexpr std::size_t spare_buffers_capacity = 16;
 // Records up to this many bytes are opened on the task's thread.
 constexpr std::size_t open_at_once_bytes = 32 * 1024;
 // While records keep coming, a job waits for this many: each hand-over to the blocking pool and back wakes a
@@ -37,11 +40,12 @@ struct ChunkOpening {
 };
 
 // The chunks that some batches of records held, in order; `ended` when a record or a message after them was
-// refused, which ends the channel.
+// refused, which ends the channel. `spent` holds the batches' buffers.
 struct OpenedChunks {
   std::unique_ptr<ChunkOpening> opening;
   std::vector<share::v1::FileChunk> chunks;
   bool ended = false;
+  std::vector<Bytes> spent;
 };
 using OpenedBatches = async::Queue<OpenedChunks>;
 // One result waits while the next job runs: the chunks of one job are handed on while the next batches open.
@@ -49,9 +53,10 @@ constexpr std::size_t opened_batches_capacity = 1;
 
 // Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
 // or failure, after the records before it.
-net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBatches> batches) {
+net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBatches> batches,
+                                 std::shared_ptr<SpareBuffers> spares) {
   for (;;) {
-    auto taking = records.take_whole();
+    auto taking = records.take_whole(spares->try_pop().value_or(Bytes{}));
     auto batch = co_await std::move(taking);
     if (!batch) break;
     auto pushed = batches->push(std::move(*batch));
@@ -61,7 +66,7 @@ net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBat
 }
 
 // Opens the records and cuts the chunks out of them.
-OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, const std::vector<Bytes>& batches) {
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
   OpenedChunks opened;
   auto& messages = opening->messages;
   bool refused = false;
@@ -79,6 +84,7 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, const std::vector<B
   }
   opened.ended = refused;
   opened.opening = std::move(opening);
+  opened.spent = std::move(batches);
   return opened;
 }
 
@@ -88,9 +94,9 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, const std::vector<B
 net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
   std::size_t bytes = 0;
   for (const auto& batch : batches) bytes += batch.size();
-  if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), batches);
+  if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), std::move(batches));
   auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
-    return open_now(std::move(opening), batches);
+    return open_now(std::move(opening), std::move(batches));
   };
   auto job = async::run_blocking(std::move(work));
   co_return co_await std::move(job);
@@ -120,7 +126,7 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, Bytes first) 
 // Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
 net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
-                                  std::shared_ptr<OpenedBatches> opened) {
+                                  std::shared_ptr<SpareBuffers> spares, std::shared_ptr<OpenedBatches> opened) {
   auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
   for (;;) {
     auto popping = batches->pop();
@@ -131,6 +137,8 @@ net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBat
     auto opening_batches = open_chunks(std::move(opening), std::move(taken));
     auto chunks = co_await std::move(opening_batches);
     opening = std::move(chunks.opening);
+    for (auto& spent : chunks.spent) (void)spares->try_push(std::move(spent));
+    chunks.spent.clear();
     const bool ended = chunks.ended;
     auto pushed = opened->push(std::move(chunks));
     if (!co_await std::move(pushed) || ended) break;
@@ -158,9 +166,10 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   // what came before, and a job opens while the chunks of the one before go to the inbox.
   auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity);
   auto opened = std::make_shared<OpenedBatches>(opened_batches_capacity);
+  auto spares = std::make_shared<SpareBuffers>(spare_buffers_capacity);
   async::TaskGroup steps(co_await net::this_coro::executor);
-  steps.spawn(cut_records(std::move(records), batches));
-  steps.spawn(open_batches(std::move(opener), batches, opened));
+  steps.spawn(cut_records(std::move(records), batches, spares));
+  steps.spawn(open_batches(std::move(opener), batches, spares, opened));
   for (;;) {
     auto popping = opened->pop();
     auto next = co_await std::move(popping);
