@@ -306,8 +306,10 @@ TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
     ASSERT_TRUE(channel.has_value());
     auto [source, opener] = std::move(*channel).into_sealed_reader();
     std::vector<Bytes> payloads;
+    // Each take goes into the buffer of the one before, the first into one holding stale bytes.
+    Bytes room(70000, 0xee);
     for (;;) {
-      auto whole = p.run(source.take_whole());
+      auto whole = p.run(source.take_whole(std::move(room)));
       if (!whole) {
         EXPECT_EQ(whole.error(), SecureError::protocol("record is too large"));
         break;
@@ -315,6 +317,7 @@ TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
       EXPECT_FALSE(whole->empty());
       auto opened = open_records(opener, *whole, [&](Bytes payload) { payloads.push_back(std::move(payload)); });
       EXPECT_TRUE(opened.has_value());
+      room = std::move(*whole);
     }
     EXPECT_EQ(payloads, records.payloads);
   }
