@@ -14,8 +14,9 @@
 
 namespace varno {
 
-// One bidirectional byte stream of a media link, owned by one task at a time. The buffers handed to an
-// operation stay the caller's and must live until the operation completes.
+// One bidirectional byte stream of a media link. Its reading side and its writing side each belong to one task
+// at a time, and the two may be different tasks on different threads: a read may run alongside a write, flush
+// or shutdown. The buffers handed to an operation stay the caller's and must live until the operation completes.
 class LinkStream {
  public:
   virtual ~LinkStream() = default;

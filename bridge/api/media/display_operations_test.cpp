@@ -90,7 +90,7 @@ TEST_F(DisplayOperations, ShowDisplayReachesTheSharerAndAFailedSendIsASessionErr
   EXPECT_TRUE(rig.run(ViewerMedia::show_display(media, 3)));
   EXPECT_EQ(sharer_got(), std::vector<std::string>{"show 3"});
   media = std::make_shared<ViewerMedia>();
-  ASSERT_TRUE(media->admitted.set({test::gone_peer_sender(rig.io.get_executor()), 6}));
+  ASSERT_TRUE(media->admitted.set({test::gone_peer_sender(), 6}));
   auto failed = rig.run(ViewerMedia::show_display(media, 4));
   ASSERT_FALSE(failed);
   EXPECT_TRUE(std::holds_alternative<session::SessionError>(failed.error()));

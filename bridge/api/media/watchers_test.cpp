@@ -113,7 +113,7 @@ TEST(DisplaysWatcher, TellsOnlyChanges) {
 
 TEST(Watchers, EndOnceTheViewerIsGone) {
   Rig rig;
-  auto gone = test::gone_peer_sender(rig.io.get_executor());
+  auto gone = test::gone_peer_sender();
   auto screen = std::make_shared<async::Queue<bool>>();
   ASSERT_TRUE(screen->try_push(true));
   run_to_end(rig, watch_screen(screen, gone));

@@ -1,6 +1,5 @@
 #include "protocol-share/secure/channel.h"
 
-#include <boost/asio/this_coro.hpp>
 
 #include "protocol-share/secure/channel_byte.h"
 
@@ -21,7 +20,7 @@ net::awaitable<std::expected<SecureChannel, SecureError>> SecureChannel::open(Se
   require_valid_channel_byte(channel);
   auto link_stream = co_await connection.link()->open_stream();
   if (!link_stream) co_return std::unexpected(SecureError::io(std::move(link_stream.error())));
-  auto stream = std::make_shared<SharedStream>(std::move(*link_stream), co_await net::this_coro::executor);
+  auto stream = std::make_shared<SharedStream>(std::move(*link_stream));
   SecureChannel opened(RecordSource(std::move(stream)), connection.session(), 0, 0, channel);
   auto announcement = opened.session_->seal_stream_record(channel, opened.write_sequence_, {});
   if (!announcement) co_return std::unexpected(std::move(announcement.error()));
@@ -37,7 +36,7 @@ net::awaitable<std::expected<SecureChannel, SecureError>> SecureChannel::accept(
   for (;;) {
     auto link_stream = co_await connection.link()->accept_stream();
     if (!link_stream) co_return std::unexpected(SecureError::io(std::move(link_stream.error())));
-    auto stream = std::make_shared<SharedStream>(std::move(*link_stream), co_await net::this_coro::executor);
+    auto stream = std::make_shared<SharedStream>(std::move(*link_stream));
     RecordSource records(std::move(stream));
     auto body = co_await records.next_body();
     if (!body) co_return std::unexpected(std::move(body.error()));

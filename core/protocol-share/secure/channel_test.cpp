@@ -169,7 +169,7 @@ TEST(RecordWriter, StopsAtTheFirstFailingWriteOrFlush) {
     ChannelPeers p;
     auto owned = std::make_unique<FailingStream>(fail_at);
     FailingStream& stream = *owned;
-    RecordWriter writer(std::make_shared<SharedStream>(std::move(owned), p.io.get_executor()), p.viewer_session, 1,
+    RecordWriter writer(std::make_shared<SharedStream>(std::move(owned)), p.viewer_session, 1,
                         file_channel);
     auto result = p.run(writer.write(Bytes(20'000, 0x33)));
     if (fail_at < 2) {

@@ -1,8 +1,6 @@
 #pragma once
 // The link stream of one channel, shared by the channel's read half and write half.
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +12,11 @@
 
 namespace varno {
 
-// Both halves reach the stream only through one strand: it lets one of them at a time run the stream's code,
-// so reading and writing never interleave inside one call of the stream, while each half may wait on the
-// stream as long as it needs. The stream closes when the last half lets the holder go.
+// Each half calls the stream straight from its own task: a link stream takes a read alongside a write, so the
+// halves need no turn-taking of their own. The stream closes when the last half lets the holder go.
 class SharedStream : public std::enable_shared_from_this<SharedStream> {
  public:
-  SharedStream(std::unique_ptr<LinkStream> stream, boost::asio::any_io_executor executor);
+  explicit SharedStream(std::unique_ptr<LinkStream> stream);
 
   // Reads what the stream has ready, at most the buffer's size; 0 once the peer ended its direction.
   [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read_some(std::span<std::uint8_t> buffer);
@@ -29,7 +26,6 @@ class SharedStream : public std::enable_shared_from_this<SharedStream> {
 
  private:
   std::unique_ptr<LinkStream> stream_;
-  boost::asio::strand<boost::asio::any_io_executor> strand_;
 };
 
 }  // namespace varno

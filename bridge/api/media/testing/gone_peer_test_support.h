@@ -19,8 +19,8 @@ class GoneStream : public LinkStream {
   boost::asio::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
 };
 
-inline std::shared_ptr<SharedControlSender> gone_peer_sender(boost::asio::any_io_executor executor) {
-  auto stream = std::make_shared<SharedStream>(std::make_unique<GoneStream>(), executor);
+inline std::shared_ptr<SharedControlSender> gone_peer_sender() {
+  auto stream = std::make_shared<SharedStream>(std::make_unique<GoneStream>());
   return std::make_shared<SharedControlSender>(
       RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, control_channel));
 }
