@@ -29,7 +29,7 @@ constexpr std::size_t spare_buffers_capacity = 16;
 constexpr std::size_t open_at_once_bytes = 32 * 1024;
 // While records keep coming, a job waits for this many: each hand-over to the blocking pool and back wakes a
 // thread, which at a few dozen KiB a job took a tenth of a fast transfer's time.
-constexpr std::size_t bytes_per_job = 1024 * 1024;
+constexpr std::size_t bytes_per_job = 512 * 1024;
 // Turns of the runtime in a row that brought no records, after which a job opens what it has.
 constexpr int quiet_turns = 32;
 
