@@ -40,12 +40,11 @@ struct ChunkOpening {
 };
 
 // The chunks that some batches of records held, in order; `ended` when a record or a message after them was
-// refused, which ends the channel. `spent` holds the batches' buffers.
+// refused, which ends the channel.
 struct OpenedChunks {
   std::unique_ptr<ChunkOpening> opening;
   std::vector<share::v1::FileChunk> chunks;
   bool ended = false;
-  std::vector<Bytes> spent;
 };
 using OpenedBatches = async::Queue<OpenedChunks>;
 // One result waits while the next job runs: the chunks of one job are handed on while the next batches open.
@@ -65,8 +64,8 @@ net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBat
   batches->close();
 }
 
-// Opens the records and cuts the chunks out of them.
-OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
+// Opens the records and cuts the chunks out of them; the batches' buffers go to the spares.
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches, SpareBuffers& spares) {
   OpenedChunks opened;
   auto& messages = opening->messages;
   bool refused = false;
@@ -84,19 +83,20 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> 
   }
   opened.ended = refused;
   opened.opening = std::move(opening);
-  opened.spent = std::move(batches);
+  for (auto& batch : batches) (void)spares.try_push(std::move(batch));
   return opened;
 }
 
 // Opens larger batches in a blocking job, so that the decryption of a large transfer stays off the runtime's
 // threads, and small ones at once: a link that hands over one record at a time would otherwise pay a hand-over
 // to the blocking pool and back for each.
-net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches) {
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches,
+                                         std::shared_ptr<SpareBuffers> spares) {
   std::size_t bytes = 0;
   for (const auto& batch : batches) bytes += batch.size();
-  if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), std::move(batches));
-  auto work = [opening = std::move(opening), batches = std::move(batches)]() mutable {
-    return open_now(std::move(opening), std::move(batches));
+  if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), std::move(batches), *spares);
+  auto work = [opening = std::move(opening), batches = std::move(batches), spares = std::move(spares)]() mutable {
+    return open_now(std::move(opening), std::move(batches), *spares);
   };
   auto job = async::run_blocking(std::move(work));
   co_return co_await std::move(job);
@@ -134,11 +134,9 @@ net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBat
     if (!first) break;
     auto collecting = collect(*batches, std::move(*first));
     auto taken = co_await std::move(collecting);
-    auto opening_batches = open_chunks(std::move(opening), std::move(taken));
+    auto opening_batches = open_chunks(std::move(opening), std::move(taken), spares);
     auto chunks = co_await std::move(opening_batches);
     opening = std::move(chunks.opening);
-    for (auto& spent : chunks.spent) (void)spares->try_push(std::move(spent));
-    chunks.spent.clear();
     const bool ended = chunks.ended;
     auto pushed = opened->push(std::move(chunks));
     if (!co_await std::move(pushed) || ended) break;
