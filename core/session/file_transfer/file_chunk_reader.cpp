@@ -1,13 +1,15 @@
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "async/blocking.h"
-#include "async/next_turn.h"
 #include "async/queue.h"
 #include "async/task_group.h"
+#include "async/wake.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/message_reader.h"
@@ -30,8 +32,8 @@ constexpr std::size_t open_at_once_bytes = 32 * 1024;
 // While records keep coming, a job waits for this many: each hand-over to the blocking pool and back wakes a
 // thread, which at a few dozen KiB a job took a tenth of a fast transfer's time.
 constexpr std::size_t bytes_per_job = 512 * 1024;
-// Turns of the runtime in a row that brought no records, after which a job opens what it has.
-constexpr int quiet_turns = 32;
+// How long a job waits for its records after the first.
+constexpr auto job_window = std::chrono::milliseconds(2);
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
@@ -103,22 +105,32 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
 }
 
 // The batches that have come after `first`. Past a small job, it goes on taking what comes until a full job is
-// in, and lets the runtime run other work between its looks (the link's reader among it); a few turns in a row
-// that bring nothing end the wait, so the end of a transfer waits no longer than that.
-net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, Bytes first) {
+// in or the job's window has passed since the first, so that the end of a transfer, or a pause in it, holds the
+// records back no longer than that. It sleeps between arrivals: `arrivals` hears of every batch and of the end.
+net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> arrivals, Bytes first) {
   std::size_t bytes = first.size();
   std::vector<Bytes> taken;
   taken.push_back(std::move(first));
-  for (int quiet = 0;;) {
-    auto more = batches.take_all();
-    quiet = more.empty() ? quiet + 1 : 0;
-    for (auto& batch : more) {
+  net::steady_timer window(co_await net::this_coro::executor, job_window);
+  auto window_over = std::make_shared<bool>(false);
+  bool window_started = false;
+  for (;;) {
+    const auto seen = arrivals->changes();
+    for (auto& batch : batches.take_all()) {
       bytes += batch.size();
       taken.push_back(std::move(batch));
     }
-    if (bytes <= open_at_once_bytes || bytes >= bytes_per_job || quiet == quiet_turns || batches.closed()) break;
-    auto turn = async::next_turn();
-    co_await std::move(turn);
+    if (bytes <= open_at_once_bytes || bytes >= bytes_per_job || *window_over || batches.closed()) break;
+    if (!window_started) {
+      window_started = true;
+      window.async_wait([window_over, arrivals](boost::system::error_code error) {
+        if (error) return;
+        *window_over = true;
+        arrivals->notify_one();
+      });
+    }
+    auto arrival = arrivals->wait_since(seen);
+    co_await std::move(arrival);
   }
   co_return taken;
 }
@@ -126,13 +138,14 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, Bytes first) 
 // Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
 net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
+                                  std::shared_ptr<async::Wake> arrivals,
                                   std::shared_ptr<SpareBuffers> spares, std::shared_ptr<OpenedBatches> opened) {
   auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
   for (;;) {
     auto popping = batches->pop();
     auto first = co_await std::move(popping);
     if (!first) break;
-    auto collecting = collect(*batches, std::move(*first));
+    auto collecting = collect(*batches, arrivals, std::move(*first));
     auto taken = co_await std::move(collecting);
     auto opening_batches = open_chunks(std::move(opening), std::move(taken), spares);
     auto chunks = co_await std::move(opening_batches);
@@ -162,12 +175,13 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   auto [records, opener] = std::move(*channel).into_sealed_reader();
   // Three steps in a row, each a task with a bounded queue to the next: the stream is read on while a job opens
   // what came before, and a job opens while the chunks of the one before go to the inbox.
-  auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity);
+  auto arrivals = std::make_shared<async::Wake>();
+  auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity, arrivals);
   auto opened = std::make_shared<OpenedBatches>(opened_batches_capacity);
   auto spares = std::make_shared<SpareBuffers>(spare_buffers_capacity);
   async::TaskGroup steps(co_await net::this_coro::executor);
   steps.spawn(cut_records(std::move(records), batches, spares));
-  steps.spawn(open_batches(std::move(opener), batches, spares, opened));
+  steps.spawn(open_batches(std::move(opener), batches, std::move(arrivals), spares, opened));
   for (;;) {
     auto popping = opened->pop();
     auto next = co_await std::move(popping);
