@@ -111,6 +111,8 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
   std::size_t bytes = first.size();
   std::vector<Bytes> taken;
   taken.push_back(std::move(first));
+  // The window's handler runs on this task's strand; it may come after the task has moved on, so it holds what
+  // it touches.
   net::steady_timer window(co_await net::this_coro::executor, job_window);
   auto window_over = std::make_shared<bool>(false);
   bool window_started = false;
