@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "fixtures/relay_ws.h"
 #include "session/file_transfer/testing/file_test_support.h"
@@ -137,12 +138,19 @@ double send_file(FilePair& pair, double& cpu) {
 void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path) {
   (void)big_file();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
+  // Each pair's own ratio as well: a shared machine's speed drifts between copies, and this shows how far.
+  std::string each;
   try {
     for (auto _ : state) {
       FilePair pair(FilePair::Flags{}, links);
-      raw += raw_copy_seconds;
+      const double raw_seconds = raw_copy_seconds;
+      const double file_seconds = send_file(pair, file_cpu);
+      raw += raw_seconds;
       raw_cpu += raw_copy_cpu_seconds;
-      file += send_file(pair, file_cpu);
+      file += file_seconds;
+      char ratio[16];
+      std::snprintf(ratio, sizeof ratio, "%s%.2f", each.empty() ? "" : ", ", raw_seconds / file_seconds);
+      each += ratio;
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
@@ -155,9 +163,11 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
   // Busy shares of the benchmark thread, which runs both ends: below 1 it waited for the other threads.
   state.counters["raw_busy"] = raw_cpu / raw;
   state.counters["file_busy"] = file_cpu / file;
-  std::printf("256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (goal at least 0.8: %s)\n",
-              path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file,
-              raw / file >= 0.8 ? "met" : "MISSED");
+  std::printf(
+      "256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (each pair %s; goal at least 0.8: "
+      "%s)\n",
+      path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file, each.c_str(),
+      raw / file >= 0.8 ? "met" : "MISSED");
 }
 
 void BM_FileOverQuic(benchmark::State& state) {
