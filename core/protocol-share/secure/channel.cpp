@@ -1,6 +1,5 @@
 #include "protocol-share/secure/channel.h"
 
-
 #include "protocol-share/secure/channel_byte.h"
 
 namespace varno {

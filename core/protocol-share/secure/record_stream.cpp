@@ -1,6 +1,5 @@
 #include "protocol-share/secure/record_stream.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

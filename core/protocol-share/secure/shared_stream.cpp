@@ -4,9 +4,9 @@ namespace varno {
 
 namespace net = boost::asio;
 
-// Each operation holds the stream's holder, so the stream outlives it whichever half lets go first.
 SharedStream::SharedStream(std::unique_ptr<LinkStream> stream) : stream_(std::move(stream)) {}
 
+// Each operation holds the stream's holder, so the stream outlives it whichever half lets go first.
 net::awaitable<IoResult<std::size_t>> SharedStream::read_some(std::span<std::uint8_t> buffer) {
   const auto keep = shared_from_this();
   auto reading = stream_->read(buffer);

@@ -111,10 +111,8 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
   std::size_t bytes = first.size();
   std::vector<Bytes> taken;
   taken.push_back(std::move(first));
-  // The window's handler runs on this task's strand; it may come after the task has moved on, so it holds what
-  // it touches.
+  // The timer is armed only for a job that waits; its wake-up only makes the loop look at the clock again.
   net::steady_timer window(co_await net::this_coro::executor, job_window);
-  auto window_over = std::make_shared<bool>(false);
   bool window_started = false;
   for (;;) {
     const auto seen = arrivals->changes();
@@ -122,13 +120,14 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
       bytes += batch.size();
       taken.push_back(std::move(batch));
     }
-    if (bytes <= open_at_once_bytes || bytes >= bytes_per_job || *window_over || batches.closed()) break;
+    if (bytes <= open_at_once_bytes || bytes >= bytes_per_job || batches.closed() ||
+        std::chrono::steady_clock::now() >= window.expiry()) {
+      break;
+    }
     if (!window_started) {
       window_started = true;
-      window.async_wait([window_over, arrivals](boost::system::error_code error) {
-        if (error) return;
-        *window_over = true;
-        arrivals->notify_one();
+      window.async_wait([arrivals](boost::system::error_code error) {
+        if (!error) arrivals->notify_one();
       });
     }
     auto arrival = arrivals->wait_since(seen);
