@@ -31,9 +31,9 @@ constexpr std::size_t spare_buffers_capacity = 16;
 constexpr std::size_t open_at_once_bytes = 32 * 1024;
 // While records keep coming, a job waits for this many: each hand-over to the blocking pool and back wakes a
 // thread, which at a few dozen KiB a job took a tenth of a fast transfer's time.
-constexpr std::size_t bytes_per_job = 512 * 1024;
-// How long a job waits for its records after the first.
-constexpr auto job_window = std::chrono::milliseconds(2);
+constexpr std::size_t bytes_per_job = 2048 * 1024;
+// How long a job waits for its records after the first; at a fast transfer's pace this ends most jobs.
+constexpr auto job_window = std::chrono::milliseconds(4);
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
@@ -53,17 +53,21 @@ using OpenedBatches = async::Queue<OpenedChunks>;
 constexpr std::size_t opened_batches_capacity = 1;
 
 // Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
-// or failure, after the records before it.
+// or failure, after the records before it. `filled` hears when a batch finds the queue full, and of the close:
+// a job that waits for more need not wake for each batch.
 net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBatches> batches,
-                                 std::shared_ptr<SpareBuffers> spares) {
+                                 std::shared_ptr<async::Wake> filled, std::shared_ptr<SpareBuffers> spares) {
   for (;;) {
     auto taking = records.take_whole(spares->try_pop().value_or(Bytes{}));
     auto batch = co_await std::move(taking);
     if (!batch) break;
+    if (batches->try_push(std::move(*batch))) continue;
+    filled->notify_one();
     auto pushed = batches->push(std::move(*batch));
     if (!co_await std::move(pushed)) break;
   }
   batches->close();
+  filled->notify_one();
 }
 
 // Opens the records and cuts the chunks out of them; the batches' buffers go to the spares.
@@ -106,8 +110,9 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
 
 // The batches that have come after `first`. Past a small job, it goes on taking what comes until a full job is
 // in or the job's window has passed since the first, so that the end of a transfer, or a pause in it, holds the
-// records back no longer than that. It sleeps between arrivals: `arrivals` hears of every batch and of the end.
-net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> arrivals, Bytes first) {
+// records back no longer than that. Between looks it sleeps until the queue is full, the batches end or the
+// window passes: `filled` hears of the first two, and the window's timer notifies it too.
+net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled, Bytes first) {
   std::size_t bytes = first.size();
   std::vector<Bytes> taken;
   taken.push_back(std::move(first));
@@ -115,7 +120,7 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
   net::steady_timer window(co_await net::this_coro::executor, job_window);
   bool window_started = false;
   for (;;) {
-    const auto seen = arrivals->changes();
+    const auto seen = filled->changes();
     for (auto& batch : batches.take_all()) {
       bytes += batch.size();
       taken.push_back(std::move(batch));
@@ -126,12 +131,12 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
     }
     if (!window_started) {
       window_started = true;
-      window.async_wait([arrivals](boost::system::error_code error) {
-        if (!error) arrivals->notify_one();
+      window.async_wait([filled](boost::system::error_code error) {
+        if (!error) filled->notify_one();
       });
     }
-    auto arrival = arrivals->wait_since(seen);
-    co_await std::move(arrival);
+    auto woken = filled->wait_since(seen);
+    co_await std::move(woken);
   }
   co_return taken;
 }
@@ -139,14 +144,14 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
 // Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
 net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
-                                  std::shared_ptr<async::Wake> arrivals,
+                                  std::shared_ptr<async::Wake> filled,
                                   std::shared_ptr<SpareBuffers> spares, std::shared_ptr<OpenedBatches> opened) {
   auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
   for (;;) {
     auto popping = batches->pop();
     auto first = co_await std::move(popping);
     if (!first) break;
-    auto collecting = collect(*batches, arrivals, std::move(*first));
+    auto collecting = collect(*batches, filled, std::move(*first));
     auto taken = co_await std::move(collecting);
     auto opening_batches = open_chunks(std::move(opening), std::move(taken), spares);
     auto chunks = co_await std::move(opening_batches);
@@ -176,13 +181,13 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   auto [records, opener] = std::move(*channel).into_sealed_reader();
   // Three steps in a row, each a task with a bounded queue to the next: the stream is read on while a job opens
   // what came before, and a job opens while the chunks of the one before go to the inbox.
-  auto arrivals = std::make_shared<async::Wake>();
-  auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity, arrivals);
+  auto filled = std::make_shared<async::Wake>();
+  auto batches = std::make_shared<SealedBatches>(sealed_batches_capacity);
   auto opened = std::make_shared<OpenedBatches>(opened_batches_capacity);
   auto spares = std::make_shared<SpareBuffers>(spare_buffers_capacity);
   async::TaskGroup steps(co_await net::this_coro::executor);
-  steps.spawn(cut_records(std::move(records), batches, spares));
-  steps.spawn(open_batches(std::move(opener), batches, std::move(arrivals), spares, opened));
+  steps.spawn(cut_records(std::move(records), batches, filled, spares));
+  steps.spawn(open_batches(std::move(opener), batches, std::move(filled), spares, opened));
   for (;;) {
     auto popping = opened->pop();
     auto next = co_await std::move(popping);
