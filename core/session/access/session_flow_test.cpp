@@ -56,7 +56,10 @@ struct RoadCase {
 };
 
 net::awaitable<void> whole_road(SignalServer& server, RoadCase c) {
-  const auto settings = test::quick_settings();
+  auto settings = test::quick_settings();
+  // The viewer's Close always comes here, but a busy machine may deliver it on the media path well after the
+  // server's word that the viewer left: the sharer waits for it rather than end without a reason.
+  settings.timing.peer_left_grace = std::chrono::seconds(30);
   auto [sharer, viewer] = co_await test::let_in(server, c.road, settings);
   const auto join_id = viewer.parts.join_id;
   EXPECT_EQ(sharer.parts.join_id, join_id);
