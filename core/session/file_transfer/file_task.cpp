@@ -27,7 +27,7 @@ constexpr std::size_t remembered_stops = 16;
 constexpr auto progress_interval = 200ms;
 // Received bytes of a file are written in batches of about this size, one blocking job each, and at the file's
 // end: every job costs a hand-over to the blocking pool and back.
-constexpr std::uint64_t write_batch_bytes = 4096 * 1024;
+constexpr std::uint64_t write_batch_bytes = 1024 * 1024;
 
 struct ChunksEnded {};
 using Input = std::variant<FileCommand, share::v1::ControlMessage, share::v1::FileChunk, ChunksEnded, SendReport>;
