@@ -8,6 +8,9 @@
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +47,10 @@ struct BigFile {
     path = folder.path / "big.bin";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
+    // On disk before the first run: the kernel writing 256 MiB back in the background would slow that run alone.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("the file could not be written to disk");
+    ::close(fd);
   }
   TempFolder folder;
   fs::path path;
