@@ -184,8 +184,9 @@ void BM_FileOverRelayWebSocket(benchmark::State& state) {
   transfer_against_raw_copy(state, relay_after_raw_copy, "relay's WebSocket link");
 }
 
-BENCHMARK(BM_FileOverQuic)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileOverRelayWebSocket)->Iterations(2)->Unit(benchmark::kMillisecond);
+// Four pairs each: on a shared machine one pair's ratio can stray by a fifth either way.
+BENCHMARK(BM_FileOverQuic)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileOverRelayWebSocket)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varno::session
