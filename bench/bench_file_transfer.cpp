@@ -49,8 +49,9 @@ struct BigFile {
                                                 static_cast<std::streamsize>(bytes.size()));
     // On disk before the first run: the kernel writing 256 MiB back in the background would slow that run alone.
     const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("the file could not be written to disk");
-    ::close(fd);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error("the file could not be written to disk");
   }
   TempFolder folder;
   fs::path path;
