@@ -233,10 +233,11 @@ TEST(QuicEndpoint, DatagramSizeLimits) {
     auto [c, s] = co_await connect_pair(client, server);
     // A path starts at QUIC's 1200 bytes and grows once a larger probe gets through, as one does on loopback
     // shortly after the handshake. The limit is taken where it settles, or a datagram just above it could fit.
-    for (int i = 0; i < 1000 && c->max_datagram_size() <= 1200; ++i) co_await sleep(10ms);
+    constexpr std::size_t first_path_bytes = 1200;
+    for (int i = 0; i < 1000 && c->max_datagram_size() <= first_path_bytes; ++i) co_await sleep(10ms);
     const std::size_t limit = c->max_datagram_size();
-    EXPECT_GT(limit, 1200u) << "the path never grew beyond its first size";
-    if (limit <= 1200) co_return;
+    EXPECT_GT(limit, first_path_bytes) << "the path never grew beyond its first size";
+    if (limit <= first_path_bytes) co_return;
 
     // Too large for the path but below what any 1500-byte path could carry: reported as sent and dropped.
     for (std::size_t size : {limit + 1, std::size_t{1452}}) {
