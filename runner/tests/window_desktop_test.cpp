@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextLayout>
 #include <QtGui/qguiapplication_platform.h>
@@ -57,10 +58,39 @@ TEST(MainWindowDesktop, OpensAt1120By720AndClosingQuitsWithoutATrayHost) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
   EXPECT_EQ(window.view().size(), QSize(1120, 720));
   EXPECT_EQ(window.view().title(), "VarNo");
+  // The frame, title bar included, is on screen at (10, 10); the client area lies inside it.
+  ASSERT_TRUE(wait_until([&] { return !window.view().frameMargins().isNull(); }));
+  EXPECT_TRUE(wait_until([&] { return window.view().frameGeometry().topLeft() == QPoint(10, 10); }))
+      << window.view().frameGeometry().x() << "," << window.view().frameGeometry().y();
+  EXPECT_GT(window.view().geometry().top(), 10);
   EXPECT_FALSE(window.tray().really_shown());
   QSignalSpy gone(&window, &MainWindow::destroyed_window);
   window.view().close();
   ASSERT_TRUE(gone.wait(30000));
+}
+
+TEST(MainWindowDesktop, StartedHiddenWithoutATrayHostShowsTheWindow) {
+  desktop_app(false);
+  WindowOptions hidden = options();
+  hidden.arguments = {"--started-at-sign-in"};
+  MainWindow window(std::move(hidden));
+  window.create();
+  EXPECT_FALSE(window.tray().really_shown());
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+}
+
+TEST(MainWindowDesktop, StartedHiddenWaitsBehindTheTrayIcon) {
+  desktop_app(true);
+  ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  WindowOptions hidden = options();
+  hidden.arguments = {"--after-update"};
+  MainWindow window(std::move(hidden));
+  window.create();
+  ASSERT_TRUE(window.tray().really_shown());
+  ASSERT_TRUE(wait_until([&] { return window.shell().stage() != app::AppShell::Stage::Starting; }));
+  EXPECT_FALSE(window.view().isVisible());
+  window.tray().choose(TrayAction::open);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
 }
 
 TEST(MainWindowDesktop, ClosingHidesWhileTheTrayHostShowsTheIcon) {
