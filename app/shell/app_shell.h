@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "home/incoming_links.h"
+#include "common/services/code_licences.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/install_facts.h"
 #include "common/settings/language_setting.h"
@@ -39,6 +40,9 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::Theme* theme READ theme CONSTANT)
   Q_PROPERTY(varno::app::IncomingLinks* links READ links NOTIFY stageChanged)
   Q_PROPERTY(varno::app::TextureRegistrar* textures READ textures CONSTANT)
+  // The licences list: the included code and its notices, in one entry.
+  Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
+  Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
 
  public:
   enum class Stage { Starting, Ready, Failed };
@@ -77,6 +81,8 @@ class AppShell : public QObject {
   [[nodiscard]] Theme* theme() { return &theme_; }
   [[nodiscard]] IncomingLinks* links() { return links_.get(); }
   [[nodiscard]] TextureRegistrar* textures() { return &textures_; }
+  [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
+  [[nodiscard]] QString licenceText() const { return licences_.text; }
 
  signals:
   void stageChanged();
@@ -98,6 +104,7 @@ class AppShell : public QObject {
   NativeTexts native_texts_;
   std::unique_ptr<InstallFacts> install_facts_;
   std::unique_ptr<IncomingLinks> links_;
+  LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;
   QString failure_detail_;
