@@ -13,9 +13,11 @@
 
 #include <xcb/xcb.h>
 
+#include "calllayer/session_starts.h"
 #include "desktop_session.h"
 #include "main_window.h"
 #include "qt_test_app.h"
+#include "signal_server_process.h"
 
 namespace varno::runner {
 namespace {
@@ -263,6 +265,27 @@ TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
     EXPECT_TRUE(draws_every_glyph(reason->property("text").toString(), reason->property("font").value<QFont>()));
     EXPECT_TRUE(window.view().grabWindow().save(shots + QStringLiteral("/start-failure-%1-th.png").arg(c.name)));
   }
+}
+
+// The signalling server's address reaches the core at start-up: a share started the way the UI starts one is
+// registered at the local server the environment names, which gives it its link.
+TEST(MainWindowDesktop, SharesGoThroughTheSignallingServerOfTheEnvironment) {
+  desktop_app(false);
+  test::SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH);
+  qputenv("VARNO_SIGNALLING_URL", QByteArray::fromStdString(server.url()));
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(wait_until([&] { return window.shell().ready(); }));
+  std::optional<app::Outcome<app::ShareHandleImpl, api::ShareFailure>> started;
+  app::startShare(api::PeerInfo{.typed_name = "Ann"}, [&](auto r) { started.emplace(std::move(r)); });
+  ASSERT_TRUE(wait_until([&] { return started.has_value(); }));
+  ASSERT_TRUE(started->has_value()) << "the share did not start";
+  const auto link = (*started)->link();
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->starts_with("https://varno.example/j/")) << *link;
+  std::optional<app::Outcome<void, api::ShareFailure>> stopped;
+  (*started)->stop([&](auto r) { stopped.emplace(std::move(r)); });
+  EXPECT_TRUE(wait_until([&] { return stopped.has_value(); }));
 }
 
 }  // namespace
