@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "file_channel.h"
-#include "shell_channels.h"
 #include "sharing_tray.h"
-#include "single_instance.h"
 #include "shell/app_shell.h"
-#include "viewer/texture_registrar.h"
+#include "shell_channels.h"
+#include "single_instance.h"
 #include "video_texture.h"
+#include "viewer/texture_registrar.h"
 #include "window_channel.h"
 
 namespace varno::runner {

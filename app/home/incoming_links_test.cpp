@@ -2,10 +2,10 @@
 
 #include <QSignalSpy>
 
-#include "home/incoming_links.h"
 #include "common/marks/code_digits.h"
-#include "qt_test_app.h"
 #include "common/services/web_address.h"
+#include "home/incoming_links.h"
+#include "qt_test_app.h"
 
 namespace varno::app {
 namespace {

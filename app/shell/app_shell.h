@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "home/incoming_links.h"
 #include "common/services/code_licences.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/install_facts.h"
 #include "common/settings/language_setting.h"
-#include "shell/channels.h"
-#include "shell/endpoints.h"
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "home/incoming_links.h"
+#include "shell/channels.h"
+#include "shell/endpoints.h"
 #include "viewer/texture_registrar.h"
 
 namespace varno::app {

@@ -8,8 +8,8 @@
 
 #include "common/marks/loading_mark.h"
 #include "common/marks/mark_painter.h"
-#include "qt_test_app.h"
 #include "common/theme/varno_colors.h"
+#include "qt_test_app.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 

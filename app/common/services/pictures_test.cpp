@@ -5,8 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "qt_test_app.h"
 #include "common/services/code_licences.h"
+#include "qt_test_app.h"
 #include "shell/channels.h"
 
 namespace varno::app {

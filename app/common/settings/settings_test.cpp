@@ -4,13 +4,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "qt_test_app.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/install_facts.h"
 #include "common/settings/language_setting.h"
 #include "common/settings/settings_keys.h"
 #include "common/theme/control_look.h"
 #include "common/theme/theme.h"
+#include "qt_test_app.h"
 
 namespace varno::app {
 namespace {

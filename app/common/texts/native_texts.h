@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "shell/channels.h"
 #include "common/texts/app_texts.h"
+#include "shell/channels.h"
 
 namespace varno::app {
 

@@ -5,11 +5,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "qt_test_app.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/texts/languages.h"
 #include "common/texts/native_texts.h"
+#include "qt_test_app.h"
 
 namespace varno::app {
 namespace {
