@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "api/vnc/first_picture.h"
+#include "async/blocking.h"
 #include "async/then_always.h"
 #include "media/debug_log.h"
 
@@ -233,7 +234,9 @@ net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncSha
                                    std::chrono::milliseconds period) {
   net::steady_timer tick(co_await net::this_coro::executor);
   for (;;) {
-    if (auto bytes = shared->clipboard->poll_local(); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
+    // Reading another program's text waits for that program.
+    auto polling = async::run_blocking([shared] { return shared->clipboard->poll_local(); });
+    if (auto bytes = co_await std::move(polling); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
       co_return;
     tick.expires_after(period);
     auto w = co_await (tick.async_wait(net::as_tuple(net::use_awaitable)) || shared->ended.wait());
