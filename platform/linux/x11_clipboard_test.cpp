@@ -94,7 +94,7 @@ TEST_F(X11ClipboardTest, AnotherProgramsTextAboveTheLimitIsNotRead) {
   const std::uint32_t before = clipboard->sequence_number();
   xclip_in(text);
   EXPECT_TRUE(sequence_moves_from(before));
-  EXPECT_EQ(clipboard->text(), std::nullopt);
+  EXPECT_FALSE(clipboard->text().has_value());
 }
 
 }  // namespace
