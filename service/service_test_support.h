@@ -102,7 +102,8 @@ namespace varno::service::test_support {
 // A program started by the test, ended (and reaped) when the owner goes.
 class RunningProgram {
  public:
-  RunningProgram(const std::string& program, std::vector<std::string> arguments);
+  RunningProgram(const std::string& program, std::vector<std::string> arguments,
+                 std::vector<std::string> environment = {"PATH=/usr/bin:/bin"});
   ~RunningProgram();
   pid_t pid() const { return child_ ? child_->pid() : 0; }
   // Waits for the program's end; its exit status, or none when it did not end in time.
