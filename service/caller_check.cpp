@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,41 @@ std::optional<Bytes> read_all(int fd, std::uint64_t limit) {
 
 inline constexpr std::uint64_t max_program_bytes = 1ull << 30;
 
+// The folders whose files a trusted caller may run besides its own folder's: the system's libraries.
+constexpr std::string_view system_code_folders[] = {"/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/",
+                                                     "/lib/",     "/lib32/",     "/lib64/",     "/libx32/"};
+
+// No process traces the caller: a tracer can change its code at will.
+bool untraced(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("TracerPid:")) return std::stoll(line.substr(10)) == 0;
+  return false;
+}
+
+// Every file the caller has mapped executable lies in the system's library folders or its program's folder:
+// a library preloaded from elsewhere would run inside the signed image.
+bool runs_only_installed_code(pid_t pid, std::string_view program_folder) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    // address perms offset device inode path, the path (which may hold blanks) from the sixth field on.
+    std::istringstream fields(line);
+    std::string address, perms, offset, device, inode;
+    if (!(fields >> address >> perms >> offset >> device >> inode) || perms.size() < 3) return false;
+    if (perms[2] != 'x') continue;
+    std::string path;
+    std::getline(fields >> std::ws, path);
+    if (path.empty() || path.starts_with('[')) continue;  // anonymous memory, or the kernel's own pages
+    const bool allowed =
+        std::any_of(std::begin(system_code_folders), std::end(system_code_folders),
+                    [&](std::string_view folder) { return path.starts_with(folder); }) ||
+        (path.starts_with(program_folder) && path.size() > program_folder.size() && path[program_folder.size()] == '/');
+    if (!allowed || !plain_absolute(path) || path.ends_with(" (deleted)")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Caller::Caller(Caller&& o) noexcept : pid_(o.pid_), pidfd_(std::exchange(o.pidfd_, -1)) {}
@@ -142,6 +178,8 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
       installed.st_ino != running.st_ino)
     return false;
   if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
+  // The signed image proves nothing of code that another process or a foreign library puts beside it.
+  if (!untraced(caller.pid()) || !runs_only_installed_code(caller.pid(), dir)) return false;
   UniqueFd signature_file(::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
   if (!signature_file) return false;
   auto signature = read_all(signature_file.get(), 64);

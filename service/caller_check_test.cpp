@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "service_test_support.h"
@@ -94,6 +98,37 @@ TEST(CallerCheck, ADeletedImageAndAnEndedProcessAreRefused) {
   const Caller caller = quick.pin();
   ASSERT_EQ(quick.wait(), 0);
   EXPECT_FALSE(caller_is_trusted(caller, m.installation.settings));
+}
+
+TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::string>(Machine&)> environment;
+    bool traced;
+    bool trusted;
+  };
+  const auto preloading = [](const std::string& path) { return std::vector<std::string>{"LD_PRELOAD=" + path}; };
+  const auto cases = std::to_array<Case>({
+      {"a library of the system preloaded", [&](Machine&) { return preloading(library); }, false, true},
+      {"a library from elsewhere preloaded",
+       [&](Machine& m) {
+         const std::string copy = m.root.path() + "/libz.so.1";
+         fs::copy_file(library, copy);
+         return preloading(copy);
+       },
+       false, false},
+      {"traced by another process", [](Machine&) { return std::vector<std::string>{}; }, true, false},
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    RunningProgram program(m.installation.main_program, {"-c", sleeper}, c.environment(m));
+    // Seized, the program runs on: the tracer is this process, as a debugger's would be.
+    if (c.traced) ASSERT_EQ(::ptrace(PTRACE_SEIZE, program.pid(), nullptr, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
+  }
 }
 
 // The caller ended and another process took its id: the pin still names the ended one.

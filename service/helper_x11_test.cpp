@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,6 +31,7 @@ namespace varno::service {
 namespace {
 
 using namespace test_support;
+namespace fs = std::filesystem;
 using platform::test_support::Xvfb;
 
 constexpr auto wide = 60s;  // bounds for events that come within milliseconds on an idle machine
@@ -279,7 +282,7 @@ TEST(SecureAttention, CtrlAltDeleteIsPressedAndReleasedOnTheSessionsDisplay) {
   ASSERT_TRUE(x) << "Xvfb did not start";
   platform::test_support::TestWindow window(x->name());
   ASSERT_TRUE(window.ok());
-  ASSERT_TRUE(press_ctrl_alt_del(own_session(x->name(), "/")));
+  ASSERT_TRUE(press_ctrl_alt_del(own_session(x->name(), "/"), VARNO_SERVICE_PROGRAM));
   const auto seen = window.events(6, wide);
   ASSERT_EQ(seen.size(), 6u);
   // Control_L, Alt_L, Delete down in that order, then all three up.
@@ -289,6 +292,37 @@ TEST(SecureAttention, CtrlAltDeleteIsPressedAndReleasedOnTheSessionsDisplay) {
     EXPECT_EQ(seen[i].keysym, keys[i]);
     EXPECT_EQ(seen[i + 3].type, XCB_KEY_RELEASE);
   }
+}
+
+// The user's own groups as the system lists them, the user's group first.
+std::vector<gid_t> user_groups(const passwd* user) {
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    (void)::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return groups;
+}
+
+TEST(SecureAttention, ThePressingProcessIsAFreshProgramOfTheUserWithTheUsersGroupsAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "no user nobody";
+  TempRoot root;
+  fs::permissions(root.path(), fs::perms::others_exec, fs::perm_options::add);
+  // A stand-in for the service program that tells how it was started.
+  const std::string record = root.path() + "/record";
+  write_file(record, "", 0666);
+  const std::string program = root.path() + "/stand-in";
+  write_file(program, "#!/bin/sh\necho \"$(id -u) $(id -G) $* $DISPLAY $XAUTHORITY\" > " + record + "\n", 0755);
+  SessionInfo session{.id = 3, .uid = nobody->pw_uid, .gid = nobody->pw_gid, .user_name = "nobody", .home = "/",
+                      .display = ":42", .authority = "/run/user/x/auth", .runtime_dir = "/"};
+  ASSERT_TRUE(press_ctrl_alt_del(session, program));
+  std::string groups;
+  for (gid_t g : user_groups(nobody)) groups += " " + std::to_string(g);
+  EXPECT_EQ(file_text(record), std::to_string(nobody->pw_uid) + groups + " --ctrl-alt-del :42 /run/user/x/auth\n");
 }
 
 TEST(HelperList, EndedHelpersAreReapedAndTheListIsBounded) {

@@ -18,7 +18,7 @@
 namespace varno::service {
 namespace {
 
-TEST(ProgramArguments, OnlyTheFiveFormsChooseAMode) {
+TEST(ProgramArguments, OnlyTheSixFormsChooseAMode) {
   using A = std::vector<std::string>;
   const std::string t = "0123456789abcdef0123456789abcdef";
   EXPECT_TRUE(std::holds_alternative<mode::Service>(*parse_arguments({})));
@@ -29,9 +29,10 @@ TEST(ProgramArguments, OnlyTheFiveFormsChooseAMode) {
   EXPECT_EQ(std::get<mode::Helper>(*helper).token, t);
   EXPECT_EQ(std::get<mode::Helper>(*helper).user, "1000");
   EXPECT_EQ(std::get<mode::Helper>(*parse_arguments({"--helper", t})).user, std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<mode::CtrlAltDel>(*parse_arguments({"--ctrl-alt-del"})));
   for (const A& bad : {A{"--INSTALL"}, A{"--install "}, A{"--install", "--uninstall"}, A{"--helper"},
                        A{"--helper", t, "--user"}, A{"--helper", "--user", t, "1000"}, A{"--user", "1000", "--helper", t},
-                       A{"--helper", t, "--user", "1000", "x"}, A{"install"}})
+                       A{"--helper", t, "--user", "1000", "x"}, A{"install"}, A{"--ctrl-alt-del", ":0"}})
     EXPECT_FALSE(parse_arguments(bad)) << ::testing::PrintToString(bad);
 }
 

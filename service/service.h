@@ -45,6 +45,7 @@ class Service {
 
   HelperList& helpers() { return helpers_; }
   const ServiceSettings& settings() const { return setup_.settings; }
+  Sessions& sessions() { return *setup_.sessions; }
 
  private:
   ServiceSetup setup_;

@@ -37,7 +37,9 @@ int run_service(ServiceSettings settings) {
   if (sd_notify(0, "READY=1") <= 0) return end(1);
   Service service(ServiceSetup{.settings = settings,
                                .sessions = logind_sessions(),
-                               .press_ctrl_alt_del = press_ctrl_alt_del});
+                               .press_ctrl_alt_del = [program = settings.program](const SessionInfo& session) {
+                                 return press_ctrl_alt_del(session, program);
+                               }});
   (void)service.relaunch_after_update();
   if (auto socket = ServiceSocket::create(settings.socket_path())) serve_socket(service, *socket, stop);
   (void)sd_notify(0, "STOPPING=1");

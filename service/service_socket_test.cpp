@@ -2,8 +2,14 @@
 // client that holds no one up, the cap on connections, and installs that do not overlap.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "policy_store.h"
@@ -62,6 +68,7 @@ struct Machine {
     auto s = installation.settings;
     s.read_deadline = 60s;
     s.max_connections = 4;
+    s.max_connections_per_user = 2;
     return s;
   }();
   std::shared_ptr<FakeSessions> sessions = std::make_shared<FakeSessions>(own_session(":99", root.path()));
@@ -130,6 +137,68 @@ TEST(ServiceSocket, ASilentClientHoldsNobodyUpAndTheCapRefusesAtOnce) {
   silent.erase(silent.begin());
   Client again(m.installation, m.socket(), Bytes{3});
   EXPECT_EQ(again.status(), "01");
+}
+
+// A process of another user that opens connections to the socket and holds them until it is dropped.
+class OtherUser {
+ public:
+  OtherUser(uid_t uid, const std::string& socket, int connections) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only calls that are safe after a fork of a process with threads.
+      if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+      for (int i = 0; i < connections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+      }
+      (void)!::write(ready[1], "r", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    connected_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~OtherUser() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // Every connection was taken by the socket's queue, to be answered in turn.
+  bool connected() const { return connected_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool connected_ = false;
+};
+
+TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+  constexpr uid_t nobody = 65534;
+  struct Case {
+    const char* name;
+    bool logged_in;
+    int held_by_root;
+  };
+  for (const auto& c : {Case{"a user logged in holds more than a user's share", true, 0},
+                        Case{"a user who is not logged in is not served at all", false, 2}}) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    if (c.logged_in) m.sessions->users_with_session.insert(nobody);
+    fs::permissions(m.root.path(), fs::perms::others_exec, fs::perm_options::add);
+    std::vector<platform::PipeStream> silent;
+    for (int i = 0; i < c.held_by_root; ++i) silent.push_back(*platform::open_service_pipe(m.service.places()));
+    OtherUser other(nobody, m.socket(), 4);
+    ASSERT_TRUE(other.connected());
+    Client served(m.installation, m.socket(), Bytes{3});
+    EXPECT_EQ(served.status(), "01");
+  }
 }
 
 TEST(ServiceSocket, ASilentClientIsAnsweredWhenItsDeadlinePasses) {

@@ -94,8 +94,9 @@ std::optional<std::uint8_t> ask(const platform::PipePlaces& places, ByteView req
 
 namespace varno::service::test_support {
 
-RunningProgram::RunningProgram(const std::string& program, std::vector<std::string> arguments) {
-  auto c = launch(Launch{.program = program, .arguments = std::move(arguments), .environment = {"PATH=/usr/bin:/bin"},
+RunningProgram::RunningProgram(const std::string& program, std::vector<std::string> arguments,
+                               std::vector<std::string> environment) {
+  auto c = launch(Launch{.program = program, .arguments = std::move(arguments), .environment = std::move(environment),
                          .folder = "/", .as = {::getuid(), ::getgid(), {}}});
   if (!c) throw std::runtime_error(c.error());
   child_.emplace(std::move(*c));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,11 +31,17 @@ class TempRoot {
 // Every process belongs to the one session it was given.
 class FakeSessions : public Sessions {
  public:
-  explicit FakeSessions(std::optional<SessionInfo> session) : session_(std::move(session)) {}
+  explicit FakeSessions(std::optional<SessionInfo> session) : session_(std::move(session)) {
+    if (session_) users_with_session.insert(session_->uid);
+  }
   std::optional<SessionInfo> of_process(pid_t) override { return session_; }
   std::optional<SessionInfo> by_id(std::uint32_t id) override {
     return session_ && session_->id == id ? session_ : std::nullopt;
   }
+  bool user_has_session(uid_t uid) override { return users_with_session.contains(uid); }
+
+  // The session's user, and whoever a test adds before the service starts.
+  std::set<uid_t> users_with_session;
 
  private:
   std::optional<SessionInfo> session_;
@@ -95,7 +102,8 @@ namespace varno::service::test_support {
 // A program started by the test, ended (and reaped) when the owner goes.
 class RunningProgram {
  public:
-  RunningProgram(const std::string& program, std::vector<std::string> arguments);
+  RunningProgram(const std::string& program, std::vector<std::string> arguments,
+                 std::vector<std::string> environment = {"PATH=/usr/bin:/bin"});
   ~RunningProgram();
   pid_t pid() const { return child_ ? child_->pid() : 0; }
   // Waits for the program's end; its exit status, or none when it did not end in time.

@@ -70,6 +70,7 @@ class LogindSessions : public Sessions {
     return describe(Text(session).get());
   }
   std::optional<SessionInfo> by_id(std::uint32_t id) override { return describe(std::to_string(id).c_str()); }
+  bool user_has_session(uid_t uid) override { return sd_uid_get_sessions(uid, 0, nullptr) > 0; }
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ class Sessions {
   virtual ~Sessions() = default;
   [[nodiscard]] virtual std::optional<SessionInfo> of_process(pid_t pid) = 0;
   [[nodiscard]] virtual std::optional<SessionInfo> by_id(std::uint32_t id) = 0;
+  // Whether the user is logged in on this machine: has at least one session, active or not.
+  [[nodiscard]] virtual bool user_has_session(uid_t uid) = 0;
 };
 
 // logind's sessions; the authority comes from the environment the session's leader was started with.

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -29,12 +30,24 @@ void reply(platform::PipeStream& connection, std::uint8_t status) {
   (void)connection.write_all(byte);
 }
 
-// One connection: its socket (shared with the server so that a stop can end a blocked read) and its thread.
+// One connection: its socket (shared with the server so that a stop can end a blocked read), its user and its
+// thread.
 struct Connection {
   std::shared_ptr<platform::PipeStream> socket;
+  uid_t user = 0;
   std::thread thread;
   std::atomic<bool> done{false};
 };
+
+// The connecting user, when it is one the service serves: root, or a user logged in on the machine. Any other
+// account, such as a daemon's, is no user the service is there for.
+std::optional<uid_t> admitted_user(int socket, Sessions& sessions) {
+  ucred who{};
+  socklen_t size = sizeof who;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &who, &size) != 0) return std::nullopt;
+  if (who.uid != 0 && !sessions.user_has_session(who.uid)) return std::nullopt;
+  return who.uid;
+}
 
 }  // namespace
 
@@ -99,6 +112,14 @@ void serve_socket(Service& service, const ServiceSocket& socket, const StopSigna
     }
   };
   const std::size_t max_connections = service.settings().max_connections;
+  const std::size_t max_per_user = service.settings().max_connections_per_user;
+  // So that one user holding connections open cannot keep everyone else out.
+  const auto user_has_room = [&](uid_t user) {
+    if (user == 0) return true;
+    const auto held =
+        std::count_if(connections.begin(), connections.end(), [&](const Connection& c) { return c.user == user; });
+    return static_cast<std::size_t>(held) < max_per_user;
+  };
   while (!stop.raised()) {
     pollfd p[2] = {{.fd = socket.fd(), .events = POLLIN, .revents = 0}, {.fd = stop.fd(), .events = POLLIN, .revents = 0}};
     if (::poll(p, 2, -1) < 0) {
@@ -110,12 +131,14 @@ void serve_socket(Service& service, const ServiceSocket& socket, const StopSigna
     auto peer = std::make_shared<platform::PipeStream>(::accept4(socket.fd(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!peer->is_open()) continue;
     finish_done();
-    if (connections.size() >= max_connections) {
+    const auto user = admitted_user(peer->native_handle(), service.sessions());
+    if (!user || connections.size() >= max_connections || !user_has_room(*user)) {
       reply(*peer, 0);
       continue;
     }
     auto& c = connections.emplace_back();
     c.socket = peer;
+    c.user = *user;
     try {
       c.thread = std::thread([&service, &c, peer] {
         std::uint8_t status = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The service's socket: a root-owned folder that only root may change, a socket anyone on the machine may
-// connect to, one request per connection on a thread of its own, at most a fixed number of connections served
-// at once, each request's reads under a deadline.
+// connect to, of whom root and the users logged in on the machine are served, one request per connection on a
+// thread of its own, at most a fixed number of connections served at once and fewer of one user other than
+// root, each request's reads under a deadline.
 #include <atomic>
 #include <expected>
 #include <list>
@@ -48,7 +49,8 @@ class ServiceSocket {
 };
 
 // Serves until the stop signal is raised; then ends the connections still open and waits for their threads.
-// A connection that finds every place taken, or whose thread cannot start, is answered 0 at once.
+// A connection of a user without a session, one that finds every place taken or its user's share of them, or
+// whose thread cannot start, is answered 0 at once.
 void serve_socket(Service& service, const ServiceSocket& socket, const StopSignal& stop);
 
 }  // namespace varno::service

@@ -184,6 +184,8 @@ class X11Clipboard final : public Clipboard {
         bool again = false;
         if (!take_property(c, w, atoms.property, atoms.incr, piece, again)) return std::nullopt;
         if (piece.empty()) break;
+        // An owner may send pieces without end: past the limit the text is given up.
+        if (text.size() + piece.size() > largest_clipboard_text) return std::nullopt;
         text += piece;
       }
     }
@@ -193,10 +195,15 @@ class X11Clipboard final : public Clipboard {
   // Reads and deletes the property; incr tells that the owner answered with the INCR protocol.
   static bool take_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t incr,
                             std::string& out, bool& incremental) {
+    // One 32-bit unit more than the limit: a longer value shows as bytes left after it.
+    constexpr auto most_units = static_cast<std::uint32_t>(largest_clipboard_text / 4 + 1);
     XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c, xcb_get_property(c, 1, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1FFFFFFF), nullptr));
+        c, xcb_get_property(c, 1, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, most_units), nullptr));
     if (!r) return false;
     incremental = r->type == incr;
+    if (r->bytes_after > 0 || (r->format == 8 && static_cast<std::size_t>(xcb_get_property_value_length(r.get())) >
+                                                      largest_clipboard_text))
+      return false;
     if (r->format == 8) {
       const int n = xcb_get_property_value_length(r.get());
       out.assign(static_cast<const char*>(xcb_get_property_value(r.get())), static_cast<std::size_t>(std::max(0, n)));

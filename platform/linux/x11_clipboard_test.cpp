@@ -88,5 +88,14 @@ TEST_F(X11ClipboardTest, OtherClientsTextIsReadAndCounted) {
   EXPECT_EQ(xclip_out(), "ours again");
 }
 
+TEST_F(X11ClipboardTest, AnotherProgramsTextAboveTheLimitIsNotRead) {
+  std::string text = big_text();
+  text.resize(largest_clipboard_text + 1, 'x');
+  const std::uint32_t before = clipboard->sequence_number();
+  xclip_in(text);
+  EXPECT_TRUE(sequence_moves_from(before));
+  EXPECT_FALSE(clipboard->text().has_value());
+}
+
 }  // namespace
 }  // namespace varno::platform

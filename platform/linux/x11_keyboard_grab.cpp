@@ -1,15 +1,17 @@
-// Keyboard capture on X11: an active keyboard grab on the root window while this process's window is active.
-// Under the grab every key event comes to this connection; the taken combinations are reported, the rest is
-// sent on to the focused window as it came.
+// Keyboard capture on X11: an active keyboard grab on the root window while this process's window is active and
+// has the input focus, and the screen saver is off. Under the grab every key event comes to this connection; the
+// taken combinations are reported, the rest is sent on to the focused window as it came.
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
 #include <unordered_map>
 
+#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
 #include "varno/platform/keyboard_grab.h"
@@ -29,8 +31,9 @@ constexpr std::uint32_t usage_escape = 0x70029;
 constexpr std::uint32_t usage_left_gui = 0x700E3;
 constexpr std::uint32_t usage_right_gui = 0x700E7;
 
-// How often the active window is looked at when no event says it changed.
-constexpr int focus_check_ms = 200;
+// How often the active window and the input focus are looked at when no event says they changed; a refused
+// grab is tried again as often while the window stays active.
+constexpr std::chrono::milliseconds focus_check{200};
 
 // The usage a key-down is taken as under the modifiers, or 0 when it goes on to the window.
 std::uint32_t taken_usage(std::uint32_t keysym, std::uint16_t state) {
@@ -59,6 +62,7 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
     wm_pid_ = intern(c, "_NET_WM_PID");
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x_.screen->root, XCB_CW_EVENT_MASK, &mask);
+    watch_screen_saver();
     load_keysyms();
     xcb_flush(c);
     if (::pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
@@ -76,32 +80,61 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
   bool holding() const override { return holding_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   xcb_connection_t* c() const { return x_.connection.get(); }
 
   void run() {
     while (!stopping_ && !xcb_connection_has_error(c())) {
       while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c())}) handle(*e);
-      follow_focus(false);
+      follow_focus();
       pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      (void)::poll(fds, wake_[0] >= 0 ? 2 : 1, focus_check_ms);
+      (void)::poll(fds, wake_[0] >= 0 ? 2 : 1, static_cast<int>(focus_check.count()));
     }
     let_go();
   }
 
-  // Grabs when this process's window has just become active, or is activated again after a refused grab; lets
-  // go as soon as it is not active.
-  void follow_focus(bool activated) {
-    const bool ours = our_window_active();
-    if (ours && !holding_ && (!was_ours_ || activated)) {
-      XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
-          c(), xcb_grab_keyboard(c(), 0, x_.screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-          nullptr));
-      holding_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-      if (!holding_ && callbacks_.report) callbacks_.report("the keyboard grab was refused");
-    } else if (!ours && holding_) {
+  // A screen locker starts with the screen saver and must be able to take the keyboard, so the saver's start
+  // lets the grab go until it ends.
+  void watch_screen_saver() {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c(), &xcb_screensaver_id);
+    if (!ext || !ext->present) return;
+    saver_event_ = static_cast<std::uint8_t>(ext->first_event + XCB_SCREENSAVER_NOTIFY);
+    xcb_screensaver_select_input(c(), x_.screen->root, XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+    XcbReply<xcb_screensaver_query_info_reply_t> info(
+        xcb_screensaver_query_info_reply(c(), xcb_screensaver_query_info(c(), x_.screen->root), nullptr));
+    if (info) saver_on_ = saver_running(info->state);
+  }
+
+  static bool saver_running(std::uint8_t state) {
+    return state == XCB_SCREENSAVER_STATE_ON || state == XCB_SCREENSAVER_STATE_CYCLE;
+  }
+
+  // Grabs while this process's window is active and focused and the screen saver is off; lets go as soon as
+  // any of that ends. A refused grab is reported once and tried again at each focus check while it lasts: the
+  // client that held the keyboard may let go without anything else changing.
+  void follow_focus() {
+    if (saver_on_ || !our_window_focused()) {
       let_go();
+      was_ours_ = false;
+      refusal_reported_ = false;
+      return;
     }
-    was_ours_ = ours;
+    const auto now = Clock::now();
+    if (!holding_ && (!was_ours_ || now >= next_try_)) grab(now);
+    was_ours_ = true;
+  }
+
+  void grab(Clock::time_point now) {
+    XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+        c(), xcb_grab_keyboard(c(), 0, x_.screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    holding_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    if (holding_) return;
+    next_try_ = now + focus_check;
+    if (refusal_reported_) return;
+    refusal_reported_ = true;
+    if (callbacks_.report) callbacks_.report("the keyboard grab was refused");
   }
 
   void let_go() {
@@ -114,18 +147,20 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
     taken_.clear();
   }
 
-  bool our_window_active() {
-    xcb_window_t window = XCB_WINDOW_NONE;
+  // The window manager's active window, where it names one, is ours, and so is the window with the input focus:
+  // a window manager may leave the active window on ours after another window, a locker's, took the focus.
+  bool our_window_focused() {
     XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
         c(), xcb_get_property(c(), 0, x_.screen->root, active_window_, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (active && xcb_get_property_value_length(active.get()) == 4) {
-      window = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
-    } else {
-      // No window manager names the active window: the one with the input focus.
-      XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
-      if (focus) window = focus->focus;
-    }
-    // The window or one of its ancestors carries the owning process's id.
+    if (active && xcb_get_property_value_length(active.get()) == 4 &&
+        !ours(*static_cast<xcb_window_t*>(xcb_get_property_value(active.get()))))
+      return false;
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+    return focus && ours(focus->focus);
+  }
+
+  // The window or one of its ancestors carries this process's id.
+  bool ours(xcb_window_t window) {
     for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE && window != x_.screen->root && window > 1;
          ++depth) {
       XcbReply<xcb_get_property_reply_t> pid(
@@ -145,7 +180,10 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
     if (type == XCB_MAPPING_NOTIFY) {
       load_keysyms();
     } else if (type == XCB_PROPERTY_NOTIFY) {
-      if (reinterpret_cast<const xcb_property_notify_event_t&>(e).atom == active_window_) follow_focus(true);
+      if (reinterpret_cast<const xcb_property_notify_event_t&>(e).atom == active_window_) follow_focus();
+    } else if (saver_event_ != 0 && type == saver_event_) {
+      saver_on_ = saver_running(reinterpret_cast<const xcb_screensaver_notify_event_t&>(e).state);
+      follow_focus();
     } else if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
       key(reinterpret_cast<const xcb_key_press_event_t&>(e), type == XCB_KEY_PRESS);
     }
@@ -202,7 +240,11 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
   // Only the thread touches these.
   std::unordered_map<std::uint8_t, std::uint32_t> keysyms_;
   std::unordered_map<std::uint8_t, std::uint32_t> taken_;  // key code → usage reported down
+  std::uint8_t saver_event_ = 0;  // 0: the display has no screen saver extension
+  bool saver_on_ = false;
   bool was_ours_ = false;
+  bool refusal_reported_ = false;
+  Clock::time_point next_try_{};
   std::atomic<bool> holding_ = false;
   std::atomic<bool> stopping_ = false;
   int wake_[2] = {-1, -1};

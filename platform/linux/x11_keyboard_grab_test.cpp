@@ -54,8 +54,9 @@ struct Seen {
   }
 };
 
+// Waits for the condition; the bound only keeps a broken build from hanging.
 bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -77,6 +78,11 @@ class AppWindow {
 
   xcb_window_t id() const { return window_; }
   xcb_connection_t* c() const { return x_.connection.get(); }
+
+  bool focused() const {
+    XcbReply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+    return f && f->focus == window_;
+  }
 
   xcb_atom_t atom(const char* name) {
     XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
@@ -108,14 +114,42 @@ std::uint8_t keycode(const Xvfb& x, const std::string& name) {
 }
 
 // Another client's whole-keyboard grab, as a screen locker takes it.
+class Locker {
+ public:
+  explicit Locker(const std::string& display) : x_(*connect_x(display)) {}
+  bool grab() {
+    XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+        c(), xcb_grab_keyboard(c(), 0, x_.screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+  }
+  // Done once the display has taken it: the next request of any client sees the keyboard free.
+  void let_go() {
+    xcb_ungrab_keyboard(c(), XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+  }
+  // A window of its own over the screen, outside the window manager's care, that takes the input focus.
+  void take_focus() {
+    const xcb_window_t w = xcb_generate_id(c());
+    const std::uint32_t override_redirect = 1;
+    xcb_create_window(c(), XCB_COPY_FROM_PARENT, w, x_.screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x_.screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
+    xcb_map_window(c(), w);
+    xcb_set_input_focus(c(), XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+  }
+
+ private:
+  xcb_connection_t* c() const { return x_.connection.get(); }
+  XcbDisplay x_;
+};
+
+// The display takes our let-go and this grab in either order, so it is tried until it holds.
 bool someone_else_can_grab(const std::string& display) {
-  auto x = connect_x(display);
-  XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
-      x->connection.get(),
-      xcb_grab_keyboard(x->connection.get(), 0, x->screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                        XCB_GRAB_MODE_ASYNC),
-      nullptr));
-  return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+  Locker locker(display);
+  if (!eventually([&] { return locker.grab(); })) return false;
+  locker.let_go();
+  return true;
 }
 
 class WindowManager {
@@ -177,26 +211,65 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   EXPECT_EQ(seen.all_keys().size(), 6u);
 }
 
-TEST(SystemKeyGrab, ARefusedGrabIsReportedAndTriedAgainOnTheNextActivation) {
+TEST(SystemKeyGrab, LetsAScreenLockerTakeTheKeyboard) {
+  auto x = Xvfb::start(640, 480);
+  ASSERT_TRUE(x) << "Xvfb did not start";
+  WindowManager wm(x->name());
+  ASSERT_TRUE(eventually([&] {
+    std::string out;
+    return x->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }));
+  AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
+  Seen seen;
+  auto grab = x11_system_key_grab(x->name(), seen.callbacks());
+  ASSERT_TRUE(grab) << text(grab.error());
+  // As a user does, until the window manager, still taking the new window in, has given it the focus.
+  const auto activate_ours = [&] {
+    ASSERT_TRUE(eventually([&] {
+      return x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}) == 0 && ours.focused();
+    }));
+    ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
+  };
+
+  {
+    SCOPED_TRACE("the screen saver starts, as a locker starts it");
+    ASSERT_NO_FATAL_FAILURE(activate_ours());
+    ASSERT_EQ(x->run({"xset", "s", "activate"}), 0);
+    ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
+    // The display takes our let-go and the locker's grab in either order: a locker tries again.
+    Locker locker(x->name());
+    EXPECT_TRUE(eventually([&] { return locker.grab(); }));
+    locker.let_go();
+    ASSERT_EQ(x->run({"xset", "s", "reset"}), 0);
+    EXPECT_TRUE(eventually([&] { return (*grab)->holding(); }));
+  }
+  {
+    SCOPED_TRACE("a locker's window takes the focus while ours stays the active one");
+    ASSERT_NO_FATAL_FAILURE(activate_ours());
+    Locker locker(x->name());
+    locker.take_focus();
+    ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
+    EXPECT_TRUE(eventually([&] { return locker.grab(); }));
+  }
+}
+
+TEST(SystemKeyGrab, ARefusedGrabIsReportedOnceAndTriedAgainWhileOurWindowStaysActive) {
   auto x = Xvfb::start(640, 480);
   ASSERT_TRUE(x) << "Xvfb did not start";
   AppWindow other(x->name(), 1);
   AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
-  // The active window as a window manager names it.
+  // The active window as a window manager names it, with the input focus.
   auto activate = [&](const AppWindow& w) {
     const xcb_window_t id = w.id();
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other.c())).data;
     xcb_change_property(other.c(), XCB_PROP_MODE_REPLACE, screen->root, other.atom("_NET_ACTIVE_WINDOW"),
                         XCB_ATOM_WINDOW, 32, 1, &id);
+    xcb_set_input_focus(other.c(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     xcb_flush(other.c());
   };
-  auto locker = connect_x(x->name());
-  XcbReply<xcb_grab_keyboard_reply_t> held(xcb_grab_keyboard_reply(
-      locker->connection.get(),
-      xcb_grab_keyboard(locker->connection.get(), 0, locker->screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                        XCB_GRAB_MODE_ASYNC),
-      nullptr));
-  ASSERT_TRUE(held && held->status == XCB_GRAB_STATUS_SUCCESS);
+  Locker locker(x->name());
+  ASSERT_TRUE(locker.grab());
 
   Seen seen;
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
@@ -205,10 +278,10 @@ TEST(SystemKeyGrab, ARefusedGrabIsReportedAndTriedAgainOnTheNextActivation) {
   ASSERT_TRUE(eventually([&] { return seen.report_count() >= 1; }));
   EXPECT_FALSE((*grab)->holding());
 
-  xcb_ungrab_keyboard(locker->connection.get(), XCB_CURRENT_TIME);
-  xcb_flush(locker->connection.get());
-  activate(ours);
+  // The locker lets go and nothing else changes: the window is still active, and the grab follows.
+  locker.let_go();
   EXPECT_TRUE(eventually([&] { return (*grab)->holding(); }));
+  EXPECT_EQ(seen.report_count(), 1u);
   // Activating another window lets go at once.
   activate(other);
   EXPECT_TRUE(eventually([&] { return !(*grab)->holding(); }));

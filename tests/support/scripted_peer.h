@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 
@@ -36,6 +37,25 @@ class ScriptedPeer {
   }
 
   std::uint16_t port() const { return port_; }
+
+  // Fixes the receive buffer of the connections accepted from now on, so that what the link can hold while the
+  // test reads nothing is known: see link_holds_at_most.
+  void fix_receive_buffer(int bytes) { (void)::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
+
+  // The most bytes that the client can have written and this end not yet read: the client's largest send buffer
+  // and this end's receive buffer, each counted whole although the kernel's own bookkeeping takes part of them.
+  std::size_t link_holds_at_most() const {
+    std::size_t send_min = 0, send_default = 0, send_max = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/tcp_wmem", "r")) {
+      if (std::fscanf(f, "%zu %zu %zu", &send_min, &send_default, &send_max) != 3) send_max = 0;
+      std::fclose(f);
+    }
+    int receive = 0;
+    socklen_t n = sizeof receive;
+    (void)::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive, &n);
+    constexpr std::size_t slack = 64 * 1024;  // a segment the kernel takes in above its limit
+    return send_max + static_cast<std::size_t>(receive) + slack;
+  }
 
   bool accept(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
     if (!ready(listener_, wait)) return false;

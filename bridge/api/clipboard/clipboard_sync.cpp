@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/clipboard/last_clipboard_text.h"
+#include "async/blocking.h"
 #include "async/clock.h"
 #include "protocol-share/control/clipboard_text.h"
 #include "protocol-share/secure/channel_byte.h"
@@ -44,7 +45,9 @@ std::optional<std::string> new_copy(Shared& shared) {
 
 net::awaitable<void> watch_and_send(std::shared_ptr<Shared> shared) {
   for (;;) {
-    if (auto text = new_copy(*shared)) {
+    // Reading another program's text waits for that program.
+    auto looking = async::run_blocking([shared] { return new_copy(*shared); });
+    if (auto text = co_await std::move(looking)) {
       // A closed gate or an oversize text sends nothing; the text stays noted as the last one.
       auto sending = shared->wiring.writer->send(std::move(*text));
       if (co_await std::move(sending) == api::ClipboardSendStatus::failed) co_return;

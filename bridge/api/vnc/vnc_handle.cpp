@@ -54,7 +54,19 @@ VncHandle::~VncHandle() {
   stop();
 }
 
-void VncHandle::stop() { shared_->end(EndWatch::ended_well); }
+void VncHandle::stop() {
+  // Keys and buttons still down would stay down on the server once the connection closes. The writer sends what
+  // was queued before the end, so these go out first.
+  release_keys();
+  {
+    std::lock_guard lock(pointer_lock_);
+    if (buttons_ != 0) {
+      buttons_ = 0;
+      (void)outgoing_.send(PointerMessage{pointer_x_, pointer_y_, 0});
+    }
+  }
+  shared_->end(EndWatch::ended_well);
+}
 
 net::awaitable<std::expected<void, VncFailure>> VncHandle::wait_until_ended() const { return wait_for_end(shared_); }
 
@@ -152,7 +164,8 @@ void VncHandle::set_on_screen(bool on) {
     shared_->pictures.show_picture(std::move(*pending));
   }
   const std::uint64_t held = std::exchange(shared_->held_requests, 0);
-  for (std::uint64_t i = 0; i < held; ++i) (void)outgoing_.send(UpdateRequest{i > 0});
+  for (std::uint64_t i = 0; i < held; ++i)
+    if (shared_->take_request_room_locked()) (void)outgoing_.send(UpdateRequest{i > 0});
 }
 
 std::optional<Picture> VncHandle::picture_copy(std::uint32_t max_side) const {

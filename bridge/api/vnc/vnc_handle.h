@@ -33,7 +33,8 @@ class VncHandle {
   VncHandle& operator=(const VncHandle&) = delete;
   ~VncHandle();
 
-  // Ends the session without failure; no effect once it has ended.
+  // Ends the session without failure, after releasing every key and button still held on the server; no effect
+  // once it has ended.
   void stop();
   // Nothing for an end without failure, else the failure. A cancelled wait ends with operation_aborted.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, VncFailure>> wait_until_ended() const;

@@ -7,9 +7,11 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <optional>
 
 #include "api/vnc/first_picture.h"
+#include "async/blocking.h"
 #include "async/then_always.h"
 #include "media/debug_log.h"
 
@@ -23,6 +25,40 @@ namespace {
 
 constexpr auto failure_code(VncFailure f) { return static_cast<std::uint8_t>(f); }
 
+// What a stop still sends, for this long at most: a server that does not read cannot hold the end back.
+constexpr std::chrono::seconds last_messages_limit{2};
+
+// False once the session has ended, with a failure recorded when the write failed.
+net::awaitable<bool> write_message(net::ip::tcp::socket& socket, net::steady_timer& pause, const SharedScreenSize& size,
+                                   const VncOutgoing& message, VncShared& shared) {
+  if (const auto* p = std::get_if<PauseMessage>(&message)) {
+    pause.expires_after(p->duration);
+    (void)co_await pause.async_wait(net::as_tuple(net::use_awaitable));
+    co_return true;
+  }
+  const std::uint32_t s = size->load();
+  auto bytes = encode_outgoing(message, static_cast<std::uint16_t>(s >> 16), static_cast<std::uint16_t>(s));
+  if (!bytes) {
+    shared.end(failure_code(VncFailure::protocol));
+    co_return false;
+  }
+  // Counted before the bytes go, so that no answer can come before its request is counted.
+  if (std::holds_alternative<UpdateRequest>(message)) shared.request_written();
+  auto [ec, n] = co_await net::async_write(socket, net::buffer(*bytes), net::as_tuple(net::use_awaitable));
+  if (ec) {
+    shared.end(failure_code(VncFailure::network));
+    co_return false;
+  }
+  co_return true;
+}
+
+// What was queued before a stop, the releases of the keys and buttons still held among it.
+net::awaitable<void> write_last_messages(net::ip::tcp::socket& socket, net::steady_timer& pause,
+                                         const SharedScreenSize& size, OutgoingQueue& queue, VncShared& shared) {
+  while (auto message = queue.try_pop())
+    if (!co_await write_message(socket, pause, size, *message, shared)) co_return;
+}
+
 // Sends until the end or a failure, which it records.
 net::awaitable<void> write_messages(std::shared_ptr<net::ip::tcp::socket> socket, SharedScreenSize size,
                                     std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
@@ -31,18 +67,14 @@ net::awaitable<void> write_messages(std::shared_ptr<net::ip::tcp::socket> socket
     auto next = co_await (queue->pop() || shared->ended.wait());
     if (next.index() == 1) break;
     auto& message = std::get<0>(next);
-    if (!message) break;  // every sender is gone
-    if (const auto* p = std::get_if<PauseMessage>(&*message)) {
-      pause.expires_after(p->duration);
-      (void)co_await pause.async_wait(net::as_tuple(net::use_awaitable));
-      continue;
-    }
-    const std::uint32_t s = size->load();
-    auto bytes = encode_outgoing(*message, static_cast<std::uint16_t>(s >> 16), static_cast<std::uint16_t>(s));
-    if (!bytes) co_return shared->end(failure_code(VncFailure::protocol));
-    auto [ec, n] = co_await net::async_write(*socket, net::buffer(*bytes), net::as_tuple(net::use_awaitable));
-    if (ec) co_return shared->end(failure_code(VncFailure::network));
+    if (!message) co_return;  // every sender is gone
+    if (!co_await write_message(*socket, pause, size, *message, *shared)) co_return;
   }
+  if (shared->ended.value() != EndWatch::ended_well) co_return;
+  net::steady_timer limit(co_await net::this_coro::executor);
+  limit.expires_after(last_messages_limit);
+  (void)co_await (write_last_messages(*socket, pause, size, *queue, *shared) ||
+                  limit.async_wait(net::as_tuple(net::use_awaitable)));
 }
 
 // The end is recorded, a good one unless the writer recorded a failure, and input is dropped without a word from
@@ -73,8 +105,7 @@ class SessionLoop {
       : client_(std::move(client)), sender_(std::move(sender)), shared_(std::move(shared)), timings_(timings) {}
 
   net::awaitable<void> run() {
-    if (!sender_.send(UpdateRequest{false}) || !sender_.send(UpdateRequest{true}))
-      co_return shared_->end(failure_code(VncFailure::network));
+    if (!queue_first_requests()) co_return shared_->end(failure_code(VncFailure::network));
     const auto& fb = client_->reader().framebuffer();
     first_.emplace(fb.width(), fb.height(), Clock::now());
     net::steady_timer timer(co_await net::this_coro::executor);
@@ -107,6 +138,13 @@ class SessionLoop {
   }
 
  private:
+  bool queue_first_requests() {
+    std::lock_guard lock(shared_->picture_lock);
+    for (const bool incremental : {false, true})
+      if (shared_->take_request_room_locked() && !sender_.send(UpdateRequest{incremental})) return false;
+    return true;
+  }
+
   void give_up_on_first() {
     log_first_picture(*first_, "shown before complete");
     first_.reset();
@@ -149,12 +187,16 @@ class SessionLoop {
   bool update_done() {
     {
       std::lock_guard lock(shared_->picture_lock);
-      if (shared_->off_screen)
-        ++shared_->held_requests;
-      else if (!sender_.send(UpdateRequest{!full_update_}))
-        return false;
+      shared_->answer_request_locked();
+      if (shared_->off_screen) {
+        // Coming back sends one full request and one incremental one, however many updates came meanwhile.
+        shared_->held_requests = std::min<std::uint64_t>(shared_->held_requests + 1, 2);
+        full_update_ = false;
+      } else if (shared_->take_request_room_locked()) {
+        if (!sender_.send(UpdateRequest{!full_update_})) return false;
+        full_update_ = false;
+      }
     }
-    full_update_ = false;
     const auto& fb = client_->reader().framebuffer();
     shared_->screen_size.store(pack_size(fb.width(), fb.height()));
     if (!first_) {
@@ -192,7 +234,9 @@ net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncSha
                                    std::chrono::milliseconds period) {
   net::steady_timer tick(co_await net::this_coro::executor);
   for (;;) {
-    if (auto bytes = shared->clipboard->poll_local(); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
+    // Reading another program's text waits for that program.
+    auto polling = async::run_blocking([shared] { return shared->clipboard->poll_local(); });
+    if (auto bytes = co_await std::move(polling); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
       co_return;
     tick.expires_after(period);
     auto w = co_await (tick.async_wait(net::as_tuple(net::use_awaitable)) || shared->ended.wait());

@@ -192,6 +192,64 @@ TEST_F(VncSessionTest, OffScreenHoldsRequestsBackAndComingBackSendsThem) {
   EXPECT_EQ(small->height, 2u);
 }
 
+// Update requests until the next key message, which the test queued as a marker; none when the link ends first.
+std::optional<std::size_t> requests_before_key(test::ScriptedPeer& server) {
+  for (std::size_t requests = 0;; ++requests) {
+    const auto type = server.read(1);
+    if (!type) return std::nullopt;
+    if ((*type)[0] == 4) return server.read(7) ? std::optional(requests) : std::nullopt;
+    if ((*type)[0] != 3 || !server.read(9)) return std::nullopt;
+  }
+}
+
+TEST_F(VncSessionTest, AServerThatFloodsUpdatesGetsNoMoreThanTwoRequestsOutstanding) {
+  server_.fix_receive_buffer(16 * 1024);
+  ASSERT_NO_FATAL_FAILURE(connect(4, 4));
+  // More updates than the link could hold requests for: were each one answered, the requests would pile up in
+  // the client while the server reads nothing.
+  const std::size_t most_written = server_.link_holds_at_most() / 10;
+  const std::size_t flood = most_written + 10'000;
+  Bytes updates;
+  for (std::size_t i = 0; i < flood; ++i) updates.insert(updates.end(), {0, 0, 0, 0});
+  for (const bool on_screen : {false, true}) {
+    SCOPED_TRACE(on_screen ? "on screen" : "off screen");
+    handle_->set_on_screen(on_screen);
+    const std::string marker = on_screen ? "shown" : "hidden";
+    Bytes cut{3, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(marker.size())};
+    cut.insert(cut.end(), marker.begin(), marker.end());
+    ASSERT_TRUE(server_.write(cat({updates, cut})));
+    ASSERT_TRUE(eventually([&] { return clipboard_->text() == marker; }));
+    // Coming back sends one full request and one incremental one, however many updates came while hidden.
+    handle_->set_on_screen(true);
+    handle_->send_text("x");
+    const auto requests = requests_before_key(server_);
+    ASSERT_TRUE(requests);
+    if (on_screen)
+      EXPECT_LE(*requests, most_written + 2);
+    else
+      EXPECT_EQ(*requests, 2u);
+    ASSERT_TRUE(server_.read(8));  // the marker's release
+  }
+}
+
+TEST_F(VncSessionTest, StopReleasesHeldKeysAndButtonsBeforeClosing) {
+  constexpr std::uint32_t shift_l = 0xFFE1;
+  ASSERT_NO_FATAL_FAILURE(connect(4, 4));
+  handle_->send_keyboard(0x000700E1, true);
+  handle_->send_pointer(1.0f, 0.0f, 1);
+  Bytes expected;
+  append_key(expected, shift_l, true);
+  append_pointer(expected, 1, 3, 0);
+  EXPECT_EQ(server_.read(expected.size()), expected);
+
+  handle_->stop();
+  expected.clear();
+  append_key(expected, shift_l, false);
+  append_pointer(expected, 0, 3, 0);
+  EXPECT_EQ(server_.read(expected.size()), expected);
+  EXPECT_TRUE(server_.closed_by_client());
+}
+
 TEST_F(VncSessionTest, InputBecomesClientMessages) {
   ASSERT_NO_FATAL_FAILURE(connect(1920, 1080));
   handle_->send_pointer(1.0f, 1.0f, 1);

@@ -59,7 +59,9 @@ FileSession FileSession::start(net::any_io_executor executor, bool files_allowed
                                            .reports = std::make_shared<SendReports>(SendReports::unbounded, inputs),
                                            .inputs = inputs,
                                            .events = events,
-                                           .group = group}));
+                                           .group = group,
+                                           .clock = wiring.clock ? std::move(wiring.clock)
+                                                                 : std::make_shared<const async::SteadyClock>()}));
   FileCommandSender sender(std::make_shared<FileCommandSender::Shared>(std::move(commands), std::move(group)));
   return FileSession(std::move(sender), std::move(events), std::move(control), size_limit, files_allowed,
                      peer_supports_files);

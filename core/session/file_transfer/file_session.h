@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "async/clock.h"
 #include "async/queue.h"
 #include "host/pace_limit.h"
 #include "media-tasks/shared_control_sender.h"
@@ -37,6 +38,8 @@ struct FileSessionWiring {
   std::shared_ptr<SharedControlSender> control;
   // The sharer's pacing results; none on the viewer's side.
   std::shared_ptr<PaceLimit> pace;
+  // What receiving reads the time from to pace its progress reports; none: the steady clock.
+  std::shared_ptr<const async::Clock> clock = nullptr;
 };
 
 // One sending end of the command queue. Copies are further ends; when the last end goes the file tasks end.

@@ -24,10 +24,15 @@ namespace {
 constexpr std::size_t most_offered_files = 5;
 // Chunks of the offers stopped last are dropped without a word: the peer may still have had some on the way.
 constexpr std::size_t remembered_stops = 16;
-constexpr auto progress_interval = 200ms;
+// Receiving reports its progress at least this often, and after this many bytes, whichever comes first, also
+// while the bytes wait to be written.
+constexpr auto progress_interval = 250ms;
+constexpr std::uint64_t progress_bytes = 256 * 1024;
 // Received bytes of a file are written in batches of about this size, one blocking job each, and at the file's
 // end: every job costs a hand-over to the blocking pool and back.
 constexpr std::uint64_t write_batch_bytes = 1024 * 1024;
+// Chunks smaller than this are gathered into the piece before them, so that small chunks cost no piece each.
+constexpr std::size_t gathered_piece_bytes = 64 * 1024;
 
 struct ChunksEnded {};
 using Input = std::variant<FileCommand, share::v1::ControlMessage, share::v1::FileChunk, ChunksEnded, SendReport>;
@@ -36,7 +41,9 @@ using Input = std::variant<FileCommand, share::v1::ControlMessage, share::v1::Fi
 struct ReceiveState {
   std::vector<std::optional<ReceiveTarget>> targets;
   std::vector<std::string> saved_paths;
-  std::chrono::steady_clock::time_point last_progress;
+  async::Clock::time_point last_progress;
+  // Bytes taken in over all files when progress was last reported.
+  std::uint64_t reported = 0;
   std::size_t file_index = 0;
   // Bytes of the file taken in so far, written or not.
   std::uint64_t file_bytes = 0;
@@ -200,7 +207,7 @@ class FileTask {
     }
     ReceiveState receive;
     for (auto& target : accept.targets) receive.targets.emplace_back(std::move(target));
-    receive.last_progress = std::chrono::steady_clock::now();
+    receive.last_progress = s_.clock->now();
     for (const auto& file : incoming_->files) receive.total += file.size;
     incoming_->receive = std::move(receive);
     co_await send_answer(accept.offer_id, std::nullopt);
@@ -292,9 +299,17 @@ class FileTask {
       co_return;
     }
     const std::uint64_t length = chunk.data().size();
-    receive->unwritten.push_back(std::move(*chunk.mutable_data()));
+    // An empty chunk carries nothing to keep: held, a peer's flood of them would grow without bound.
+    if (length > 0) {
+      auto& pieces = receive->unwritten;
+      if (!pieces.empty() && pieces.back().size() + length <= gathered_piece_bytes)
+        pieces.back().append(chunk.data());
+      else
+        pieces.push_back(std::move(*chunk.mutable_data()));
+    }
     receive->unwritten_bytes += length;
     receive->file_bytes += length;
+    report_progress(*receive);
     const bool file_complete = receive->file_bytes == incoming_->files[receive->file_index].size;
     if (!file_complete && receive->unwritten_bytes < write_batch_bytes) co_return;
     // Every awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await twice.
@@ -339,12 +354,17 @@ class FileTask {
       done.mutable_file_done()->set_offer_id(id);
       (void)co_await send_control(std::move(done));
       publish(FileEvent::received(id, std::move(saved)));
-      co_return;
     }
-    if (const auto now = std::chrono::steady_clock::now(); now - receive->last_progress >= progress_interval) {
-      receive->last_progress = now;
-      publish(FileEvent::progress(incoming_->id, true, receive->done, receive->total));
-    }
+  }
+
+  // The bytes taken in so far, written or not.
+  void report_progress(ReceiveState& receive) {
+    const std::uint64_t taken = receive.done + receive.unwritten_bytes;
+    const auto now = s_.clock->now();
+    if (taken - receive.reported < progress_bytes && now - receive.last_progress < progress_interval) return;
+    receive.last_progress = now;
+    receive.reported = taken;
+    publish(FileEvent::progress(incoming_->id, true, taken, receive.total));
   }
 
   // No chunk is read any more: the offer in hand, accepted or not, could never be completed.

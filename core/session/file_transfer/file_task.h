@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "async/clock.h"
 #include "async/queue.h"
 #include "async/task_group.h"
 #include "async/wake.h"
@@ -108,6 +109,7 @@ struct FileTaskSetup {
   std::shared_ptr<FileEvents> events;
   // Where sending tasks start; the file task does not keep the group alive.
   std::weak_ptr<async::TaskGroup> group;
+  std::shared_ptr<const async::Clock> clock;
 };
 
 // The file task: runs until the stop command, until the command or control queue has ended, or until the

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace varno::session::inline file_transfer {
 namespace {
 
 namespace fs = std::filesystem;
+namespace net = boost::asio;
 using test::FilePair;
 using test::TempFolder;
 using Kind = FileEvent::Kind;
@@ -37,14 +39,63 @@ OutgoingFile named(const fs::path& path, std::string name) {
   return std::move(*file);
 }
 
-// Runs the pair until the file under the folder has at least one byte.
-void run_until_bytes_arrive(FilePair& pair, const fs::path& part) {
-  pair.io.restart();
-  std::error_code error;
-  while (fs::file_size(part, error) == 0 || error) {
-    if (pair.io.run_one_for(std::chrono::seconds(60)) == 0) FAIL() << "no byte arrived";
-  }
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count; its allocator keeps no count that mallinfo could read.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the heap holds now.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return ::mallinfo2().uordblks;
+#endif
 }
+
+// Sends chunks of the offer's first file on the channel, as a peer of the test's own making.
+// Sends chunks of the offer's first file, many to a write as a fast sender does; false when they could not be.
+net::awaitable<bool> send_chunks(RecordWriter& writer, std::uint32_t offer_id, std::vector<std::string> chunks) {
+  constexpr std::size_t chunks_per_write = 4096;
+  for (std::size_t first = 0; first < chunks.size(); first += chunks_per_write) {
+    RecordSealer sealer = writer.sealer();
+    for (std::size_t i = first; i < std::min(chunks.size(), first + chunks_per_write); ++i)
+      if (!FileSender::seal_chunk(sealer, offer_id, 0, as_bytes(chunks[i]))) co_return false;
+    auto writing = writer.write_sealed(sealer.take());
+    if (!co_await std::move(writing)) co_return false;
+  }
+  co_return true;
+}
+
+// The viewer's side plays a peer that offers files of one file each, opens the file channel and sends only
+// what the test tells it to; the sharer accepts each offer into the folder.
+struct PlayedSender {
+  PlayedSender(FilePair& pair, const fs::path& folder, std::uint64_t size) : pair(pair), folder(folder) {
+    offer(size);
+    auto channel = pair.run(SecureChannel::open(*pair.viewer.connection, file_channel));
+    if (!channel) throw std::runtime_error("no file channel");
+    writer.emplace(std::move(*channel).into_writer());
+  }
+  // A further offer, of a file of this size, which becomes the one sent.
+  void offer(std::uint64_t size) {
+    share::v1::ControlMessage offer;
+    offer.mutable_file_offer()->set_offer_id(++id);
+    auto* info = offer.mutable_file_offer()->add_files();
+    info->set_name("big.bin");
+    info->set_size(size);
+    if (!pair.run(pair.viewer.control->send({offer}))) throw std::runtime_error("no offer sent");
+    pair.accept(pair.sharer, pair.next_event_of(pair.sharer, Kind::offered), folder);
+  }
+  void send(std::vector<std::string> chunks, std::uint32_t offer_id) {
+    if (!pair.run(send_chunks(*writer, offer_id, std::move(chunks)))) throw std::runtime_error("chunks not sent");
+  }
+  void send(std::vector<std::string> chunks) { send(std::move(chunks), id); }
+
+  FilePair& pair;
+  fs::path folder;
+  std::uint32_t id = 8;
+  std::optional<RecordWriter> writer;
+};
 
 TEST(FileTransfer, FilesOfEverySizeArriveWholeUnderTheirNames) {
   FilePair pair;
@@ -231,14 +282,20 @@ TEST(FileTransfer, AfterAChunkThatDoesNotFitLaterOffersAreDeclined) {
   EXPECT_EQ(pair.next_event_of(pair.viewer, Kind::declined).decline_reason, FileDeclineReason::not_allowed);
 }
 
-struct Midway {
-  Midway() {
+// The sharer offers a file and the viewer accepts it; the sharer's sending is held back before its first chunk,
+// so the transfer stays under way for as long as the test wants.
+struct HeldSending {
+  HeldSending() {
     big = out.put("big.bin", random_bytes(8'000'000, 3));
+    pair.sharer_pace->set_hold(true);
     EXPECT_TRUE(pair.send(pair.sharer, {big}).has_value());
     auto offered = pair.next_event_of(pair.viewer, Kind::offered);
     id = offered.offer_id;
     pair.accept(pair.viewer, offered, in.path);
-    run_until_bytes_arrive(pair, in.path / "big.bin.varno-part");
+    // The accepted offer's first progress: its sending task has started.
+    auto started = pair.next_event(pair.sharer);
+    EXPECT_TRUE(started && started->kind == Kind::progress);
+    EXPECT_EQ(in.names(), (std::vector<std::string>{"big.bin.varno-part"}));
   }
 
   FilePair pair;
@@ -248,9 +305,25 @@ struct Midway {
   std::uint32_t id = 0;
 };
 
+// The sharer receives a file from a peer that sent part of it and then sends no more.
+struct StoppedSender {
+  StoppedSender() {
+    // A progress report after the first 256 KiB: the part is taken in.
+    sender.send(std::vector<std::string>(5, std::string(65'536, 'b')));
+    auto progress = pair.next_event(pair.sharer);
+    EXPECT_TRUE(progress && progress->kind == Kind::progress && progress->done > 0);
+    EXPECT_EQ(in.names(), (std::vector<std::string>{"big.bin.varno-part"}));
+  }
+
+  FilePair pair;
+  TempFolder in;
+  PlayedSender sender{pair, in.path, 8'000'000};
+};
+
 TEST(FileTransfer, CancelMidwayLeavesNoPartFileOnEitherSide) {
   {
-    Midway m;
+    SCOPED_TRACE("the receiver cancels");
+    HeldSending m;
     (void)m.pair.viewer.files->send(CancelOffer{m.id, true});
     auto here = m.pair.next_event_of(m.pair.viewer, Kind::stopped);
     EXPECT_EQ(here.stop_reason, FileStopReason::cancelled_here);
@@ -261,40 +334,79 @@ TEST(FileTransfer, CancelMidwayLeavesNoPartFileOnEitherSide) {
     EXPECT_TRUE(m.in.names().empty());
   }
   {
-    Midway m;
+    SCOPED_TRACE("the sender cancels");
+    HeldSending m;
     (void)m.pair.sharer.files->send(CancelOffer{m.id, false});
     EXPECT_EQ(m.pair.next_event_of(m.pair.sharer, Kind::stopped).stop_reason, FileStopReason::cancelled_here);
     auto there = m.pair.next_event_of(m.pair.viewer, Kind::stopped);
     EXPECT_EQ(there.stop_reason, FileStopReason::cancelled_there);
     EXPECT_TRUE(m.in.names().empty());
-    // Chunks still on their way are dropped, and the next offer goes through whole.
+    // The next offer goes through whole.
+    m.pair.sharer_pace->set_hold(false);
     ASSERT_TRUE(m.pair.send(m.pair.sharer, {m.out.put("next", "next")}).has_value());
     auto offered = m.pair.next_event_of(m.pair.viewer, Kind::offered);
     m.pair.accept(m.pair.viewer, offered, m.in.path);
     auto received = m.pair.next_event_of(m.pair.viewer, Kind::received);
     EXPECT_EQ(m.in.names(), (std::vector<std::string>{"next"}));
   }
+  {
+    SCOPED_TRACE("the receiver cancels with part of the file taken in");
+    StoppedSender m;
+    const std::uint32_t cancelled = m.sender.id;
+    (void)m.pair.sharer.files->send(CancelOffer{cancelled, true});
+    EXPECT_EQ(m.pair.next_event_of(m.pair.sharer, Kind::stopped).stop_reason, FileStopReason::cancelled_here);
+    EXPECT_TRUE(m.in.names().empty());
+    // Chunks still on their way are dropped, and the next offer goes through whole.
+    m.sender.send({std::string(65'536, 'b')}, cancelled);
+    m.sender.offer(4);
+    m.sender.send({"next"});
+    auto received = m.pair.next_event_of(m.pair.sharer, Kind::received);
+    EXPECT_EQ(m.in.names(), (std::vector<std::string>{"big.bin"}));
+  }
 }
 
 TEST(FileTransfer, APeerThatDropsLeavesNothingBehind) {
-  Midway m;
-  m.pair.drop(m.pair.sharer);
-  auto stopped = m.pair.next_event_of(m.pair.viewer, Kind::stopped);
+  StoppedSender m;
+  m.sender.writer.reset();
+  m.pair.drop(m.pair.viewer);
+  auto stopped = m.pair.next_event_of(m.pair.sharer, Kind::stopped);
   EXPECT_EQ(stopped.stop_reason, FileStopReason::failed);
   EXPECT_TRUE(stopped.incoming);
   EXPECT_TRUE(m.in.names().empty());
 }
 
 TEST(FileTransfer, TheSessionEndingWhileReceivingDeletesThePartFile) {
-  Midway m;
-  auto events = m.pair.viewer.files->events();
-  m.pair.viewer.files.reset();
+  StoppedSender m;
+  auto events = m.pair.sharer.files->events();
+  m.pair.sharer.files.reset();
   std::optional<FileEvent> last;
   do {
     last = m.pair.run(events->pop());
   } while (last && last->kind == Kind::progress);
   EXPECT_FALSE(last.has_value());
   EXPECT_TRUE(m.in.names().empty());
+}
+
+TEST(FileTransfer, AFloodOfEmptyChunksHoldsNoMemoryAndProgressGoesOn) {
+  FilePair pair(FilePair::Flags{.simulated_time = true});
+  TempFolder in;
+  PlayedSender sender(pair, in.path, 4);
+  const std::size_t before = heap_in_use();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    sender.send(std::vector<std::string>(100'000));
+    // A quarter of a second later, the chunks of the round still arriving bring a progress report.
+    pair.clock->run_for(std::chrono::milliseconds(250));
+    sender.send({std::string()});
+    auto progress = pair.next_event(pair.sharer);
+    ASSERT_TRUE(progress && progress->kind == Kind::progress);
+    EXPECT_EQ(progress->done, 0u);
+  }
+  // A million empty chunks later the heap holds what it held, give or take what the links hold in passing.
+  EXPECT_LT(heap_in_use(), before + 8 * 1024 * 1024);
+  sender.send({"data"});
+  auto received = pair.next_event_of(pair.sharer, Kind::received);
+  EXPECT_EQ(test::read_file(in.path / "big.bin"), "data");
 }
 
 TEST(FileTransfer, AFullDiskFailsTheTransferAndLeavesNothingBehind) {

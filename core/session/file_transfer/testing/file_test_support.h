@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "async/task_group.h"
+#include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/memory_link.h"
@@ -80,6 +81,8 @@ class FilePair {
     bool allowed = true;
     bool peer_supports = true;
     std::uint64_t size_limit = largest_file_bytes;
+    // Both sides read the pair's simulated clock, which stands still until the test moves it.
+    bool simulated_time = false;
   };
 
   // The media links of both sides, what ends them, and what must live as long as they do.
@@ -127,6 +130,7 @@ class FilePair {
 
   FilePair() : FilePair(Flags{}, memory_links) {}
   explicit FilePair(Flags flags, LinkMaker make_links = memory_links) : pumps_(io.get_executor()) {
+    if (flags.simulated_time) clock = std::make_shared<varno::test::SimClock>(io);
     links_ = make_links(*this);
     auto& links = links_;
     auto sessions = varno::test::paired_sessions("join-files");
@@ -143,10 +147,10 @@ class FilePair {
     sharer.channels = SessionChannels::start(io.get_executor(), *sharer.connection, PeerInput::refused);
     viewer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,
                                             FileSessionWiring{*viewer.connection, viewer.channels, viewer.control,
-                                                             nullptr}));
+                                                             nullptr, clock}));
     sharer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,
                                             FileSessionWiring{*sharer.connection, sharer.channels, sharer.control,
-                                                             std::make_shared<PaceLimit>()}));
+                                                             sharer_pace, clock}));
     pumps_.spawn(pump(std::move(viewer_reader), viewer.files->control_queue()));
     pumps_.spawn(pump(std::move(sharer_reader), sharer.files->control_queue()));
   }
@@ -243,6 +247,10 @@ class FilePair {
   net::io_context io;
   FileSide viewer;
   FileSide sharer;
+  // The sharer's pacing: holding it keeps the sharer's sending where it is.
+  std::shared_ptr<PaceLimit> sharer_pace = std::make_shared<PaceLimit>();
+  // Present with simulated time.
+  std::shared_ptr<varno::test::SimClock> clock;
 
  private:
   // Hands the peer's file messages to the transfer, as the session's control dispatch does.
