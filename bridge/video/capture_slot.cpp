@@ -18,38 +18,41 @@ std::shared_ptr<host::HelperConnection> open_helper(const CaptureEnvironment& en
 
 }  // namespace
 
-std::expected<void, std::string> CaptureSlot::start_capture(bool administrator, const CaptureEnvironment& env) {
+std::expected<CaptureSlot::Capture, std::string> CaptureSlot::open_capture(bool administrator,
+                                                                          const CaptureEnvironment& env) {
   sink_->mark_capture_start();
-  Capture started;
   if (administrator) {
-    if (auto helper = open_helper(env, sink_)) started = std::move(helper);
+    if (auto helper = open_helper(env, sink_)) return helper;
   }
-  if (std::holds_alternative<std::monostate>(started)) {
-    auto share = host::ScreenShare::start(host::CaptureSetup{
-        .desktop = env.desktop,
-        .sink = sink_,
-        .status = env.status,
-        .open_encoder = env.open_encoder,
-        .timings = {},
-        .debug_line = [](std::string_view line) { debug_log(line); },
-    });
-    if (!share) return std::unexpected(std::move(share.error()));
-    started = std::make_unique<host::ScreenShare>(std::move(*share));
-  }
-  Capture previous;
-  {
-    std::lock_guard guard(lock_);
-    previous = std::exchange(capture_, std::move(started));
-  }
-  stop(std::move(previous));
-  return {};
+  auto share = host::ScreenShare::start(host::CaptureSetup{
+      .desktop = env.desktop,
+      .sink = sink_,
+      .status = env.status,
+      .open_encoder = env.open_encoder,
+      .timings = {},
+      .debug_line = [](std::string_view line) { debug_log(line); },
+  });
+  if (!share) return std::unexpected(std::move(share.error()));
+  return std::make_unique<host::ScreenShare>(std::move(*share));
 }
 
-void CaptureSlot::stop_capture() {
+void CaptureSlot::install(Capture capture, Owner owner) {
   Capture previous;
   {
     std::lock_guard guard(lock_);
+    previous = std::exchange(capture_, std::move(capture));
+    owner_ = owner;
+  }
+  stop(std::move(previous));
+}
+
+void CaptureSlot::stop_capture(Owner owner) {
+  Capture previous;
+  {
+    std::lock_guard guard(lock_);
+    if (owner_ != owner) return;
     previous = std::exchange(capture_, std::monostate{});
+    owner_ = nullptr;
   }
   stop(std::move(previous));
   sink_->detach_share_session();

@@ -1,5 +1,6 @@
 // The capture slot with a fake desktop and encoder: frames reach the attached session from the capture thread,
-// an administrator capture without a service falls back to this process, and stopping closes the session's queue.
+// an administrator capture without a service falls back to this process, stopping closes the session's queue,
+// and only the share that holds the capture stops it.
 #include "video/capture_slot.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,14 @@ class CaptureSlotTest : public testing::Test {
             }};
   }
 
+  // Opens a capture and puts it into the slot for `owner`.
+  std::expected<void, std::string> start(bool administrator, const CaptureEnvironment& env, CaptureSlot::Owner owner) {
+    auto opened = slot.open_capture(administrator, env);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    slot.install(std::move(*opened), owner);
+    return {};
+  }
+
   // Polls for a frame; the limit only ends a wait for one that never comes.
   bool frame_arrives() {
     const auto limit = std::chrono::steady_clock::now() + 30s;
@@ -100,35 +109,54 @@ class CaptureSlotTest : public testing::Test {
   std::shared_ptr<ShareSinkCell> sink = std::make_shared<ShareSinkCell>();
   CaptureSlot slot{sink};
   std::shared_ptr<FrameQueue> frames;
+  // Two shares that take the capture in turn.
+  const int older = 0;
+  const int newer = 0;
 };
 
 TEST_F(CaptureSlotTest, InProcessCaptureFeedsTheSessionUntilStopped) {
-  ASSERT_TRUE(slot.start_capture(false, environment(true)));
+  ASSERT_TRUE(start(false, environment(true), &older));
   EXPECT_TRUE(frame_arrives());
   EXPECT_TRUE(slot.helper_absent());
   EXPECT_FALSE(slot.send_input_to_helper(platform::InputEvent{}));
-  slot.stop_capture();
+  slot.stop_capture(&older);
   (void)frames->take_all();
   EXPECT_TRUE(frames->ended());
 }
 
 TEST_F(CaptureSlotTest, AdministratorCaptureWithoutAServiceFallsBackToThisProcess) {
-  ASSERT_TRUE(slot.start_capture(true, environment(true)));
+  ASSERT_TRUE(start(true, environment(true), &older));
   EXPECT_TRUE(frame_arrives());
   EXPECT_TRUE(slot.helper_absent());
-  slot.stop_capture();
+  slot.stop_capture(&older);
 }
 
 // A capture that replaces a running one publishes its display before the old one stops: the old one's stop
 // leaves the new record alone, and only the last stop empties it.
 TEST_F(CaptureSlotTest, ReplacingACaptureKeepsTheNewCapturesStatus) {
   const auto env = environment(true);
-  ASSERT_TRUE(slot.start_capture(false, env));
+  ASSERT_TRUE(start(false, env, &older));
   EXPECT_TRUE(env.status->get().has_value());
-  ASSERT_TRUE(slot.start_capture(false, env));
+  ASSERT_TRUE(start(false, env, &older));
   EXPECT_TRUE(env.status->get().has_value());
   EXPECT_TRUE(frame_arrives());
-  slot.stop_capture();
+  slot.stop_capture(&older);
+  EXPECT_FALSE(env.status->get().has_value());
+}
+
+// A share answering an own-device ask runs beside another: the newer share's capture is its own, and the older
+// share's end leaves it running.
+TEST_F(CaptureSlotTest, OnlyTheShareThatHoldsTheCaptureStopsIt) {
+  const auto env = environment(true);
+  ASSERT_TRUE(start(false, env, &older));
+  ASSERT_TRUE(start(false, env, &newer));
+  slot.stop_capture(&older);
+  (void)frames->take_all();
+  EXPECT_TRUE(frame_arrives()) << "the older share stopped the newer share's capture";
+  EXPECT_TRUE(env.status->get().has_value());
+  slot.stop_capture(&newer);
+  (void)frames->take_all();
+  EXPECT_TRUE(frames->ended());
   EXPECT_FALSE(env.status->get().has_value());
 }
 
@@ -177,7 +205,7 @@ TEST_F(CaptureSlotTest, StoppingIsNotHeldUpByAHelperThatStoppedReading) {
   DeafHelper helper;
   auto env = environment(true);
   env.places = helper.places;
-  ASSERT_TRUE(slot.start_capture(true, env));
+  ASSERT_TRUE(start(true, env, &older));
   ASSERT_FALSE(slot.helper_absent());
   std::atomic<pid_t> sender_id{0};
   std::thread sender([&] {
@@ -188,7 +216,7 @@ TEST_F(CaptureSlotTest, StoppingIsNotHeldUpByAHelperThatStoppedReading) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while ((sender_id == 0 || !waits_in_kernel(sender_id)) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
-  auto stopped = std::async(std::launch::async, [&] { slot.stop_capture(); });
+  auto stopped = std::async(std::launch::async, [&] { slot.stop_capture(&older); });
   const bool returned = stopped.wait_for(60s) == std::future_status::ready;
   EXPECT_TRUE(returned) << "stop_capture waited behind the blocked send";
   helper.end();
@@ -198,7 +226,7 @@ TEST_F(CaptureSlotTest, StoppingIsNotHeldUpByAHelperThatStoppedReading) {
 }
 
 TEST_F(CaptureSlotTest, FailedStartReportsTheCapturesText) {
-  const auto started = slot.start_capture(true, environment(false));
+  const auto started = start(true, environment(false), &older);
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "no display here");
   EXPECT_TRUE(slot.helper_absent());

@@ -43,15 +43,11 @@ void ShareSinkCell::on_frame(EncodedFrame frame) {
                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - *started)
                                           .count()));
-  debug_logf("sent frame %zu bytes key %s capture_ms %u changed %s", frame.bytes.size(), frame.key ? "true" : "false",
-             frame.capture_ms, frame.changed ? "true" : "false");
   std::lock_guard guard(lock_);
   if (!sink_) return;
   sink_->wiring.tile_queue->drop_changed(frame.changed);
-  if (!sink_->frames->try_push(std::move(frame))) {
-    debug_log("frame queue full, dropped");
-    sink_->wiring.keyframe_wanted->raise();
-  }
+  // The log has no line per frame: a full queue drops frames at the video's rate.
+  if (!sink_->frames->try_push(std::move(frame))) sink_->wiring.keyframe_wanted->raise();
 }
 
 void ShareSinkCell::on_raw_tile(RawTile tile) {

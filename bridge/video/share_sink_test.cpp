@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <stdlib.h>
+
+#include <filesystem>
 
 namespace varno::video {
 namespace {
@@ -105,6 +108,20 @@ TEST_F(ShareSinkTest, NewSessionClosesTheOldFrameAndNoticeQueues) {
   EXPECT_TRUE(current.display_shown->ended());
   EXPECT_EQ(current.screen_hidden->take_all(), std::vector<bool>{true});  // queued before the end is kept
   EXPECT_TRUE(current.screen_hidden->ended());
+}
+
+// The debug log is written at the rate of events, never once per video frame: frames queued or dropped for a
+// full queue leave no line.
+TEST_F(ShareSinkTest, FramesLeaveNoLineInTheDebugLog) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varno-sink-log-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  ::setenv("VARNO_DEBUG_LOG", (folder / "core.log").c_str(), 1);
+  auto frames = sink.attach_share_session(io.get_executor(), parts());
+  for (std::uint32_t i = 0; i < 12; ++i) sink.on_frame(frame(i));
+  ::unsetenv("VARNO_DEBUG_LOG");
+  EXPECT_EQ(frames->take_all().size(), 4u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "core.log"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "async/one_shot.h"
+
 namespace varno::async {
 
 template <class Work>
@@ -40,6 +42,24 @@ boost::asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work) {
   };
   co_return co_await net::async_initiate<const net::use_awaitable_t<>&, void(Result)>(initiate, net::use_awaitable,
                                                                                        std::move(work));
+}
+
+// As run_blocking, but the wait may be given up: a cancelled wait ends at once with operation_aborted, while the
+// call runs on to its end on the pool thread, which then drops the result there (so the result's own clean-up,
+// such as stopping what the call started, runs on that thread too). For calls that may wait long on another
+// party whose answer is no longer wanted once the caller stops.
+template <class Work>
+boost::asio::awaitable<std::invoke_result_t<Work>> run_blocking_abandonable(Work work) {
+  namespace net = boost::asio;
+  using Result = std::invoke_result_t<Work>;
+  auto ends = OneShot<Result>::make();
+  net::post(net::system_executor(), [answer = std::move(ends.first), call = std::move(work)]() mutable {
+    answer.send(call());
+  });
+  auto receiving = ends.second.receive();
+  auto result = co_await std::move(receiving);
+  // The pool thread always answers: only a call that throws would not, and that ends the process there.
+  co_return std::move(*result);
 }
 
 // Runs `work` on a thread of its own, kept in `thread`, for work that lasts as long as its owner: the system

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "async/blocking.h"
 #include "async/clock.h"
 #include "async/first_success.h"
 #include "async/lock.h"
@@ -54,6 +55,20 @@ Attempt<int> attempt_forever(std::shared_ptr<int> stopped) {
   co_await std::move(waiting);
   co_return std::nullopt;
 }
+
+// What a blocking call gives; it tells when it is let go.
+struct Answer {
+  explicit Answer(std::shared_ptr<std::promise<void>> on_drop) : dropped(std::move(on_drop)) {}
+  Answer(Answer&& other) noexcept : dropped(std::move(other.dropped)) {}
+  Answer& operator=(Answer&& other) noexcept {
+    std::swap(dropped, other.dropped);
+    return *this;
+  }
+  ~Answer() {
+    if (dropped) dropped->set_value();
+  }
+  std::shared_ptr<std::promise<void>> dropped;
+};
 
 // The wait to cancel, started on a kit object in a state where it blocks, and a look at what the object holds
 // after the cancellation. The object is kept alive by the two.
@@ -103,6 +118,21 @@ const Case cases[] = {
                         answering->send("late");
                         EXPECT_EQ(test::run_to_end(io, waiting->receive()), "late");
                       }};
+     }},
+    {"wait for blocking work",
+     [](net::io_context&) {
+       auto release = std::make_shared<std::promise<void>>();
+       auto dropped = std::make_shared<std::promise<void>>();
+       return Started{
+           outcome_dropped(run_blocking_abandonable([released = release->get_future().share(), dropped] {
+             released.wait();
+             return Answer(dropped);
+           })),
+           [release, dropped](net::io_context&) {
+             auto let_go = dropped->get_future();
+             release->set_value();
+             EXPECT_EQ(let_go.wait_for(60s), std::future_status::ready) << "the late answer is let go on the pool";
+           }};
      }},
     {"wait for a wake-up",
      [](net::io_context&) {

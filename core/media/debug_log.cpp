@@ -1,9 +1,10 @@
 #include "media/debug_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace varno {
@@ -26,13 +27,12 @@ void debug_log(std::string_view text) noexcept {
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     const std::string line = std::to_string(ms) + " " + std::string(text) + "\n";
-    // One writer at a time, so that lines of several threads never interleave.
-    static std::mutex lock;
-    std::lock_guard guard(lock);
-    if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-      std::fwrite(line.data(), 1, line.size(), file);
-      std::fclose(file);
-    }
+    // No lock: the file is opened for appending and the line goes in one write, which lands whole at the end
+    // whichever thread writes beside it.
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    (void)!::write(file, line.data(), line.size());
+    ::close(file);
   } catch (...) {
   }
 }

@@ -35,6 +35,11 @@ SessionError SessionError::io(IoError error) {
   return e;
 }
 
+SessionError SessionError::failed_send(SecureError error) {
+  if (const IoError* io_error = error.io_error()) return io(*io_error);
+  return secure(std::move(error));
+}
+
 SessionError SessionError::from_receive(const rendezvous::ReceiveError& error) {
   if (const auto* refusal = std::get_if<rendezvous::ServerRefusal>(&error)) return server(refusal->code);
   return protocol(std::get<rendezvous::ProtocolFault>(error).text);

@@ -53,6 +53,9 @@ class SessionError {
   static SessionError protocol(std::string fixed_text);
   static SessionError secure(SecureError error);
   static SessionError io(IoError error);
+  // A send on the session's link that failed: the link's own I/O failure (a closed or broken link) is Io, and
+  // only a failure of the secure layer itself stays Secure.
+  static SessionError failed_send(SecureError error);
   // What the receive rule of the signalling connection refused: a broken server message or the server's Error.
   static SessionError from_receive(const rendezvous::ReceiveError& error);
 

@@ -46,6 +46,23 @@ TEST(SessionError, TextsAndDebugForms) {
   }
 }
 
+TEST(SessionError, AFailedSendOnAGoneLinkIsIo) {
+  const IoError gone{IoErrorKind::ConnectionAborted, "relay link has ended"};
+  struct Case {
+    const char* name;
+    SecureError sent;
+    SessionError want;
+  };
+  for (const auto& c : std::to_array<Case>({
+           {"link gone", SecureError::io(gone), SessionError::io(gone)},
+           {"secure layer", SecureError::protocol("record is too large"),
+            SessionError::secure(SecureError::protocol("record is too large"))},
+       })) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SessionError::failed_send(c.sent), c.want);
+  }
+}
+
 TEST(SessionError, ReceiveFailuresMapToServerOrProtocol) {
   struct Case {
     const char* name;

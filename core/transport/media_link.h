@@ -46,6 +46,10 @@ class MediaLink {
   [[nodiscard]] virtual std::size_t max_datagram_size() const = 0;
   // Bytes of datagrams handed to the link and not yet sent out.
   [[nodiscard]] virtual std::size_t queued_datagram_bytes() const = 0;
+  // Ends the path for both sides while others may still hold the link: what was handed to the link before still
+  // reaches the peer (the last message of a session among it), then the path closes, and operations still
+  // waiting and later ones fail.
+  virtual void close() = 0;
 };
 
 }  // namespace varno

@@ -204,9 +204,27 @@ void Connection::read_packet(ByteView packet, const UdpAddress& from) {
 
 void Connection::flush() {
   if (ending_ != Ending::open || blocked_) return;
+  if (closing_ && all_written_acknowledged()) return close_here();
   if (!write_packets()) return;
   update_datagram_limits();
   arm_timer();
+}
+
+bool Connection::all_written_acknowledged() const {
+  return std::all_of(streams_.begin(), streams_.end(), [](const auto& entry) {
+    const Stream& s = entry.second;
+    return s.write_stopped || s.closed || s.acked >= s.end;
+  });
+}
+
+void Connection::close_when_sent() {
+  if (ending_ != Ending::open) return;
+  closing_ = true;
+  // Datagrams may be lost anyway: only stream bytes wait for their acknowledgement.
+  datagrams_.clear();
+  datagram_bytes_ = 0;
+  queued_datagram_bytes_ = 0;
+  flush();
 }
 
 bool Connection::wants_to_write(const Stream& s) const {
@@ -578,6 +596,7 @@ int Connection::on_remove_connection_id(const ngtcp2_cid* cid) {
 net::awaitable<IoResult<std::int64_t>> Connection::open_stream() {
   for (;;) {
     if (ending_ != Ending::open) co_return std::unexpected(error_);
+    if (closing_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "connection closed"});
     std::int64_t id = -1;
     const int rc = ngtcp2_conn_open_bidi_stream(conn_, &id, nullptr);
     if (rc == 0) {
@@ -605,6 +624,7 @@ net::awaitable<IoResult<std::int64_t>> Connection::accept_stream() {
 
 net::awaitable<IoResult<void>> Connection::send_datagram(Bytes bytes) {
   if (ending_ != Ending::open) co_return std::unexpected(error_);
+  if (closing_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "connection closed"});
   const ngtcp2_transport_params* remote = ngtcp2_conn_get_remote_transport_params(conn_);
   if (!remote || remote->max_datagram_frame_size == 0)
     co_return std::unexpected(IoError{IoErrorKind::Other, "the peer takes no datagrams"});
@@ -688,6 +708,7 @@ net::awaitable<IoResult<std::size_t>> Connection::write(std::int64_t id, ByteVie
   for (;;) {
     Stream* s = stream(id);
     if (ending_ != Ending::open || !s || s->write_stopped) co_return std::unexpected(stream_error(s));
+    if (closing_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "connection closed"});
     if (s->fin_wanted) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "stream is shut down"});
     if (bytes.empty()) co_return 0;
     const std::uint64_t buffered = s->end - s->acked;

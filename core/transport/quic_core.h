@@ -57,6 +57,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void flush();
   void resend_blocked();
   void close_here();
+  // Takes nothing more to send and closes once the peer has acknowledged every stream byte written before, so
+  // that the last message of a session reaches it; at once when nothing is outstanding. A peer that never
+  // acknowledges leaves it to the idle time-out.
+  void close_when_sent();
   [[nodiscard]] net::awaitable<IoResult<void>> handshake();
   [[nodiscard]] bool established() const { return established_; }
   [[nodiscard]] Ending ending() const { return ending_; }
@@ -127,6 +131,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const Stream* stream(std::int64_t id) const;
   void forget_if_done(std::int64_t id);
   bool wants_to_write(const Stream& s) const;
+  bool all_written_acknowledged() const;
   IoError stream_error(const Stream* s) const;
 
   std::shared_ptr<EndpointCore> endpoint_;
@@ -141,6 +146,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool established_ = false;
   bool alpn_refused_ = false;
   Ending ending_ = Ending::open;
+  bool closing_ = false;  // close_when_sent was asked: nothing new goes out
   IoError error_;
   std::vector<std::string> cids_;
   std::map<std::int64_t, Stream> streams_;

@@ -83,8 +83,9 @@ class QuicStream final : public LinkStream {
 class QuicLink final : public MediaLink {
  public:
   explicit QuicLink(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
-  ~QuicLink() override {
-    net::post(connection_->strand(), [c = connection_] { c->close_here(); });
+  ~QuicLink() override { close(); }
+  void close() override {
+    net::post(connection_->strand(), [c = connection_] { c->close_when_sent(); });
   }
 
   net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override {

@@ -272,6 +272,8 @@ net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::s
   auto stopping =
       async::then_always(std::move(writing), [&]() noexcept { stop_writing(*outgoing, *queued_datagram_bytes); });
   co_await std::move(stopping);
+  // Nothing more reaches the peer: the link ends for both sides, and the reader with it.
+  socket->close();
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
@@ -413,6 +415,8 @@ net::awaitable<IoResult<Bytes>> RelayLink::receive_datagram() {
   if (!datagram) co_return std::unexpected(link_ended());
   co_return std::move(*datagram);
 }
+
+void RelayLink::close() { shared_->outgoing->close(); }
 
 std::size_t RelayLink::max_datagram_size() const { return relay_max_datagram_size; }
 

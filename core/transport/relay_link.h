@@ -42,6 +42,9 @@ class RelayLink final : public MediaLink {
   [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive_datagram() override;
   [[nodiscard]] std::size_t max_datagram_size() const override;
   [[nodiscard]] std::size_t queued_datagram_bytes() const override;
+  // Takes no more frames; the writer sends what is queued and then closes the WebSocket, which ends the reader.
+  // Dropping the link instead ends both at once.
+  void close() override;
 
  private:
   RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<WebSocketClient> socket,

@@ -13,10 +13,6 @@ using namespace std::chrono_literals;
 
 constexpr auto request_period = 100ms;
 
-long long ms_between(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-}
-
 class Decoding {
  public:
   Decoding(platform::H264Decoder& decoder, DecoderWiring& wiring) : decoder_(decoder), wiring_(wiring) {}
@@ -32,8 +28,9 @@ class Decoding {
       } else if (auto* tile = std::get_if<refine::DecodedTile>(&batch[i])) {
         auto shown = grid_.apply_tile(*tile);
         const bool frame_follows = last_frame && *last_frame > i;
-        if (shown && !frame_follows && !wiring_.state->hidden.load())
-          wiring_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()});
+        if (shown && !frame_follows)
+          wiring_.state->show_unless_hidden(
+              [&] { wiring_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()}); });
       } else {
         auto& frame = std::get<FrameJob>(batch[i]);
         // A key frame replaces the whole picture, whatever bitmap came before it.
@@ -59,29 +56,21 @@ class Decoding {
   }
 
   void skip_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
-    const auto start = Clock::now();
     if (auto fed = decoder_.feed(frame.data); !fed) return failed(frame, fed.error());
-    const auto end = Clock::now();
-    grid_.mark_changed(frame.capture_ms, bitmap, end);
-    debug_logf("skipped frame %u queued_ms %lld decode_ms %lld", frame.frame_id, ms_between(frame.queued_at, start),
-               ms_between(start, end));
+    grid_.mark_changed(frame.capture_ms, bitmap, Clock::now());
   }
 
   void show_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
-    const auto start = Clock::now();
     auto pictures = decoder_.decode(frame.data);
     if (!pictures) return failed(frame, pictures.error());
-    debug_logf("decoded %zu bytes into %zu pictures queued_ms %lld decode_ms %lld", frame.data.size(), pictures->size(),
-               ms_between(frame.queued_at, start), ms_between(start, Clock::now()));
     for (auto& picture : *pictures) {
       wiring_.state->last_width.store(picture.width);
       wiring_.state->last_height.store(picture.height);
       wiring_.state->picture_seen.store(true);
       grid_.update(picture.width, picture.height, picture.rgba, frame.capture_ms, bitmap, Clock::now());
-      if (!wiring_.state->hidden.load())
-        wiring_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height});
+      wiring_.state->show_unless_hidden(
+          [&] { wiring_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height}); });
     }
-    debug_logf("shown frame %u total_ms %lld", frame.frame_id, ms_between(start, Clock::now()));
   }
 
   platform::H264Decoder& decoder_;

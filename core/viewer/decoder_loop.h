@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "media/picture.h"
 #include "media/shared_flag.h"
@@ -17,11 +18,26 @@ namespace varno::viewer {
 
 // What the viewer session and its decoder thread share about the picture.
 struct PictureState {
+  // Shows the picture unless it is off screen. The look and the show happen under the same lock as a change of
+  // `hidden`, so a picture decoded while the session leaves the screen is either shown before it left or not at
+  // all, never over the picture of the session shown next.
+  template <class Show>
+  void show_unless_hidden(Show show) {
+    std::lock_guard guard(publishing);
+    if (!hidden.load()) show();
+  }
+  // Changes `hidden` once no show is in progress; gives the value before.
+  bool set_hidden(bool off) {
+    std::lock_guard guard(publishing);
+    return hidden.exchange(off);
+  }
+
   std::atomic<std::uint32_t> last_width{0};
   std::atomic<std::uint32_t> last_height{0};
   std::atomic<bool> picture_seen{false};  // a picture was decoded
   std::atomic<bool> hidden{false};        // the picture is off screen: decode, but show nothing
   std::atomic<std::uint64_t> decode_failures{0};
+  std::mutex publishing;
 };
 
 struct DecoderWiring {

@@ -1,6 +1,9 @@
 #include "viewer/decoder_loop.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 namespace varno::viewer {
 namespace {
@@ -73,6 +76,18 @@ TEST(DecoderLoop, OfFramesWaitingTogetherOnlyTheNewestIsShown) {
   EXPECT_EQ(run.shown[0], (Picture{Bytes(std::size_t{width} * height * 4, 20), width, height}));
   EXPECT_TRUE(run.state->picture_seen);
   EXPECT_EQ(run.state->last_width, width);
+}
+
+// The debug log is written at the rate of events, never once per decoded, skipped or shown frame.
+TEST(DecoderLoop, FramesLeaveNoLineInTheDebugLog) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varno-decoder-log-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  ::setenv("VARNO_DEBUG_LOG", (folder / "core.log").c_str(), 1);
+  DecoderRun run({{frame(1, 10, true, 1), frame(2, 20, false, 2)}, {frame(3, 30, false, 3)}});
+  ::unsetenv("VARNO_DEBUG_LOG");
+  EXPECT_EQ(run.shown.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "core.log"));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DecoderLoop, FailureIsCountedAndAsksForAKeyFrame) {

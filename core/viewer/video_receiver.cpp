@@ -77,8 +77,6 @@ class Receiver {
     for (auto& frame : frames) {
       wiring_.counters->frames.fetch_add(1);
       wiring_.counters->bytes.fetch_add(frame.data.size());
-      debug_logf("arrived frame %u key %s capture_ms %u at_ms %lld", frame.frame_id, frame.key_frame ? "true" : "false",
-                 frame.capture_ms, ms_since(start_, at));
       queue(FrameJob{std::move(frame.data), frame.frame_id, frame.key_frame, frame.capture_ms, at});
     }
     co_return std::expected<void, SecureError>{};

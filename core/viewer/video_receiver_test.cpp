@@ -1,10 +1,13 @@
 #include "viewer/video_receiver.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <boost/asio/detached.hpp>
@@ -138,6 +141,23 @@ TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
   EXPECT_EQ(std::get<FrameJob>(next[0]).frame_id, 1u);
   EXPECT_EQ(counters->frames, 2u);
   EXPECT_EQ(counters->bytes, 350u);
+}
+
+// The debug log is written at the rate of events, never once per video frame.
+TEST_F(ReceiverTest, ArrivingFramesLeaveNoLinePerFrameInTheDebugLog) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varno-receiver-log-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  ::setenv("VARNO_DEBUG_LOG", (folder / "core.log").c_str(), 1);
+  constexpr std::uint32_t frames = 8;
+  for (std::uint32_t id = 0; id < frames; ++id)
+    for (const auto& piece : pieces(id, id == 0, 150)) send(video_piece_channel, piece);
+  EXPECT_EQ(jobs(frames).size(), frames);
+  ::unsetenv("VARNO_DEBUG_LOG");
+  std::ifstream log(folder / "core.log");
+  std::size_t lines = 0;
+  for (std::string line; std::getline(log, line);) ++lines;
+  EXPECT_LT(lines, frames);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {

@@ -3,6 +3,7 @@
 // decision, the running session and its ends.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -27,6 +28,17 @@ using test_share::Pending;
 using F = api::ShareFailure;
 
 using ShareFlow = test_share::ShareFlowFixture;
+
+// The threads of this process that carry the name.
+int threads_named(const std::string& name) {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) ++count;
+  }
+  return count;
+}
 
 TEST_F(ShareFlow, JoinByCodeApproveAndStopFromTheSharer) {
   auto share = start_share();
@@ -101,6 +113,41 @@ TEST_F(ShareFlow, JoinByCodeApproveAndStopFromTheSharer) {
   EXPECT_EQ(failure_of(late.get(loop_)), F::unexpected);
 }
 
+// The size at which the UI shows the picture shrinks the picture that the main program reads from the core.
+TEST_F(ShareFlow, ThePictureIsShrunkToTheSizeOnScreen) {
+  using VideoSize = bool (*)(std::uint32_t*, std::uint32_t*);
+  void* core = ::dlopen(test::real_core, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(core, nullptr);
+  const auto video_size = reinterpret_cast<VideoSize>(::dlsym(core, "varno_video_size"));
+  ASSERT_NE(video_size, nullptr);
+  auto shown = [&] {
+    std::uint32_t width = 0, height = 0;
+    return video_size(&width, &height) ? std::pair{width, height} : std::pair{0u, 0u};
+  };
+
+  auto a = asked();
+  approve(a);
+  Pending<void, F> first_frame;
+  a.share.waitForFirstFrame(first_frame.done());
+  ASSERT_TRUE(first_frame.get(loop_));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (shown() != std::pair{640u, 480u} && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(shown(), (std::pair{640u, 480u}));
+
+  // The picture in the store is shrunk at once; the full-size picture stays the session's.
+  const auto set = a.join.setPictureSizeOnScreen(320, 240);
+  ASSERT_TRUE(set) << "the call was not answered";
+  EXPECT_EQ(shown(), (std::pair{320u, 240u}));
+  ASSERT_TRUE(a.join.setPictureSizeOnScreen(0, 0));
+  EXPECT_EQ(shown(), (std::pair{640u, 480u}));
+  ::dlclose(core);
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+}
+
 TEST_F(ShareFlow, CallsOutOfTurnLeaveTheSessionRunning) {
   auto a = asked();
   approve(a);
@@ -129,9 +176,16 @@ TEST_F(ShareFlow, CallsOutOfTurnLeaveTheSessionRunning) {
 
 TEST_F(ShareFlow, RejectThenStopCancelsTheNextWait) {
   auto a = asked();
+  // A code is issued while the user decides: the no voids the link that the viewer came by, not the code.
+  Pending<bool, F> withdrawn;
+  a.share.waitUntilWithdrawn(withdrawn.done());
+  Pending<std::string, F> first_code;
+  a.share.requestCode(first_code.done());
+  ASSERT_TRUE(first_code.get(loop_));
   Pending<void, F> rejected;
   a.share.reject(rejected.done());
   EXPECT_TRUE(rejected.get(loop_));
+  EXPECT_EQ(withdrawn.get(loop_), false);
   EXPECT_EQ(failure_of(a.access.get(loop_)), F::declined);
 
   // The share waits for the next viewer; a stop ends that wait, and the share is gone.
@@ -262,6 +316,50 @@ TEST_F(ShareFlow, UpdateOfferOrderAndEnd) {
   Pending<std::string, F> after;
   a.share.nextUpdateOrder(after.done());
   EXPECT_EQ(failure_of(after.get(loop_)), F::cancelled);
+}
+
+// Both sides stop while the UI still holds both handles: the session's link and its tasks end all the same (the
+// viewer's decoder thread among them), and what the viewer sends afterwards fails as on a lost connection.
+TEST_F(ShareFlow, AStoppedSessionLeavesNothingRunningWhileTheHandlesLive) {
+  auto a = asked();
+  approve(a);
+  auto [sharer_end, viewer_end] = wait_for_ends(a);
+  // The viewer's decoder runs once frames came.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (a.join.videoStats()->frames_received == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GT(a.join.videoStats()->frames_received, 0u);
+  EXPECT_GT(threads_named("varno-decoder"), 0);
+  // An offer reaches the viewer, so that its order has something to send later.
+  Pending<void, F> offered;
+  a.share.offerUpdate("2.0.0", offered.done());
+  EXPECT_TRUE(offered.get(loop_));
+  while (a.join.updateOffered().value_or("") != "2.0.0" && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(a.join.updateOffered().value_or(""), "2.0.0");
+
+  Pending<void, F> stopped;
+  a.share.stop(stopped.done());
+  EXPECT_TRUE(stopped.get(loop_));
+  EXPECT_EQ(failure_of(sharer_end.get(loop_)), F::cancelled);
+  EXPECT_TRUE(viewer_end.get(loop_));
+  Pending<void, F> left;
+  a.join.stop(left.done());
+  EXPECT_TRUE(left.get(loop_));
+
+  Pending<void, F> order;
+  a.join.askForUpdate(order.done());
+  EXPECT_EQ(failure_of(order.get(loop_)), F::network);
+  Pending<void, F> shown;
+  a.join.showDisplay(1, shown.done());
+  EXPECT_EQ(failure_of(shown.get(loop_)), F::network);
+  Pending<void, F> offered_late;
+  a.share.offerUpdate("2.0.1", offered_late.done());
+  EXPECT_EQ(failure_of(offered_late.get(loop_)), F::network);
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (threads_named("varno-decoder") > 0 && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(threads_named("varno-decoder"), 0) << "the viewer's decoder still runs";
 }
 
 TEST_F(ShareFlow, DroppingTheLastShareReferenceEndsTheSession) {

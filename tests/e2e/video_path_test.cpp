@@ -43,6 +43,7 @@ class LossyLink : public MediaLink {
   net::awaitable<IoResult<Bytes>> receive_datagram() override { return inner_->receive_datagram(); }
   std::size_t max_datagram_size() const override { return inner_->max_datagram_size(); }
   std::size_t queued_datagram_bytes() const override { return inner_->queued_datagram_bytes(); }
+  void close() override { inner_->close(); }
 
  private:
   std::shared_ptr<MediaLink> inner_;

@@ -3,6 +3,7 @@
 #include "api/join/start_join.h"
 #include "api/share/share_failure.h"
 #include "api_bodies.h"
+#include "video/picture_store.h"
 
 namespace varno::api {
 
@@ -79,6 +80,11 @@ void JoinHandle_send_touch(JoinHandle& self, TouchKind kind, float x, float y) {
 void JoinHandle_send_key(JoinHandle& self, SystemKey key) { self.input().send_key(key); }
 void JoinHandle_send_text(JoinHandle& self, std::string text) { self.input().send_text(std::move(text)); }
 void JoinHandle_set_keyboard_active(JoinHandle& self, bool on) { self.input().set_keyboard_active(on); }
+
+// The process has one picture store, whichever join is on screen: the handle itself is not touched.
+void JoinHandle_set_picture_size_on_screen(JoinHandle&, std::uint32_t width, std::uint32_t height) {
+  video::set_picture_size_on_screen(width, height);
+}
 
 void JoinHandle_send_mouse_button(JoinHandle& self, PointerButton button, bool down, float x, float y) {
   self.input().send_mouse_button(button, down, x, y);

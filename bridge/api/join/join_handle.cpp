@@ -33,6 +33,9 @@ JoinHandle::~JoinHandle() { stop_side_tasks(); }
 void JoinHandle::stop_side_tasks() {
   if (auto files = files_.get()) (*files)->stop();
   if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
+  // The video tasks end by themselves once the session's link is closed; they are not left to find that out. The
+  // decoder thread ends with them. A join runs one session at most, so they are not started again.
+  session_tasks_.stop();
 }
 
 bool JoinHandle::clipboard_open() const {

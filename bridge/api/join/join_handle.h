@@ -83,6 +83,7 @@ class JoinHandle {
 
  private:
   void publish(const session::ViewerSession& session);
+  // Stops the session's file transfer, clipboard following and video and input tasks.
   void stop_side_tasks();
 
   const PeerInfo sharer_;

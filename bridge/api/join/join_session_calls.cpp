@@ -53,7 +53,7 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
       note_own_ask("request access: no input channel");
       auto end = session::ViewerSession::end(std::move(session), stopped);
       (void)co_await std::move(end);
-      co_return std::unexpected(share_session_failure(session::SessionError::secure(opened.error())));
+      co_return std::unexpected(share_session_failure(session::SessionError::failed_send(opened.error())));
     }
   }
   publish(session);
@@ -104,7 +104,7 @@ net::awaitable<std::expected<void, ShareFailure>> JoinHandle::ask_for_update() {
   order[0].mutable_update_now()->set_version(std::move(version));
   auto send = parts->sender->send(std::move(order));
   auto sent = co_await std::move(send);
-  if (!sent) co_return std::unexpected(share_session_failure(session::SessionError::secure(sent.error())));
+  if (!sent) co_return std::unexpected(share_session_failure(session::SessionError::failed_send(sent.error())));
   co_return std::expected<void, ShareFailure>{};
 }
 

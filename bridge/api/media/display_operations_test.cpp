@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <future>
+#include <thread>
+
 #include "api/media/testing/gone_peer_test_support.h"
 #include "session/running/testing/session_run_test_support.h"
 #include "video/picture_store.h"
@@ -11,10 +18,29 @@
 namespace varno::media_api {
 namespace {
 
+namespace net = boost::asio;
 using session::test::Rig;
+using namespace std::chrono_literals;
 
 Picture plain(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
   return Picture{Bytes(std::size_t{width} * height * 4, value), width, height};
+}
+
+// Every frame decodes into one 4 by 2 picture filled with the frame's first byte.
+class FlatDecoder : public platform::H264Decoder {
+ public:
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(ByteView frame) override {
+    return std::vector{platform::DecodedPicture{Bytes(4 * 2 * 4, frame[0]), 4, 2}};
+  }
+  std::expected<void, platform::H264DecodeError> feed(ByteView) override { return {}; }
+};
+
+// Runs a display operation to its end on a runtime of the calling thread.
+std::expected<void, DisplayFailure> now(net::awaitable<std::expected<void, DisplayFailure>> operation) {
+  net::io_context io;
+  auto done = net::co_spawn(io, std::move(operation), net::use_future);
+  io.run();
+  return done.get();
 }
 
 class DisplayOperations : public testing::Test {
@@ -85,7 +111,7 @@ TEST_F(DisplayOperations, OlderSharerAndNoAdmissionGetNothingAndSucceed) {
   EXPECT_EQ(sharer_got(), std::vector<std::string>{});
 }
 
-TEST_F(DisplayOperations, ShowDisplayReachesTheSharerAndAFailedSendIsASessionError) {
+TEST_F(DisplayOperations, ShowDisplayReachesTheSharerAndAFailedSendIsALostConnection) {
   admit(5);
   EXPECT_TRUE(rig.run(ViewerMedia::show_display(media, 3)));
   EXPECT_EQ(sharer_got(), std::vector<std::string>{"show 3"});
@@ -93,10 +119,46 @@ TEST_F(DisplayOperations, ShowDisplayReachesTheSharerAndAFailedSendIsASessionErr
   ASSERT_TRUE(media->admitted.set({test::gone_peer_sender(), 6}));
   auto failed = rig.run(ViewerMedia::show_display(media, 4));
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(std::holds_alternative<session::SessionError>(failed.error()));
+  const auto* error = std::get_if<session::SessionError>(&failed.error());
+  ASSERT_NE(error, nullptr);
+  // A link that is gone is a lost connection, not a failure of the secure layer.
+  EXPECT_EQ(error->kind(), session::SessionError::Kind::Io) << error->debug();
   // The local part of going off screen is done even when the message cannot go.
   EXPECT_FALSE(on_screen(false));
   EXPECT_TRUE(media->picture->hidden.load());
+}
+
+// The user switches tabs while this session's decoder shows a picture: the picture lands before the session
+// left the screen or not at all, never over the picture of the session shown next.
+TEST_F(DisplayOperations, APictureDecodedDuringATabSwitchNeverCoversTheNextSession) {
+  auto next = std::make_shared<ViewerMedia>();
+  video::show_picture(plain(2, 2, 99));
+  ASSERT_TRUE(now(ViewerMedia::set_on_screen(next, false)));
+
+  std::thread switcher;
+  std::promise<void> switched;
+  auto show = [&](Picture picture) {
+    if (!switcher.joinable()) {
+      switcher = std::thread([&] {
+        EXPECT_TRUE(now(ViewerMedia::set_on_screen(media, false)));
+        EXPECT_TRUE(now(ViewerMedia::set_on_screen(next, true)));
+        switched.set_value();
+      });
+      // The switch waits for the picture being shown; the wait here is bounded so that it cannot hang the test.
+      (void)switched.get_future().wait_for(500ms);
+    }
+    video::show_picture(std::move(picture));
+  };
+  auto [sender, jobs] = viewer::DecodeQueue::make();
+  ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{10}, 1, true, 1, std::chrono::steady_clock::now()}),
+            viewer::PushResult::queued);
+  sender = viewer::DecodeSender{};
+  viewer::run_decoder(std::make_unique<FlatDecoder>(),
+                      viewer::DecoderWiring{std::move(jobs), [](refine::BlockRequest) {},
+                                            std::make_shared<SharedFlag>(), media->picture, show});
+  switcher.join();
+  EXPECT_EQ(video::picture_copy(), plain(2, 2, 99)) << "the session that left covered the next one";
+  EXPECT_EQ(media->picture_copy(0), plain(4, 2, 10));
 }
 
 TEST_F(DisplayOperations, PictureCopyScalesByWidthOnly) {

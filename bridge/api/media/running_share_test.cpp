@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "api/media/viewer_media.h"
 
 #include "api/media/sharer_media.h"
 #include "api/media/viewer_video.h"
+#include "host/pipe_test_server.h"
 #include "session/access/testing/session_flow_test_support.h"
 #include "video/picture_store.h"
 #include "xvfb.h"
@@ -112,8 +114,9 @@ net::awaitable<std::shared_ptr<Running>> start_running(fixture::SignalServer& se
       co_await st::let_in(server, st::Road{.control = false, .clipboard = false}, st::quick_settings()));
   r->sharer_tasks = std::make_unique<async::TaskGroup>(executor);
   r->viewer_tasks = std::make_unique<async::TaskGroup>(executor);
-  auto started = start_sharer_media(r->parties->sharer, false, r->notices, *r->sharer_tasks, environment);
-  EXPECT_TRUE(started) << started.error();
+  auto started = co_await start_sharer_media(r->parties->sharer, false, r->notices, *r->sharer_tasks, environment,
+                                            r.get(), std::make_shared<async::Wake>());
+  EXPECT_TRUE(started);
   auto& viewer = r->parties->viewer;
   start_viewer_media(viewer.renew_video_idle_queue(), viewer.sharer_protocol_minor, r->media,
                      *r->viewer_tasks);
@@ -131,7 +134,7 @@ net::awaitable<std::shared_ptr<Running>> start_running(fixture::SignalServer& se
 // The sharer stops: its capture first, then its session; the viewer sees the Close, and every media task ends
 // by itself.
 net::awaitable<void> stop_running(std::shared_ptr<Running> r) {
-  stop_sharer_capture();
+  stop_sharer_capture(r.get());
   r->sharer_wakes[0]->notify_all();
   (void)co_await st::finish(r->sharer_ended);
   EXPECT_TRUE(co_await session::SharerSession::end(std::move(r->parties->sharer), 0));
@@ -204,6 +207,45 @@ INSTANTIATE_TEST_SUITE_P(Paths, RunningShareOnPath,
                                          Path{"relay_udp", {.refused_links = true, .no_candidates = true}},
                                          Path{"relay_websocket", {.no_forwarding = true, .no_candidates = true}}),
                          [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
+
+// The service takes the request for a capture helper and never answers. The capture's start waits for it on the
+// blocking pool, not on the runtime's threads, and the share's stop ends that wait while the service is still
+// silent; the capture that opens once the service gives up is let go.
+TEST_F(RunningShare, AStopEndsACaptureStartThatWaitsForASilentService) {
+  fixture::SignalServer server(runtime.io.get_executor(), st::relay_forced({}));
+  host::test_support::TempFolder folder;
+  environment.places = platform::PipePlaces{.service_socket = folder.path() + "/service",
+                                            .helper_folder = folder.path(),
+                                            .service_uid = ::getuid(),
+                                            .helper_uid = ::getuid()};
+  host::test_support::Listener service(environment.places.service_socket);
+  auto silent = std::async(std::launch::async, [&] { return service.accept(); });
+  runtime.run([&]() -> net::awaitable<void> {
+    const auto executor = co_await net::this_coro::executor;
+    auto parties = co_await st::let_in(server, st::Road{.control = true, .clipboard = false}, st::quick_settings());
+    async::TaskGroup tasks(executor);
+    auto stop = std::make_shared<async::Wake>();
+    const SharerNotices notices{std::make_shared<async::Wake>(), std::make_shared<async::Wake>()};
+    auto started = st::start(executor, start_sharer_media(parties.sharer, true, notices, tasks, environment,
+                                                           &parties, stop));
+    EXPECT_TRUE(co_await st::eventually(
+        [&] { return silent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+        << "the service was never asked";
+    // Other work of the runtime goes on meanwhile: this very task is resumed while the capture waits.
+    EXPECT_FALSE(started->has_value());
+    stop->notify_one();
+    const auto outcome = co_await st::finish(started);
+    EXPECT_TRUE(!outcome && std::holds_alternative<StoppedWhileStarting>(outcome.error()));
+    EXPECT_TRUE(video::capture_slot().helper_absent());
+    EXPECT_EQ(tasks.running(), 0u) << "nothing was started for the stopped share";
+    (void)co_await session::SharerSession::end(std::move(parties.sharer), 0);
+    (void)co_await session::ViewerSession::end(std::move(parties.viewer), 0);
+  }());
+  // The service lets go; one that was never asked is asked now, so that its wait ends.
+  if (silent.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    (void)platform::open_service_pipe(environment.places);
+  silent.get().shut_down();
+}
 
 // 5 % of the relay's datagrams are lost while the screen keeps changing: every change reaches the viewer, each
 // as soon as the pictures bring it, so the screen changes as fast as the video follows on any machine. The longest

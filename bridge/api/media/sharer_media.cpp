@@ -1,12 +1,18 @@
 #include "api/media/sharer_media.h"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
 #include "api/media/displays_watcher.h"
 #include "api/media/screen_watcher.h"
 #include "api/media/video_sending.h"
+#include "async/blocking.h"
 #include "media/debug_log.h"
 #include "video/share_sink.h"
 
 namespace varno::media_api {
+
+namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
 
 Displays displays_for_welcome(platform::Desktop& desktop) {
   auto displays = desktop.display_list();
@@ -14,9 +20,23 @@ Displays displays_for_welcome(platform::Desktop& desktop) {
   return announced_displays(std::move(displays), first);
 }
 
-std::expected<void, std::string> start_sharer_media(const session::SharerSession& session, bool administrator,
-                                                    SharerNotices notices, async::TaskGroup& tasks,
-                                                    const video::CaptureEnvironment& environment) {
+net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
+    const session::SharerSession& session, bool administrator, SharerNotices notices, async::TaskGroup& tasks,
+    const video::CaptureEnvironment& environment, video::CaptureSlot::Owner owner,
+    std::shared_ptr<async::Wake> stop) {
+  // The service and the helper's pipes may keep the capture waiting for their answers: the runtime's threads
+  // never wait for them, and a stop does not either.
+  auto opening = async::run_blocking_abandonable(
+      [administrator, environment] { return video::capture_slot().open_capture(administrator, environment); });
+  auto stopping = stop->wait();
+  auto first = co_await (std::move(opening) || std::move(stopping));
+  if (first.index() == 1) co_return std::unexpected(SharerMediaFailure{StoppedWhileStarting{}});
+  auto opened = std::get<0>(std::move(first));
+  if (!opened) {
+    debug_log("capture did not start: " + opened.error());
+    co_return std::unexpected(SharerMediaFailure{CaptureNotStarted{std::move(opened.error())}});
+  }
+
   const auto executor = tasks.strand();
   const auto& targets = *session.parts.targets;
   auto display_notices = std::make_shared<async::Queue<std::uint32_t>>();
@@ -54,15 +74,10 @@ std::expected<void, std::string> start_sharer_media(const session::SharerSession
               },
       },
       std::move(gave_up), notices.capture_gave_up, notices.video_sender_ended));
-
-  if (auto started = video::capture_slot().start_capture(administrator, environment); !started) {
-    debug_log("capture did not start: " + started.error());
-    stop_sharer_capture();
-    return std::unexpected(std::move(started.error()));
-  }
-  return {};
+  video::capture_slot().install(std::move(*opened), owner);
+  co_return std::expected<void, SharerMediaFailure>{};
 }
 
-void stop_sharer_capture() { video::capture_slot().stop_capture(); }
+void stop_sharer_capture(video::CaptureSlot::Owner owner) { video::capture_slot().stop_capture(owner); }
 
 }  // namespace varno::media_api

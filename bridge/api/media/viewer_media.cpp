@@ -14,7 +14,7 @@ using Outcome = std::expected<void, DisplayFailure>;
 net::awaitable<Outcome> send_request(const ViewerMedia::Admitted& admitted, share::v1::ControlMessage request) {
   auto sending = viewer::send_display_request(std::move(request), admitted.control, admitted.sharer_minor);
   auto sent = co_await std::move(sending);
-  if (!sent) co_return std::unexpected(session::SessionError::secure(std::move(sent.error())));
+  if (!sent) co_return std::unexpected(session::SessionError::failed_send(std::move(sent.error())));
   co_return Outcome{};
 }
 
@@ -30,7 +30,8 @@ net::awaitable<Outcome> ViewerMedia::show_display(std::shared_ptr<ViewerMedia> s
 }
 
 net::awaitable<Outcome> ViewerMedia::set_on_screen(std::shared_ptr<ViewerMedia> self, bool on) {
-  if (self->picture->hidden.exchange(!on) == !on) co_return Outcome{};
+  // Waits for a picture the decoder is showing now: none of this session's pictures lands after it left.
+  if (self->picture->set_hidden(!on) == !on) co_return Outcome{};
   if (on) {
     std::optional<Picture> still;
     {

@@ -64,7 +64,8 @@ net::awaitable<std::expected<bool, ShareFailure>> ShareHandle::set_clipboard(boo
   if (!pieces) co_return false;
   auto change = clipboard::switch_following(pieces->gate, pieces->control, on);
   auto changed = co_await std::move(change);
-  if (!changed) co_return std::unexpected(share_session_failure(session::SessionError::secure(changed.error())));
+  if (!changed)
+    co_return std::unexpected(share_session_failure(session::SessionError::failed_send(changed.error())));
   co_return *changed;
 }
 
@@ -76,7 +77,8 @@ net::awaitable<std::optional<std::string>> ShareHandle::next_clipboard_text() {
 }
 
 void ShareHandle::tear_down_side_tasks() {
-  if (capture_started_.exchange(false)) media_api::stop_sharer_capture();
+  // The capture is stopped only while this share holds it: a newer share may have taken it over.
+  media_api::stop_sharer_capture(this);
   if (auto files = files_.get()) (*files)->stop();
   if (auto pieces = clipboard_.get(); pieces && pieces->following) pieces->following->stop();
   if (auto orders = update_orders_.get()) (*orders)->close();

@@ -107,8 +107,9 @@ class ShareHandle {
   // and the session's tasks (the input receiver lets go of every key and button the viewer holds). A share runs
   // one session at most, so its tasks are not started again.
   void tear_down_side_tasks();
-  // Tells the viewer when administrator windows are out of reach, after an approval with control.
-  [[nodiscard]] boost::asio::awaitable<void> report_admin_windows(const session::SharerSession& session);
+  // Tells the viewer when administrator windows are out of reach, after an approval with control; false when the
+  // share's stop came first.
+  [[nodiscard]] boost::asio::awaitable<bool> report_admin_windows(const session::SharerSession& session);
   // Ends the session after capture gave up; always captureFailed.
   [[nodiscard]] boost::asio::awaitable<ShareFailure> end_for_capture_failure(const Guard& stage);
   // The answer of a wait for the session's end, by the peer's Close reason.
@@ -148,8 +149,6 @@ class ShareHandle {
   async::SetOnce<std::shared_ptr<session::UpdateOrders>> update_orders_;
 
   StageLock<SharerStage> stage_;
-  // Whether this share started the process's capture, which only it may stop.
-  std::atomic<bool> capture_started_{false};
   // The running session's media tasks; they end with the handle, before its stage goes.
   async::TaskGroup session_tasks_;
 };

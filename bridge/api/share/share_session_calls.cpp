@@ -1,5 +1,6 @@
 // The sharer's decision and its running session: approving, the waits for the first frame and the end, and the
 // two ways to end it.
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
+#include "async/blocking.h"
 #include "host/service_pipe.h"
 #include "media/debug_log.h"
 #include "protocol-share/control/control_values.h"
@@ -18,6 +20,7 @@
 namespace varno::api {
 
 namespace net = boost::asio;
+using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -47,7 +50,8 @@ void ShareHandle::publish(const session::SharerSession& session) {
 net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve(bool control, bool clipboard) {
   note_own_ask(std::string("approve, control ") + (control ? "true" : "false"));
   decide();
-  // Held until the session runs: a stop that comes meanwhile waits for the approval and then ends the session.
+  // Held until the session runs. A stop that comes while the server and the viewer answer waits for that part of
+  // the approval; one that comes while the capture starts ends the approval at once.
   auto stage = co_await stage_.lock();
   // Another stage stays as it is: a live request or session is not dropped by a call made out of turn.
   if (!std::holds_alternative<SharerRequested>(*stage)) co_return std::unexpected(ShareFailure::unexpected);
@@ -68,30 +72,38 @@ net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve
   publish(*approved);
   auto executor = co_await net::this_coro::executor;
   (void)clipboard_.set(start_session_clipboard(std::move(executor), approved->parts));
-
-  // Capture runs through the helper when control was granted, so that administrator windows can be reached.
-  auto media = media_api::start_sharer_media(*approved, control, {capture_gave_up_, video_sender_ended_},
-                                             session_tasks_, environment);
-  if (!media) {
-    tear_down_side_tasks();
-    auto end = session::SharerSession::end(std::move(*approved), capture_failed);
-    (void)co_await std::move(end);
-    co_return std::unexpected(ShareFailure::captureFailed);
-  }
-  capture_started_.store(true);
-  // Without control the receiver reads the viewer's input and drops it.
+  // The viewer's input is listened to before the capture starts; without control it is read and dropped.
   session_tasks_.spawn(input::receive_input(approved->parts.channels, control, input::desktop_input_targets()));
-  if (control && video::capture_slot().helper_absent()) {
+
+  // Capture runs through the helper when control was granted, so that administrator windows can be reached. A
+  // stop that comes while the capture starts or the service is asked ends the approval at once.
+  auto media = media_api::start_sharer_media(*approved, control, {capture_gave_up_, video_sender_ended_},
+                                             session_tasks_, environment, this, stop_requested_);
+  auto started = co_await std::move(media);
+  bool stopped_meanwhile = !started && std::holds_alternative<media_api::StoppedWhileStarting>(started.error());
+  if (started && control && video::capture_slot().helper_absent()) {
     auto report = report_admin_windows(*approved);
-    co_await std::move(report);
+    stopped_meanwhile = !co_await std::move(report);
+  }
+  if (!started || stopped_meanwhile) {
+    tear_down_side_tasks();
+    auto end = session::SharerSession::end(std::move(*approved), stopped_meanwhile ? stopped : capture_failed);
+    (void)co_await std::move(end);
+    co_return std::unexpected(stopped_meanwhile ? ShareFailure::cancelled : ShareFailure::captureFailed);
   }
   stage.set(SharerRunning{std::move(*approved)});
   co_return path;
 }
 
-net::awaitable<void> ShareHandle::report_admin_windows(const session::SharerSession& session) {
-  // 0: no service answers; 1: the service refuses this program; 2: it trusts it.
-  const int trust = host::ask_service_trust(media_api::capture_environment().places);
+net::awaitable<bool> ShareHandle::report_admin_windows(const session::SharerSession& session) {
+  // 0: no service answers; 1: the service refuses this program; 2: it trusts it. The service may take long to
+  // answer: the question waits on the blocking pool, and the share's stop ends the wait.
+  auto asking = async::run_blocking_abandonable(
+      [places = media_api::capture_environment().places] { return host::ask_service_trust(places); });
+  auto stopping = stop_requested_->wait();
+  auto answer = co_await (std::move(asking) || std::move(stopping));
+  if (answer.index() == 1) co_return false;
+  const int trust = std::get<0>(answer);
   const std::int32_t reason = trust == 0 ? 1 : trust == 1 ? 2 : 0;
   admin_windows_reachable_.store(false);
   admin_service_refuses_.store(trust == 1);
@@ -99,6 +111,7 @@ net::awaitable<void> ShareHandle::report_admin_windows(const session::SharerSess
   unreachable[0].mutable_admin_windows_unreachable()->set_reason(reason);
   auto send = session.parts.control_sender->send(std::move(unreachable));
   (void)co_await std::move(send);
+  co_return true;
 }
 
 net::awaitable<ShareFailure> ShareHandle::end_for_capture_failure(const Guard& stage) {
@@ -111,6 +124,8 @@ net::awaitable<ShareFailure> ShareHandle::end_for_capture_failure(const Guard& s
   co_return ShareFailure::captureFailed;
 }
 
+// A session ends only with the peer's Close reasons: the server's word on a running session (PeerLeft and its
+// reason) never carries who ended it, so no end answers notMe.
 std::expected<void, ShareFailure> ShareHandle::ended_with(session::EndCode code) {
   switch (share::close_reason_from_wire(code)) {
     case share::CloseReason::viewer_away: return std::unexpected(ShareFailure::peerAwayTooLong);
@@ -210,14 +225,13 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::offer_update(std:
   if (!parts) co_return std::unexpected(ShareFailure::unexpected);
   // Viewers before protocol minor 6 know no offers.
   if (parts->viewer_minor < 6) co_return std::expected<void, ShareFailure>{};
-  if (parts->last_offered->offered_version() == version) co_return std::expected<void, ShareFailure>{};
   // Kept before sending: the viewer's order is taken only when it names this version.
-  parts->last_offered->set(version);
+  if (!parts->last_offered->replace(version)) co_return std::expected<void, ShareFailure>{};
   std::vector<share::v1::ControlMessage> offer(1);
   offer[0].mutable_update_offered()->set_version(std::move(version));
   auto send = parts->sender->send(std::move(offer));
   auto sent = co_await std::move(send);
-  if (!sent) co_return std::unexpected(share_session_failure(session::SessionError::secure(sent.error())));
+  if (!sent) co_return std::unexpected(share_session_failure(session::SessionError::failed_send(sent.error())));
   co_return std::expected<void, ShareFailure>{};
 }
 

@@ -7,8 +7,9 @@
 
 namespace varno::session::inline access {
 
-// Sends the viewer Reject with reason 2 (declined) through the server, then refuses the join on the server,
-// which counts against its route. The first failure ends it.
+// Sends the viewer Reject with reason 2 (declined) through the server, then refuses the join on the server and
+// voids the route the viewer came by: a declined viewer cannot ask again over the same link or code. The first
+// failure ends it.
 [[nodiscard]] SessionResult<void> decline(OpenShare& share, const PendingRequest& request);
 
 }  // namespace varno::session::access

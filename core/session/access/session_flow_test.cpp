@@ -212,7 +212,8 @@ TEST(SessionFlow, TheViewerLearnsWhyTheSharersSideLeft) {
       {"declined",
        [](test::Asked& a) -> net::awaitable<void> {
          must(decline(a.share, a.pending), "decline");
-         EXPECT_EQ(a.share.refusals()[0], 1u);
+         // The viewer came by link: the link works no more, at the first no.
+         EXPECT_FALSE(a.share.routes().link_valid);
          co_return;
        },
        SessionError::declined()},

@@ -120,19 +120,22 @@ struct OrderTaker {
   }
 };
 
-TEST(UpdateOrders, HandsEachOrderedVersionOutOnceTheLatestFirst) {
+TEST(UpdateOrders, HandsEachOrderOutOnceTheLatestFirst) {
   UpdateOrders orders;
   EXPECT_EQ(orders.latest(), std::nullopt);
   orders.order("2.4.0");
   orders.order("2.5.0");
   OrderTaker taker(orders);
   EXPECT_EQ(taker.taken, std::vector<std::string>{"2.5.0"});
+  taker.io.poll();
+  EXPECT_EQ(taker.taken, std::vector<std::string>{"2.5.0"}) << "an order is handed out once";
+  // The viewer asked again: the same version ordered again is a new order.
   orders.order("2.5.0");
   taker.io.poll();
-  EXPECT_EQ(taker.taken, std::vector<std::string>{"2.5.0"}) << "the same version again is not a new order";
+  EXPECT_EQ(taker.taken, (std::vector<std::string>{"2.5.0", "2.5.0"}));
   orders.order("2.6.0");
   taker.io.poll();
-  EXPECT_EQ(taker.taken, (std::vector<std::string>{"2.5.0", "2.6.0"}));
+  EXPECT_EQ(taker.taken, (std::vector<std::string>{"2.5.0", "2.5.0", "2.6.0"}));
   EXPECT_EQ(orders.latest(), "2.6.0");
   EXPECT_FALSE(taker.ended);
 }

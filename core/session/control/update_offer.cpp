@@ -7,6 +7,13 @@ void UpdateOffer::set(std::string version) {
   version_ = std::move(version);
 }
 
+bool UpdateOffer::replace(std::string version) {
+  std::lock_guard guard(lock_);
+  if (version_ == version) return false;
+  version_ = std::move(version);
+  return true;
+}
+
 std::string UpdateOffer::offered_version() const {
   std::lock_guard guard(lock_);
   return version_;

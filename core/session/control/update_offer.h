@@ -10,6 +10,9 @@ class UpdateOffer {
  public:
   // Replaces the offered version; nobody is woken.
   void set(std::string version);
+  // Replaces the offered version when it differs and says whether it did, in one hold of the lock: of two offers
+  // of one version at once, exactly one finds it new.
+  [[nodiscard]] bool replace(std::string version);
   [[nodiscard]] std::string offered_version() const;
 
  private:

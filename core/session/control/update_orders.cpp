@@ -6,6 +6,7 @@ void UpdateOrders::order(std::string version) {
   {
     std::lock_guard guard(lock_);
     latest_ = std::move(version);
+    waiting_ = true;
   }
   changed_.notify_all();
 }
@@ -24,8 +25,8 @@ std::optional<std::string> UpdateOrders::latest() const {
 }
 
 std::optional<std::string> UpdateOrders::take_locked() {
-  if (closed_ || !latest_ || latest_ == handed_out_) return std::nullopt;
-  handed_out_ = latest_;
+  if (closed_ || !waiting_) return std::nullopt;
+  waiting_ = false;
   return latest_;
 }
 

@@ -1,4 +1,4 @@
-// Update orders given and closed from other threads than the ones their takers run on.
+// Update orders given and closed from other threads than the ones their takers run on, and offers made at once.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "session/control/update_offer.h"
 #include "session/control/update_orders.h"
 
 namespace varno::session::inline control {
@@ -56,6 +57,26 @@ TEST(UpdateOrdersThreads, OrdersFromManyThreadsKeepOneOfThem) {
   const auto order = orders.latest();
   ASSERT_TRUE(order.has_value());
   EXPECT_TRUE(order->ends_with(".99")) << *order;
+}
+
+// Two offers of one version at once send one UpdateOffered: only one of them finds the version new.
+TEST(UpdateOfferThreads, OffersOfOneVersionAtOnceFindItNewOnce) {
+  UpdateOffer offer;
+  for (int round = 0; round < 200; ++round) {
+    const std::string version = "2." + std::to_string(round);
+    std::atomic<bool> go{false};
+    std::atomic<int> new_ones{0};
+    std::vector<std::thread> offering;
+    for (int i = 0; i < 4; ++i)
+      offering.emplace_back([&] {
+        while (!go.load()) std::this_thread::yield();
+        if (offer.replace(version)) new_ones.fetch_add(1);
+      });
+    go.store(true);
+    for (auto& t : offering) t.join();
+    ASSERT_EQ(new_ones.load(), 1) << "round " << round;
+    EXPECT_EQ(offer.offered_version(), version);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ RunningSession::RunningSession(net::any_io_executor executor, SessionSide side, 
   tasks.spawn(watch_server(signal, join_id, events, timing));
 }
 
+RunningSession::~RunningSession() {
+  // A session moved from holds no link.
+  if (const auto& link = connection.link()) link->close();
+}
+
 net::awaitable<unsigned> RunningSession::wait(WaitSources sources) {
   return run_session_wait(tasks.strand(), events, std::move(sources));
 }

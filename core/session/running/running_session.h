@@ -35,6 +35,9 @@ struct RunningSession {
                  std::string join_id, MediaSession media, ClipboardGate clipboard, FileSession files,
                  Displays displays, SessionTiming timing);
   RunningSession(RunningSession&&) noexcept = default;
+  // An ended session, or one let go, closes its media link: the tasks and records that still hold the link (the
+  // sharing API's published parts among them) see it end and let go of what they hold, and so does the peer.
+  ~RunningSession();
 
   // The session's end watch: the peer's Close reason (0 to 3, anything else 0), or 0 when the control channel
   // ends, fails or breaks the protocol, or when the server's PeerLeft of the session's join is not followed by

@@ -124,6 +124,8 @@ class HandOverLink final : public MediaLink {
   net::awaitable<IoResult<void>> send_datagram(ByteView) override { co_return std::unexpected(none()); }
   std::size_t max_datagram_size() const override { return 1200; }
   std::size_t queued_datagram_bytes() const override { return 0; }
+  // These tests end the selection through its own inputs, never by closing the link.
+  void close() override {}
 
  private:
   struct Read {

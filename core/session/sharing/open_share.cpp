@@ -150,18 +150,25 @@ SessionResult<void> OpenShare::reject(std::string_view join_id, std::uint32_t ro
   auto& count = refusals_[route == code_route_number ? 1 : 0];
   ++count;
   if (count < refusals_before_void) return {};
-  void_route(route);
-  v1::VoidRoute voided;
-  voided.set_route(static_cast<std::int32_t>(route));
-  return connection_.send(std::move(voided));
+  return void_route(route);
 }
 
-void OpenShare::void_route(std::uint32_t route) {
+SessionResult<void> OpenShare::reject_and_void(std::string_view join_id, std::uint32_t route) {
+  v1::RejectAccess refusal;
+  refusal.set_join_id(std::string(join_id));
+  if (auto sent = connection_.send(std::move(refusal)); !sent) return sent;
+  return void_route(route);
+}
+
+SessionResult<void> OpenShare::void_route(std::uint32_t route) {
   if (route == code_route_number) {
     routes_.code_valid = false;
   } else {
     routes_.link_valid = false;
   }
+  v1::VoidRoute voided;
+  voided.set_route(static_cast<std::int32_t>(route));
+  return connection_.send(std::move(voided));
 }
 
 SessionResult<void> OpenShare::withdraw() && {

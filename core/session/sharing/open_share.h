@@ -64,6 +64,9 @@ class OpenShare {
   // Refuses a join and counts it against its route (the code for route 2, the link for every other); the third
   // refusal and every later one void the route.
   [[nodiscard]] SessionResult<void> reject(std::string_view join_id, std::uint32_t route);
+  // Refuses a join and voids its route at once, as the user's no does: the link or code that the viewer used
+  // stops working here and on the server, and the other route stays usable.
+  [[nodiscard]] SessionResult<void> reject_and_void(std::string_view join_id, std::uint32_t route);
 
   // Lets the viewer of `request` in, with control of pointer and keyboard or without, and with clipboard
   // following switched on or off: asks the server for the session, waits for its grant, opens the media path
@@ -104,7 +107,8 @@ class OpenShare {
             std::optional<std::chrono::steady_clock::time_point> expiry)
       : connection_(std::move(connection)), routes_(std::move(routes)), me_(std::move(me)), expiry_(expiry) {}
 
-  void void_route(std::uint32_t route);
+  // Forgets the route's secret and tells the server.
+  [[nodiscard]] SessionResult<void> void_route(std::uint32_t route);
   // One server message or one code request; none when the event was handled here.
   [[nodiscard]] SessionResult<std::optional<v1::Envelope>> handle_message(SessionResult<v1::Envelope> message);
   [[nodiscard]] SessionResult<void> take_code_request(CodeReply reply);

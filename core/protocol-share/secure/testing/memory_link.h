@@ -24,7 +24,7 @@ class MemoryLink : public MediaLink {
 
   // Ends the path for both sides: waiting and later accepts and datagram receives fail with the
   // connection-aborted kind.
-  void close();
+  void close() override;
 
   [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override;
   [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override;
