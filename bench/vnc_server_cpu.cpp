@@ -52,6 +52,9 @@ rfbClient* connect_viewer(std::uint16_t port) {
   rfbClient* client = rfbGetClient(8, 3, 4);
   client->serverHost = strdup("127.0.0.1");
   client->serverPort = port;
+  // A server that takes the connection and then says nothing must not hold the benchmark up.
+  client->connectTimeout = 5;
+  client->readTimeout = 5;
   // rfbInitClient frees the client when it fails.
   return rfbInitClient(client, nullptr, nullptr) ? client : nullptr;
 }
