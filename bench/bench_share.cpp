@@ -11,7 +11,8 @@
 //   on the same screen, taking turns; the share is paused while ffmpeg runs. The screen shows other desktop-like
 //   pictures as fast as the X server takes them. Goal: cpu_ratio at most 1.2.
 // - BM_StillScreen: once the screen stopped and the viewer's picture is refined, the video bytes per second and
-//   the sharer's process time as a share of one core. Goals: 0 bytes, below 2 %.
+//   the sharer's process time as a share of one core. Goals: 0 bytes, at most 0.5 %. Beside it, x11vnc's process
+//   time on the same still screen while one VNC viewer is connected to it, measured right after in the same run.
 // Each benchmark prints whether its goal holds; none fails the run.
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,9 @@
 #include "api_client.h"
 #include "call_loop.h"
 #include "marked_screen.h"
+#include "share_start.h"
 #include "share_viewer.h"
+#include "vnc_server_cpu.h"
 #include "signal_server_process.h"
 #include "xvfb.h"
 
@@ -54,11 +57,6 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-api::PeerInfo sharer_me() {
-  return api::PeerInfo{.typed_name = "Somchai", .kind = "laptop", .os = "Linux", .app_version = "1.0.4",
-                       .device_name = "somchai-pc", .photo = {}, .staff_badge = ""};
-}
-
 // What every benchmark of the program works on, set up once by main.
 struct Share {
   std::string display;
@@ -66,24 +64,6 @@ struct Share {
   ViewerProcess& viewer;
 };
 Share* share = nullptr;
-
-// Starts the share, lets the viewer in and waits for its first picture.
-app::ShareHandleImpl start_share(ReplyLoop& loop, const std::string& url, ViewerProcess& viewer) {
-  auto handle = must(answer<app::ShareHandleImpl, F>(
-                         loop, [&](auto done) { app::startShare(url, "", "linux", sharer_me(), std::move(done)); }),
-                     "start share");
-  const auto link = must(handle.link(), "link");
-  std::optional<app::Outcome<api::PeerInfo, F>> request;
-  handle.waitForRequest([&](auto r) { request.emplace(std::move(r)); });
-  viewer.join(link);
-  loop.run_until([&] { return request.has_value(); }, reply_limit);
-  (void)must(std::move(*request), "wait for request");
-  (void)must(answer<api::ConnectionPath, F>(loop, [&](auto done) { handle.approve(false, false, std::move(done)); }),
-             "approve");
-  viewer.wait_joined();
-  must(answer<void, F>(loop, [&](auto done) { handle.waitForFirstFrame(std::move(done)); }), "first frame");
-  return handle;
-}
 
 void BM_ScreenChangeToViewerPicture(benchmark::State& state) {
   share->log.scene.store(Scene::scrolling_desktop);
@@ -196,9 +176,14 @@ void BM_StillScreen(benchmark::State& state) {
   state.counters["video_bytes_per_s"] = bytes_per_second;
   state.counters["cpu_percent_of_core"] = core_share;
   state.counters["pictures"] = static_cast<double>(pictures);
+  const auto x11vnc = x11vnc_core_percent(share->display, 3s, window);
+  state.counters["x11vnc_cpu_percent_of_core"] = x11vnc.value_or(-1);
+  char x11vnc_text[32] = "did not run";
+  if (x11vnc) std::snprintf(x11vnc_text, sizeof x11vnc_text, "%.2f %% of one core", *x11vnc);
   std::printf("still screen after refinement: %.0f video bytes per second (goal 0: %s), sharer process time "
-              "%.2f %% of one core (goal below 2 %%: %s)\n",
-              bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share < 2));
+              "%.2f %% of one core (goal at most 0.5 %%: %s); x11vnc with one viewer on the same screen: %s\n",
+              bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share <= 0.5),
+              x11vnc_text);
 }
 
 BENCHMARK(BM_ScreenChangeToViewerPicture)->Iterations(1)->Unit(benchmark::kMillisecond);

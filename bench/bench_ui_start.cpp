@@ -1,5 +1,8 @@
-// The program from its start to its first frame on screen, on a private X server, and its resident memory once
-// it has settled.
+// From a program's start to its first frame on screen, on a private X server, and its resident memory once it
+// has settled: the main program, and beside it a bare Qt Quick window of our own (bare_quick_window.cpp) with
+// Qt's default renderer and with its software renderer, started the same way in the same run. The main program's
+// median start over the bare window's (default renderer) is the start ratio; goal at most 1.5. Goal for the
+// main program's idle resident memory: under 150 MB.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -7,13 +10,16 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "xvfb.h"
 
@@ -38,13 +44,24 @@ long resident_kilobytes(pid_t pid) {
   return -1;
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
+// Median start in milliseconds and idle resident memory in MB of a program.
+struct Figures {
+  double start_ms = 0;
+  double resident_mb = 0;
+};
+Figures bare, bare_software;
+
+Figures start_to_first_frame(benchmark::State& state, const char* program, const char* quick_backend) {
   auto xvfb = varno::platform::test_support::Xvfb::start(1280, 800);
-  if (!xvfb) return state.SkipWithError("no Xvfb");
+  if (!xvfb) {
+    state.SkipWithError("no Xvfb");
+    return {};
+  }
   xcb_connection_t* connection = xcb_connect(xvfb->name().c_str(), nullptr);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   const auto home = std::filesystem::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()));
   double resident_mb = 0;
+  std::vector<double> starts_ms;
   for (auto _ : state) {
     std::filesystem::remove_all(home);
     for (const char* folder : {"config", "data", "run"}) std::filesystem::create_directories(home / folder);
@@ -56,7 +73,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
       setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-      execl(VARNO_PROGRAM, "varno", nullptr);
+      if (quick_backend) setenv("QT_QUICK_BACKEND", quick_backend, 1);
+      execl(program, program, nullptr);
       _exit(127);
     }
     bool shown = false;
@@ -66,6 +84,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     state.SetIterationTime(took.count());
+    starts_ms.push_back(took.count() * 1000);
     // Idle: the start-up is over and nothing moves on the page.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     resident_mb = double(resident_kilobytes(pid)) / 1024;
@@ -74,10 +93,36 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     waitpid(pid, &status, 0);
     if (!shown) state.SkipWithError("no first frame within 60 s");
   }
-  state.counters["idle_resident_MB"] = resident_mb;
+  std::ranges::sort(starts_ms);
+  const Figures f{starts_ms.empty() ? 0 : starts_ms[starts_ms.size() / 2], resident_mb};
+  state.counters["median_start_ms"] = f.start_ms;
+  state.counters["idle_resident_MB"] = f.resident_mb;
   xcb_disconnect(connection);
   std::filesystem::remove_all(home);
+  return f;
 }
+
+void BM_BareQuickWindow(benchmark::State& state) { bare = start_to_first_frame(state, BARE_QUICK_WINDOW, nullptr); }
+
+void BM_BareQuickWindowSoftwareRenderer(benchmark::State& state) {
+  bare_software = start_to_first_frame(state, BARE_QUICK_WINDOW, "software");
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+  const Figures ours = start_to_first_frame(state, VARNO_PROGRAM, nullptr);
+  if (bare.start_ms <= 0) return;
+  const double ratio = ours.start_ms / bare.start_ms;
+  state.counters["start_ratio"] = ratio;
+  std::printf("start to first frame: %.0f ms, bare Qt Quick window %.0f ms: ratio %.2f (goal at most 1.5: %s); "
+              "idle resident memory %.1f MB (goal under 150: %s); the bare window keeps %.1f MB, %.1f MB with "
+              "Qt's software renderer, which starts in %.0f ms\n",
+              ours.start_ms, bare.start_ms, ratio, ratio <= 1.5 ? "met" : "MISSED", ours.resident_mb,
+              ours.resident_mb < 150 ? "met" : "MISSED", bare.resident_mb, bare_software.resident_mb,
+              bare_software.start_ms);
+}
+
+BENCHMARK(BM_BareQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareQuickWindowSoftwareRenderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -95,12 +95,27 @@ class PictureWatch {
     return last_;
   }
 
+  // From now on, the longest time between two published pictures.
+  void start_gaps() {
+    std::lock_guard guard(lock_);
+    gaps_from_ = last_ = Clock::now();
+    longest_gap_ = {};
+  }
+
+  // The longest gap since start_gaps, counting the time since the last picture as one.
+  Clock::duration longest_gap() {
+    std::lock_guard guard(lock_);
+    return std::max(longest_gap_, Clock::now() - std::max(last_, gaps_from_));
+  }
+
  private:
   void on_picture() {
     const std::int64_t now = steady_ns();
     std::lock_guard guard(lock_);
     ++pictures_;
-    last_ = Clock::now();
+    const auto at = Clock::now();
+    if (last_ >= gaps_from_) longest_gap_ = std::max(longest_gap_, at - last_);
+    last_ = at;
     if (!recording_) return;
     std::uint32_t width = 0, height = 0;
     if (!video_.size(&width, &height)) return;
@@ -140,6 +155,8 @@ class PictureWatch {
   std::optional<std::uint64_t> last_picture_;
   std::uint64_t pictures_ = 0;
   Clock::time_point last_ = Clock::now();
+  Clock::time_point gaps_from_ = Clock::time_point::max();
+  Clock::duration longest_gap_{};
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -197,6 +214,12 @@ void serve(int socket, DrawLog& log, const char* library, const std::string& url
         if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       send_on(socket, quiet ? "quiet 1" : "quiet 0");
+    } else if (verb == "gap_start") {
+      watch->start_gaps();
+      send_on(socket, "ok");
+    } else if (verb == "gap") {
+      const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(watch->longest_gap());
+      send_on(socket, "gap " + std::to_string(gap.count()));
     } else if (verb == "quit") {
       video.set_listener(nullptr, nullptr);
       if (join) (void)answer<void, F>(loop, [&](auto done) { join->stop(std::move(done)); });
@@ -273,6 +296,20 @@ ViewerStats ViewerProcess::stats() {
 void ViewerProcess::set_on_screen(bool on) {
   send(on ? "on_screen 1" : "on_screen 0");
   (void)reply();
+}
+
+void ViewerProcess::start_gaps() {
+  send("gap_start");
+  (void)reply();
+}
+
+std::chrono::milliseconds ViewerProcess::longest_gap() {
+  send("gap");
+  std::istringstream answer(reply());
+  std::string verb;
+  long long ms = 0;
+  answer >> verb >> ms;
+  return std::chrono::milliseconds(ms);
 }
 
 bool ViewerProcess::wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {

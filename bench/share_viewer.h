@@ -45,6 +45,10 @@ class ViewerProcess {
   ViewerStats stats();
   // Tells the sharer that the picture is on screen or not (the sharer pauses its capture while it is not).
   void set_on_screen(bool on);
+  // From now on, records the longest time between two published pictures.
+  void start_gaps();
+  // The longest gap since start_gaps, the time since the last picture included.
+  std::chrono::milliseconds longest_gap();
   // Waits until no picture was published for `quiet`; false when that did not happen within `limit`.
   bool wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
 

@@ -48,7 +48,9 @@ function(varno_test name)
   if(T_CONCURRENCY)
     list(APPEND T_LABEL concurrency)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  # The tests are listed when the program is built, in parallel with the rest of the build, rather than one
+  # program after the other when ctest starts.
+  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 120 TEST_LIST ${name}_TESTS)
   # The labels are set by a script of their own that CTest runs after the discovery: the discovery's PROPERTIES
   # would split a list of labels into separate properties.
   set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")

@@ -222,16 +222,17 @@ TEST_F(HelperOnX11, EndsWithOneWhenTheCoreDoesNotConnectToBothSockets) {
     const char* name;
     bool open_frames;
   };
+  // The helper in a child of this process, with a watchdog shorter than the service's, so the wait is short.
+  constexpr auto watchdog = 1s;
   for (const Case c : {Case{"nobody connects", false}, Case{"only the frames socket", true}}) {
     SCOPED_TRACE(c.name);
-    auto environment = session.environment();
-    auto helper = launch(Launch{.program = VARNO_SERVICE_PROGRAM,
-                                .arguments = {"--helper", token},
-                                .environment = environment,
-                                .folder = "/",
-                                .as = {::getuid(), ::getgid(), {}}});
-    ASSERT_TRUE(helper) << helper.error();
     const auto started = std::chrono::steady_clock::now();
+    const pid_t helper = ::fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+      const auto r = helper_main(token, std::nullopt, HelperSetup{places, xvfb->name(), watchdog});
+      std::_Exit(r ? 0 : 2);
+    }
     std::optional<platform::PipeStream> frames;
     if (c.open_frames) {
       const std::string name = "varno-helper-" + token + "-frames";
@@ -239,12 +240,13 @@ TEST_F(HelperOnX11, EndsWithOneWhenTheCoreDoesNotConnectToBothSockets) {
         if (auto p = platform::open_helper_pipe(places, name)) frames = std::move(*p);
         else std::this_thread::sleep_for(20ms);
       }
-      ASSERT_TRUE(frames);
+      EXPECT_TRUE(frames);
     }
-    int status = -1;
-    ASSERT_TRUE(helper->wait_for(wide, &status));
-    EXPECT_EQ(status, 1);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 9s);
+    const Ending end = ending_of(helper);
+    ::waitpid(helper, nullptr, 0);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, watchdog);
     EXPECT_FALSE(std::filesystem::exists(places.helper_folder + "/varno-helper-" + token + "-commands"));
   }
 }

@@ -105,8 +105,8 @@ inline __m128i chroma8(__m128i r, __m128i g, __m128i b, short kr, short kg, shor
 
 // Sixteen pixels of two rows: their 32 luma bytes and 8 chroma pairs. Returns the pixels done.
 std::size_t nv12_rows_simd(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* luma_top,
-                           std::uint8_t* luma_bottom, std::uint8_t* uv, std::size_t width) {
-  std::size_t x = 0;
+                           std::uint8_t* luma_bottom, std::uint8_t* uv, std::size_t from, std::size_t width) {
+  std::size_t x = from;
   for (; x + 16 <= width; x += 16) {
     const Channels t0 = channels(top + 4 * x), t1 = channels(top + 4 * x + 32);
     const Channels b0 = channels(bottom + 4 * x), b1 = channels(bottom + 4 * x + 32);
@@ -174,6 +174,76 @@ std::size_t rgba_row_simd(const std::uint8_t* luma, const std::uint8_t* uv, std:
 #if defined(__x86_64__)
 #define VARNO_AVX2 __attribute__((target("avx2")))
 
+// The BGRA to NV12 step on 256-bit vectors: the same arithmetic as the 128-bit one above, lane by lane. Packing
+// works within each 128-bit half, so the luma bytes and the chroma pairs come out as 4-byte groups in the order
+// 0, 2, 4, 6, 1, 3, 5, 7, which one permutation puts right.
+VARNO_AVX2 inline __m256i load256(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+VARNO_AVX2 inline void store256(std::uint8_t* p, __m256i v) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permutevar8x32_epi32(v, order));
+}
+
+struct Channels16 {
+  __m256i b, g, r;
+};
+
+// B, G and R of sixteen BGRA pixels, one per 16-bit lane. Each 128-bit half is sorted into its pixels' B, G, R
+// and A bytes, and the halves of the two loads are interleaved, so that lane order matches the packing steps.
+VARNO_AVX2 inline Channels16 channels16(const std::uint8_t* bgra) {
+  const __m256i by_channel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                              0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i v0 = _mm256_shuffle_epi8(load256(bgra), by_channel);
+  const __m256i v1 = _mm256_shuffle_epi8(load256(bgra + 32), by_channel);
+  const __m256i bg = _mm256_unpacklo_epi32(v0, v1), ra = _mm256_unpackhi_epi32(v0, v1);
+  return {_mm256_unpacklo_epi8(bg, zero), _mm256_unpackhi_epi8(bg, zero), _mm256_unpacklo_epi8(ra, zero)};
+}
+
+VARNO_AVX2 inline __m256i luma16(const Channels16& c) {
+  const __m256i rg = _mm256_add_epi16(_mm256_mullo_epi16(c.r, _mm256_set1_epi16(47)),
+                                      _mm256_mullo_epi16(c.g, _mm256_set1_epi16(157)));
+  // + 16 × 256 before the shift is + 16 after it; the sum stays below 2^16 (at most 60,324).
+  const __m256i sum = _mm256_add_epi16(rg, _mm256_add_epi16(_mm256_slli_epi16(c.b, 4), _mm256_set1_epi16(128 + 4096)));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+VARNO_AVX2 inline __m256i block_mean16(__m256i top_lo, __m256i bottom_lo, __m256i top_hi, __m256i bottom_hi) {
+  const __m256i ones = _mm256_set1_epi16(1), two = _mm256_set1_epi32(2);
+  const __m256i lo = _mm256_madd_epi16(_mm256_add_epi16(top_lo, bottom_lo), ones);
+  const __m256i hi = _mm256_madd_epi16(_mm256_add_epi16(top_hi, bottom_hi), ones);
+  return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, two), 2),
+                            _mm256_srai_epi32(_mm256_add_epi32(hi, two), 2));
+}
+
+VARNO_AVX2 inline __m256i chroma16(__m256i r, __m256i g, __m256i b, short kr, short kg, short kb) {
+  const __m256i rg = _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(kr)),
+                                      _mm256_mullo_epi16(g, _mm256_set1_epi16(kg)));
+  // + 128 × 256 before the shift is + 128 after it: the sum, 4,080 to 61,584 then, is read unsigned.
+  const __m256i sum = _mm256_add_epi16(rg, _mm256_add_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(kb)),
+                                                            _mm256_set1_epi16(128 - 32768)));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+// Thirty-two pixels of two rows: their 64 luma bytes and 16 chroma pairs. Returns the pixels done.
+VARNO_AVX2 std::size_t nv12_rows_avx2(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* luma_top,
+                                      std::uint8_t* luma_bottom, std::uint8_t* uv, std::size_t width) {
+  std::size_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const Channels16 t0 = channels16(top + 4 * x), t1 = channels16(top + 4 * x + 64);
+    const Channels16 b0 = channels16(bottom + 4 * x), b1 = channels16(bottom + 4 * x + 64);
+    store256(luma_top + x, _mm256_packus_epi16(luma16(t0), luma16(t1)));
+    store256(luma_bottom + x, _mm256_packus_epi16(luma16(b0), luma16(b1)));
+    const __m256i r = block_mean16(t0.r, b0.r, t1.r, b1.r);
+    const __m256i g = block_mean16(t0.g, b0.g, t1.g, b1.g);
+    const __m256i b = block_mean16(t0.b, b0.b, t1.b, b1.b);
+    const __m256i u = chroma16(r, g, b, -26, -86, 112), v = chroma16(r, g, b, 112, -102, -10);
+    store256(uv + x, _mm256_or_si256(u, _mm256_slli_epi16(v, 8)));
+  }
+  return x;
+}
+
 VARNO_AVX2 inline __m256i channel16(__m256i y, __m256i y42, __m256i base, __m256i term) {
   return _mm256_add_epi16(_mm256_add_epi16(y, base), _mm256_srai_epi16(_mm256_add_epi16(y42, term), 8));
 }
@@ -221,19 +291,34 @@ VARNO_AVX2 std::size_t rgba_row_avx2(const std::uint8_t* luma, const std::uint8_
   return x;
 }
 
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
 std::size_t rgba_row_vector(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::size_t width) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  const std::size_t done = avx2 ? rgba_row_avx2(luma, uv, out, width) : 0;
+  const std::size_t done = has_avx2() ? rgba_row_avx2(luma, uv, out, width) : 0;
   return rgba_row_simd(luma, uv, out, done, width);
+}
+
+std::size_t nv12_rows_vector(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* luma_top,
+                             std::uint8_t* luma_bottom, std::uint8_t* uv, std::size_t width) {
+  const std::size_t done = has_avx2() ? nv12_rows_avx2(top, bottom, luma_top, luma_bottom, uv, width) : 0;
+  return nv12_rows_simd(top, bottom, luma_top, luma_bottom, uv, done, width);
 }
 #else
 std::size_t rgba_row_vector(const std::uint8_t* luma, const std::uint8_t* uv, std::uint8_t* out, std::size_t width) {
   return rgba_row_simd(luma, uv, out, 0, width);
 }
+
+std::size_t nv12_rows_vector(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* luma_top,
+                             std::uint8_t* luma_bottom, std::uint8_t* uv, std::size_t width) {
+  return nv12_rows_simd(top, bottom, luma_top, luma_bottom, uv, 0, width);
+}
 #endif
 #else
-std::size_t nv12_rows_simd(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, std::uint8_t*,
-                           std::size_t) {
+std::size_t nv12_rows_vector(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, std::uint8_t*,
+                             std::size_t) {
   return 0;
 }
 std::size_t luma_row_simd(const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
@@ -280,7 +365,7 @@ void bgra_to_nv12(const Picture& source, Bytes& destination) {
     const std::uint8_t* top = in + 2 * m * w * 4;
     const std::uint8_t* bottom = top + w * 4;
     std::uint8_t* luma_top = luma + 2 * m * w;
-    const std::size_t done = nv12_rows_simd(top, bottom, luma_top, luma_top + w, chroma + m * w, w);
+    const std::size_t done = nv12_rows_vector(top, bottom, luma_top, luma_top + w, chroma + m * w, w);
     luma_row(top, luma_top, done, w);
     luma_row(bottom, luma_top + w, done, w);
     chroma_row(top, bottom, chroma + m * w, done / 2, w / 2);

@@ -32,20 +32,24 @@ TEST(BgraToNv12, ColoursOfTheStandard) {
       {"red", {255, 0, 0}, {63, 102, 240}},     {"green", {0, 255, 0}, {172, 42, 26}},
       {"blue", {0, 0, 255}, {32, 240, 118}},    {"grey", {128, 128, 128}, {126, 128, 128}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes nv12;
-    bgra_to_nv12(solid_bgra(2, 2, {c.rgb[2], c.rgb[1], c.rgb[0], 7}), nv12);
-    ASSERT_EQ(nv12.size(), 6u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(nv12[i], c.yuv[0]);
-    EXPECT_EQ(nv12[4], c.yuv[1]);
-    EXPECT_EQ(nv12[5], c.yuv[2]);
-  }
+  // 2 pixels wide goes pixel by pixel, 80 through the vector steps of both widths as well.
+  for (const std::uint32_t w : {2u, 80u})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << w);
+      Bytes nv12;
+      bgra_to_nv12(solid_bgra(w, 2, {c.rgb[2], c.rgb[1], c.rgb[0], 7}), nv12);
+      ASSERT_EQ(nv12.size(), 3 * w);
+      for (std::size_t i = 0; i < 2 * w; ++i) ASSERT_EQ(nv12[i], c.yuv[0]);
+      for (std::size_t i = 2 * w; i < 3 * w; i += 2) {
+        ASSERT_EQ(nv12[i], c.yuv[1]);
+        ASSERT_EQ(nv12[i + 1], c.yuv[2]);
+      }
+    }
 }
 
 // The conversion written pixel by pixel, as a check on the row loops and their offsets.
 TEST(BgraToNv12, MatchesThePerPixelFormulaOnOddAndEvenSizes) {
-  for (auto [w, h] : {std::pair{7u, 5u}, {64u, 6u}, {1u, 3u}, {33u, 2u}, {83u, 3u}}) {
+  for (auto [w, h] : {std::pair{7u, 5u}, {64u, 6u}, {1u, 3u}, {33u, 2u}, {83u, 3u}, {1920u, 4u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const Picture p = random_picture(w, h, w * 31 + h);
     Bytes nv12;

@@ -1,6 +1,8 @@
 // Display duplication on X11: the monitor's area of the root window is read through MIT-SHM when XDamage reports
-// a change inside it, the pointer comes from XFixes, RandR says when the layout changes (the duplication is then
-// lost) and the screen saver stays suspended while the duplicator is open.
+// a change inside it, the pointer's shape comes from XFixes and its position is read when XInput2 reports a raw
+// motion, RandR says when the layout changes (the duplication is then lost) and the screen saver stays suspended
+// while the duplicator is open. A still screen with a still pointer costs no request to the X server but the
+// periodic layout check.
 #include <poll.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <xcb/screensaver.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 #include "x11_cursor.h"
 #include "x11_displays.h"
@@ -60,8 +63,9 @@ bool overlaps(const DisplayArea& a, const xcb_rectangle_t& r) {
 class X11Duplicator final : public Duplicator {
  public:
   X11Duplicator(XcbDisplay x, ShmSegment shm, xcb_shm_seg_t seg, xcb_damage_damage_t damage, DisplayArea area,
-                X11PixelLayout layout)
-      : x_(std::move(x)), shm_(std::move(shm)), seg_(seg), damage_(damage), area_(area), layout_(layout) {
+                X11PixelLayout layout, std::optional<std::uint8_t> input_opcode)
+      : x_(std::move(x)), shm_(std::move(shm)), seg_(seg), damage_(damage), area_(area), layout_(layout),
+        input_opcode_(input_opcode) {
     xcb_connection_t* c = x_.connection.get();
     damage_event_ = first_event(c, &xcb_damage_id) + XCB_DAMAGE_NOTIFY;
     cursor_event_ = first_event(c, &xcb_xfixes_id) + XCB_XFIXES_CURSOR_NOTIFY;
@@ -73,13 +77,17 @@ class X11Duplicator final : public Duplicator {
     xcb_connection_t* c = x_.connection.get();
     const auto deadline = Clock::now() + timeout;
     // RandR sends no event when monitors are set or deleted, so the layout is also read now and then.
-    if (Clock::now() - layout_checked_ >= layout_period) check_layout();
+    // A pointer warped by a program makes no raw motion, so the pointer is read then too.
+    if (Clock::now() - layout_checked_ >= layout_period) {
+      check_layout();
+      pointer_moved_ = true;
+    }
     for (;;) {
       take_events();
       if (xcb_connection_has_error(c)) return std::unexpected(CaptureError::ConnectionLost);
       if (refused_) return std::unexpected(CaptureError::RequestRefused);
       if (lost_) return FrameResult::access_lost;
-      if (dirty_ || cursor_changed_) break;
+      if (dirty_ || cursor_changed_ || pointer_moved_) break;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) break;
       pollfd p{.fd = xcb_get_file_descriptor(c), .events = POLLIN, .revents = 0};
@@ -94,7 +102,7 @@ class X11Duplicator final : public Duplicator {
       fetch_cursor();
       updated = true;
     }
-    if (follow_pointer()) updated = true;
+    if ((pointer_moved_ || !input_opcode_) && follow_pointer()) updated = true;
     if (xcb_connection_has_error(c)) return std::unexpected(CaptureError::ConnectionLost);
     return updated ? FrameResult::updated : FrameResult::unchanged;
   }
@@ -117,6 +125,9 @@ class X11Duplicator final : public Duplicator {
         if (overlaps(area_, d.area)) dirty_ = true;
       } else if (type == cursor_event_) {
         cursor_changed_ = true;
+      } else if (type == XCB_GE_GENERIC && input_opcode_ &&
+                 reinterpret_cast<const xcb_ge_generic_event_t*>(e.get())->extension == *input_opcode_) {
+        pointer_moved_ = true;
       } else if (type == randr_screen_event_ || type == randr_notify_event_) {
         check_layout();
       }
@@ -184,6 +195,7 @@ class X11Duplicator final : public Duplicator {
 
   // Reads the pointer position; true when it moved or the visibility changed.
   bool follow_pointer() {
+    pointer_moved_ = false;
     xcb_connection_t* c = x_.connection.get();
     XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.screen->root), nullptr));
     if (!r) return false;
@@ -215,11 +227,31 @@ class X11Duplicator final : public Duplicator {
   bool on_screen_ = false;
   bool dirty_ = true;
   bool cursor_changed_ = true;
+  bool pointer_moved_ = true;
   bool lost_ = false;
   bool refused_ = false;  // the server sent an X error
   X11PixelLayout layout_;
+  // XInput2's major opcode when the server reports raw motion; without it the pointer is read at every frame.
+  std::optional<std::uint8_t> input_opcode_;
   Clock::time_point layout_checked_ = Clock::now();
 };
+
+// Asks for every device's raw motion on the root window, which the server sends whatever window the pointer is
+// over and also while another client holds a grab (from version 2.1 on); the opcode that marks those events, or
+// none where the server lacks XInput 2.
+std::optional<std::uint8_t> select_raw_motion(xcb_connection_t* c, xcb_window_t root) {
+  const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, &xcb_input_id);
+  if (!e || !e->present) return std::nullopt;
+  XcbReply<xcb_input_xi_query_version_reply_t> version(
+      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+  if (!version || version->major_version < 2) return std::nullopt;
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t mask;
+  } selection{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+  xcb_input_xi_select_events(c, root, 1, &selection.head);
+  return e->major_opcode;
+}
 
 OpenError failed(std::string text) { return {OpenError::Kind::Failed, std::move(text)}; }
 
@@ -266,6 +298,7 @@ class X11Desktop final : public Desktop {
     const xcb_damage_damage_t damage = xcb_generate_id(c);
     xcb_damage_create(c, damage, x->screen->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
     xcb_xfixes_select_cursor_input(c, x->screen->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    const auto input_opcode = select_raw_motion(c, x->screen->root);
     xcb_randr_select_input(c, x->screen->root,
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
@@ -273,7 +306,7 @@ class X11Desktop final : public Desktop {
     if (has_extension(c, &xcb_screensaver_id)) xcb_screensaver_suspend(c, 1);
     xcb_flush(c);
     if (xcb_connection_has_error(c)) return std::unexpected(failed("the X connection failed"));
-    return std::make_unique<X11Duplicator>(std::move(*x), std::move(*shm), seg, damage, area, *layout);
+    return std::make_unique<X11Duplicator>(std::move(*x), std::move(*shm), seg, damage, area, *layout, input_opcode);
   }
 
   std::vector<DisplayInfo> display_list() override {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <xcb/screensaver.h>
 #include <xcb/xfixes.h>
+#include <xcb/xtest.h>
 
 #include "test_pictures.h"
 #include "x11_cursor.h"
@@ -81,24 +84,48 @@ TEST_F(X11Capture, StillScreenIsUnchangedAndADrawingIsAnUpdate) {
   EXPECT_EQ(d->picture().pixels[(200 * 1920 + 100) * 4], 0xFF);
 }
 
-TEST_F(X11Capture, PointerFollowsMovesWithItsHotSpot) {
+// Input devices' moves reach the duplicator as raw motion; a program's warp makes none and is read in passing.
+TEST_F(X11Capture, PointerFollowsMovesAndWarpsWithItsHotSpot) {
   auto d = open();
   ASSERT_TRUE(d);
   ASSERT_EQ(next_change(*d), FrameResult::updated);
-  ASSERT_EQ((*x)->run({"xdotool", "mousemove", "500", "400"}), 0);
-  ASSERT_EQ(next_change(*d), FrameResult::updated);
-  ASSERT_TRUE(d->pointer());
   auto xd = connect_x((*x)->name());
   ASSERT_TRUE(xd);
-  free(xcb_xfixes_query_version_reply(xd->connection.get(), xcb_xfixes_query_version(xd->connection.get(), 4, 0),
-                                      nullptr));
-  XcbReply<xcb_xfixes_get_cursor_image_reply_t> image(xcb_xfixes_get_cursor_image_reply(
-      xd->connection.get(), xcb_xfixes_get_cursor_image(xd->connection.get()), nullptr));
+  xcb_connection_t* c = xd->connection.get();
+  free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+  XcbReply<xcb_xfixes_get_cursor_image_reply_t> image(
+      xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
   ASSERT_TRUE(image);
-  EXPECT_EQ(d->pointer()->x, 500 - image->xhot);
-  EXPECT_EQ(d->pointer()->y, 400 - image->yhot);
-  EXPECT_EQ(d->pointer()->width, image->width);
-  EXPECT_TRUE(d->pointer()->visible);
+  // What an input device's move or this system's own injected input does.
+  const auto device_move = [&](int px, int py) {
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, xd->screen->root, static_cast<std::int16_t>(px),
+                        static_cast<std::int16_t>(py), 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  };
+  const auto warp = [&](int px, int py) {
+    xcb_warp_pointer(c, XCB_NONE, xd->screen->root, 0, 0, 0, 0, static_cast<std::int16_t>(px),
+                     static_cast<std::int16_t>(py));
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  };
+  struct Case {
+    const char* way;
+    std::function<void(int, int)> move;
+    int px, py;
+  };
+  for (const Case& k : {Case{"device", device_move, 500, 400}, Case{"warp", warp, 70, 900},
+                        Case{"device after warp", device_move, 1200, 30}}) {
+    SCOPED_TRACE(k.way);
+    k.move(k.px, k.py);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit && !(d->pointer() && d->pointer()->x == k.px - image->xhot &&
+                                                         d->pointer()->y == k.py - image->yhot))
+      ASSERT_TRUE(d->next_frame(20ms));
+    ASSERT_TRUE(d->pointer());
+    EXPECT_EQ(d->pointer()->x, k.px - image->xhot);
+    EXPECT_EQ(d->pointer()->y, k.py - image->yhot);
+    EXPECT_EQ(d->pointer()->width, image->width);
+    EXPECT_TRUE(d->pointer()->visible);
+  }
 }
 
 TEST_F(X11Capture, MonitorsAreListedPrimaryFirstAndCanBeSwitched) {

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -15,15 +16,18 @@ namespace varno::test {
 
 class SignalServerProcess {
  public:
-  explicit SignalServerProcess(const char* program) {
+  // `arguments` go to the program as they are (see signal_server_main.cpp).
+  explicit SignalServerProcess(const char* program, std::vector<std::string> arguments = {}) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("no pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    const int spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
+    std::vector<char*> argv = {const_cast<char*>(program)};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) throw std::runtime_error("the signalling server did not start");

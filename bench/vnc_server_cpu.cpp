@@ -1,0 +1,108 @@
+#include "vnc_server_cpu.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <rfb/rfbclient.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace varno::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Nanoseconds that all threads of a process ran.
+std::uint64_t process_run_ns(pid_t pid) {
+  std::uint64_t sum = 0;
+  std::error_code e;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", e)) {
+    std::ifstream in(task.path() / "schedstat");
+    std::uint64_t ns = 0;
+    if (in >> ns) sum += ns;
+  }
+  return sum;
+}
+
+void quiet(const char*, ...) {}
+
+// The viewer's client, or nothing while the server does not take it yet.
+rfbClient* connect_viewer(std::uint16_t port) {
+  rfbClient* client = rfbGetClient(8, 3, 4);
+  client->serverHost = strdup("127.0.0.1");
+  client->serverPort = port;
+  // A server that takes the connection and then says nothing must not hold the benchmark up.
+  client->connectTimeout = 5;
+  client->readTimeout = 5;
+  // rfbInitClient frees the client when it fails.
+  return rfbInitClient(client, nullptr, nullptr) ? client : nullptr;
+}
+
+}  // namespace
+
+std::optional<double> x11vnc_core_percent(const std::string& display, std::chrono::seconds settle,
+                                          std::chrono::seconds window) {
+  rfbClientLog = rfbClientErr = quiet;
+  const std::string port = std::to_string(free_port());
+  const char* argv[] = {"x11vnc", "-display", display.c_str(), "-rfbport", port.c_str(), "-localhost", "-nopw",
+                        "-shared", "-forever", "-norc", "-quiet", nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "x11vnc", &files, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return std::nullopt;
+
+  rfbClient* client = nullptr;
+  for (const auto limit = Clock::now() + std::chrono::seconds(30); !client && Clock::now() < limit;) {
+    client = connect_viewer(static_cast<std::uint16_t>(std::stoi(port)));
+    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::optional<double> percent;
+  if (client) {
+    std::atomic<bool> stop{false};
+    std::thread viewer([&] {
+      while (!stop.load()) {
+        const int ready = WaitForMessage(client, 100'000);
+        if (ready < 0 || (ready > 0 && !HandleRFBServerMessage(client))) return;
+      }
+    });
+    std::this_thread::sleep_for(settle);
+    const std::uint64_t before = process_run_ns(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(window);
+    const double used = static_cast<double>(process_run_ns(pid) - before) * 1e-9;
+    percent = used / std::chrono::duration<double>(Clock::now() - start).count() * 100;
+    stop.store(true);
+    viewer.join();
+    rfbClientCleanup(client);
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  return percent;
+}
+
+}  // namespace varno::bench
