@@ -16,6 +16,10 @@ bool HomeModel::startShare(const QString& name) {
   ShareFlow* started = flow.get();
   active_.begin(std::move(flow));
   started->start(trimmed);
+  if (suggested_name_ != trimmed) {
+    suggested_name_ = trimmed;
+    emit suggestedNameChanged();
+  }
   return true;
 }
 

@@ -15,7 +15,7 @@ class HomeModel : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made at start-up")
   Q_PROPERTY(varno::app::ActiveShare* activeShare READ activeShare CONSTANT)
-  Q_PROPERTY(QString suggestedName READ suggestedName CONSTANT)
+  Q_PROPERTY(QString suggestedName READ suggestedName NOTIFY suggestedNameChanged)
   Q_PROPERTY(QString deviceOs READ deviceOs CONSTANT)
 
  public:
@@ -26,10 +26,13 @@ class HomeModel : public QObject {
   Q_INVOKABLE bool startShare(const QString& name);
 
   [[nodiscard]] ActiveShare* activeShare() { return &active_; }
-  // The remembered sharing name, else this computer's name.
+  // The remembered sharing name, else this computer's name; a share started under another name remembers that.
   [[nodiscard]] QString suggestedName() const { return suggested_name_; }
   // The operating system the other side is told about.
   [[nodiscard]] QString deviceOs() const;
+
+ signals:
+  void suggestedNameChanged();
 
  private:
   QuickShareApi& api_;
