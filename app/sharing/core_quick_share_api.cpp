@@ -4,7 +4,7 @@
 
 #include "calllayer/session_starts.h"
 #include "devices/core_own_watch.h"
-#include "settings/settings_keys.h"
+#include "common/settings/settings_keys.h"
 #include "sharing/core_outcome.h"
 #include "sharing/core_sharing.h"
 

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-#include "settings/install_facts.h"
+#include "common/settings/install_facts.h"
 
 namespace varno::app {
 namespace {
@@ -335,15 +335,15 @@ bool ShareFlow::expired() const {
   return expiry && clock_.now() >= *expiry;
 }
 
-qint64 ShareFlow::timeLeft() const {
+double ShareFlow::timeLeft() const {
   const auto expiry = handle_ ? handle_->expiryTime() : std::nullopt;
   if (!expiry) return 0;
-  return std::max<qint64>(0, milliseconds(*expiry - clock_.now()));
+  return static_cast<double>(std::max<qint64>(0, milliseconds(*expiry - clock_.now())));
 }
 
-qint64 ShareFlow::sharingTime() const {
+double ShareFlow::sharingTime() const {
   if (!sharing_since_) return 0;
-  return std::max<qint64>(0, milliseconds(clock_.now() - *sharing_since_));
+  return static_cast<double>(std::max<qint64>(0, milliseconds(clock_.now() - *sharing_since_)));
 }
 
 QString ShareFlow::requesterTypedName() const {

@@ -30,7 +30,7 @@ class ShareFlow : public QObject {
   Q_PROPERTY(QString link READ link NOTIFY changed)
   Q_PROPERTY(bool hasExpiry READ hasExpiry NOTIFY changed)
   Q_PROPERTY(bool expired READ expired NOTIFY timeChanged)
-  Q_PROPERTY(qint64 timeLeft READ timeLeft NOTIFY timeChanged)
+  Q_PROPERTY(double timeLeft READ timeLeft NOTIFY timeChanged)
   Q_PROPERTY(bool canCopyCode READ canCopyCode NOTIFY timeChanged)
   Q_PROPERTY(bool canCopyLink READ canCopyLink NOTIFY timeChanged)
   Q_PROPERTY(QString requesterName READ requesterName NOTIFY changed)
@@ -44,7 +44,7 @@ class ShareFlow : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(Path path READ path NOTIFY changed)
   Q_PROPERTY(bool connected READ connected NOTIFY changed)
-  Q_PROPERTY(qint64 sharingTime READ sharingTime NOTIFY timeChanged)
+  Q_PROPERTY(double sharingTime READ sharingTime NOTIFY timeChanged)
   Q_PROPERTY(bool clipboardPossible READ clipboardPossible NOTIFY changed)
   Q_PROPERTY(bool clipboardOpen READ clipboardOpen NOTIFY changed)
   Q_PROPERTY(bool adminWindowsReachable READ adminWindowsReachable NOTIFY changed)
@@ -101,7 +101,7 @@ class ShareFlow : public QObject {
   // The code has an expiry time and it has come.
   [[nodiscard]] bool expired() const;
   // Milliseconds until the code expires; 0 without an expiry time or after it.
-  [[nodiscard]] qint64 timeLeft() const;
+  [[nodiscard]] double timeLeft() const;
   [[nodiscard]] bool canCopyCode() const { return code_.has_value() && handle_ && !expired(); }
   [[nodiscard]] bool canCopyLink() const { return handle_ != nullptr && !expired(); }
   // The staff name, else the typed name, joined with the device name by " · " when that is not blank.
@@ -120,7 +120,7 @@ class ShareFlow : public QObject {
   // The viewer has shown the first picture.
   [[nodiscard]] bool connected() const { return sharing_since_.has_value(); }
   // Milliseconds since the first picture; 0 before it.
-  [[nodiscard]] qint64 sharingTime() const;
+  [[nodiscard]] double sharingTime() const;
   [[nodiscard]] bool clipboardPossible() const { return clipboard_possible_; }
   [[nodiscard]] bool clipboardOpen() const { return clipboard_open_; }
   [[nodiscard]] bool adminWindowsReachable() const { return admin_windows_reachable_; }

@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 
 #include "qt_test_app.h"
-#include "settings/language_setting.h"
+#include "common/settings/language_setting.h"
 #include "sharing/active_share.h"
 #include "sharing_fakes.h"
-#include "texts/app_texts.h"
+#include "common/texts/app_texts.h"
 
 namespace varno::app {
 namespace {

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 #include "qt_test_app.h"
-#include "settings/language_setting.h"
+#include "common/settings/language_setting.h"
 #include "sharing/share_failure_text.h"
-#include "texts/app_texts.h"
+#include "common/texts/app_texts.h"
 
 namespace varno::app {
 namespace {
@@ -65,7 +65,7 @@ TEST(ShareFailureTexts, EveryFailureHasItsOwnTextInEveryLanguage) {
     if (api::is_ShareFailure(n)) failures.push_back(static_cast<api::ShareFailure>(n));
   ASSERT_FALSE(failures.empty());
   std::map<api::ShareFailure, QString> english;
-  for (auto chosen : {LanguageSetting::Language::en, LanguageSetting::Language::th, LanguageSetting::Language::lo}) {
+  for (auto chosen : {LanguageSetting::Language::En, LanguageSetting::Language::Th, LanguageSetting::Language::Lo}) {
     language.choose(chosen);
     std::set<QString> seen;
     for (api::ShareFailure failure : failures) {
@@ -73,16 +73,16 @@ TEST(ShareFailureTexts, EveryFailureHasItsOwnTextInEveryLanguage) {
       const QString text = failureText(failure);
       EXPECT_NE(text, QString::fromLatin1(failureTextId(failure)));  // an id without a text reads as the id
       EXPECT_TRUE(seen.insert(text).second) << "two failures read alike";
-      if (chosen == LanguageSetting::Language::en) {
+      if (chosen == LanguageSetting::Language::En) {
         english[failure] = text;
       } else {
         EXPECT_NE(text, english[failure]) << "not translated";
       }
     }
   }
-  language.choose(LanguageSetting::Language::th);
+  language.choose(LanguageSetting::Language::Th);
   EXPECT_EQ(failureText(api::ShareFailure::wrongSecret), QString::fromUtf8("รหัสผ่านไม่ถูกต้อง"));
-  language.choose(LanguageSetting::Language::lo);
+  language.choose(LanguageSetting::Language::Lo);
   EXPECT_EQ(failureText(api::ShareFailure::busy), QString::fromUtf8("ເຄື່ອງນີ້ມີຄຳຂໍອື່ນຢູ່ ລອງໃໝ່ອີກຄັ້ງ"));
 }
 

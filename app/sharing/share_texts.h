@@ -16,8 +16,8 @@ class ShareTexts : public QObject {
  public:
   using QObject::QObject;
   Q_INVOKABLE static QString code(const QString& code) { return formatShareCode(code); }
-  Q_INVOKABLE static QString duration(qint64 milliseconds) {
-    return formatDuration(std::chrono::milliseconds(milliseconds));
+  Q_INVOKABLE static QString duration(double milliseconds) {
+    return formatDuration(std::chrono::milliseconds(static_cast<long long>(milliseconds)));
   }
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 // Stand-ins for the core's side of sharing: a share whose every waiting call is held until the test answers it,
 // a facade that hands those shares out, and a clock the test moves by hand.
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -75,8 +78,10 @@ class FakeSharing final : public SharingHandle {
 
   [[nodiscard]] std::optional<WallTime> expiryTime() const override { return expiry; }
   [[nodiscard]] QString link() const override { return link_text; }
+  // As on this platform: no share sheet, the link goes to the clipboard.
   bool sendLink() override {
     ++links_sent;
+    QGuiApplication::clipboard()->setText(link_text);
     return false;
   }
   void requestCode(ShareDone<QString> done) override {
