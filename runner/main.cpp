@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Listening comes first: a link clicked while the window is still being made waits in the socket.
+  first->listen();
   (void)varno::runner::register_url_scheme(varno::runner::user_applications_folder(),
+                                           varno::runner::user_config_folder(),
                                            QApplication::applicationFilePath());
 
   varno::runner::MainWindow window({.arguments = arguments, .video = &varno::runner::bind_video_exports});

@@ -17,6 +17,9 @@
 namespace varno::runner {
 namespace {
 
+// Where the window's frame starts on the screen.
+constexpr QPoint frame_origin(10, 10);
+
 QIcon product_icon() {
   QIcon icon;
   for (int side : {16, 22, 32, 48, 64, 128}) {
@@ -61,7 +64,7 @@ void MainWindow::create() {
   view_.setTitle(QStringLiteral("VarNo"));
   view_.setIcon(icon);
   view_.setResizeMode(QQuickView::SizeRootObjectToView);
-  view_.setPosition(10, 10);
+  view_.setPosition(frame_origin);
   view_.resize(1120, 720);
   view_.installEventFilter(this);
   // The VarNo module lives in the resources; its views in several folders find each other through it.
@@ -95,7 +98,9 @@ void MainWindow::create() {
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/shell/qml/VarNoApp.qml")));
   update_title_bar();
-  if (started_hidden(options_.arguments)) return start_core();
+  // Started hidden, the window waits behind the tray icon; with no tray host to show the icon it would be out of
+  // reach, so it shows.
+  if (started_hidden(options_.arguments) && tray_->really_shown()) return start_core();
   connect(&view_, &QQuickWindow::frameSwapped, this, &MainWindow::start_core, Qt::QueuedConnection);
   view_.show();
 }
@@ -114,6 +119,8 @@ void MainWindow::serve(FirstInstance& instance) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &view_ && !framed_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
+    place_frame();
   if (watched != &view_ || event->type() != QEvent::Close || destroying_) return false;
   // Hiding is safe only while the icon is really there to bring the window back; otherwise closing quits, so
   // the program never lingers without a way back to it.
@@ -123,6 +130,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   else
     destroy_window();
   return true;
+}
+
+void MainWindow::place_frame() {
+  // The window manager's frame is known only once it has framed the window; the frame's corner, title bar
+  // included, then goes where the window was asked to be, so that the title bar is on screen.
+  const QMargins frame = view_.frameMargins();
+  if (frame.isNull()) return;
+  framed_ = true;
+  view_.setPosition(frame_origin + QPoint(frame.left(), frame.top()));
 }
 
 void MainWindow::bring_to_front() {

@@ -40,7 +40,8 @@ class MainWindow : public QObject {
 
   // Loads the UI and shows the window unless the program was started hidden.
   void create();
-  // Takes the links and bring-to-front requests of later starts of the program.
+  // Takes the links and bring-to-front requests of later starts of the program; listens when the instance does
+  // not yet.
   void serve(FirstInstance& instance);
 
   QQuickView& view() { return view_; }
@@ -69,6 +70,7 @@ class MainWindow : public QObject {
 
  private:
   void destroy_window();
+  void place_frame();
   // Loads the core and its video exports: after the first frame, so that loading them does not delay it.
   void start_core();
   void update_title_bar();
@@ -90,6 +92,7 @@ class MainWindow : public QObject {
   bool quitting_ = false;
   bool destroying_ = false;
   bool core_started_ = false;
+  bool framed_ = false;
   int appearance_mode_ = -1;
   bool full_screen_ = false;
   QRect saved_geometry_;

@@ -1,9 +1,11 @@
 #include "single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +15,16 @@
 
 namespace varno::runner {
 
+QString canonical_display_name(const QString& display) {
+  static const QRegularExpression x11(QStringLiteral("^([^:]*):([0-9]+)(\\.[0-9]+)?$"));
+  const QRegularExpressionMatch match = x11.match(display);
+  if (!match.hasMatch()) return display;
+  const QString host = match.captured(1) == QLatin1String("unix") ? QString() : match.captured(1);
+  return host + u':' + QString::number(match.captured(2).toULongLong());
+}
+
 QString instance_base_path() {
-  QString display = qEnvironmentVariable("DISPLAY");
+  QString display = canonical_display_name(qEnvironmentVariable("DISPLAY"));
   if (display.isEmpty()) display = qEnvironmentVariable("WAYLAND_DISPLAY");
   display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
   QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -45,6 +55,7 @@ FirstInstance::~FirstInstance() {
 }
 
 void FirstInstance::listen() {
+  if (server_.isListening()) return;
   const QString path = base_ + QStringLiteral(".socket");
   // A socket file left by an instance that ended without closing it; we hold the lock, so it is nobody's.
   QLocalServer::removeServer(path);
@@ -77,8 +88,15 @@ void FirstInstance::accept_connections() {
 
 void forward_to_first_instance(const QString& base, const QString& link) {
   QLocalSocket socket;
-  socket.connectToServer(base + QStringLiteral(".socket"));
-  if (!socket.waitForConnected(5000)) return;
+  QDeadlineTimer deadline(5000);
+  for (;;) {
+    socket.connectToServer(base + QStringLiteral(".socket"));
+    if (socket.waitForConnected(int(deadline.remainingTime()))) break;
+    const bool starting = socket.error() == QLocalSocket::ServerNotFoundError ||
+                          socket.error() == QLocalSocket::ConnectionRefusedError;
+    if (!starting || deadline.hasExpired()) return;
+    QThread::msleep(50);
+  }
   if (!link.isEmpty()) {
     socket.write(link_record(link.toUtf8()));
     // The answer does not change what follows; waiting for it keeps the link ahead of the raise.

@@ -12,6 +12,10 @@
 
 namespace varno::runner {
 
+// One name per display, whatever screen of it or form of its name the program was started with: ":77", ":77.0"
+// and "unix:77.1" all name ":77"; a host stays ("localhost:77.0" is "localhost:77"). Other names stay as they are.
+[[nodiscard]] QString canonical_display_name(const QString& display);
+
 // The lock file and socket names for this user's runtime folder and this display, without the ending.
 [[nodiscard]] QString instance_base_path();
 
@@ -20,7 +24,8 @@ class FirstInstance : public QObject {
  public:
   ~FirstInstance() override;
 
-  // Starts listening for later starts.
+  // Starts listening for later starts. Their records wait in the socket until the event loop runs, so the program
+  // listens before it makes its window and connects to the signals afterwards.
   void listen();
 
  signals:
@@ -46,7 +51,8 @@ class InstanceClaim {
 };
 
 // A later start: sends the link (when there is one; the first instance's answer is awaited for at most 5 s) and
-// then the bring-to-front request. Nothing happens when no first instance listens.
+// then the bring-to-front request. A first instance that holds the lock but does not listen yet is still starting:
+// it is tried again for up to 5 s. Nothing happens when none listens by then.
 void forward_to_first_instance(const QString& base, const QString& link);
 
 }  // namespace varno::runner

@@ -11,6 +11,7 @@
 
 #include "home/home_model.h"
 #include "home/incoming_links.h"
+#include "common/services/code_licences.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/install_facts.h"
 #include "common/settings/language_setting.h"
@@ -44,6 +45,9 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::IncomingLinks* links READ links NOTIFY stageChanged)
   Q_PROPERTY(varno::app::TextureRegistrar* textures READ textures CONSTANT)
   Q_PROPERTY(varno::app::HomeModel* home READ home NOTIFY stageChanged)
+  // The licences list: the included code and its notices, in one entry.
+  Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
+  Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
 
  public:
   enum class Stage { Starting, Ready, Failed };
@@ -83,6 +87,8 @@ class AppShell : public QObject {
   [[nodiscard]] IncomingLinks* links() { return links_.get(); }
   [[nodiscard]] TextureRegistrar* textures() { return &textures_; }
   [[nodiscard]] HomeModel* home() { return home_.get(); }
+  [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
+  [[nodiscard]] QString licenceText() const { return licences_.text; }
 
  signals:
   void stageChanged();
@@ -108,6 +114,7 @@ class AppShell : public QObject {
   std::unique_ptr<SharingBar> sharing_bar_;
   std::unique_ptr<CoreQuickShareApi> quick_share_;
   std::unique_ptr<HomeModel> home_;
+  LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;
   QString failure_detail_;

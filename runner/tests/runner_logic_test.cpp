@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QUrl>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "command_line.h"
 #include "file_channel.h"
@@ -14,6 +17,7 @@
 #include "qt_test_app.h"
 #include "shell_channels.h"
 #include "sharing_tray.h"
+#include "single_instance.h"
 #include "tray_menu.h"
 #include "url_scheme.h"
 #include "video_texture.h"
@@ -248,12 +252,93 @@ TEST(FileChannel, DropsReachTheUiOnlyWhileAccepted) {
 
 TEST(UrlScheme, DesktopEntryHandsVarnoLinksToTheProgram) {
   QTemporaryDir dir;
-  ASSERT_TRUE(register_url_scheme(dir.filePath("applications"), "/opt/Var No/var\"no"));
+  ASSERT_TRUE(register_url_scheme(dir.filePath("applications"), dir.filePath("config"), "/opt/Var No/var\"no"));
   QFile f(dir.filePath("applications/varno.desktop"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString entry = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/varno;\n"));
   EXPECT_TRUE(entry.contains("Exec=\"/opt/Var No/var\\\"no\" %u\n")) << entry.toStdString();
+  QFile list(dir.filePath("config/mimeapps.list"));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(list.readAll()), "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\n");
+}
+
+TEST(UrlScheme, DefaultHandlerKeepsTheUsersOtherChoices) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"no file", "", "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\n"},
+           {"other groups only", "[Added Associations]\ntext/plain=gedit.desktop;\n",
+            "[Added Associations]\ntext/plain=gedit.desktop;\n\n"
+            "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\n"},
+           {"added to the group, before its blank line",
+            "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\na/b=c.desktop;\n",
+            "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/varno=varno.desktop;\n\n"
+            "[Added Associations]\na/b=c.desktop;\n"},
+           {"another handler replaced in place",
+            "[Default Applications]\nx-scheme-handler/varno = old.desktop;\ntext/html=firefox.desktop;\n",
+            "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\ntext/html=firefox.desktop;\n"},
+           {"a similar type is another type",
+            "[Default Applications]\nx-scheme-handler/varnox=other.desktop;",
+            "[Default Applications]\nx-scheme-handler/varnox=other.desktop;\nx-scheme-handler/varno=varno.desktop;\n"},
+           {"the same key in another group stays",
+            "[Added Associations]\nx-scheme-handler/varno=old.desktop;\n",
+            "[Added Associations]\nx-scheme-handler/varno=old.desktop;\n\n"
+            "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    const QString after = with_default_handler(c.before, "x-scheme-handler/varno", "varno.desktop");
+    EXPECT_EQ(after.toStdString(), c.after);
+    EXPECT_EQ(with_default_handler(after, "x-scheme-handler/varno", "varno.desktop"), after);  // written once
+  }
+}
+
+// The desktop's own opener (GIO) hands a varno link to the registered program.
+TEST(UrlScheme, TheDesktopsOpenerStartsTheProgramWithTheLink) {
+  QTemporaryDir dir;
+  const QString got = dir.filePath("got-link");
+  const QString program = dir.filePath("fake varno");
+  {
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  }
+  ASSERT_TRUE(register_url_scheme(dir.filePath("data/applications"), dir.filePath("config"), program));
+  QProcess gio;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", dir.filePath("data"));
+  env.insert("XDG_DATA_DIRS", dir.filePath("none"));
+  env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+  env.insert("XDG_CONFIG_DIRS", dir.filePath("none"));
+  env.remove("DISPLAY");
+  gio.setProcessEnvironment(env);
+  gio.start("gio", {"open", "varno://j/123456789012#s3cret"});
+  ASSERT_TRUE(gio.waitForFinished(60000));
+  EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+  QFile link(got);
+  QElapsedTimer timer;
+  timer.start();
+  while (!link.exists() && timer.elapsed() < 60000) QThread::msleep(20);
+  ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+  EXPECT_EQ(link.readAll(), "varno://j/123456789012#s3cret");
+}
+
+TEST(SingleInstance, OneNamePerDisplay) {
+  struct Case {
+    const char* display;
+    const char* canonical;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {":77", ":77"}, {":77.0", ":77"}, {":77.1", ":77"}, {"unix:77.0", ":77"}, {":077", ":77"},
+           {"localhost:77.0", "localhost:77"}, {"localhost:77", "localhost:77"},
+           {"wayland-0", "wayland-0"}, {"", ""}, {":x", ":x"}, {"host:1.2.3", "host:1.2.3"},
+       }) {
+    EXPECT_EQ(canonical_display_name(c.display).toStdString(), c.canonical) << c.display;
+  }
 }
 
 // A core whose picture can change between the size and the copy.

@@ -6,15 +6,18 @@
 #include <QScreen>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextLayout>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
+#include "calllayer/session_starts.h"
 #include "desktop_session.h"
 #include "main_window.h"
 #include "qt_test_app.h"
+#include "signal_server_process.h"
 
 namespace varno::runner {
 namespace {
@@ -57,10 +60,39 @@ TEST(MainWindowDesktop, OpensAt1120By720AndClosingQuitsWithoutATrayHost) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
   EXPECT_EQ(window.view().size(), QSize(1120, 720));
   EXPECT_EQ(window.view().title(), "VarNo");
+  // The frame, title bar included, is on screen at (10, 10); the client area lies inside it.
+  ASSERT_TRUE(wait_until([&] { return !window.view().frameMargins().isNull(); }));
+  EXPECT_TRUE(wait_until([&] { return window.view().frameGeometry().topLeft() == QPoint(10, 10); }))
+      << window.view().frameGeometry().x() << "," << window.view().frameGeometry().y();
+  EXPECT_GT(window.view().geometry().top(), 10);
   EXPECT_FALSE(window.tray().really_shown());
   QSignalSpy gone(&window, &MainWindow::destroyed_window);
   window.view().close();
   ASSERT_TRUE(gone.wait(30000));
+}
+
+TEST(MainWindowDesktop, StartedHiddenWithoutATrayHostShowsTheWindow) {
+  desktop_app(false);
+  WindowOptions hidden = options();
+  hidden.arguments = {"--started-at-sign-in"};
+  MainWindow window(std::move(hidden));
+  window.create();
+  EXPECT_FALSE(window.tray().really_shown());
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+}
+
+TEST(MainWindowDesktop, StartedHiddenWaitsBehindTheTrayIcon) {
+  desktop_app(true);
+  ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  WindowOptions hidden = options();
+  hidden.arguments = {"--after-update"};
+  MainWindow window(std::move(hidden));
+  window.create();
+  ASSERT_TRUE(window.tray().really_shown());
+  ASSERT_TRUE(wait_until([&] { return window.shell().stage() != app::AppShell::Stage::Starting; }));
+  EXPECT_FALSE(window.view().isVisible());
+  window.tray().choose(TrayAction::open);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
 }
 
 TEST(MainWindowDesktop, ClosingHidesWhileTheTrayHostShowsTheIcon) {
@@ -233,6 +265,27 @@ TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
     EXPECT_TRUE(draws_every_glyph(reason->property("text").toString(), reason->property("font").value<QFont>()));
     EXPECT_TRUE(window.view().grabWindow().save(shots + QStringLiteral("/start-failure-%1-th.png").arg(c.name)));
   }
+}
+
+// The signalling server's address reaches the core at start-up: a share started the way the UI starts one is
+// registered at the local server the environment names, which gives it its link.
+TEST(MainWindowDesktop, SharesGoThroughTheSignallingServerOfTheEnvironment) {
+  desktop_app(false);
+  test::SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH);
+  qputenv("VARNO_SIGNALLING_URL", QByteArray::fromStdString(server.url()));
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(wait_until([&] { return window.shell().ready(); }));
+  std::optional<app::Outcome<app::ShareHandleImpl, api::ShareFailure>> started;
+  app::startShare(api::PeerInfo{.typed_name = "Ann"}, [&](auto r) { started.emplace(std::move(r)); });
+  ASSERT_TRUE(wait_until([&] { return started.has_value(); }));
+  ASSERT_TRUE(started->has_value()) << "the share did not start";
+  const auto link = (*started)->link();
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->starts_with("https://varno.example/j/")) << *link;
+  std::optional<app::Outcome<void, api::ShareFailure>> stopped;
+  (*started)->stop([&](auto r) { stopped.emplace(std::move(r)); });
+  EXPECT_TRUE(wait_until([&] { return stopped.has_value(); }));
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
 #include "common/texts/app_texts.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 
 #include "common/texts/languages.h"
 
 namespace varno::app {
 
-AppTexts::AppTexts(LanguageSetting& setting, std::function<QStringList()> preferred, QObject* parent)
-    : QObject(parent), setting_(setting), preferred_(std::move(preferred)) {
+AppTexts::AppTexts(LanguageSetting& setting, std::function<QStringList()> preferred, QString qt_translations,
+                   QObject* parent)
+    : QObject(parent), setting_(setting), preferred_(std::move(preferred)), qt_translations_(std::move(qt_translations)) {
   connect(&setting_, &LanguageSetting::changed, this, &AppTexts::apply);
   apply();
 }
 
 AppTexts::~AppTexts() {
   if (translator_) QCoreApplication::removeTranslator(translator_.get());
+  if (qt_translator_) QCoreApplication::removeTranslator(qt_translator_.get());
 }
+
+QString AppTexts::qt_translations_folder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 void AppTexts::apply() {
   const auto chosen = setting_.locale();
@@ -27,6 +32,13 @@ void AppTexts::apply() {
   if (translator_) QCoreApplication::removeTranslator(translator_.get());
   translator_ = std::move(*texts);
   QCoreApplication::installTranslator(translator_.get());
+  if (qt_translator_) QCoreApplication::removeTranslator(qt_translator_.get());
+  qt_translator_ = std::make_unique<QTranslator>();
+  if (qt_translator_->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"), qt_translations_))
+    QCoreApplication::installTranslator(qt_translator_.get());
+  else
+    qt_translator_.reset();
+  QLocale::setDefault(QLocale(code));
   locale_name_ = code;
   emit localeChanged();
 }

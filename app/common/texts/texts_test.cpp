@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -81,6 +82,28 @@ TEST_F(TextsTest, EveryLanguageHasItsOwnTextsAndPluralRules) {
   // "system" follows the device's preferred languages.
   language_.choose(LanguageSetting::Language::System);
   EXPECT_EQ(texts.localeName(), "th");
+}
+
+// The language also decides how dates and numbers read, and Qt's own texts follow it where they are installed.
+TEST_F(TextsTest, TheLanguageSetsTheDefaultLocaleAndQtsOwnTranslations) {
+  QTemporaryDir qt_translations;
+  // Any compiled translation stands in for Qt's Thai one.
+  ASSERT_TRUE(QFile::copy(":/i18n/varno_th.qm", qt_translations.filePath("qtbase_th.qm")));
+  AppTexts texts(language_, [] { return QStringList{"en"}; }, qt_translations.path());
+  struct Case {
+    LanguageSetting::Language language;
+    QLocale::Language locale;
+    bool qt_translated;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {LanguageSetting::Language::Th, QLocale::Thai, true},
+           {LanguageSetting::Language::Lo, QLocale::Lao, false},  // none installed: Qt's texts stay English
+           {LanguageSetting::Language::En, QLocale::English, false},
+       }) {
+    language_.choose(c.language);
+    EXPECT_EQ(QLocale().language(), c.locale) << texts.localeName().toStdString();
+    EXPECT_EQ(texts.qtTranslated(), c.qt_translated) << texts.localeName().toStdString();
+  }
 }
 
 TEST_F(TextsTest, NativeTextsAreSentOncePerLocaleInThatLanguage) {

@@ -1,0 +1,310 @@
+"""Journeys through the real program, driven the way a screen reader drives it.
+
+A Journey owns everything it starts and ends all of it: a private X server on a free display number with openbox
+(and trayer when a tray host is wanted), the local signalling server, and any number of `varno` processes, each
+with its own HOME and XDG folders. Controls are found over the accessibility bus by role and name with pyatspi;
+waits follow the bus's events and tree changes, under one generous limit, never a fixed sleep.
+
+Run a journey script with /usr/bin/python3; it puts itself on a private D-Bus session first (dbus-run-session),
+so the accessibility bus it talks to is its own. The build folder comes from VARNO_BUILD_DIR.
+"""
+
+import atexit
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+LIMIT = 120.0  # seconds: the overall limit of every wait; a busy two-core machine stays well inside it
+
+
+def on_private_bus():
+    """Re-runs this script inside its own D-Bus session unless it already is. The accessibility bus keeps its
+    socket in the runtime folder, so the session gets a runtime folder of its own as well."""
+    if os.environ.get("VARNO_JOURNEY_BUS"):
+        atexit.register(shutil.rmtree, os.environ["VARNO_JOURNEY_BUS"], True)
+        return
+    runtime = tempfile.mkdtemp(prefix="varno-journey-bus-")
+    env = dict(os.environ, VARNO_JOURNEY_BUS=runtime, XDG_RUNTIME_DIR=runtime)
+    os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv, env)
+
+
+on_private_bus()
+
+import gi  # noqa: E402  (only once on the private bus)
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+
+class JourneyError(AssertionError):
+    pass
+
+
+def build_dir():
+    path = os.environ.get("VARNO_BUILD_DIR")
+    if not path:
+        raise JourneyError("VARNO_BUILD_DIR names no build folder")
+    return path
+
+
+class Process:
+    """A program started by the journey, in a process group of its own, ended with it."""
+
+    def __init__(self, argv, env, name, stdout=subprocess.DEVNULL, pass_fds=()):
+        self.name = name
+        self.log = tempfile.TemporaryFile()
+        self.popen = subprocess.Popen(argv, env=env, stdout=stdout, stderr=self.log, start_new_session=True,
+                                      pass_fds=pass_fds)
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def exit_code(self):
+        return self.popen.poll()
+
+    def stderr(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def end(self):
+        if self.running():
+            try:
+                os.killpg(self.popen.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.popen.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.popen.pid, signal.SIGKILL)
+                self.popen.wait()
+
+
+class Varno(Process):
+    """One `varno` with its own folders; `app()` is its accessible application once it has registered."""
+
+    def __init__(self, journey, argv, env, home):
+        super().__init__(argv, env, "varno")
+        self.journey = journey
+        self.home = home
+
+    def app(self):
+        return self.journey.wait_for(lambda: self.journey.application_of(self.popen.pid),
+                                     "varno's accessible application")
+
+
+class Journey:
+    """Use as a context manager: `with Journey() as j: ...`; everything started ends when it is left."""
+
+    def __init__(self, width=1280, height=800, tray_host=False):
+        self.folder = tempfile.mkdtemp(prefix="varno-journey-")
+        self.processes = []
+        self.display = None
+        self.signalling_url = None
+        self._width, self._height, self._tray_host = width, height, tray_host
+        self._listeners = []
+
+    # --- set-up and tear-down ---------------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_display()
+            self._start_window_manager()
+            if self._tray_host:
+                self.start_tray_host()
+            self._listen_to_the_bus()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *_):
+        for process in reversed(self.processes):
+            process.end()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        for listener, events in self._listeners:
+            try:
+                pyatspi.Registry.deregisterEventListener(listener, *events)
+            except GLib.Error:
+                pass  # the bus is gone; nothing is left to tell
+        return False
+
+    def _start(self, argv, name, env=None, stdout=subprocess.DEVNULL):
+        process = Process(argv, env if env is not None else self.environment(), name, stdout)
+        self.processes.append(process)
+        return process
+
+    def _start_display(self):
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        read_end, write_end = os.pipe()
+        xvfb = Process(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                        "%dx%dx24" % (self._width, self._height), "-nolisten", "tcp", "-noreset"],
+                       dict(os.environ), "Xvfb", pass_fds=(write_end,))
+        self.processes.append(xvfb)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise JourneyError("Xvfb gave no display number: " + xvfb.stderr())
+                number += chunk
+        self.display = ":" + number.decode().strip()
+
+    def _start_window_manager(self):
+        self._start(["openbox", "--sm-disable"], "openbox")
+
+    def start_tray_host(self):
+        """A tray host on the display, so that the program's tray icon is really shown."""
+        self._start(["trayer", "--edge", "top"], "trayer")
+
+    def start_signalling_server(self):
+        """The local test signalling server with its relay; its address is `signalling_url` from then on."""
+        server = self._start([os.path.join(build_dir(), "tests/fixtures/varno_signal_server")],
+                             "varno_signal_server", env=dict(os.environ), stdout=subprocess.PIPE)
+        line = server.popen.stdout.readline().decode().strip()
+        if not line:
+            raise JourneyError("the signalling server gave no address: " + server.stderr())
+        self.signalling_url = line
+        return line
+
+    def environment(self, display=None, **extra):
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("QT_QPA_PLATFORM", None)
+        env["DISPLAY"] = display or self.display
+        env.update(extra)
+        return env
+
+    def start_varno(self, args=(), display=None, home=None, program=None, language=None, env=None):
+        """Starts `varno` on the journey's display (or `display`, another name of it) with its own folders (or those
+        of an earlier start, `home`). `language` ("en", "th", "lo") is stored as the user's choice first."""
+        if home is None:
+            home = tempfile.mkdtemp(prefix="home-", dir=self.folder)
+            for sub in ("config", "data", "cache", "runtime"):
+                os.makedirs(os.path.join(home, sub), mode=0o700, exist_ok=True)
+        if language:
+            os.makedirs(os.path.join(home, "config/VarNo"), exist_ok=True)
+            with open(os.path.join(home, "config/VarNo/VarNo.ini"), "w") as settings:
+                settings.write("[General]\nlanguage=%s\n" % language)
+        extra = {
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0",
+        }
+        if self.signalling_url:
+            extra["VARNO_SIGNALLING_URL"] = self.signalling_url
+        extra.update(env or {})
+        argv = [program or os.path.join(build_dir(), "runner/varno")] + list(args)
+        varno = Varno(self, argv, self.environment(display, **extra), home)
+        self.processes.append(varno)
+        return varno
+
+    # --- the accessibility bus ---------------------------------------------------------------------------------
+
+    def _listen_to_the_bus(self):
+        # Any of these wakes a wait up to look again; what it waits for is always read from the tree itself.
+        events = ["object:children-changed", "object:state-changed", "object:property-change:accessible-name",
+                  "window:create", "window:destroy", "window:activate", "object:text-changed"]
+
+        def woken(_event):
+            pass
+
+        pyatspi.Registry.registerEventListener(woken, *events)
+        self._listeners.append((woken, events))
+
+    def wait_for(self, found, what, limit=LIMIT):
+        """Runs the bus's events until `found()` gives something true, and returns it; fails after `limit` s."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + limit
+        while True:
+            result = found()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise JourneyError("waited %d s for %s" % (limit, what))
+            # An event wakes the loop at once; the timer only guards against one that never comes (a program
+            # that ends sends none).
+            fired = []
+            timer = GLib.timeout_add(250, lambda: fired.append(True))
+            context.iteration(True)
+            if not fired:
+                GLib.source_remove(timer)
+
+    def application_of(self, pid):
+        """The accessible application of a process, or None while it has none (or the bus does not answer)."""
+        try:
+            desktop = pyatspi.Registry.getDesktop(0)
+            apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+        except GLib.Error:
+            return None
+        for app in apps:
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            except GLib.Error:
+                continue
+        return None
+
+    @staticmethod
+    def find(root, role, name=None):
+        """The first control under `root` with the role (a pyatspi ROLE_ constant) and, when given, the name."""
+        def matches(acc):
+            try:
+                return acc.getRole() == role and (name is None or acc.name == name)
+            except GLib.Error:
+                return False
+        return pyatspi.findDescendant(root, matches, breadth_first=True) if root is not None else None
+
+    def wait_for_control(self, varno, role, name=None, limit=LIMIT):
+        return self.wait_for(lambda: self.find(self.application_of(varno.popen.pid), role, name),
+                             "a control of role %s named %r" % (role, name), limit)
+
+    @staticmethod
+    def press(control):
+        """Presses a control through its accessible action, as a screen reader's activation does."""
+        actions = control.queryAction()
+        for i in range(actions.nActions):
+            if actions.getName(i) in ("press", "click", "activate"):
+                return actions.doAction(i)
+        return actions.doAction(0)
+
+    def wait_for_exit(self, process, limit=LIMIT):
+        self.wait_for(lambda: not process.running(), "%s to end" % process.name, limit)
+        return process.exit_code()
+
+    # --- pictures ----------------------------------------------------------------------------------------------
+
+    def screenshot(self, path):
+        """The whole screen as a PNG at `path`."""
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                        "%dx%d" % (self._width, self._height), "-i", self.display, "-frames:v", "1", path],
+                       check=True, env=dict(os.environ, DISPLAY=self.display))
+        return path
+
+
+def run(cases):
+    """Runs the named journey cases given on the command line (all when none is), each in its own Journey."""
+    wanted = sys.argv[1:] or list(cases)
+    failed = []
+    for name in wanted:
+        print("journey:", name, flush=True)
+        try:
+            cases[name]()
+            print("  passed", flush=True)
+        except Exception as error:  # every failure is reported, then the next case runs
+            failed.append(name)
+            print("  FAILED:", repr(error), flush=True)
+    if failed:
+        print("failed journeys:", ", ".join(failed))
+        sys.exit(1)
