@@ -48,6 +48,7 @@ GridLayout {
             Accessible.checked: selected
             Accessible.focusable: true
             Accessible.onPressAction: picker.chosen(choice.modelData.control)
+            Accessible.onToggleAction: picker.chosen(choice.modelData.control)
 
             TapHandler { onTapped: picker.chosen(choice.modelData.control) }
 
