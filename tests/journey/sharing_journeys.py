@@ -158,7 +158,6 @@ def share_approve_and_stop():
             raise vj.JourneyError("the viewer got no picture: %s" % got)
         j.wait_for(label_matching(j, varno, lambda n: n == "Noy · Noy-pc is controlling this device"),
                    "the sharing page")
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-sharing.png"))
 
         j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Stop sharing"))
         shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code")
