@@ -16,7 +16,11 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "home/home_model.h"
 #include "home/incoming_links.h"
+#include "sharing/core_quick_share_api.h"
+#include "sharing/share_clock.h"
+#include "sharing/sharing_bar.h"
 #include "shell/channels.h"
 #include "shell/endpoints.h"
 #include "viewer/texture_registrar.h"
@@ -40,6 +44,7 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::Theme* theme READ theme CONSTANT)
   Q_PROPERTY(varno::app::IncomingLinks* links READ links NOTIFY stageChanged)
   Q_PROPERTY(varno::app::TextureRegistrar* textures READ textures CONSTANT)
+  Q_PROPERTY(varno::app::HomeModel* home READ home NOTIFY stageChanged)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -59,7 +64,7 @@ class AppShell : public QObject {
 
   // The rest of the start-up, in its fixed order: the core library (loaded, checked and started with the
   // signalling server's address), the install facts, the look echoed to the window, the app's version, the
-  // incoming links. Ends ready, or failed with the reason when the core cannot be used. `core_library` empty: the
+  // incoming links, the quick-share facade and the home page's model. Ends ready, or failed with the reason when the core cannot be used. `core_library` empty: the
   // usual place.
   void start(std::filesystem::path core_library = {});
 
@@ -81,6 +86,7 @@ class AppShell : public QObject {
   [[nodiscard]] Theme* theme() { return &theme_; }
   [[nodiscard]] IncomingLinks* links() { return links_.get(); }
   [[nodiscard]] TextureRegistrar* textures() { return &textures_; }
+  [[nodiscard]] HomeModel* home() { return home_.get(); }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -104,6 +110,10 @@ class AppShell : public QObject {
   NativeTexts native_texts_;
   std::unique_ptr<InstallFacts> install_facts_;
   std::unique_ptr<IncomingLinks> links_;
+  SystemShareClock share_clock_;
+  std::unique_ptr<SharingBar> sharing_bar_;
+  std::unique_ptr<CoreQuickShareApi> quick_share_;
+  std::unique_ptr<HomeModel> home_;
   LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;

@@ -116,7 +116,8 @@ TEST_F(InstanceTest, ALaterStartWhileTheFirstIsStartingIsNotLost) {
   window.serve(*first);
   QSignalSpy raised(first.get(), &FirstInstance::bringToFront);
   ASSERT_TRUE(raised.wait(60000));
-  ASSERT_TRUE(second.waitForFinished(60000));
+  // The second start may have left already while the first was raised; waiting on it then answers false.
+  ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
   QElapsedTimer timer;
   timer.start();

@@ -59,7 +59,16 @@ Control {
 
     Component {
         id: homePage
-        HomeWaiting { shell: root.shell; colors: root.colors }
+        StackView {
+            initialItem: HomePage {
+                home: root.shell.home
+                language: root.shell.language
+                appearance: root.shell.appearance
+                texts: root.shell.texts
+                theme: root.shell.theme
+                version: root.shell.version
+            }
+        }
     }
 
     Component {

@@ -1,13 +1,19 @@
-// The one Qt Quick Test program: runs every tst_*.qml with the VarNo module and a theme of fake settings, which the
-// tests reach as the singleton TestTheme of the module VarNoTest.
+// The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
+// settings and share flows over fake shares, which the tests reach as the singletons TestTheme and TestSharing of
+// the module VarNoTest.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <memory>
+
 #include "common/settings/appearance_setting.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
+#include "share_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
@@ -20,13 +26,22 @@ class Setup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTheme", &theme_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestSharing", &sharing_);
+    // The application exists from here on, so the texts can be put in force.
+    texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
   }
+
+  // The texts leave while the application still exists.
+  void cleanupTestCase() { texts_.reset(); }
 
  private:
   QTemporaryDir folder_;
   QSettings store_{folder_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   varno::app::AppearanceSetting appearance_{store_};
   varno::app::Theme theme_{appearance_, [] { return false; }};
+  varno::app::LanguageSetting language_{store_};
+  std::unique_ptr<varno::app::AppTexts> texts_;
+  varno::test::ShareFixture sharing_;
 };
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The page layout rules, for the QML pages.
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "common/layout/page_layout.h"
+
+namespace varno::app {
+
+class PageKit : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE static bool isWide(double width) { return pageFrameLayout(width, width).wide; }
+  Q_INVOKABLE static double margin(double width, double widest) { return pageFrameLayout(width, widest).margin; }
+  Q_INVOKABLE static int gridColumns(double width, int max_columns, int buttons) {
+    return buttonGridColumns(width, max_columns, buttons);
+  }
+  Q_INVOKABLE static QString badgeLetter(const QString& name) { return nameBadgeLetter(name); }
+};
+
+}  // namespace varno::app

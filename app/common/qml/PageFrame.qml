@@ -1,0 +1,125 @@
+// The frame of every full page: a title row, an optional subtitle, the body and the actions. Wide (720 and more)
+// the body sits in a card of at most the widest content width with the actions after it; narrow, the actions
+// stand fixed below the scrolling body.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+Rectangle {
+    id: frame
+    required property VarNoColors colors
+    required property ControlLook look
+    required property string title
+    property string subtitle: ""
+    property bool backButton: false
+    property real widest: 560
+    property bool card: true
+    default property alias body: bodyColumn.data
+    property alias actions: actionColumn.data
+    signal backRequested()
+
+    readonly property bool wide: PageKit.isWide(width)
+    readonly property real margin: PageKit.margin(width, widest)
+    readonly property bool hasActions: actionColumn.visibleChildren.length > 0
+
+    color: colors.page
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.bottomMargin: frame.wide || !frame.hasActions ? 0 : actionArea.height
+        contentHeight: content.implicitHeight + 48
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: content
+            x: frame.margin
+            y: 24
+            width: frame.width - 2 * frame.margin
+            spacing: 16
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                VarNoButton {
+                    objectName: "page-back"
+                    visible: frame.backButton
+                    look: frame.look
+                    kind: VarNoButton.Quiet
+                    text: "←"
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTrId("back")
+                    Accessible.name: qsTrId("back")
+                    onClicked: frame.backRequested()
+                }
+                VarNoLabel {
+                    Layout.fillWidth: true
+                    look: frame.look
+                    textStyle: Metrics.HeadlineSmall
+                    text: frame.title
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: frame.title
+                }
+            }
+            VarNoLabel {
+                Layout.fillWidth: true
+                visible: frame.subtitle !== ""
+                look: frame.look
+                textStyle: Metrics.BodySmall
+                text: frame.subtitle
+            }
+            Rectangle {
+                id: cardBox
+                Layout.fillWidth: true
+                implicitHeight: inner.implicitHeight + 2 * padding
+                readonly property real padding: frame.wide && frame.card ? 24 : 0
+                radius: 18
+                color: frame.wide && frame.card ? frame.colors.surface : "transparent"
+                border.width: frame.wide && frame.card ? 1 : 0
+                border.color: frame.colors.line
+
+                ColumnLayout {
+                    id: inner
+                    x: cardBox.padding
+                    y: cardBox.padding
+                    width: cardBox.width - 2 * cardBox.padding
+                    spacing: 16
+                    ColumnLayout {
+                        id: bodyColumn
+                        Layout.fillWidth: true
+                        spacing: 16
+                    }
+                    Item {
+                        id: wideActionSlot
+                        Layout.fillWidth: true
+                        visible: frame.wide && frame.hasActions
+                        implicitHeight: visible ? actionColumn.implicitHeight : 0
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: actionArea
+        visible: !frame.wide && frame.hasActions
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: visible ? actionColumn.implicitHeight + 32 : 0
+        color: frame.colors.page
+        Rectangle { width: parent.width; height: 1; color: frame.colors.line }
+    }
+
+    // The actions, one under the other at full width: in the card when wide, fixed at the bottom when narrow.
+    ColumnLayout {
+        id: actionColumn
+        parent: frame.wide ? wideActionSlot : actionArea
+        x: frame.wide ? 0 : frame.margin
+        y: frame.wide ? 0 : 16
+        width: frame.wide ? wideActionSlot.width : frame.width - 2 * frame.margin
+        spacing: 10
+    }
+}

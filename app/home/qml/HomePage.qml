@@ -1,0 +1,266 @@
+// The first page: the header, the share card and the card to remote another device, wide from 720 with the
+// running share inside the share card, narrow with the share on a page of its own. Notices show in one bar.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+Rectangle {
+    id: page
+    required property HomeModel home
+    required property LanguageSetting language
+    required property AppearanceSetting appearance
+    required property AppTexts texts
+    required property Theme theme
+    required property string version
+
+    readonly property VarNoColors colors: theme.colors
+    readonly property ControlLook look: theme.look
+    readonly property ShareFlow flow: home.activeShare.flow
+    readonly property bool wide: PageKit.isWide(width)
+    property ShareFlow shownFlow: null
+    // The flow the share card shows: it stays set while the card lets go of an ended one.
+    property ShareFlow panelFlow: null
+
+    objectName: "home"
+    color: colors.page
+
+    function say(text) {
+        notice.close()
+        notice.text = text
+        notice.open()
+    }
+
+    // Narrow, a share starts under the suggested name, or asks for one when there is none.
+    function startShare(name) {
+        if (name.trim() !== "")
+            page.home.startShare(name)
+        else if (!page.wide)
+            startDialog.open()
+    }
+
+    // Narrow, each new share opens its page once; a window that narrows while a share runs opens it too.
+    function showSharePage() {
+        if (!page.flow || page.wide || page.flow === page.shownFlow || !page.StackView.view)
+            return
+        page.shownFlow = page.flow
+        page.StackView.view.push(sharePage, { flow: page.flow })
+    }
+
+    onFlowChanged: {
+        if (page.flow)
+            page.panelFlow = page.flow
+        showSharePage()
+    }
+    onWideChanged: showSharePage()
+
+    // Notices keep coming from a flow that has just ended, such as the failure that ended it.
+    Connections {
+        target: page.panelFlow
+        function onNoticed(notice) { page.say(notice.text) }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            readonly property real widest: page.wide ? 1040 : 520
+            x: Math.max(page.wide ? 40 : 16, (page.width - widest) / 2)
+            y: 24
+            width: page.width - 2 * x
+            spacing: 20
+
+            HomeHeader {
+                Layout.fillWidth: true
+                look: page.look
+                language: page.language
+                appearance: page.appearance
+                localeName: page.texts.localeName
+                onChooseLanguage: languageSheet.open()
+                onChooseAppearance: appearanceSheet.open()
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: page.wide ? 2 : 1
+                columnSpacing: 20
+                rowSpacing: 20
+
+                PhoneShareCard {
+                    Layout.fillWidth: true
+                    visible: !page.wide
+                    colors: page.colors
+                    look: page.theme.onAccentLook
+                    canStart: !page.flow
+                    onStart: page.startShare(page.home.suggestedName)
+                }
+
+                HomeCard {
+                    objectName: "home-share-card"
+                    visible: page.wide
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: page.flow ? 14 : 10
+                    Layout.alignment: Qt.AlignTop
+                    colors: page.colors
+                    cardLook: page.flow ? HomeCard.Active : HomeCard.Accent
+                    // Qt 6.4's Loader cannot make bound components, so the card's contents reach the page through
+                    // the context they are made in, which qmllint cannot see.
+                    // qmllint disable unqualified
+                    Loader {
+                        Layout.fillWidth: true
+                        active: page.wide && !page.flow
+                        visible: active
+                        sourceComponent: ShareSetup {
+                            look: page.theme.onAccentLook
+                            fieldLook: page.look
+                            home: page.home
+                            version: page.version
+                            name: page.home.suggestedName
+                            onStart: name => page.startShare(name)
+                        }
+                    }
+                    Loader {
+                        Layout.fillWidth: true
+                        active: page.wide && page.flow !== null
+                        visible: active
+                        sourceComponent: ShareFlowPanel {
+                            colors: page.colors
+                            look: page.look
+                            flow: page.panelFlow
+                            onSaid: text => page.say(text)
+                            onEditName: editDialog.ask(page.panelFlow)
+                        }
+                    }
+                    // qmllint enable unqualified
+                }
+
+                RemoteCard {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: page.flow ? 10 : 12
+                    Layout.alignment: Qt.AlignTop
+                    colors: page.colors
+                    look: page.look
+                    wide: page.wide
+                    sharing: page.flow !== null
+                    opacity: page.wide && page.flow ? 0.55 : 1
+                    enabled: !(page.wide && page.flow)
+                }
+            }
+
+            HomeFootnote {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                colors: page.colors
+                look: page.look
+                version: page.version
+            }
+        }
+    }
+
+    // qmllint disable unqualified
+    Component {
+        id: sharePage
+        ShareFlowPage {
+            colors: page.colors
+            look: page.look
+            onSaid: text => page.say(text)
+            onEditName: editDialog.ask(flow)
+            onEnded: if (StackView.view && StackView.status === StackView.Active) StackView.view.pop()
+        }
+    }
+    // qmllint enable unqualified
+
+    NameDialog {
+        id: startDialog
+        parent: Overlay.overlay
+        look: page.look
+        title: qsTrId("shareNameTitle")
+        help: qsTrId("nameDialogHelp")
+        onNamed: name => page.home.startShare(name)
+    }
+
+    NameDialog {
+        id: editDialog
+        property ShareFlow editing: null
+        parent: Overlay.overlay
+        look: page.look
+        title: qsTrId("shareNameTitle")
+        function ask(flow) {
+            editing = flow
+            initial = flow.name
+            open()
+        }
+        onNamed: name => { if (editing && name !== editing.name) editing.renew(name) }
+    }
+
+    Drawer {
+        id: languageSheet
+        edge: Qt.BottomEdge
+        width: page.width
+        parent: Overlay.overlay
+        padding: 24
+        background: Rectangle {
+            color: page.colors.surface
+            radius: 22
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 10
+                width: 40
+                height: 4
+                radius: 2
+                color: page.colors.lineStrong
+            }
+        }
+        contentItem: LanguagePicker {
+            colors: page.colors
+            look: page.look
+            language: page.language
+            onChosen: languageSheet.close()
+        }
+    }
+
+    Drawer {
+        id: appearanceSheet
+        edge: Qt.BottomEdge
+        width: page.width
+        parent: Overlay.overlay
+        padding: 24
+        background: Rectangle {
+            color: page.colors.surface
+            radius: 22
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 10
+                width: 40
+                height: 4
+                radius: 2
+                color: page.colors.lineStrong
+            }
+        }
+        contentItem: AppearancePicker {
+            colors: page.colors
+            look: page.look
+            appearance: page.appearance
+            onChosen: appearanceSheet.close()
+        }
+    }
+
+    VarNoSnackBar {
+        id: notice
+        objectName: "notice-bar"
+        parent: Overlay.overlay
+        colors: page.colors
+        onOpened: noticeTimer.restart()
+    }
+
+    // A notice stays a few seconds, unless a newer one replaces it.
+    Timer {
+        id: noticeTimer
+        interval: 4000
+        onTriggered: notice.close()
+    }
+}

@@ -1,0 +1,147 @@
+#include "sharing/core_sharing.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "sharing/core_outcome.h"
+
+namespace varno::app {
+namespace {
+
+// The call layer's completion for a facade caller: a panic becomes an unexpected failure.
+template <class T>
+Done<T, api::ShareFailure> forward(ShareDone<T> done) {
+  return [done = std::move(done)](Outcome<T, api::ShareFailure> outcome) mutable {
+    done(shareOutcome<T>(std::move(outcome)));
+  };
+}
+
+}  // namespace
+
+std::shared_ptr<CoreSharing> CoreSharing::make(ShareHandleImpl handle, SharingBar& bar, const ShareClock& clock,
+                                               QString verifying_key) {
+  std::shared_ptr<CoreSharing> sharing(new CoreSharing(std::move(handle), bar, std::move(verifying_key)));
+  if (const auto left = valueOr(sharing->handle_.secondsLeft(), std::optional<std::uint32_t>{}))
+    sharing->expiry_ = clock.now() + std::chrono::seconds(*left);
+  std::weak_ptr<CoreSharing> weak = sharing;
+  bar.setStopAction([weak] {
+    if (auto self = weak.lock()) self->stop_requested();
+  });
+  return sharing;
+}
+
+CoreSharing::CoreSharing(ShareHandleImpl handle, SharingBar& bar, QString verifying_key)
+    : handle_(std::move(handle)), bar_(bar), verifying_key_(std::move(verifying_key)) {}
+
+QString CoreSharing::link() const { return QString::fromStdString(valueOr(handle_.link(), std::string())); }
+
+bool CoreSharing::sendLink() {
+  QGuiApplication::clipboard()->setText(link());
+  return false;
+}
+
+void CoreSharing::requestCode(ShareDone<QString> done) {
+  handle_.requestCode(forward<std::string>([done = std::move(done)](ShareOutcome<std::string> code) mutable {
+    if (!code) return done(std::unexpected(code.error()));
+    done(QString::fromStdString(*code));
+  }));
+}
+
+void CoreSharing::waitForRequest(ShareDone<api::PeerInfo> done) { handle_.waitForRequest(forward(std::move(done))); }
+
+std::optional<QString> CoreSharing::requesterStaffName(const QString& verifying_key) const {
+  const auto name = valueOr(handle_.requesterStaffName(verifying_key.toStdString()), std::optional<std::string>{});
+  if (!name) return std::nullopt;
+  return QString::fromStdString(*name);
+}
+
+void CoreSharing::waitUntilWithdrawn(ShareDone<bool> done) { handle_.waitUntilWithdrawn(forward(std::move(done))); }
+
+void CoreSharing::approve(bool control, bool clipboard, ShareDone<api::ConnectionPath> done) {
+  handle_.approve(control, clipboard,
+                  forward<api::ConnectionPath>([self = shared_from_this(), done = std::move(done)](
+                                                   ShareOutcome<api::ConnectionPath> path) mutable {
+                    if (path) {
+                      self->set_clipboard_open(valueOr(self->handle_.clipboardOpen(), false));
+                      std::weak_ptr<CoreSharing> weak = self;
+                      self->bar_.setClipboardAction([weak] {
+                        auto sharing = weak.lock();
+                        if (!sharing) return;
+                        sharing->setClipboard(!sharing->clipboard_open_, [](ShareOutcome<bool>) {});
+                      });
+                    }
+                    done(std::move(path));
+                  }));
+}
+
+void CoreSharing::reject(ShareDone<void> done) { handle_.reject(forward(std::move(done))); }
+
+void CoreSharing::waitForFirstFrame(ShareDone<void> done) { handle_.waitForFirstFrame(forward(std::move(done))); }
+
+void CoreSharing::waitUntilEnded(ShareDone<void> done) { handle_.waitUntilEnded(forward(std::move(done))); }
+
+void CoreSharing::stop(ShareDone<void> done) {
+  bar_.clearActions();
+  // The window comes back whether or not the stop worked, and before a failure is passed on.
+  handle_.stop(forward<void>([self = shared_from_this(), done = std::move(done)](ShareOutcome<void> stopped) mutable {
+    self->bar_.hide();
+    done(stopped);
+  }));
+}
+
+void CoreSharing::setClipboard(bool on, ShareDone<bool> done) {
+  handle_.setClipboard(on, forward<bool>([self = shared_from_this(), done = std::move(done)](
+                                             ShareOutcome<bool> open) mutable {
+    if (open) {
+      self->set_clipboard_open(*open);
+      self->bar_.showClipboard(*open, self->clipboardPossible());
+    }
+    done(open);
+  }));
+}
+
+bool CoreSharing::clipboardPossible() const { return valueOr(handle_.clipboardPossible(), false); }
+
+bool CoreSharing::adminServiceRefuses() const { return valueOr(handle_.adminServiceRefuses(), false); }
+
+bool CoreSharing::adminWindowsReachable() const { return valueOr(handle_.adminWindowsReachable(), true); }
+
+void CoreSharing::moveToBackground(const QString& tray_text) {
+  bar_.show(tray_text);
+  bar_.showClipboard(clipboard_open_, clipboardPossible());
+  bar_.showFiles(false);
+}
+
+bool CoreSharing::wantsUnlock() const { return valueOr(handle_.wantsUnlock(), false); }
+
+std::optional<QString> CoreSharing::unlockEntryId() const {
+  const auto id = valueOr(handle_.unlockEntryId(), std::optional<std::string>{});
+  if (!id) return std::nullopt;
+  return QString::fromStdString(*id);
+}
+
+void CoreSharing::checkUnlock(const QString& asking_device_id, const QString& access_token,
+                              ShareDone<api::UnlockOutcome> done) {
+  handle_.checkUnlock(verifying_key_.toStdString(), access_token.toStdString(), asking_device_id.toStdString(),
+                      forward(std::move(done)));
+}
+
+void CoreSharing::offerUpdate(const QString& version, ShareDone<void> done) {
+  handle_.offerUpdate(version.toStdString(), forward(std::move(done)));
+}
+
+void CoreSharing::endForUpdate(ShareDone<void> done) { handle_.endForUpdate(forward(std::move(done))); }
+
+void CoreSharing::set_clipboard_open(bool open) {
+  if (open == clipboard_open_) return;
+  clipboard_open_ = open;
+  if (clipboard_changed_) clipboard_changed_(open);
+}
+
+void CoreSharing::stop_requested() {
+  if (stop_request_done_) return;
+  stop_request_done_ = true;
+  if (stop_requested_) stop_requested_();
+}
+
+}  // namespace varno::app

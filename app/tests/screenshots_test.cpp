@@ -1,0 +1,213 @@
+// The home page and the share at each of its stages on a real X server with a window manager, in English, Thai
+// and Lao: each screen is grabbed into build/screenshots/ to be looked at, and the QR code on screen is read back
+// with zbarimg.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include "desktop_session.h"
+#include "home/home_model.h"
+#include "qt_test_app.h"
+#include "common/settings/appearance_setting.h"
+#include "common/settings/language_setting.h"
+#include "sharing_fakes.h"
+#include "common/texts/app_texts.h"
+#include "common/theme/theme.h"
+
+namespace varno::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Language = LanguageSetting::Language;
+
+QApplication& desktop_app() {
+  static test::DesktopSession desktop;
+  if (!desktop.ready()) throw std::runtime_error("no X server");
+  return test::qt_app();
+}
+
+constexpr char root_qml[] = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import VarNo
+
+ApplicationWindow {
+    id: window
+    required property HomeModel home
+    required property LanguageSetting language
+    required property AppearanceSetting appearance
+    required property AppTexts texts
+    required property Theme theme
+    visible: true
+    font.capitalization: Font.MixedCase
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.colors.accent
+    Material.background: theme.colors.page
+    Material.foreground: theme.colors.ink
+    StackView {
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: HomePage {
+            home: window.home
+            language: window.language
+            appearance: window.appearance
+            texts: window.texts
+            theme: window.theme
+            version: "1.4.0"
+        }
+    }
+}
+)";
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+class Screenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(folder_);
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine_);
+    component.setData(root_qml, QUrl(QStringLiteral("qrc:/screenshots_root.qml")));
+    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{"home", QVariant::fromValue(&home_)},
+         {"language", QVariant::fromValue(&language_)},
+         {"appearance", QVariant::fromValue(&appearance_)},
+         {"texts", QVariant::fromValue(&texts_)},
+         {"theme", QVariant::fromValue(&theme_)}})));
+    ASSERT_TRUE(window_) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void resize(QSize size) {
+    window_->resize(size);
+    // The items follow once the window manager has answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(size); }));
+  }
+
+  // Lets every change settle into a drawn frame, then grabs it.
+  QString grab(const QString& name) {
+    for (int frame = 0; frame < 3; ++frame) {
+      bool drawn = false;
+      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+      window_->requestUpdate();
+      QTest::qWaitFor([&] { return drawn; }, 5000);
+      QObject::disconnect(c);
+    }
+    QTest::qWait(300);  // animations of colour and opacity end
+    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
+    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    return path;
+  }
+
+  ShareFlow* flow() { return home_.activeShare()->flow(); }
+
+  std::shared_ptr<test::FakeSharing> waiting() {
+    home_.startShare(QStringLiteral("Somchai"));
+    auto share = api_.answerStart(clock_.now() + 9min + 42s);
+    std::move(share->code)(QStringLiteral("482915736024"));
+    return share;
+  }
+
+  void deciding(test::FakeSharing& share) {
+    std::move(share.request)(test::peer("Nok", "Nok's phone"));
+  }
+
+  void sharing(test::FakeSharing& share) {
+    flow()->setControl(true);
+    flow()->approve();
+    std::move(share.approval)(api::ConnectionPath::direct);
+    std::move(share.first_frame)({});
+    clock_.advance(75s);
+  }
+
+  // The desktop and the application come first: the texts and the engine need them.
+  QApplication& app_ = desktop_app();
+  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
+  QTemporaryDir dir_;
+  QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};
+  LanguageSetting language_{store_};
+  AppearanceSetting appearance_{store_};
+  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
+  Theme theme_{appearance_, [] { return false; }};
+  test::FakeQuickShareApi api_;
+  test::FakeClock clock_;
+  HomeModel home_{api_, clock_, QString()};
+  QQmlEngine engine_;
+  std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+
+    resize({1120, 720});
+    grab("home-wide");
+    appearance_.choose(AppearanceSetting::Appearance::Dark);
+    grab("home-wide-dark");
+    appearance_.choose(AppearanceSetting::Appearance::Light);
+    resize({600, 900});
+    grab("home-narrow");
+
+    resize({1120, 720});
+    auto share = waiting();
+    grab("share-waiting-wide");
+    deciding(*share);
+    grab("share-deciding-wide");
+    sharing(*share);
+    grab("share-sharing-wide");
+    flow()->stop();
+
+    resize({600, 900});
+    share = waiting();
+    const QString page = grab("share-waiting-narrow");
+    EXPECT_EQ(run("zbarimg --raw -q " + page.toStdString()), share->link_text.toStdString());
+    deciding(*share);
+    grab("share-deciding-narrow");
+    sharing(*share);
+    grab("share-sharing-narrow");
+    flow()->stop();
+    QTest::qWait(400);  // the page leaves
+
+    resize({1120, 720});
+    home_.startShare(QStringLiteral("Somchai"));
+    auto done = std::move(api_.starts.front());
+    api_.starts.pop_front();
+    done(std::unexpected(api::ShareFailure::network));
+    grab("share-failure");
+    // The next language starts without this language's notice.
+    if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
+      QMetaObject::invokeMethod(notice, "close");
+  }
+}
+
+TEST_F(Screenshots, TheQrOnTheWideHomeReadsAsTheShareLink) {
+  resize({1120, 720});
+  auto share = waiting();
+  const QString path = grab("qr-wide");
+  EXPECT_EQ(run("zbarimg --raw -q " + path.toStdString()), share->link_text.toStdString());
+  flow()->stop();
+}
+
+}  // namespace
+}  // namespace varno::app
