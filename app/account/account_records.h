@@ -53,23 +53,23 @@ enum class SignInWay { phone, email, line, google, apple };
 [[nodiscard]] QString wireName(SignInWay way);
 
 struct TokenPair {
-  QString accessToken;
-  QDateTime accessExpiresAt;
-  QString refreshToken;
+  QString accessToken{};
+  QDateTime accessExpiresAt{};
+  QString refreshToken{};
   bool accountCreated = false;
   // The first three keys; the expiry in UTC with milliseconds and "Z".
   [[nodiscard]] Json toJson() const;
 };
 
 struct SignInMethod {
-  QString method;
-  QString label;
+  QString method{};
+  QString label{};
 };
 
 struct AccountInfo {
-  QString accountId;
-  QString displayName;
-  QList<SignInMethod> identities;
+  QString accountId{};
+  QString displayName{};
+  QList<SignInMethod> identities{};
   bool isStaff = false;
   bool showPhoto = true;
   bool hasPhoto = false;
@@ -78,38 +78,38 @@ struct AccountInfo {
 };
 
 struct MyDevice {
-  QString deviceId;
-  QString name;
-  QString platform;
-  QDateTime lastActiveAt;
+  QString deviceId{};
+  QString name{};
+  QString platform{};
+  QDateTime lastActiveAt{};
   bool thisDevice = false;
-  std::optional<QByteArray> deviceKey;
-  std::optional<QString> unattended;
+  std::optional<QByteArray> deviceKey{};
+  std::optional<QString> unattended{};
 };
 
 struct UnattendedEntry {
-  QString id;
-  QDateTime at;
-  QString fromName;
-  QString toName;
-  QString outcome;
-  std::optional<QDateTime> endedAt;
-  std::optional<QDateTime> notMeAt;
+  QString id{};
+  QDateTime at{};
+  QString fromName{};
+  QString toName{};
+  QString outcome{};
+  std::optional<QDateTime> endedAt{};
+  std::optional<QDateTime> notMeAt{};
 };
 
 struct TotpEnrolment {
-  QString secret;
-  QString url;
+  QString secret{};
+  QString url{};
 };
 
 struct OtpChallenge {
-  QString otpId;
-  QDateTime resendAfter;
+  QString otpId{};
+  QDateTime resendAfter{};
 };
 
 struct BrowserStart {
-  QString attemptId;
-  QString authorizeAddress;
+  QString attemptId{};
+  QString authorizeAddress{};
 };
 
 struct DeviceDetails {

@@ -2,9 +2,11 @@
 #include "account/account_records.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QTimeZone>
 
+#include "account/account_endpoint.h"
 #include "account/account_error_text.h"
 #include "qt_test_app.h"
 
@@ -109,7 +111,9 @@ TEST(AccountRecords, TimesReadWithTheirZonesAndWriteInUtcWithMilliseconds) {
     SCOPED_TRACE(c.text);
     const auto at = readIsoTime(QString::fromLatin1(c.text));
     ASSERT_EQ(at.has_value(), c.at.has_value());
-    if (at) EXPECT_EQ(at->toMSecsSinceEpoch(), c.at->toMSecsSinceEpoch());
+    if (at) {
+      EXPECT_EQ(at->toMSecsSinceEpoch(), c.at->toMSecsSinceEpoch());
+    }
   }
   // Without a zone the time is local.
   const auto local = readIsoTime(QStringLiteral("2026-12-15T10:00:00"));
@@ -149,6 +153,19 @@ TEST(AccountRecords, ErrorCodesChooseTheirTexts) {
     EXPECT_EQ(AccountError{QString::fromLatin1(c.code)}.signedOut(), c.signedOut);
   }
   EXPECT_EQ(AccountError{QStringLiteral("wrong_code")}.text(), QStringLiteral("AccountError(wrong_code)"));
+}
+
+TEST(AccountEndpoint, TheEnvironmentReplacesTheBuildsValues) {
+  ::unsetenv("VARNO_ACCOUNT_URL");
+  ::unsetenv("VARNO_TICKET_KEY");
+  EXPECT_EQ(account_endpoint_from_environment().address, QStringLiteral(VARNO_ACCOUNT_URL));
+  ::setenv("VARNO_ACCOUNT_URL", "http://127.0.0.1:4100", 1);
+  ::setenv("VARNO_TICKET_KEY", "p78YPWIWh6w5_pfOnW_YO8FuNW5K_mSAK6b7KWgHmro", 1);
+  const auto endpoint = account_endpoint_from_environment();
+  EXPECT_EQ(endpoint.address, QStringLiteral("http://127.0.0.1:4100"));
+  EXPECT_EQ(endpoint.verifyingKey, QStringLiteral("p78YPWIWh6w5_pfOnW_YO8FuNW5K_mSAK6b7KWgHmro"));
+  ::unsetenv("VARNO_ACCOUNT_URL");
+  ::unsetenv("VARNO_TICKET_KEY");
 }
 
 }  // namespace

@@ -209,7 +209,9 @@ TEST_F(AccountSessionTest, LoadStartsSignedOutOnWhatItCannotRead) {
     EXPECT_EQ(changed.count(), c.notices);
     EXPECT_EQ(device.deletes, 0) << "an unreadable secret stays where it is";
     EXPECT_EQ(device.writes, c.keysMade) << "a secret without a key pair is saved again with one";
-    if (c.keysMade) EXPECT_NE(device.secret->indexOf(QStringLiteral("\"device_key\"")), -1);
+    if (c.keysMade) {
+      EXPECT_NE(device.secret->indexOf(QStringLiteral("\"device_key\"")), -1);
+    }
   }
 }
 
@@ -237,7 +239,9 @@ TEST_F(AccountSessionTest, SignedOutAnswersForgetTheSessionAndOtherFailuresDoNot
     EXPECT_EQ(codeOf(devices.error()), QString::fromLatin1(c.code));
     EXPECT_EQ(s->signedIn(), c.staysSignedIn);
     EXPECT_EQ(device.secret.has_value(), c.staysSignedIn);
-    if (!c.staysSignedIn) EXPECT_EQ(s->signedOutReason(), QString::fromLatin1(c.code));
+    if (!c.staysSignedIn) {
+      EXPECT_EQ(s->signedOutReason(), QString::fromLatin1(c.code));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 
+#include "access-token/access_token.h"
 #include "account_test_support.h"
 
 namespace varno::app {
@@ -136,7 +137,9 @@ TEST_F(HttpAccountApiTest, EveryOperationSendsItsMethodPathHeadersAndBody) {
     EXPECT_EQ(seen.target, row.target);
     EXPECT_EQ(seen.headers["accept"], "application/json");
     EXPECT_EQ(seen.headers.contains("authorization"), row.token);
-    if (row.token) EXPECT_EQ(seen.headers["authorization"], "Bearer " + token.toStdString());
+    if (row.token) {
+      EXPECT_EQ(seen.headers["authorization"], "Bearer " + token.toStdString());
+    }
     if (row.body) {
       EXPECT_EQ(seen.body, row.body);
       EXPECT_EQ(seen.headers["content-type"], "application/json; charset=utf-8");
@@ -279,6 +282,87 @@ TEST_F(HttpAccountApiTest, SpeaksOnlyToSafeAddressesAndKeepsTheTokenWithinTheSer
   // Within the service's origin a redirect is followed as usual.
   server_.fail_next("me", {.kind = AccountFault::Kind::redirect, .location = server_.url() + "/v1/me"});
   EXPECT_TRUE(call<AccountInfo>([&](auto done) { api_.me(token, std::move(done)); }));
+}
+
+TEST_F(HttpAccountApiTest, TicketsPassTheCoresCheckAndTheAuthenticatorLocksAfterFiveWrongCodes) {
+  // Two devices of one account: the sharer turns entering without approval on, the other one asks for a ticket.
+  const TokenPair sharer = test::signIn(server_, api_, QStringLiteral("den@example.com"), device_.details());
+  DeviceDetails other = device_.details();
+  other.deviceId = QStringLiteral("fedcba9876543210fedcba9876543210");
+  const TokenPair asker = test::signIn(server_, api_, QStringLiteral("den@example.com"), other);
+  const auto unenrolled = call<QString>([&](auto done) {
+    api_.unattendedTicket(asker.accessToken, device_.details().deviceId, QStringLiteral("000000"), std::move(done));
+  });
+  ASSERT_FALSE(unenrolled);
+  EXPECT_EQ(codeOf(unenrolled.error()), QStringLiteral("unattended_off"));
+
+  ASSERT_TRUE(call<void>([&](auto done) { api_.setUnattended(sharer.accessToken, QStringLiteral("password"), std::move(done)); }));
+  const auto notEnrolled = call<QString>([&](auto done) {
+    api_.unattendedTicket(asker.accessToken, device_.details().deviceId, QStringLiteral("000000"), std::move(done));
+  });
+  ASSERT_FALSE(notEnrolled);
+  EXPECT_EQ(codeOf(notEnrolled.error()), QStringLiteral("totp_not_enrolled"));
+
+  const auto enrolment = call<TotpEnrolment>([&](auto done) { api_.startTotp(sharer.accessToken, std::move(done)); });
+  ASSERT_TRUE(enrolment);
+  EXPECT_EQ(enrolment->secret.toStdString(), server_.totp_secret("den@example.com"));
+  EXPECT_TRUE(enrolment->url.startsWith(QStringLiteral("otpauth://totp/")));
+  const QString now = QString::fromStdString(server_.totp_now("den@example.com"));
+  ASSERT_TRUE(call<void>([&](auto done) { api_.confirmTotp(sharer.accessToken, now, std::move(done)); }));
+  EXPECT_EQ(call<bool>([&](auto done) { api_.totpEnrolled(sharer.accessToken, std::move(done)); }), true);
+
+  const auto ticket = call<QString>([&](auto done) {
+    api_.unattendedTicket(asker.accessToken, device_.details().deviceId,
+                          QString::fromStdString(server_.totp_now("den@example.com")), std::move(done));
+  });
+  ASSERT_TRUE(ticket) << failureText(ticket.error()).toStdString();
+  const auto key = access_token::parse_verifying_key(server_.verifying_key());
+  ASSERT_TRUE(key);
+  const auto moment = static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch() - 300);
+  const auto claims = access_token::verify_ticket(*key, ticket->toStdString(), moment);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(claims->did, other.deviceId.toStdString());
+  EXPECT_EQ(claims->tgt, device_.details().deviceId.toStdString());
+  // The sharer's own access token is the device token the core checks the ticket against.
+  const auto own = access_token::verify_device_token(*key, sharer.accessToken.toStdString(), moment);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->did, claims->tgt);
+  EXPECT_EQ(own->sub, claims->sub);
+
+  // Five wrong codes lock the authenticator; then even the right one is refused.
+  std::vector<QString> codes;
+  for (int i = 0; i < 5; ++i) {
+    const auto wrong = call<QString>([&](auto done) {
+      api_.unattendedTicket(asker.accessToken, device_.details().deviceId, QStringLiteral("abcdef"), std::move(done));
+    });
+    ASSERT_FALSE(wrong);
+    codes.push_back(codeOf(wrong.error()).value_or(QString()));
+  }
+  std::vector<QString> expected(4, QStringLiteral("totp_wrong"));
+  expected.push_back(QStringLiteral("totp_locked"));
+  EXPECT_EQ(codes, expected);
+  const auto locked = call<QString>([&](auto done) {
+    api_.unattendedTicket(asker.accessToken, device_.details().deviceId,
+                          QString::fromStdString(server_.totp_now("den@example.com")), std::move(done));
+  });
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(codeOf(locked.error()), QStringLiteral("totp_locked"));
+
+  // The history holds every try, newest first, under the ticket's id for the one that got in.
+  const auto entries = call<QList<UnattendedEntry>>([&](auto done) { api_.unattendedEntries(sharer.accessToken, std::move(done)); });
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 7);
+  EXPECT_EQ(entries->front().outcome, QStringLiteral("totp_locked"));
+  EXPECT_EQ(entries->back().outcome, QStringLiteral("asked"));
+  EXPECT_EQ(entries->back().id.toStdString(), claims->jti);
+  ASSERT_TRUE(call<void>([&](auto done) {
+    api_.reportUnattendedEntry(sharer.accessToken, entries->back().id, QStringLiteral("entered"), std::move(done));
+  }));
+  ASSERT_TRUE(call<void>([&](auto done) { api_.disownUnattendedEntry(sharer.accessToken, entries->back().id, std::move(done)); }));
+  const auto after = call<QList<UnattendedEntry>>([&](auto done) { api_.unattendedEntries(sharer.accessToken, std::move(done)); });
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->back().outcome, QStringLiteral("entered"));
+  EXPECT_TRUE(after->back().notMeAt.has_value());
 }
 
 }  // namespace
