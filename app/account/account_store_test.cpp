@@ -10,6 +10,7 @@
 
 #include "account/account_session.h"
 #include "account/system_sign_in_device.h"
+#include "account/unattended.h"
 #include "account_test_support.h"
 #include "calllayer/core_lib.h"
 #include "startup/qt_post_hook.h"
@@ -19,7 +20,7 @@ namespace {
 
 using test::call;
 
-TEST(AccountStore, TheSecretFileIsPrivateAndARestartSignsBackIn) {
+TEST(AccountStore, TheSecretFileIsPrivateARestartSignsBackInAndSigningOutEndsEntryWithoutApproval) {
   test::qt_app();
   QTemporaryDir dir;
   ::setenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8().constData(), 1);
@@ -67,8 +68,25 @@ TEST(AccountStore, TheSecretFileIsPrivateAndARestartSignsBackIn) {
   EXPECT_EQ(second.deviceKey()->publicKey, publicKey);
   EXPECT_TRUE(call<QList<MyDevice>>([&](auto done) { second.listDevices(std::move(done)); }));
 
+  // Entering without approval through the core: the program starts at sign-in exactly while it is on, and
+  // signing out turns it off.
+  SystemUnattendedCore core;
+  Unattended unattended(second, core);
+  test::await<bool>([&](auto done) { unattended.start([done = std::move(done)]() mutable { done(true); }); });
+  EXPECT_EQ(unattended.state(), Unattended::State::Off);
+  const auto on = test::await<std::expected<void, TurnOnFailure>>([&](auto done) {
+    unattended.turnOn(QStringLiteral("Plum-Kettle-83-Harbour"), {}, std::move(done));
+  });
+  ASSERT_TRUE(on);
+  EXPECT_EQ(unattended.state(), Unattended::State::On);
+  const QString autostart = dir.filePath(QStringLiteral("config/autostart/varno.desktop"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(autostart); }, 60000));
+
   test::await<bool>([&](auto done) { second.signOut([done = std::move(done)]() mutable { done(true); }); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(file); }, 60000));
+  EXPECT_EQ(unattended.state(), Unattended::State::Off);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(autostart); }, 60000));
+  EXPECT_EQ(test::await<api::UnattendedState>([&](auto done) { core.state(std::move(done)); }), api::UnattendedState::off);
 }
 
 }  // namespace
