@@ -10,8 +10,8 @@
 #include <QScreen>
 
 #include "command_line.h"
-#include "marks/mark_painter.h"
-#include "theme/theme.h"
+#include "common/marks/mark_painter.h"
+#include "common/theme/theme.h"
 #include "title_bar_theme.h"
 
 namespace varno::runner {
@@ -64,6 +64,8 @@ void MainWindow::create() {
   view_.setPosition(10, 10);
   view_.resize(1120, 720);
   view_.installEventFilter(this);
+  // The VarNo module lives in the resources; its views in several folders find each other through it.
+  view_.engine()->addImportPath(QStringLiteral("qrc:/"));
 
   video_ = std::make_unique<VideoTexture>(registrar_);
   frame_channel_ = std::make_unique<FrameChannelImpl>(video_->id());
@@ -89,8 +91,9 @@ void MainWindow::create() {
                     .files = files_.get()},
       registrar_, app::endpoints_from_environment());
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
+  connect(shell_.get(), &app::AppShell::quitRequested, this, &MainWindow::quit_request);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
-  view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/qml/VarNoApp.qml")));
+  view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/shell/qml/VarNoApp.qml")));
   update_title_bar();
   if (started_hidden(options_.arguments)) return start_core();
   connect(&view_, &QQuickWindow::frameSwapped, this, &MainWindow::start_core, Qt::QueuedConnection);

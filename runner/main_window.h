@@ -16,8 +16,8 @@
 #include "shell_channels.h"
 #include "sharing_tray.h"
 #include "single_instance.h"
-#include "startup/app_shell.h"
-#include "video/texture_registrar.h"
+#include "shell/app_shell.h"
+#include "viewer/texture_registrar.h"
 #include "video_texture.h"
 #include "window_channel.h"
 

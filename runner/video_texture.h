@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "video/texture_registrar.h"
+#include "viewer/texture_registrar.h"
 
 namespace varno::runner {
 

@@ -13,7 +13,7 @@
 #include "account/unattended.h"
 #include "account_test_support.h"
 #include "calllayer/core_lib.h"
-#include "startup/qt_post_hook.h"
+#include "shell/qt_post_hook.h"
 
 namespace varno::app {
 namespace {

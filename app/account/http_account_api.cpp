@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "services/core_services.h"
+#include "common/services/core_services.h"
 
 namespace varno::app {
 namespace {

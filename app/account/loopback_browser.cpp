@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QTcpSocket>
 
-#include "services/web_address.h"
-#include "texts/languages.h"
+#include "common/services/web_address.h"
+#include "common/texts/languages.h"
 
 namespace varno::app {
 namespace {

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QtDebug>
 
-#include "services/core_services.h"
+#include "common/services/core_services.h"
 
 namespace varno::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "qt_test_app.h"
-#include "services/core_services.h"
+#include "common/services/core_services.h"
 
 namespace varno::app {
 namespace {

@@ -5,7 +5,8 @@
 #include <array>
 
 #include "api_client.h"
-#include "settings/settings_keys.h"
+#include "common/settings/settings_keys.h"
+#include "common/settings/stored_setting.h"
 
 namespace varno::app {
 namespace {
@@ -66,13 +67,12 @@ std::expected<std::unique_ptr<BrowserSession>, QString> SystemSignInDevice::brow
 }
 
 QString SystemSignInDevice::deviceId() {
-  const QString stored = store_.value(keys::account_device_id).toString();
+  const QString stored = read_setting(store_, keys::account_device_id).toString();
   if (!stored.isEmpty()) return stored;
   std::array<quint32, 4> random{};
   QRandomGenerator::system()->fillRange(random.data(), random.size());
   const QString id = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random.data()), 16).toHex());
-  store_.setValue(keys::account_device_id, id);
-  store_.sync();
+  write_setting(store_, keys::account_device_id, id);
   return id;
 }
 

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "api_client.h"
-#include "settings/settings_keys.h"
+#include "common/settings/settings_keys.h"
+#include "common/settings/stored_setting.h"
 
 namespace varno::app {
 namespace {
@@ -156,11 +157,8 @@ void Unattended::wordsToAvoid(std::move_only_function<void(QStringList)> done) {
   });
 }
 
-bool clipboardOnEntry(QSettings& store) { return store.value(keys::unattended_clipboard, true).toBool(); }
+bool clipboardOnEntry(QSettings& store) { return read_setting(store, keys::unattended_clipboard, true).toBool(); }
 
-void setClipboardOnEntry(QSettings& store, bool share) {
-  store.setValue(keys::unattended_clipboard, share);
-  store.sync();
-}
+void setClipboardOnEntry(QSettings& store, bool share) { write_setting(store, keys::unattended_clipboard, share); }
 
 }  // namespace varno::app

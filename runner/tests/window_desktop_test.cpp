@@ -149,9 +149,9 @@ TEST(MainWindowDesktop, TitleBarFollowsTheAppearance) {
   window.create();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
   ASSERT_TRUE(wait_until([&] { return window.shell().ready(); }));  // the look is echoed from then on
-  window.shell().appearance()->choose(app::AppearanceSetting::Appearance::dark);
+  window.shell().appearance()->choose(app::AppearanceSetting::Appearance::Dark);
   EXPECT_EQ(title_bar_variant(window.view()), "dark");
-  window.shell().appearance()->choose(app::AppearanceSetting::Appearance::light);
+  window.shell().appearance()->choose(app::AppearanceSetting::Appearance::Light);
   EXPECT_EQ(title_bar_variant(window.view()), "light");
   EXPECT_FALSE(window.shell().theme()->dark());
 }
@@ -180,9 +180,9 @@ TEST(MainWindowDesktop, ThaiAndLaoTextsShowTheirScripts) {
     const char* name;
     const char* version_text;
   };
-  for (const Case& c : {Case{app::LanguageSetting::Language::th, "th", "เวอร์ชัน 1.0.4"},
-                        Case{app::LanguageSetting::Language::lo, "lo", "ເວີຊັນ 1.0.4"},
-                        Case{app::LanguageSetting::Language::en, "en", "Version 1.0.4"}}) {
+  for (const Case& c : {Case{app::LanguageSetting::Language::Th, "th", "เวอร์ชัน 1.0.4"},
+                        Case{app::LanguageSetting::Language::Lo, "lo", "ເວີຊັນ 1.0.4"},
+                        Case{app::LanguageSetting::Language::En, "en", "Version 1.0.4"}}) {
     SCOPED_TRACE(c.name);
     window.shell().language()->choose(c.language);
     QQuickItem* label = nullptr;
@@ -215,14 +215,21 @@ TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
     window.create();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
     ASSERT_TRUE(wait_until([&] { return window.shell().failed(); }));
-    EXPECT_TRUE(window.shell().failure().contains(c.reason)) << window.shell().failure().toStdString();
+    EXPECT_EQ(window.shell().failure(), app::AppShell::Failure::CoreUnusable);
+    EXPECT_TRUE(window.shell().failureDetail().contains(c.reason)) << window.shell().failureDetail().toStdString();
+    // The reason is a sentence of the user's language; the English text is only the detail line.
+    window.shell().language()->choose(app::LanguageSetting::Language::Th);
     QQuickItem* reason = nullptr;
+    QQuickItem* detail = nullptr;
     ASSERT_TRUE(wait_until([&] {
       reason = find_item(window.view().rootObject(), "start-failure-reason");
-      return reason && reason->property("text").toString().contains(window.shell().failure());
+      detail = find_item(window.view().rootObject(), "start-failure-detail");
+      return reason && detail &&
+             reason->property("text").toString() ==
+                 QString::fromUtf8("ส่วนหนึ่งของ VarNo หายไป เสียหาย หรือมาจากเวอร์ชันอื่น");
     }));
-    window.shell().language()->choose(app::LanguageSetting::Language::th);
-    EXPECT_TRUE(wait_until([&] { return reason->property("text").toString().startsWith(QString::fromUtf8("สาเหตุ")); }));
+    EXPECT_EQ(detail->property("text").toString(),
+              QString::fromUtf8("รายละเอียด: ") + window.shell().failureDetail());
     EXPECT_TRUE(draws_every_glyph(reason->property("text").toString(), reason->property("font").value<QFont>()));
     EXPECT_TRUE(window.view().grabWindow().save(shots + QStringLiteral("/start-failure-%1-th.png").arg(c.name)));
   }

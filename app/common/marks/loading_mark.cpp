@@ -1,0 +1,45 @@
+#include "common/marks/loading_mark.h"
+
+namespace varno::app {
+
+LoadingMark::LoadingMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+  animation_.setStartValue(0.0);
+  animation_.setEndValue(1.0);
+  animation_.setLoopCount(-1);
+  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    progress_ = value.toDouble();
+    emit progressChanged();
+    update();
+  });
+  restart();
+}
+
+void LoadingMark::setKind(Kind kind) {
+  if (kind == kind_) return;
+  kind_ = kind;
+  restart();
+  emit kindChanged();
+}
+
+void LoadingMark::setStill(bool still) {
+  if (still == still_) return;
+  still_ = still;
+  restart();
+  emit stillChanged();
+}
+
+void LoadingMark::restart() {
+  animation_.stop();
+  animation_.setDuration(int(mark_period(LoadingKind(kind_)).count()));
+  progress_ = 0;
+  emit progressChanged();
+  if (!still_) animation_.start();
+  update();
+}
+
+void LoadingMark::paint(QPainter* painter) {
+  paint_mark(*painter, size(), LoadingKind(kind_), progress_, still_);
+}
+
+}  // namespace varno::app

@@ -1,0 +1,67 @@
+// A button of one of the app's kinds: filled for the main action, outlined, quiet (text only) or stop.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import VarNo
+
+Button {
+    id: button
+
+    enum Kind { Filled, Outlined, Quiet, Stop }
+
+    required property ControlLook look
+    property int kind: VarNoButton.Filled
+
+    readonly property bool solid: kind === VarNoButton.Filled || kind === VarNoButton.Stop
+    readonly property color textColor: {
+        if (kind === VarNoButton.Filled) return enabled ? look.fillText : look.fillTextDisabled
+        if (kind === VarNoButton.Stop) return look.stopText
+        if (kind === VarNoButton.Quiet) return look.quietText
+        return look.outlineText
+    }
+
+    implicitHeight: kind === VarNoButton.Filled ? Metrics.filledButtonHeight
+                  : kind === VarNoButton.Quiet ? Metrics.quietButtonSize : Metrics.outlinedButtonHeight
+    implicitWidth: Math.max(kind === VarNoButton.Quiet ? Metrics.quietButtonSize : 0,
+                            implicitContentWidth + leftPadding + rightPadding)
+    topInset: 0
+    bottomInset: 0
+    horizontalPadding: kind === VarNoButton.Quiet ? 12 : 20
+    verticalPadding: 0
+    opacity: enabled || kind === VarNoButton.Filled ? 1 : 0.5
+    font: Metrics.font(kind === VarNoButton.Filled ? Metrics.FilledButton
+                     : kind === VarNoButton.Quiet ? Metrics.QuietButton : Metrics.OutlinedButton)
+    icon.width: 18
+    icon.height: 18
+    icon.color: textColor
+
+    contentItem: IconLabel {
+        spacing: 8
+        display: button.display
+        icon: button.icon
+        text: button.text
+        font: button.font
+        color: button.textColor
+    }
+
+    background: Rectangle {
+        radius: button.kind === VarNoButton.Filled ? Metrics.filledButtonRadius : Metrics.outlinedButtonRadius
+        color: button.kind === VarNoButton.Filled ? (button.enabled ? button.look.fill : button.look.fillDisabled)
+             : button.kind === VarNoButton.Stop ? button.look.stopFill
+             : button.kind === VarNoButton.Outlined ? button.look.outlineFill : "transparent"
+        border.width: button.visualFocus ? 2 : button.kind === VarNoButton.Outlined ? 1 : 0
+        border.color: button.visualFocus ? button.look.fieldFocusBorder : button.look.outline
+
+        // Pressed and hovered: a wash of the text colour over the button.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: button.textColor
+            opacity: button.pressed ? 0.16 : button.hovered ? 0.08 : 0
+        }
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: button.clicked()
+}

@@ -1,0 +1,17 @@
+#include "common/settings/appearance_setting.h"
+
+#include <array>
+
+#include "common/settings/settings_keys.h"
+
+namespace varno::app {
+namespace {
+
+constexpr std::array<const char*, 3> names = {"system", "light", "dark"};
+
+}  // namespace
+
+AppearanceSetting::AppearanceSetting(QSettings& store, QObject* parent)
+    : StoredChoice(store, keys::appearance, names, parent) {}
+
+}  // namespace varno::app

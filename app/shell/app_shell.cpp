@@ -1,0 +1,77 @@
+#include "shell/app_shell.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include "api_client.h"
+#include "calllayer/core_lib.h"
+#include "shell/qt_post_hook.h"
+
+namespace varno::app {
+
+AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textures, Endpoints endpoints,
+                   QObject* parent)
+    : QObject(parent),
+      store_(store),
+      channels_(channels),
+      textures_(textures),
+      endpoints_(std::move(endpoints)),
+      language_(store_),
+      appearance_(store_),
+      texts_(language_, [] { return QLocale::system().uiLanguages(); }),
+      theme_(appearance_, &Theme::palette_is_dark),
+      native_texts_(texts_, channels_.texts) {}
+
+AppShell::~AppShell() = default;
+
+void AppShell::start(std::filesystem::path core_library) {
+  CoreLib::get().init({.library = std::move(core_library),
+                       .post = qt_post_hook(),
+                       .signalling_url = endpoints_.signalling.toStdString()},
+                      [self = QPointer(this)](std::expected<void, std::string> started) {
+                        if (!self) return;
+                        if (!started)
+                          return self->fail(Failure::CoreUnusable, QString::fromStdString(started.error()));
+                        self->core_started();
+                      });
+}
+
+void AppShell::core_started() {
+  install_facts_ = std::make_unique<InstallFacts>(
+      store_, [this](const QString& id, bool is_new, const QString& source) {
+        if (auto sent = setInstallFacts(id.toStdString(), is_new, source.toStdString()); !sent)
+          fail(Failure::StartUpStep, QString::fromStdString(sent.error().text));
+      });
+  if (failed()) return;
+  show_appearance_in_window();
+  connect(&appearance_, &AppearanceSetting::changed, this, &AppShell::show_appearance_in_window);
+  auto version = appVersion();
+  if (!version) return fail(Failure::StartUpStep, QString::fromStdString(version.error().text));
+  version_ = QString::fromStdString(*version);
+  links_ = std::make_unique<IncomingLinks>(channels_.links, endpoints_.web_site + QStringLiteral("/j/"));
+  links_->start();
+  stage_ = Stage::Ready;
+  emit stageChanged();
+}
+
+QString AppShell::failureTextId() const {
+  switch (failure_) {
+    case Failure::None: return {};
+    case Failure::CoreUnusable: return QStringLiteral("startFailureCoreUnusable");
+    case Failure::StartUpStep: return QStringLiteral("startFailureStartUpStep");
+  }
+  return {};
+}
+
+void AppShell::fail(Failure failure, const QString& detail) {
+  failure_ = failure;
+  failure_detail_ = detail;
+  stage_ = Stage::Failed;
+  emit stageChanged();
+}
+
+void AppShell::show_appearance_in_window() {
+  if (channels_.window) channels_.window->setAppearance(appearance_.name());
+}
+
+}  // namespace varno::app

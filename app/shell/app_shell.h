@@ -1,0 +1,107 @@
+#pragma once
+// The UI's long-lived objects, made once in a fixed order and kept for the life of the process, and the state of
+// the start-up that the root view shows: starting, ready, or failed with its reason.
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "home/incoming_links.h"
+#include "common/settings/appearance_setting.h"
+#include "common/settings/install_facts.h"
+#include "common/settings/language_setting.h"
+#include "shell/channels.h"
+#include "shell/endpoints.h"
+#include "common/texts/app_texts.h"
+#include "common/texts/native_texts.h"
+#include "common/theme/theme.h"
+#include "viewer/texture_registrar.h"
+
+namespace varno::app {
+
+class AppShell : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the main program")
+  Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+  Q_PROPERTY(bool ready READ ready NOTIFY stageChanged)
+  Q_PROPERTY(bool failed READ failed NOTIFY stageChanged)
+  Q_PROPERTY(Failure failure READ failure NOTIFY stageChanged)
+  Q_PROPERTY(QString failureTextId READ failureTextId NOTIFY stageChanged)
+  Q_PROPERTY(QString failureDetail READ failureDetail NOTIFY stageChanged)
+  Q_PROPERTY(QString version READ version NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::LanguageSetting* language READ language CONSTANT)
+  Q_PROPERTY(varno::app::AppearanceSetting* appearance READ appearance CONSTANT)
+  Q_PROPERTY(varno::app::AppTexts* texts READ texts CONSTANT)
+  Q_PROPERTY(varno::app::Theme* theme READ theme CONSTANT)
+  Q_PROPERTY(varno::app::IncomingLinks* links READ links NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::TextureRegistrar* textures READ textures CONSTANT)
+
+ public:
+  enum class Stage { Starting, Ready, Failed };
+  Q_ENUM(Stage)
+  // Why the start-up failed: the core could not be loaded, checked or started; or it refused a start-up step.
+  enum class Failure { None, CoreUnusable, StartUpStep };
+  Q_ENUM(Failure)
+
+  // The settings store and the registrar belong to the caller and outlive the shell. The language, the look and
+  // the texts are in force from here on, so that even a failed start-up speaks the user's language.
+  AppShell(QSettings& store, Channels channels, TextureRegistrar& textures, Endpoints endpoints,
+           QObject* parent = nullptr);
+  ~AppShell() override;
+
+  // The rest of the start-up, in its fixed order: the core library (loaded, checked and started with the
+  // signalling server's address), the install facts, the look echoed to the window, the app's version, the
+  // incoming links. Ends ready, or failed with the reason when the core cannot be used. `core_library` empty: the
+  // usual place.
+  void start(std::filesystem::path core_library = {});
+
+  // The user asked to end the program (the failure page's way out); the main program ends it.
+  Q_INVOKABLE void quit() { emit quitRequested(); }
+
+  [[nodiscard]] Stage stage() const { return stage_; }
+  [[nodiscard]] bool ready() const { return stage_ == Stage::Ready; }
+  [[nodiscard]] bool failed() const { return stage_ == Stage::Failed; }
+  [[nodiscard]] Failure failure() const { return failure_; }
+  // The id of the translated sentence that says what failed; empty while nothing has.
+  [[nodiscard]] QString failureTextId() const;
+  // What the core or the call layer said, in English, for the detail line.
+  [[nodiscard]] QString failureDetail() const { return failure_detail_; }
+  [[nodiscard]] QString version() const { return version_; }
+  [[nodiscard]] LanguageSetting* language() { return &language_; }
+  [[nodiscard]] AppearanceSetting* appearance() { return &appearance_; }
+  [[nodiscard]] AppTexts* texts() { return &texts_; }
+  [[nodiscard]] Theme* theme() { return &theme_; }
+  [[nodiscard]] IncomingLinks* links() { return links_.get(); }
+  [[nodiscard]] TextureRegistrar* textures() { return &textures_; }
+
+ signals:
+  void stageChanged();
+  void quitRequested();
+
+ private:
+  void core_started();
+  void fail(Failure failure, const QString& detail);
+  void show_appearance_in_window();
+
+  QSettings& store_;
+  Channels channels_;
+  TextureRegistrar& textures_;
+  Endpoints endpoints_;
+  LanguageSetting language_;
+  AppearanceSetting appearance_;
+  AppTexts texts_;
+  Theme theme_;
+  NativeTexts native_texts_;
+  std::unique_ptr<InstallFacts> install_facts_;
+  std::unique_ptr<IncomingLinks> links_;
+  Stage stage_ = Stage::Starting;
+  Failure failure_ = Failure::None;
+  QString failure_detail_;
+  QString version_;
+};
+
+}  // namespace varno::app

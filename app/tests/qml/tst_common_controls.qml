@@ -1,0 +1,71 @@
+// The shared controls: button kinds and their looks on the page and on the accent colour, texts kept as written,
+// the field's borders.
+import QtQuick
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 600
+    height: 400
+
+    Component {
+        id: buttonMaker
+        VarNoButton { look: TestTheme.look }
+    }
+    Component {
+        id: fieldMaker
+        VarNoField { look: TestTheme.look; label: "Your name"; width: 300 }
+    }
+    Component {
+        id: spyMaker
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "CommonControls"
+        when: windowShown
+
+        function test_buttonKinds_data() {
+            return [
+                { tag: "filled", kind: VarNoButton.Filled, height: 56, fill: TestTheme.look.fill, text: TestTheme.look.fillText },
+                { tag: "outlined", kind: VarNoButton.Outlined, height: 52, fill: TestTheme.look.outlineFill, text: TestTheme.look.outlineText },
+                { tag: "quiet", kind: VarNoButton.Quiet, height: 44, fill: Qt.rgba(0, 0, 0, 0), text: TestTheme.look.quietText },
+                { tag: "stop", kind: VarNoButton.Stop, height: 52, fill: TestTheme.look.stopFill, text: TestTheme.look.stopText },
+            ]
+        }
+
+        function test_buttonKinds(data) {
+            const button = createTemporaryObject(buttonMaker, stage, { kind: data.kind, text: "Quit VarNo" })
+            compare(button.height, data.height)
+            compare(button.background.color, data.fill)
+            compare(button.contentItem.color, data.text)
+            // Material would write it as "QUIT VARNO".
+            compare(button.font.capitalization, Font.MixedCase)
+            compare(button.Accessible.name, "Quit VarNo")
+            const clicks = createTemporaryObject(spyMaker, stage, { target: button, signalName: "clicked" })
+            mouseClick(button)
+            compare(clicks.count, 1)
+        }
+
+        function test_onAccentLook() {
+            const button = createTemporaryObject(buttonMaker, stage, { look: TestTheme.onAccentLook })
+            compare(button.background.color, TestTheme.colors.onAccentButton)
+            compare(button.contentItem.color, TestTheme.colors.onAccentButtonText)
+            button.enabled = false
+            compare(button.background.color, TestTheme.onAccentLook.fillDisabled)
+            compare(button.contentItem.color, TestTheme.onAccentLook.fillTextDisabled)
+        }
+
+        function test_fieldBorders() {
+            const field = createTemporaryObject(fieldMaker, stage)
+            compare(field.background.border.width, 1)
+            compare(field.background.border.color, TestTheme.look.fieldBorder)
+            field.forceActiveFocus()
+            compare(field.background.border.width, 2)
+            compare(field.background.border.color, TestTheme.look.fieldFocusBorder)
+            compare(field.Accessible.name, "Your name")
+        }
+    }
+}

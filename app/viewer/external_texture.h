@@ -1,0 +1,42 @@
+#pragma once
+// Draws a registered pixel-buffer texture, scaled to the item. The pixels are read on the render thread while
+// the texture lends them, and drawn again each time a new frame of the texture is marked available.
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+
+#include "viewer/texture_registrar.h"
+
+namespace varno::app {
+
+class ExternalTexture : public QQuickItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(varno::app::TextureRegistrar* registrar READ registrar WRITE setRegistrar NOTIFY registrarChanged)
+  Q_PROPERTY(qint64 textureId READ textureId WRITE setTextureId NOTIFY textureIdChanged)
+
+ public:
+  explicit ExternalTexture(QQuickItem* parent = nullptr);
+
+  [[nodiscard]] TextureRegistrar* registrar() const { return registrar_; }
+  void setRegistrar(TextureRegistrar* registrar);
+  [[nodiscard]] qint64 textureId() const { return texture_id_; }
+  void setTextureId(qint64 id);
+
+ signals:
+  void registrarChanged();
+  void textureIdChanged();
+
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+ private:
+  void frameAvailable(qint64 id);
+
+  TextureRegistrar* registrar_ = nullptr;
+  qint64 texture_id_ = 0;
+  std::atomic<bool> fresh_{true};
+};
+
+}  // namespace varno::app
