@@ -35,10 +35,10 @@ bench: $(SETUP_STAMP)
 	bash scripts/run-benchmarks build/bench
 
 # Builds the program and the core and starts them; without VARNO_SIGNALLING_URL, against the local test
-# signalling server and relay on 127.0.0.1.
+# signalling server and relay on 127.0.0.1, and without VARNO_ACCOUNT_URL, against the local test account service.
 run: $(SETUP_STAMP)
 	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNO_TESTS=OFF -DVARNO_FIXTURES=ON
-	cmake --build build/run -j $(JOBS) --target varno varno_bridge varno_signal_server
+	cmake --build build/run -j $(JOBS) --target varno varno_bridge varno_signal_server varno_account_server
 	bash scripts/run-local build/run
 
 clean:

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "api_client.h"
+#include "account/account_endpoint.h"
 #include "calllayer/core_lib.h"
 #include "shell/qt_post_hook.h"
 
@@ -50,7 +51,7 @@ void AppShell::core_started() {
   version_ = QString::fromStdString(*version);
   links_ = std::make_unique<IncomingLinks>(channels_.links, endpoints_.web_site + QStringLiteral("/j/"));
   links_->start();
-  const QString verifying_key = QStringLiteral(VARNO_TOKEN_VERIFYING_KEY);
+  const QString verifying_key = account_endpoint_from_environment().verifyingKey;
   sharing_bar_ = std::make_unique<SharingBar>(channels_.window);
   quick_share_ = std::make_unique<CoreQuickShareApi>(store_, *sharing_bar_, share_clock_, verifying_key);
   home_ = std::make_unique<HomeModel>(*quick_share_, share_clock_, verifying_key);

@@ -1,0 +1,81 @@
+#include "account/snapshots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtDebug>
+
+#include "common/services/core_services.h"
+
+namespace varno::app {
+namespace {
+
+const QString suffix = QStringLiteral(".jpg");
+
+}  // namespace
+
+FileSnapshotStore::FileSnapshotStore(QString folder) : folder_(std::move(folder)) {}
+
+QString FileSnapshotStore::fileName(const QString& deviceId) {
+  // Letters, digits and - _ . ! ~ * ' ( ) stay; every other byte of the UTF-8 form is escaped.
+  return QString::fromLatin1(QUrl::toPercentEncoding(deviceId, "!*'()")) + suffix;
+}
+
+void FileSnapshotStore::load() {
+  QDir dir(folder_);
+  if (!dir.mkpath(QStringLiteral("."))) {
+    qWarning() << "reading the device pictures failed: cannot make" << folder_;
+    return;
+  }
+  for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QString name = entry.fileName();
+    if (!name.endsWith(suffix)) continue;
+    const QString id = QUrl::fromPercentEncoding(name.chopped(suffix.size()).toLatin1());
+    // A name that is not the encoding of its own id was not written here.
+    if (fileName(id) != name) continue;
+    if (entry.size() > qint64(snapshot_limit)) {
+      qWarning() << "a device picture is larger than a snapshot, left unread:" << name;
+      continue;
+    }
+    QFile file(entry.filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+      qWarning() << "reading the device pictures failed:" << file.errorString();
+      return;
+    }
+    // The file may have grown since it was listed.
+    QByteArray bytes = file.read(qint64(snapshot_limit) + 1);
+    if (bytes.size() > qsizetype(snapshot_limit)) {
+      qWarning() << "a device picture is larger than a snapshot, left unread:" << name;
+      continue;
+    }
+    pictures_.insert(id, std::move(bytes));
+  }
+}
+
+void FileSnapshotStore::write(const QString& deviceId, QByteArray jpeg) {
+  pictures_.insert(deviceId, jpeg);
+  mayHaveFiles_ = true;
+  QSaveFile file(QDir(folder_).filePath(fileName(deviceId)));
+  if (!QDir(folder_).mkpath(QStringLiteral(".")) || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() ||
+      !file.commit())
+    qWarning() << "keeping a device picture failed:" << file.errorString();
+}
+
+void FileSnapshotStore::clear() {
+  if (!mayHaveFiles_) return;
+  pictures_.clear();
+  mayHaveFiles_ = false;
+  QDir dir(folder_);
+  if (!dir.mkpath(QStringLiteral(".")) || !dir.removeRecursively())
+    qWarning() << "deleting the device pictures failed:" << folder_;
+}
+
+std::optional<QByteArray> FileSnapshotStore::lookup(const QString& deviceId) const {
+  const auto it = pictures_.constFind(deviceId);
+  if (it == pictures_.cend()) return std::nullopt;
+  return *it;
+}
+
+}  // namespace varno::app

@@ -1,0 +1,36 @@
+#pragma once
+// The last picture seen of each own device, kept in memory and as one JPEG file per device in the snapshots
+// folder: the file name is the device id encoded as a URI component, followed by ".jpg". Failures are written
+// to the log only; the disk is read once, by `load`.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace varno::app {
+
+class FileSnapshotStore {
+ public:
+  // `folder`: the snapshots folder under the per-user application support folder.
+  explicit FileSnapshotStore(QString folder);
+
+  // Reads every snapshot file of the folder, creating the folder when missing. A file larger than a snapshot can
+  // be is left unread: the folder is the user's, and nothing in it must make the program read without bound.
+  void load();
+  // Keeps the picture in memory at once, then in its file.
+  void write(const QString& deviceId, QByteArray jpeg);
+  // Forgets every picture and deletes the folder, when it may hold any.
+  void clear();
+  [[nodiscard]] std::optional<QByteArray> lookup(const QString& deviceId) const;
+
+  // "a%2Fb%20c.jpg" for "a/b c".
+  [[nodiscard]] static QString fileName(const QString& deviceId);
+
+ private:
+  QString folder_;
+  QHash<QString, QByteArray> pictures_;
+  bool mayHaveFiles_ = true;
+};
+
+}  // namespace varno::app
