@@ -21,7 +21,8 @@ class FakeJoiningHandle final : public JoiningHandle {
   std::optional<JoinDone<void>> stopping;
 
   void requestAccess(const api::PeerInfo& me, JoinDone<bool> done) override {
-    calls << "request " + QString::fromStdString(me.typed_name);
+    const std::string badge = me.staff_badge.empty() ? "" : " badge " + me.staff_badge;
+    calls << "request " + QString::fromStdString(me.typed_name + badge);
     request = std::move(done);
   }
   void requestUnattended(const api::PeerInfo& me, const QString& secret, const QString& ticket,
@@ -31,6 +32,7 @@ class FakeJoiningHandle final : public JoiningHandle {
   }
   [[nodiscard]] std::uint32_t lockedSeconds() const override { return locked_seconds; }
   [[nodiscard]] api::PeerInfo sharer() const override { return sharer_info; }
+  [[nodiscard]] QString joinId() const override { return "join-1"; }
   void stop(JoinDone<void> done) override {
     calls << "stop";
     stopping = std::move(done);

@@ -37,6 +37,8 @@ class JoiningHandle {
   // How long the sharer keeps this viewer out after too many wrong passwords.
   [[nodiscard]] virtual std::uint32_t lockedSeconds() const = 0;
   [[nodiscard]] virtual api::PeerInfo sharer() const = 0;
+  // The join's id, which a staff badge is made for.
+  [[nodiscard]] virtual QString joinId() const = 0;
   // Ends the join; a request still waiting is withdrawn at the sharer.
   virtual void stop(JoinDone<void> done) = 0;
 
