@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "viewer/joining_handle.h"
@@ -19,6 +20,9 @@ class FakeJoiningHandle final : public JoiningHandle {
   api::PeerInfo sharer_info{.typed_name = "Ann", .kind = "thisDevice", .os = "Windows", .device_name = "desk"};
   std::optional<JoinDone<bool>> request;
   std::optional<JoinDone<void>> stopping;
+  api::RemoteDisplays remote_displays;
+  // Answers of setOnScreen, oldest first.
+  std::vector<JoinDone<void>> on_screen;
 
   void requestAccess(const api::PeerInfo& me, JoinDone<bool> done) override {
     const std::string badge = me.staff_badge.empty() ? "" : " badge " + me.staff_badge;
@@ -36,6 +40,16 @@ class FakeJoiningHandle final : public JoiningHandle {
   void stop(JoinDone<void> done) override {
     calls << "stop";
     stopping = std::move(done);
+  }
+
+  [[nodiscard]] api::RemoteDisplays displays() const override { return remote_displays; }
+  void setOnScreen(bool on, JoinDone<void> done) override {
+    calls << (on ? "on screen" : "off screen");
+    on_screen.push_back(std::move(done));
+  }
+  void showDisplay(std::uint32_t display_id, JoinDone<void> done) override {
+    calls << QString("show display %1").arg(display_id);
+    done({});
   }
 
   void noteActivity() override { calls << "activity"; }

@@ -42,6 +42,13 @@ class JoiningHandle {
   // Ends the join; a request still waiting is withdrawn at the sharer.
   virtual void stop(JoinDone<void> done) = 0;
 
+  // The sharer's displays and the one shown, as last reported.
+  [[nodiscard]] virtual api::RemoteDisplays displays() const = 0;
+  // Whether this session's picture is on screen; the sharer pauses the video of one that is not.
+  virtual void setOnScreen(bool on, JoinDone<void> done) = 0;
+  // Asks the sharer to show another of its displays.
+  virtual void showDisplay(std::uint32_t display_id, JoinDone<void> done) = 0;
+
   // Tells the core the user is here, so that a session in use is never ended as idle.
   virtual void noteActivity() = 0;
   // Input for the sharer; each is queued in the core and returns at once. Positions are fractions 0..1.
