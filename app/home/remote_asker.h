@@ -1,0 +1,108 @@
+#pragma once
+// The viewer's side before anything is on screen: the home page's join field, or a join link from outside, turned
+// into a running join and its request. A link that arrives is never joined by itself: joining sends this side's
+// name, device and photo to whoever made the link, so the home page shows where it leads and joins only after the
+// user's yes. One ask runs at a time.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+#include "api_types.h"
+#include "viewer/joining_handle.h"
+#include "viewer/remote_request.h"
+
+namespace varno::app {
+
+class IncomingLinks;
+
+// What the asker needs of the core: starting a join and the name remembered for asking to join.
+class JoinStarter {
+ public:
+  virtual ~JoinStarter() = default;
+  // Starts a join of a code or a link; the core tells them apart.
+  virtual void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> done) = 0;
+  // The name last used to ask to join, else the computer's name.
+  [[nodiscard]] virtual QString suggestedName() const = 0;
+  virtual void rememberName(const QString& name) = 0;
+};
+
+// Who this side is to a sharer. Without an account it is the typed name on this device; an account with a display
+// name speaks for itself, and a staff account adds its badge for the join.
+class AskerIdentity {
+ public:
+  virtual ~AskerIdentity() = default;
+  [[nodiscard]] virtual bool fromAccount() const = 0;
+  // The name as the other side sees it when it comes from the account.
+  [[nodiscard]] virtual QString seenAs() const = 0;
+  // The staff badge of the account for the join, none for accounts that are not staff.
+  virtual void staffBadge(const QString& join_id, std::move_only_function<void(std::optional<QString>)> done) = 0;
+  // This side's description with the badge (empty for none) or, when not from the account, the typed name.
+  [[nodiscard]] virtual api::PeerInfo details(const QString& staff_badge, const QString& typed_name) const = 0;
+};
+
+class RemoteAsker : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the home page")
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(QString name READ name NOTIFY changed)
+  Q_PROPERTY(bool namedByAccount READ namedByAccount NOTIFY changed)
+  Q_PROPERTY(bool needsName READ needsName NOTIFY changed)
+  Q_PROPERTY(QString offeredLink READ offeredLink NOTIFY changed)
+  // The request of the last ask that started a join; its page shows while it is Ready or Waiting.
+  Q_PROPERTY(RemoteRequest* request READ request NOTIFY changed)
+
+ public:
+  // What the request hands on when it is let in; the starter, the identity and the links outlive the asker.
+  RemoteAsker(JoinStarter& starter, AskerIdentity& identity, IncomingLinks* links,
+              std::function<void(RemoteRequest::Entry)> enter, QObject* parent = nullptr);
+
+  // Asks to join the code or link as typed. Nothing happens while an ask runs or for a blank text; without a
+  // name the ask waits for `giveName`.
+  Q_INVOKABLE void askTarget(const QString& text);
+  // The name the sharer will see, typed by the user: a waiting ask goes on with it, else it is the new name.
+  Q_INVOKABLE void giveName(const QString& name);
+  // The name dialog closed without a name: a waiting ask is dropped.
+  Q_INVOKABLE void dismissName();
+  // The user's answer to a link that arrived from outside.
+  Q_INVOKABLE void acceptLink();
+  Q_INVOKABLE void declineLink();
+
+  [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] QString name() const;
+  [[nodiscard]] bool namedByAccount() const { return identity_.fromAccount(); }
+  [[nodiscard]] bool needsName() const { return waiting_target_.has_value(); }
+  [[nodiscard]] QString offeredLink() const { return offered_link_.value_or(QString()); }
+  [[nodiscard]] RemoteRequest* request() const { return request_.get(); }
+  // Why the last ask did not reach the sharer: its refusal, or none after a broken call (see `brokenAsk`).
+  [[nodiscard]] std::optional<api::ShareFailure> failure() const { return failure_; }
+  [[nodiscard]] bool brokenAsk() const { return broken_; }
+
+ signals:
+  void changed();
+
+ private:
+  void takeLink();
+  void askWith(const QString& target);
+  void started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, const QString& typed_name, bool from_account);
+  void requestChanged();
+  void setBusy(bool busy);
+
+  JoinStarter& starter_;
+  AskerIdentity& identity_;
+  QPointer<IncomingLinks> links_;
+  std::function<void(RemoteRequest::Entry)> enter_;
+  QString typed_name_;
+  bool busy_ = false;
+  std::optional<QString> waiting_target_;
+  std::optional<QString> offered_link_;
+  std::unique_ptr<RemoteRequest> request_;
+  std::optional<api::ShareFailure> failure_;
+  bool broken_ = false;
+};
+
+}  // namespace varno::app

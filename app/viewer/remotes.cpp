@@ -1,0 +1,211 @@
+#include "viewer/remotes.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+#include "shell/channels.h"
+
+namespace varno::app {
+
+struct Remotes::Tab {
+  std::shared_ptr<JoiningHandle> joining;
+  bool control;
+  std::optional<QString> own_device_id;
+  api::RemoteDisplays displays;
+  bool ending = false;
+};
+
+Remotes::Remotes(WindowChannel* window, AlarmMaker alarms, QObject* parent)
+    : QAbstractListModel(parent), window_(window), poll_(alarms([this] { readDisplays(); })) {}
+
+Remotes::~Remotes() = default;
+
+int Remotes::indexOf(const std::shared_ptr<Tab>& tab) const {
+  const auto found = std::ranges::find(tabs_, tab);
+  return tab && found != tabs_.end() ? static_cast<int>(found - tabs_.begin()) : -1;
+}
+
+int Remotes::shownIndex() const { return indexOf(shown_); }
+
+bool Remotes::ending(int index) const {
+  return index >= 0 && index < count() && tabs_[static_cast<std::size_t>(index)]->ending;
+}
+
+void Remotes::add(RemoteRequest::Entry entry) {
+  auto tab = std::make_shared<Tab>(Tab{std::move(entry.joining), entry.control, std::move(entry.own_device_id), {}});
+  tab->displays = tab->joining->displays();
+  beginInsertRows({}, count(), count());
+  tabs_.push_back(tab);
+  endInsertRows();
+  emit countChanged();
+  // The first tab is on screen already: it is told nothing.
+  if (!on_screen_) on_screen_ = tab;
+  setShown(tab);
+  followPoll();
+}
+
+void Remotes::show(int index) {
+  setShown(index >= 0 && index < count() ? tabs_[static_cast<std::size_t>(index)] : nullptr);
+}
+
+void Remotes::setShown(std::shared_ptr<Tab> tab) {
+  if (tab == shown_) return;
+  const int before = indexOf(shown_);
+  shown_ = std::move(tab);
+  for (const int row : {before, indexOf(shown_)}) {
+    if (row >= 0) emit dataChanged(index(row), index(row), {ShownRole});
+  }
+  followScreen();
+  emit shownChanged();
+}
+
+// Switches run one after another, each on the state at the moment it runs; a change during a switch runs
+// another switch after it.
+void Remotes::followScreen() {
+  if (switching_) {
+    switch_again_ = true;
+    return;
+  }
+  switchOnce();
+}
+
+void Remotes::switchOnce() {
+  auto p = shown_;
+  auto q = std::exchange(on_screen_, nullptr);
+  if (p == q) {
+    on_screen_ = q;
+    return;
+  }
+  switching_ = true;
+  // The calls hold the tabs weakly: a tab closed meanwhile is not kept alive by its own session's answer.
+  auto turn_on = [self = QPointer(this), weak_p = std::weak_ptr(p)] {
+    if (!self) return;
+    const auto p = weak_p.lock();
+    if (!p || self->indexOf(p) < 0) {
+      self->switched();
+      return;
+    }
+    p->joining->setOnScreen(true, [self, weak_p](JoinOutcome<void>) {
+      if (!self) return;
+      self->on_screen_ = weak_p.lock();
+      self->switched();
+    });
+  };
+  if (q && indexOf(q) >= 0)
+    q->joining->setOnScreen(false, [turn_on](JoinOutcome<void>) { turn_on(); });
+  else
+    turn_on();
+}
+
+void Remotes::switched() {
+  switching_ = false;
+  if (std::exchange(switch_again_, false)) switchOnce();
+}
+
+void Remotes::end(int index) {
+  if (index < 0 || index >= count()) return;
+  auto tab = tabs_[static_cast<std::size_t>(index)];
+  if (tab->ending) return;
+  tab->ending = true;
+  tab->joining->stop([self = QPointer(this), weak_tab = std::weak_ptr(tab)](JoinOutcome<void>) {
+    if (!self) return;
+    const int row = self->indexOf(weak_tab.lock());
+    if (row >= 0) self->removeAt(row);
+  });
+}
+
+void Remotes::remove(const JoiningHandle* joining) {
+  const auto found = std::ranges::find_if(tabs_, [&](const auto& tab) { return tab->joining.get() == joining; });
+  if (found != tabs_.end()) removeAt(static_cast<int>(found - tabs_.begin()));
+}
+
+void Remotes::removeAt(int row) {
+  const auto tab = tabs_[static_cast<std::size_t>(row)];
+  beginRemoveRows({}, row, row);
+  tabs_.erase(tabs_.begin() + row);
+  endRemoveRows();
+  // The tabs after it moved up: their keys name their new places.
+  if (row < count()) emit dataChanged(index(row), index(count() - 1), {KeyRole, EndKeyRole, DisplayKeysRole});
+  emit countChanged();
+  if (on_screen_ == tab) on_screen_ = nullptr;
+  if (shown_ == tab) {
+    shown_ = nullptr;
+    emit shownChanged();
+  }
+  if (tabs_.empty() && full_screen_) {
+    full_screen_ = false;
+    if (window_) window_->setFullScreen(false);
+    emit fullScreenChanged();
+  }
+  followPoll();
+}
+
+void Remotes::showDisplay(int index, uint display_id) {
+  if (index < 0 || index >= count()) return;
+  const auto& tab = tabs_[static_cast<std::size_t>(index)];
+  show(index);
+  if (display_id != tab->displays.shown) tab->joining->showDisplay(display_id, [](JoinOutcome<void>) {});
+}
+
+void Remotes::setFullScreen(bool on) {
+  if (window_) window_->setFullScreen(on);
+  if (full_screen_ == on) return;
+  full_screen_ = on;
+  emit fullScreenChanged();
+}
+
+void Remotes::readDisplays() {
+  for (std::size_t row = 0; row < tabs_.size(); ++row) {
+    api::RemoteDisplays displays = tabs_[row]->joining->displays();
+    if (displays == tabs_[row]->displays) continue;
+    tabs_[row]->displays = std::move(displays);
+    const int r = static_cast<int>(row);
+    emit dataChanged(index(r), index(r), {DisplayIdsRole, DisplayKeysRole, ShownDisplayRole, GroupRole});
+  }
+}
+
+void Remotes::followPoll() {
+  if (tabs_.empty())
+    poll_->stop();
+  else if (!poll_->active())
+    poll_->start(display_poll);
+}
+
+int Remotes::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant Remotes::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= count()) return {};
+  const int row = index.row();
+  const Tab& tab = *tabs_[static_cast<std::size_t>(row)];
+  const QString key = QStringLiteral("remote-tab-%1").arg(row);
+  switch (role) {
+    case NameRole: return QString::fromStdString(tab.joining->sharer().typed_name);
+    case ControlRole: return tab.control;
+    case ShownRole: return tabs_[static_cast<std::size_t>(row)] == shown_;
+    case KeyRole: return key;
+    case EndKeyRole: return QStringLiteral("remote-tab-end-%1").arg(row);
+    case DisplayIdsRole: {
+      QVariantList ids;
+      for (const api::RemoteDisplay& display : tab.displays.displays) ids << display.id;
+      return ids;
+    }
+    case DisplayKeysRole: {
+      QStringList keys;
+      for (const api::RemoteDisplay& display : tab.displays.displays) keys << key + "-display-" + QString::number(display.id);
+      return keys;
+    }
+    case ShownDisplayRole: return tab.displays.shown;
+    case GroupRole: return tab.displays.displays.size() >= 2;
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> Remotes::roleNames() const {
+  return {{NameRole, "name"},         {ControlRole, "control"},         {ShownRole, "shown"},
+          {KeyRole, "key"},           {EndKeyRole, "endKey"},           {DisplayIdsRole, "displayIds"},
+          {DisplayKeysRole, "displayKeys"}, {ShownDisplayRole, "shownDisplay"}, {GroupRole, "group"}};
+}
+
+}  // namespace varno::app

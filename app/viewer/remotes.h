@@ -1,0 +1,103 @@
+#pragma once
+// The remote sessions this computer has open as a viewer, as tabs in opening order, and which one is in front
+// (none: the home page). Only the tab in front has its picture on screen: when another comes to the front, the
+// one that was there is told first that it is off screen (its sharer pauses the video), then the new one that it
+// is on. While any tab is open the sharers' displays are read every 400 ms, so that a second display shows up as
+// a group of display tabs.
+#include <QAbstractListModel>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "api_types.h"
+#include "viewer/joining_handle.h"
+#include "viewer/remote_request.h"
+#include "viewer/viewer_alarm.h"
+
+namespace varno::app {
+
+class WindowChannel;
+
+inline constexpr std::chrono::milliseconds display_poll{400};
+
+class Remotes : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made at start-up")
+  Q_PROPERTY(int shownIndex READ shownIndex NOTIFY shownChanged)
+  Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+ public:
+  enum Role {
+    NameRole = Qt::UserRole + 1,
+    ControlRole,
+    ShownRole,
+    KeyRole,
+    EndKeyRole,
+    DisplayIdsRole,
+    DisplayKeysRole,
+    ShownDisplayRole,
+    GroupRole,
+  };
+  Q_ENUM(Role)
+
+  // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll.
+  Remotes(WindowChannel* window, AlarmMaker alarms, QObject* parent = nullptr);
+  ~Remotes() override;
+
+  // Opens a tab for a join the sharer let in, and brings it to the front.
+  void add(RemoteRequest::Entry entry);
+  // Brings the tab at `index` to the front; -1 brings the home page.
+  Q_INVOKABLE void show(int index);
+  // Ends the tab's session and then closes the tab, without asking.
+  Q_INVOKABLE void end(int index);
+  // Brings the tab to the front and asks its sharer for the display, unless it shows that one already.
+  Q_INVOKABLE void showDisplay(int index, uint display_id);
+  Q_INVOKABLE void setFullScreen(bool on);
+  // Closes the tab of a session that has ended, without stopping anything.
+  void remove(const JoiningHandle* joining);
+  // Reads every session's displays and tells of those that changed.
+  void readDisplays();
+
+  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+  [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+  [[nodiscard]] int shownIndex() const;
+  [[nodiscard]] bool fullScreen() const { return full_screen_; }
+  [[nodiscard]] int count() const { return static_cast<int>(tabs_.size()); }
+  // The tab's session is being ended by the user: its screen shows no failure text for it.
+  [[nodiscard]] bool ending(int index) const;
+
+ signals:
+  void shownChanged();
+  void fullScreenChanged();
+  void countChanged();
+
+ private:
+  struct Tab;
+
+  [[nodiscard]] int indexOf(const std::shared_ptr<Tab>& tab) const;
+  void setShown(std::shared_ptr<Tab> tab);
+  void removeAt(int row);
+  void followScreen();
+  void switchOnce();
+  void switched();
+  void followPoll();
+
+  WindowChannel* window_;
+  std::vector<std::shared_ptr<Tab>> tabs_;
+  std::shared_ptr<Tab> shown_;
+  std::shared_ptr<Tab> on_screen_;
+  bool switching_ = false;
+  bool switch_again_ = false;
+  bool full_screen_ = false;
+  std::unique_ptr<ViewerAlarm> poll_;
+};
+
+}  // namespace varno::app
