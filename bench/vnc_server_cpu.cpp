@@ -1,10 +1,8 @@
 #include "vnc_server_cpu.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,22 +14,12 @@
 #include <fstream>
 #include <thread>
 
+#include "free_port.h"
+
 namespace varno::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Nanoseconds that all threads of a process ran.
 std::uint64_t process_run_ns(pid_t pid) {
@@ -64,7 +52,7 @@ rfbClient* connect_viewer(std::uint16_t port) {
 std::optional<double> x11vnc_core_percent(const std::string& display, std::chrono::seconds settle,
                                           std::chrono::seconds window) {
   rfbClientLog = rfbClientErr = quiet;
-  const std::string port = std::to_string(free_port());
+  const std::string port = std::to_string(test::free_port());
   const char* argv[] = {"x11vnc", "-display", display.c_str(), "-rfbport", port.c_str(), "-localhost", "-nopw",
                         "-shared", "-forever", "-norc", "-quiet", nullptr};
   posix_spawn_file_actions_t files;

@@ -1,10 +1,8 @@
 // The VNC client against real servers of the distribution, on 127.0.0.1: x11vnc serving an Xvfb display, and
 // Xvnc, an X server with its own VNC server. What the client shows is compared with what the X server holds.
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 
 #include "api/vnc/start_vnc.h"
 #include "command_output.h"
+#include "free_port.h"
 #include "memory_clipboard.h"
 #include "x11_test_client.h"
 #include "x11_test_drawing.h"
@@ -42,19 +41,6 @@ bool eventually(Predicate p, std::chrono::milliseconds wait = 60s) {
     std::this_thread::sleep_for(20ms);
   }
   return true;
-}
-
-// A port that was free a moment ago.
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 // A server program, killed with its process group when the test ends. With a line wanted, its standard output
@@ -196,7 +182,7 @@ class RealServerTest : public ::testing::Test {
   }
 
   void start_x11vnc(const Xvfb& x, std::vector<std::string> extra = {}) {
-    port_ = free_port();
+    port_ = test::free_port();
     const std::string file = (std::filesystem::temp_directory_path() / ("varno-vnc-" + std::to_string(port_))).string();
     passwd_file_ = file;
     ASSERT_EQ(x.run({"x11vnc", "-storepasswd", "right-pw", file}), 0);
@@ -308,7 +294,7 @@ TEST_F(RealServerTest, Xvnc) {
   const std::string file = (std::filesystem::temp_directory_path() / ("varno-xvnc-" + std::to_string(::getpid()))).string();
   passwd_file_ = file;
   ASSERT_EQ(test::run_command("x11vnc -storepasswd right-pw " + file + " 2>/dev/null").exit_status, 0);
-  port_ = free_port();
+  port_ = test::free_port();
   // Xvnc writes its display number to descriptor 3 once it takes clients.
   server_ = std::make_unique<Process>(
       std::vector<std::string>{"Xvnc", "-displayfd", "3", "-rfbport", std::to_string(port_), "-localhost",

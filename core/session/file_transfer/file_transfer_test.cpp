@@ -402,9 +402,21 @@ TEST(FileTransfer, AFloodOfEmptyChunksHoldsNoMemoryAndProgressGoesOn) {
     ASSERT_TRUE(progress && progress->kind == Kind::progress);
     EXPECT_EQ(progress->done, 0u);
   }
-  // A million empty chunks later the heap holds what it held, give or take what the links hold in passing.
+  // A busy machine's receiver can still be behind by most of a round, held in the link. Its first byte, sent
+  // after the flood, shows in a progress report only once everything before it was taken in.
+  sender.send({"d"});
+  bool caught_up = false;
+  for (int look = 0; look < 1000 && !caught_up; ++look) {
+    pair.clock->run_for(std::chrono::milliseconds(250));
+    sender.send({std::string()});
+    auto progress = pair.next_event(pair.sharer);
+    ASSERT_TRUE(progress && progress->kind == Kind::progress);
+    caught_up = progress->done == 1;
+  }
+  ASSERT_TRUE(caught_up);
+  // A million empty chunks later the heap holds what it held.
   EXPECT_LT(heap_in_use(), before + 8 * 1024 * 1024);
-  sender.send({"data"});
+  sender.send({"ata"});
   auto received = pair.next_event_of(pair.sharer, Kind::received);
   EXPECT_EQ(test::read_file(in.path / "big.bin"), "data");
 }
