@@ -1,5 +1,5 @@
 // Keyboard capture on X11: an active keyboard grab on the root window while this process's window is active and
-// has the input focus, and the screen saver is off. Under the grab every key event comes to this connection; the
+// has the input focus, the screen saver is off and the login session is not locked. Under the grab every key event comes to this connection; the
 // taken combinations are reported, the rest is sent on to the focused window as it came.
 #include <poll.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+#include "logind_lock.h"
 #include "varno/platform/keyboard_grab.h"
 #include "xcb_owners.h"
 
@@ -87,9 +88,14 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
   void run() {
     while (!stopping_ && !xcb_connection_has_error(c())) {
       while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c())}) handle(*e);
+      session_lock_.process();
       follow_focus();
-      pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      (void)::poll(fds, wake_[0] >= 0 ? 2 : 1, static_cast<int>(focus_check.count()));
+      pollfd fds[3] = {{xcb_get_file_descriptor(c()), POLLIN, 0},
+                       {session_lock_.fd(), session_lock_.events(), 0},
+                       {wake_[0], POLLIN, 0}};
+      const int bus_wait = session_lock_.timeout_ms();
+      const int wait = static_cast<int>(focus_check.count());
+      (void)::poll(fds, 3, bus_wait >= 0 && bus_wait < wait ? bus_wait : wait);
     }
     let_go();
   }
@@ -110,11 +116,12 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
     return state == XCB_SCREENSAVER_STATE_ON || state == XCB_SCREENSAVER_STATE_CYCLE;
   }
 
-  // Grabs while this process's window is active and focused and the screen saver is off; lets go as soon as
-  // any of that ends. A refused grab is reported once and tried again at each focus check while it lasts: the
-  // client that held the keyboard may let go without anything else changing.
+  // Grabs while this process's window is active and focused, the screen saver is off and the session is not
+  // locked (a locker may start on logind's lock with no screen saver); lets go as soon as any of that ends. A
+  // refused grab is reported once and tried again at each focus check while it lasts: the client that held the
+  // keyboard may let go without anything else changing.
   void follow_focus() {
-    if (saver_on_ || !our_window_focused()) {
+    if (saver_on_ || session_lock_.locked() || !our_window_focused()) {
       let_go();
       was_ours_ = false;
       refusal_reported_ = false;
@@ -242,6 +249,7 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
   std::unordered_map<std::uint8_t, std::uint32_t> taken_;  // key code → usage reported down
   std::uint8_t saver_event_ = 0;  // 0: the display has no screen saver extension
   bool saver_on_ = false;
+  LogindLock session_lock_;
   bool was_ours_ = false;
   bool refusal_reported_ = false;
   Clock::time_point next_try_{};

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -171,6 +173,70 @@ class WindowManager {
   pid_t pid_;
 };
 
+// A message bus of the test's own, standing in for the system bus until it goes.
+class MessageBus {
+ public:
+  explicit MessageBus(const Xvfb& x) {
+    std::string out;
+    x.run({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}, {}, &out);
+    std::istringstream lines(out);
+    lines >> address_ >> pid_;
+  }
+  ~MessageBus() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// logind as far as the grab needs it: it names one session for any process and sends that session's signals.
+class FakeLogind {
+ public:
+  static constexpr const char* session = "/org/freedesktop/login1/session/_31";
+
+  explicit FakeLogind(const std::string& address) {
+    ok_ = sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, address.c_str()) >= 0 &&
+          sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+          sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                   vtable, this) >= 0 &&
+          sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0;
+  }
+  ~FakeLogind() { sd_bus_flush_close_unref(bus_); }
+  bool ok() const { return ok_; }
+
+  // Answers the bus until this process has asked for its session.
+  bool wait_for_lookup() {
+    return eventually([&] {
+      while (sd_bus_process(bus_, nullptr) > 0) {}
+      return asked_;
+    });
+  }
+  void send(const char* member) {
+    ASSERT_GE(sd_bus_emit_signal(bus_, session, "org.freedesktop.login1.Session", member, ""), 0);
+    ASSERT_GE(sd_bus_flush(bus_), 0);
+  }
+
+ private:
+  static int session_by_pid(sd_bus_message* call, void* self, sd_bus_error*) {
+    std::uint32_t pid = 0;
+    if (sd_bus_message_read(call, "u", &pid) >= 0 && pid == static_cast<std::uint32_t>(getpid()))
+      static_cast<FakeLogind*>(self)->asked_ = true;
+    return sd_bus_reply_method_return(call, "o", session);
+  }
+  static constexpr sd_bus_vtable vtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("GetSessionByPID", "u", "o", session_by_pid, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_VTABLE_END,
+  };
+
+  sd_bus* bus_ = nullptr;
+  bool ok_ = false;
+  bool asked_ = false;
+};
+
 TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   auto x = Xvfb::start(640, 480);
   ASSERT_TRUE(x) << "Xvfb did not start";
@@ -252,6 +318,41 @@ TEST(SystemKeyGrab, LetsAScreenLockerTakeTheKeyboard) {
     ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
     EXPECT_TRUE(eventually([&] { return locker.grab(); }));
   }
+}
+
+TEST(SystemKeyGrab, LetsGoWhileLogindHasTheSessionLocked) {
+  auto x = Xvfb::start(640, 480);
+  ASSERT_TRUE(x) << "Xvfb did not start";
+  WindowManager wm(x->name());
+  ASSERT_TRUE(eventually([&] {
+    std::string out;
+    return x->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }));
+  MessageBus bus(*x);
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  FakeLogind logind(bus.address());
+  ASSERT_TRUE(logind.ok());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+  AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
+  Seen seen;
+  auto grab = x11_system_key_grab(x->name(), seen.callbacks());
+  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  ASSERT_TRUE(grab) << text(grab.error());
+  ASSERT_TRUE(eventually([&] {
+    return x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}) == 0 && ours.focused();
+  }));
+  ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
+  EXPECT_TRUE(logind.wait_for_lookup());
+
+  ASSERT_NO_FATAL_FAILURE(logind.send("Lock"));
+  ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
+  // Locked, our window still active and focused: the locker gets the keyboard, and keeps it.
+  Locker locker(x->name());
+  EXPECT_TRUE(eventually([&] { return locker.grab(); }));
+  locker.let_go();
+  ASSERT_NO_FATAL_FAILURE(logind.send("Unlock"));
+  EXPECT_TRUE(eventually([&] { return (*grab)->holding(); }));
 }
 
 TEST(SystemKeyGrab, ARefusedGrabIsReportedOnceAndTriedAgainWhileOurWindowStaysActive) {

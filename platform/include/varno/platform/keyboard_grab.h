@@ -2,9 +2,9 @@
 // The system's own key combinations, taken from the desktop while a window of this process is the active one:
 // the Super keys always, Tab while Alt is held, Escape while Alt or Control is held. Alt and Control themselves
 // are never taken. Every other key goes on to the active window unchanged. The keyboard is grabbed only while
-// this process's window is active and has the input focus, and the screen saver is off; it is let go as soon as
-// any of that ends, so that a screen locker can take it. A grab the display refuses is reported once and tried
-// again, a few times a second, for as long as the window stays active.
+// this process's window is active and has the input focus, the screen saver is off and logind has not locked the
+// login session; it is let go as soon as any of that ends, so that a screen locker can take it. A grab the display
+// refuses is reported once and tried again, a few times a second, for as long as the window stays active.
 #include <cstdint>
 #include <expected>
 #include <functional>
