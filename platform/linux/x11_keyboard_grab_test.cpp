@@ -173,6 +173,15 @@ class WindowManager {
   pid_t pid_;
 };
 
+// Whether the window manager has announced itself on the display, so that windows made now are managed.
+bool window_manager_took_over(const Xvfb& x) {
+  return eventually([&] {
+    std::string out;
+    return x.run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  });
+}
+
 // A message bus of the test's own, standing in for the system bus until it goes.
 class MessageBus {
  public:
@@ -241,11 +250,7 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   auto x = Xvfb::start(640, 480);
   ASSERT_TRUE(x) << "Xvfb did not start";
   WindowManager wm(x->name());
-  ASSERT_TRUE(eventually([&] {
-    std::string out;
-    return x->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
-           out.find("window id") != std::string::npos;
-  }));
+  ASSERT_TRUE(window_manager_took_over(*x));
   AppWindow other(x->name(), 1);
   AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
   Seen seen;
@@ -281,11 +286,7 @@ TEST(SystemKeyGrab, LetsAScreenLockerTakeTheKeyboard) {
   auto x = Xvfb::start(640, 480);
   ASSERT_TRUE(x) << "Xvfb did not start";
   WindowManager wm(x->name());
-  ASSERT_TRUE(eventually([&] {
-    std::string out;
-    return x->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
-           out.find("window id") != std::string::npos;
-  }));
+  ASSERT_TRUE(window_manager_took_over(*x));
   AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
   Seen seen;
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
@@ -324,11 +325,7 @@ TEST(SystemKeyGrab, LetsGoWhileLogindHasTheSessionLocked) {
   auto x = Xvfb::start(640, 480);
   ASSERT_TRUE(x) << "Xvfb did not start";
   WindowManager wm(x->name());
-  ASSERT_TRUE(eventually([&] {
-    std::string out;
-    return x->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, &out) == 0 &&
-           out.find("window id") != std::string::npos;
-  }));
+  ASSERT_TRUE(window_manager_took_over(*x));
   MessageBus bus(*x);
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
   FakeLogind logind(bus.address());
