@@ -21,7 +21,10 @@ AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textur
       appearance_(store_),
       texts_(language_, [] { return QLocale::system().uiLanguages(); }),
       theme_(appearance_, &Theme::palette_is_dark),
-      native_texts_(texts_, channels_.texts) {}
+      native_texts_(texts_, channels_.texts),
+      account_api_(account_endpoint_.address),
+      sign_in_device_(store_),
+      account_(account_api_, sign_in_device_) {}
 
 AppShell::~AppShell() = default;
 
@@ -38,6 +41,12 @@ void AppShell::start(std::filesystem::path core_library) {
 }
 
 void AppShell::core_started() {
+  account_.load([self = QPointer(this)] {
+    if (self) self->account_loaded();
+  });
+}
+
+void AppShell::account_loaded() {
   install_facts_ = std::make_unique<InstallFacts>(
       store_, [this](const QString& id, bool is_new, const QString& source) {
         if (auto sent = setInstallFacts(id.toStdString(), is_new, source.toStdString()); !sent)
@@ -51,7 +60,7 @@ void AppShell::core_started() {
   version_ = QString::fromStdString(*version);
   links_ = std::make_unique<IncomingLinks>(channels_.links, endpoints_.web_site + QStringLiteral("/j/"));
   links_->start();
-  const QString verifying_key = account_endpoint_from_environment().verifyingKey;
+  const QString& verifying_key = account_endpoint_.verifyingKey;
   sharing_bar_ = std::make_unique<SharingBar>(channels_.window);
   quick_share_ = std::make_unique<CoreQuickShareApi>(store_, *sharing_bar_, share_clock_, verifying_key);
   home_ = std::make_unique<HomeModel>(*quick_share_, share_clock_, verifying_key);

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "account/account_endpoint.h"
+#include "account/account_session.h"
+#include "account/http_account_api.h"
+#include "account/system_sign_in_device.h"
 #include "common/services/code_licences.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/install_facts.h"
@@ -45,6 +49,7 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::IncomingLinks* links READ links NOTIFY stageChanged)
   Q_PROPERTY(varno::app::TextureRegistrar* textures READ textures CONSTANT)
   Q_PROPERTY(varno::app::HomeModel* home READ home NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::AccountSession* account READ account CONSTANT)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -63,7 +68,8 @@ class AppShell : public QObject {
   ~AppShell() override;
 
   // The rest of the start-up, in its fixed order: the core library (loaded, checked and started with the
-  // signalling server's address), the install facts, the look echoed to the window, the app's version, the
+  // signalling server's address), the account session's stored sign-in (awaited, so that the first page already
+  // knows whether the user is signed in), the install facts, the look echoed to the window, the app's version, the
   // incoming links, the quick-share facade and the home page's model. Ends ready, or failed with the reason when the core cannot be used. `core_library` empty: the
   // usual place.
   void start(std::filesystem::path core_library = {});
@@ -87,6 +93,9 @@ class AppShell : public QObject {
   [[nodiscard]] IncomingLinks* links() { return links_.get(); }
   [[nodiscard]] TextureRegistrar* textures() { return &textures_; }
   [[nodiscard]] HomeModel* home() { return home_.get(); }
+  // Made with the shell, over the account service the environment names; signed out until the start-up has read
+  // the stored sign-in.
+  [[nodiscard]] AccountSession* account() { return &account_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -96,6 +105,7 @@ class AppShell : public QObject {
 
  private:
   void core_started();
+  void account_loaded();
   void fail(Failure failure, const QString& detail);
   void show_appearance_in_window();
 
@@ -108,6 +118,10 @@ class AppShell : public QObject {
   AppTexts texts_;
   Theme theme_;
   NativeTexts native_texts_;
+  AccountEndpoint account_endpoint_ = account_endpoint_from_environment();
+  HttpAccountApi account_api_;
+  SystemSignInDevice sign_in_device_;
+  AccountSession account_;
   std::unique_ptr<InstallFacts> install_facts_;
   std::unique_ptr<IncomingLinks> links_;
   SystemShareClock share_clock_;
