@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "home/incoming_links.h"
+#include "sharing/share_failure_text.h"
 
 namespace varno::app {
 
@@ -21,6 +22,11 @@ RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, Incoming
 }
 
 QString RemoteAsker::name() const { return identity_.fromAccount() ? identity_.seenAs() : typed_name_; }
+
+QString RemoteAsker::failureText() const {
+  if (failure_) return varno::app::failureText(*failure_);
+  return broken_ ? qtTrId("requestBroken") : QString();
+}
 
 void RemoteAsker::takeLink() {
   if (busy_ || !links_ || !links_->pending()) return;

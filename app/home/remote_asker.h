@@ -53,8 +53,10 @@ class RemoteAsker : public QObject {
   Q_PROPERTY(bool namedByAccount READ namedByAccount NOTIFY changed)
   Q_PROPERTY(bool needsName READ needsName NOTIFY changed)
   Q_PROPERTY(QString offeredLink READ offeredLink NOTIFY changed)
+  // Why the last ask did not reach the sharer, for the notice bar; empty when it did.
+  Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
   // The request of the last ask that started a join; its page shows while it is Ready or Waiting.
-  Q_PROPERTY(RemoteRequest* request READ request NOTIFY changed)
+  Q_PROPERTY(varno::app::RemoteRequest* request READ request NOTIFY changed)
 
  public:
   // What the request hands on when it is let in; the starter, the identity and the links outlive the asker.
@@ -81,6 +83,7 @@ class RemoteAsker : public QObject {
   // Why the last ask did not reach the sharer: its refusal, or none after a broken call (see `brokenAsk`).
   [[nodiscard]] std::optional<api::ShareFailure> failure() const { return failure_; }
   [[nodiscard]] bool brokenAsk() const { return broken_; }
+  [[nodiscard]] QString failureText() const;
 
  signals:
   void changed();

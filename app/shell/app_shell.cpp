@@ -6,6 +6,7 @@
 #include "api_client.h"
 #include "account/account_endpoint.h"
 #include "calllayer/core_lib.h"
+#include "sharing/core_outcome.h"
 #include "shell/qt_post_hook.h"
 
 namespace varno::app {
@@ -64,6 +65,15 @@ void AppShell::account_loaded() {
   sharing_bar_ = std::make_unique<SharingBar>(channels_.window);
   quick_share_ = std::make_unique<CoreQuickShareApi>(store_, *sharing_bar_, share_clock_, verifying_key);
   home_ = std::make_unique<HomeModel>(*quick_share_, share_clock_, verifying_key);
+  viewer_services_ = std::make_unique<ViewerServices>(textures_, channels_.frame, channels_.window,
+                                                      static_cast<int>(valueOr(wheelLinesPerNotch(), 3u)));
+  remotes_ = std::make_unique<Remotes>(channels_.window, qtAlarm, &store_);
+  join_starter_ = std::make_unique<CoreJoinStarter>(*quick_share_);
+  identity_ = std::make_unique<TypedIdentity>(*quick_share_);
+  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
+    noteApprovedSession();
+    remotes_->add(std::move(entry));
+  });
   stage_ = Stage::Ready;
   emit stageChanged();
 }

@@ -20,14 +20,18 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "home/core_join_starter.h"
 #include "home/home_model.h"
+#include "home/remote_asker.h"
 #include "home/incoming_links.h"
 #include "sharing/core_quick_share_api.h"
 #include "sharing/share_clock.h"
 #include "sharing/sharing_bar.h"
 #include "shell/channels.h"
 #include "shell/endpoints.h"
+#include "viewer/remotes.h"
 #include "viewer/texture_registrar.h"
+#include "viewer/viewer_services.h"
 
 namespace varno::app {
 
@@ -50,6 +54,9 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::TextureRegistrar* textures READ textures CONSTANT)
   Q_PROPERTY(varno::app::HomeModel* home READ home NOTIFY stageChanged)
   Q_PROPERTY(varno::app::AccountSession* account READ account CONSTANT)
+  Q_PROPERTY(varno::app::Remotes* remotes READ remotes NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::RemoteAsker* asker READ asker NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::ViewerServices* viewerServices READ viewerServices NOTIFY stageChanged)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -96,6 +103,9 @@ class AppShell : public QObject {
   // Made with the shell, over the account service the environment names; signed out until the start-up has read
   // the stored sign-in.
   [[nodiscard]] AccountSession* account() { return &account_; }
+  [[nodiscard]] Remotes* remotes() { return remotes_.get(); }
+  [[nodiscard]] RemoteAsker* asker() { return asker_.get(); }
+  [[nodiscard]] ViewerServices* viewerServices() { return viewer_services_.get(); }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -128,6 +138,11 @@ class AppShell : public QObject {
   std::unique_ptr<SharingBar> sharing_bar_;
   std::unique_ptr<CoreQuickShareApi> quick_share_;
   std::unique_ptr<HomeModel> home_;
+  std::unique_ptr<ViewerServices> viewer_services_;
+  std::unique_ptr<Remotes> remotes_;
+  std::unique_ptr<CoreJoinStarter> join_starter_;
+  std::unique_ptr<TypedIdentity> identity_;
+  std::unique_ptr<RemoteAsker> asker_;
   LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;

@@ -20,7 +20,7 @@ void ExternalTexture::setRegistrar(TextureRegistrar* registrar) {
   emit registrarChanged();
 }
 
-void ExternalTexture::setTextureId(qint64 id) {
+void ExternalTexture::setTextureId(int id) {
   if (id == texture_id_) return;
   texture_id_ = id;
   fresh_ = true;

@@ -14,15 +14,16 @@ class ExternalTexture : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(varno::app::TextureRegistrar* registrar READ registrar WRITE setRegistrar NOTIFY registrarChanged)
-  Q_PROPERTY(qint64 textureId READ textureId WRITE setTextureId NOTIFY textureIdChanged)
+  // Registered ids count up from 1, far below the range of int, which QML reads as a number.
+  Q_PROPERTY(int textureId READ textureId WRITE setTextureId NOTIFY textureIdChanged)
 
  public:
   explicit ExternalTexture(QQuickItem* parent = nullptr);
 
   [[nodiscard]] TextureRegistrar* registrar() const { return registrar_; }
   void setRegistrar(TextureRegistrar* registrar);
-  [[nodiscard]] qint64 textureId() const { return texture_id_; }
-  void setTextureId(qint64 id);
+  [[nodiscard]] int textureId() const { return static_cast<int>(texture_id_); }
+  void setTextureId(int id);
 
  signals:
   void registrarChanged();

@@ -21,6 +21,11 @@ class FakeJoiningHandle final : public JoiningHandle {
   std::optional<JoinDone<bool>> request;
   std::optional<JoinDone<void>> stopping;
   api::RemoteDisplays remote_displays;
+  api::VideoStats stats;
+  QString update_offered;
+  bool clipboard_open = false;
+  std::optional<api::PictureCopy> picture;
+  std::optional<JoinDone<void>> ending;
   // Answers of setOnScreen, oldest first.
   std::vector<JoinDone<void>> on_screen;
 
@@ -52,6 +57,15 @@ class FakeJoiningHandle final : public JoiningHandle {
     done({});
   }
 
+  void waitUntilEnded(JoinDone<void> done) override { ending = std::move(done); }
+  [[nodiscard]] api::VideoStats videoStats() const override { return stats; }
+  [[nodiscard]] QString updateOffered() const override { return update_offered; }
+  [[nodiscard]] bool clipboardOpen() const override { return clipboard_open; }
+  void setPictureSizeOnScreen(std::uint32_t width, std::uint32_t height) override {
+    calls << QString("picture size %1x%2").arg(width).arg(height);
+  }
+  [[nodiscard]] std::optional<api::PictureCopy> pictureCopy(std::uint32_t) const override { return picture; }
+
   void noteActivity() override { calls << "activity"; }
   void sendMouseMove(double x, double y) override { calls << QString("move %1 %2").arg(x).arg(y); }
   void sendMouseButton(api::PointerButton button, bool down, double x, double y) override {
@@ -68,6 +82,12 @@ class FakeJoiningHandle final : public JoiningHandle {
   void sendKeyboard(std::uint32_t usage, bool down) override {
     calls << QString("key 0x%1 %2").arg(usage, 0, 16).arg(down ? "down" : "up");
   }
+
+  void sendKey(api::SystemKey key) override {
+    calls << "system key " + QString::fromStdString(std::string(api::to_string(key)));
+  }
+  void sendText(const QString& text) override { calls << "text " + text; }
+  void setKeyboardActive(bool on) override { calls << (on ? "keyboard on" : "keyboard off"); }
 
   // The calls so far, forgotten.
   QStringList take() { return std::exchange(calls, {}); }

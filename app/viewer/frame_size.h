@@ -18,6 +18,8 @@ class PictureSizeReporter {
  public:
   explicit PictureSizeReporter(std::function<void(QSize)> report) : report_(std::move(report)) {}
   void laidOut(QSizeF offered, double device_pixel_ratio);
+  // The next layout reports even the size reported last.
+  void forget() { last_.reset(); }
 
  private:
   std::function<void(QSize)> report_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include "api_types.h"
@@ -49,6 +50,19 @@ class JoiningHandle {
   // Asks the sharer to show another of its displays.
   virtual void showDisplay(std::uint32_t display_id, JoinDone<void> done) = 0;
 
+  // Completes when the session ends: normally when the sharer left, else with why it ended.
+  virtual void waitUntilEnded(JoinDone<void> done) = 0;
+  // What the core last counted of the picture and the link; read every 250 ms by the viewing screen.
+  [[nodiscard]] virtual api::VideoStats videoStats() const = 0;
+  // The version the sharer offers to install here, empty for none.
+  [[nodiscard]] virtual QString updateOffered() const = 0;
+  // Whether the sharer shares its clipboard with this viewer.
+  [[nodiscard]] virtual bool clipboardOpen() const = 0;
+  // The size the picture is shown at in physical pixels, so that no larger pictures come; 0 by 0 for unshrunk.
+  virtual void setPictureSizeOnScreen(std::uint32_t width, std::uint32_t height) = 0;
+  // A small copy of the current picture whose longer side is at most `largest_side`; none before the first.
+  [[nodiscard]] virtual std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) const = 0;
+
   // Tells the core the user is here, so that a session in use is never ended as idle.
   virtual void noteActivity() = 0;
   // Input for the sharer; each is queued in the core and returns at once. Positions are fractions 0..1.
@@ -57,6 +71,11 @@ class JoiningHandle {
   virtual void sendTouch(api::TouchKind kind, double x, double y) = 0;
   virtual void sendWheel(int dx, int dy) = 0;
   virtual void sendKeyboard(std::uint32_t usage, bool down) = 0;
+  virtual void sendKey(api::SystemKey key) = 0;
+  virtual void sendText(const QString& text) = 0;
+  // Takes this computer's keyboard while the viewer has the focus, so that system keys reach the sharer too;
+  // switching it off releases the keys held.
+  virtual void setKeyboardActive(bool on) = 0;
 };
 
 }  // namespace varno::app

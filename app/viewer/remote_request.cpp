@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "sharing/share_failure_text.h"
+
 namespace varno::app {
 
 QString lockOutText(std::uint32_t seconds) {
@@ -28,6 +30,10 @@ RemoteRequest::~RemoteRequest() {
 QString RemoteRequest::sharerName() const { return QString::fromStdString(joining_->sharer().typed_name); }
 
 QString RemoteRequest::sharerDevice() const { return QString::fromStdString(joining_->sharer().device_name); }
+
+QString RemoteRequest::closingText() const {
+  return ending_ == Ending::Refused && failure_ ? failureText(*failure_) : ending_text_;
+}
 
 void RemoteRequest::send() {
   if (stage_ != Stage::Ready) return;

@@ -25,6 +25,8 @@ class RemoteRequest : public QObject {
   Q_PROPERTY(Stage stage READ stage NOTIFY changed)
   Q_PROPERTY(Ending ending READ ending NOTIFY changed)
   Q_PROPERTY(QString endingText READ endingText NOTIFY changed)
+  // What the page says as it closes: the lock-out, the refusal's or the broken call's text; empty for none.
+  Q_PROPERTY(QString closingText READ closingText NOTIFY changed)
   Q_PROPERTY(QString sharerName READ sharerName CONSTANT)
   Q_PROPERTY(QString sharerDevice READ sharerDevice CONSTANT)
 
@@ -65,6 +67,7 @@ class RemoteRequest : public QObject {
   [[nodiscard]] Ending ending() const { return ending_; }
   [[nodiscard]] QString endingText() const { return ending_text_; }
   [[nodiscard]] std::optional<api::ShareFailure> failure() const { return failure_; }
+  [[nodiscard]] QString closingText() const;
   [[nodiscard]] QString sharerName() const;
   [[nodiscard]] QString sharerDevice() const;
 

@@ -11,14 +11,24 @@ namespace varno::app {
 
 struct Remotes::Tab {
   std::shared_ptr<JoiningHandle> joining;
-  bool control;
+  bool control = false;
   std::optional<QString> own_device_id;
   api::RemoteDisplays displays;
   bool ending = false;
+  std::unique_ptr<ViewerSession> session;
+
+  // A session's tab may close while the session tells that it ended: it goes once that is over.
+  ~Tab() {
+    if (session) session.release()->deleteLater();
+  }
 };
 
-Remotes::Remotes(WindowChannel* window, AlarmMaker alarms, QObject* parent)
-    : QAbstractListModel(parent), window_(window), poll_(alarms([this] { readDisplays(); })) {}
+Remotes::Remotes(WindowChannel* window, AlarmMaker alarms, QSettings* store, QObject* parent)
+    : QAbstractListModel(parent),
+      window_(window),
+      alarms_(std::move(alarms)),
+      store_(store),
+      poll_(alarms_([this] { readDisplays(); })) {}
 
 Remotes::~Remotes() = default;
 
@@ -34,8 +44,15 @@ bool Remotes::ending(int index) const {
 }
 
 void Remotes::add(RemoteRequest::Entry entry) {
-  auto tab = std::make_shared<Tab>(Tab{std::move(entry.joining), entry.control, std::move(entry.own_device_id), {}});
+  auto tab = std::make_shared<Tab>();
+  tab->joining = std::move(entry.joining);
+  tab->control = entry.control;
+  tab->own_device_id = std::move(entry.own_device_id);
   tab->displays = tab->joining->displays();
+  tab->session = std::make_unique<ViewerSession>(tab->joining, tab->control, store_, alarms_);
+  connect(tab->session.get(), &ViewerSession::ended, this, [this, weak_tab = std::weak_ptr(tab)](const QString& text) {
+    if (auto tab = weak_tab.lock()) sessionEnded(tab, text);
+  });
   beginInsertRows({}, count(), count());
   tabs_.push_back(tab);
   endInsertRows();
@@ -114,6 +131,14 @@ void Remotes::end(int index) {
     const int row = self->indexOf(weak_tab.lock());
     if (row >= 0) self->removeAt(row);
   });
+}
+
+// A tab the user is ending closes when its stop answers, without a text.
+void Remotes::sessionEnded(const std::shared_ptr<Tab>& tab, const QString& text) {
+  const int row = indexOf(tab);
+  if (row < 0 || tab->ending) return;
+  removeAt(row);
+  emit left(text);
 }
 
 void Remotes::remove(const JoiningHandle* joining) {
@@ -198,6 +223,7 @@ QVariant Remotes::data(const QModelIndex& index, int role) const {
     }
     case ShownDisplayRole: return tab.displays.shown;
     case GroupRole: return tab.displays.displays.size() >= 2;
+    case SessionRole: return QVariant::fromValue(tab.session.get());
     default: return {};
   }
 }
@@ -205,7 +231,7 @@ QVariant Remotes::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> Remotes::roleNames() const {
   return {{NameRole, "name"},         {ControlRole, "control"},         {ShownRole, "shown"},
           {KeyRole, "key"},           {EndKeyRole, "endKey"},           {DisplayIdsRole, "displayIds"},
-          {DisplayKeysRole, "displayKeys"}, {ShownDisplayRole, "shownDisplay"}, {GroupRole, "group"}};
+          {DisplayKeysRole, "displayKeys"}, {ShownDisplayRole, "shownDisplay"}, {GroupRole, "group"}, {SessionRole, "session"}};
 }
 
 }  // namespace varno::app

@@ -5,6 +5,7 @@
 // is on. While any tab is open the sharers' displays are read every 400 ms, so that a second display shows up as
 // a group of display tabs.
 #include <QAbstractListModel>
+#include <QSettings>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,6 +18,7 @@
 #include "viewer/joining_handle.h"
 #include "viewer/remote_request.h"
 #include "viewer/viewer_alarm.h"
+#include "viewer/viewer_session.h"
 
 namespace varno::app {
 
@@ -43,11 +45,13 @@ class Remotes : public QAbstractListModel {
     DisplayKeysRole,
     ShownDisplayRole,
     GroupRole,
+    SessionRole,
   };
   Q_ENUM(Role)
 
-  // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll.
-  Remotes(WindowChannel* window, AlarmMaker alarms, QObject* parent = nullptr);
+  // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll and the
+  // sessions' statistics alarms; `store` (may be null) keeps the sessions' picture size choice.
+  Remotes(WindowChannel* window, AlarmMaker alarms, QSettings* store = nullptr, QObject* parent = nullptr);
   ~Remotes() override;
 
   // Opens a tab for a join the sharer let in, and brings it to the front.
@@ -78,6 +82,8 @@ class Remotes : public QAbstractListModel {
   void shownChanged();
   void fullScreenChanged();
   void countChanged();
+  // A session ended by itself and its tab closed; the text says why.
+  void left(const QString& text);
 
  private:
   struct Tab;
@@ -89,8 +95,11 @@ class Remotes : public QAbstractListModel {
   void switchOnce();
   void switched();
   void followPoll();
+  void sessionEnded(const std::shared_ptr<Tab>& tab, const QString& text);
 
   WindowChannel* window_;
+  AlarmMaker alarms_;
+  QSettings* store_;
   std::vector<std::shared_ptr<Tab>> tabs_;
   std::shared_ptr<Tab> shown_;
   std::shared_ptr<Tab> on_screen_;

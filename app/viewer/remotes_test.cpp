@@ -69,8 +69,9 @@ class RemotesTest : public ::testing::Test {
   FakeWindow window;
   FakeAlarm* poll = nullptr;
   Remotes remotes{&window, [this](std::function<void()> fire) {
+                    // The first alarm is the display poll; each session makes its own statistics alarm after it.
                     auto alarm = std::make_unique<FakeAlarm>(std::move(fire));
-                    poll = alarm.get();
+                    if (!poll) poll = alarm.get();
                     return alarm;
                   }};
   QAbstractItemModelTester tester{&remotes, QAbstractItemModelTester::FailureReportingMode::Warning};

@@ -8,6 +8,7 @@ import VarNo
 Rectangle {
     id: page
     required property HomeModel home
+    required property RemoteAsker asker
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
@@ -46,6 +47,29 @@ Rectangle {
         page.shownFlow = page.flow
         page.StackView.view.push(sharePage, { flow: page.flow })
     }
+
+    // Each ask that started a join shows its request until the request closes; the asker's own failures and
+    // the request's closing text come as notices.
+    Connections {
+        target: page.asker
+        function onChanged() {
+            const request = page.asker.request
+            if (request && request !== page.shownRequest && request.stage === RemoteRequest.Ready
+                    && page.StackView.view) {
+                page.shownRequest = request
+                page.StackView.view.push(requestPage, { request: request })
+            }
+            if (page.asker.failureText !== "" && page.asker.failureText !== page.saidFailure)
+                page.say(page.asker.failureText)
+            page.saidFailure = page.asker.failureText
+            if (page.asker.needsName && !askNameDialog.opened)
+                askNameDialog.open()
+            if (page.asker.offeredLink !== "" && !linkDialog.opened)
+                linkDialog.open()
+        }
+    }
+    property RemoteRequest shownRequest: null
+    property string saidFailure: ""
 
     onFlowChanged: {
         if (page.flow)
@@ -140,6 +164,8 @@ Rectangle {
 
                 RemoteCard {
                     Layout.fillWidth: true
+                    asker: page.asker
+                    onEditName: editRemoteName.open()
                     Layout.preferredWidth: page.flow ? 10 : 12
                     Layout.alignment: Qt.AlignTop
                     colors: page.colors
@@ -172,7 +198,50 @@ Rectangle {
             onEnded: if (StackView.view && StackView.status === StackView.Active) StackView.view.pop()
         }
     }
+    Component {
+        id: requestPage
+        RemoteRequestPage {
+            colors: page.colors
+            look: page.look
+            onClosed: text => {
+                if (StackView.view && StackView.status === StackView.Active)
+                    StackView.view.pop()
+                if (text !== "")
+                    page.say(text)
+            }
+        }
+    }
     // qmllint enable unqualified
+
+    NameDialog {
+        id: askNameDialog
+        parent: Overlay.overlay
+        look: page.look
+        title: qsTrId("remoteNameTitle")
+        help: qsTrId("remoteNameHelp")
+        onNamed: name => page.asker.giveName(name)
+        onClosed: page.asker.dismissName()
+    }
+
+    NameDialog {
+        id: editRemoteName
+        parent: Overlay.overlay
+        look: page.look
+        title: qsTrId("remoteNameTitle")
+        help: qsTrId("remoteNameHelp")
+        onAboutToShow: initial = page.asker.name
+        onNamed: name => page.asker.giveName(name)
+    }
+
+    LinkOffer {
+        id: linkDialog
+        parent: Overlay.overlay
+        colors: page.colors
+        look: page.look
+        link: page.asker.offeredLink
+        onJoin: page.asker.acceptLink()
+        onClosed: page.asker.declineLink()
+    }
 
     NameDialog {
         id: startDialog

@@ -6,9 +6,19 @@ import VarNo
 HomeCard {
     id: card
     required property ControlLook look
+    required property RemoteAsker asker
     property bool wide: true
     property bool sharing: false
+    property bool signedOut: false
     property alias target: field.text
+    signal editName()
+
+    readonly property bool canAsk: !sharing && !asker.busy && field.text.trim() !== ""
+
+    function ask() {
+        if (card.canAsk)
+            card.asker.askTarget(field.text)
+    }
 
     objectName: "home-remote-card"
     cardLook: HomeCard.Plain
@@ -29,6 +39,7 @@ HomeCard {
         VarNoLabel {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignBaseline
+            visible: card.signedOut
             look: card.look
             textStyle: Metrics.BodySmall
             text: qsTrId("signInNeeded")
@@ -43,6 +54,16 @@ HomeCard {
         placeholderText: qsTrId("joinHint")
         enabled: !card.sharing
         inputMethodHints: Qt.ImhNoPredictiveText
+        onAccepted: card.ask()
+    }
+    VarNoButton {
+        objectName: "home-remote-ask"
+        Layout.fillWidth: true
+        implicitHeight: 50
+        look: card.look
+        text: qsTrId("requestToConnect")
+        enabled: card.canAsk
+        onClicked: card.ask()
     }
     VarNoLabel {
         Layout.fillWidth: true
@@ -50,5 +71,26 @@ HomeCard {
         look: card.look
         textStyle: Metrics.BodySmall
         text: qsTrId("notWhileSharing")
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        visible: !card.sharing && !card.signedOut && !card.asker.namedByAccount && card.asker.name !== ""
+        spacing: 8
+        VarNoLabel {
+            objectName: "home-remote-name"
+            Layout.fillWidth: true
+            look: card.look
+            textStyle: Metrics.BodySmall
+            text: qsTrId("remoteSeenAs").arg(card.asker.name)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        VarNoButton {
+            objectName: "home-remote-edit-name"
+            look: card.look
+            kind: VarNoButton.Quiet
+            text: qsTrId("shareEditName")
+            onClicked: card.editName()
+        }
     }
 }

@@ -59,14 +59,69 @@ Control {
 
     Component {
         id: homePage
-        StackView {
-            initialItem: HomePage {
-                home: root.shell.home
-                language: root.shell.language
-                appearance: root.shell.appearance
-                texts: root.shell.texts
-                theme: root.shell.theme
-                version: root.shell.version
+        Item {
+            StackView {
+                id: homeStack
+                anchors.fill: parent
+                visible: root.shell.remotes.shownIndex < 0
+                initialItem: HomePage {
+                    home: root.shell.home
+                    asker: root.shell.asker
+                    language: root.shell.language
+                    appearance: root.shell.appearance
+                    texts: root.shell.texts
+                    theme: root.shell.theme
+                    version: root.shell.version
+                }
+            }
+
+            // Each open session on its own screen over the home, the one in front shown.
+            Repeater {
+                model: root.shell.remotes
+                ViewingScreen {
+                    required property int shownDisplay
+                    anchors.fill: parent
+                    visible: shown
+                    displayId: shownDisplay
+                    remotes: root.shell.remotes
+                    services: root.shell.viewerServices
+                    colors: root.colors
+                    look: root.look
+                }
+            }
+
+            // A join link from outside is asked about on the home page.
+            Connections {
+                target: root.shell.asker
+                function onChanged() {
+                    if (root.shell.asker.offeredLink !== "")
+                        root.shell.remotes.show(-1)
+                }
+            }
+
+            // A session that ended by itself: the way home, with why.
+            Connections {
+                target: root.shell.remotes
+                function onLeft(text) {
+                    homeStack.pop(null)
+                    leftNotice.close()
+                    leftNotice.text = text
+                    leftNotice.open()
+                }
+            }
+
+            VarNoSnackBar {
+                id: leftNotice
+                objectName: "viewer-left-notice"
+                parent: Overlay.overlay
+                colors: root.colors
+                onOpened: leftTimer.restart()
+            }
+
+            Timer {
+                id: leftTimer
+                interval: 6000
+                onTriggered: leftNotice.close()
             }
         }
     }

@@ -1,0 +1,114 @@
+#include "viewer/control_surface.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include "viewer/control_rules.h"
+
+namespace varno::app {
+
+ControlSurface::ControlSurface(QQuickItem* parent)
+    : QQuickItem(parent), in_front_(QGuiApplication::applicationState() == Qt::ApplicationActive) {
+  setAcceptedMouseButtons(Qt::AllButtons);
+  setAcceptHoverEvents(true);
+  setAcceptTouchEvents(true);
+  setFlag(ItemIsFocusScope, false);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { setInFront(state == Qt::ApplicationActive); });
+}
+
+ControlSurface::~ControlSurface() {
+  if (session_ && keyboard_on_) session_->setKeyboardActive(false);
+}
+
+void ControlSurface::setSession(ViewerSession* session) {
+  if (session == session_) return;
+  if (session_ && keyboard_on_) session_->setKeyboardActive(false);
+  keyboard_on_ = false;
+  session_ = session;
+  input_.reset();
+  if (session_ && session_->control()) input_.emplace(session_->joining());
+  followKeyboard();
+  emit sessionChanged();
+}
+
+void ControlSurface::setLinesPerNotch(int lines) {
+  if (lines == lines_per_notch_) return;
+  lines_per_notch_ = lines;
+  emit linesPerNotchChanged();
+}
+
+void ControlSurface::setInFront(bool in_front) {
+  if (in_front == in_front_) return;
+  in_front_ = in_front;
+  followKeyboard();
+  emit inFrontChanged();
+}
+
+// The keyboard is taken exactly while the surface has the focus and the program is in front.
+void ControlSurface::followKeyboard() {
+  const bool on = input_ && in_front_ && hasActiveFocus();
+  if (on == keyboard_on_) return;
+  keyboard_on_ = on;
+  session_->setKeyboardActive(on);
+}
+
+void ControlSurface::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemActiveFocusHasChanged) followKeyboard();
+}
+
+void ControlSurface::mouse(QPointF at, Qt::MouseButtons buttons) {
+  if (input_) input_->mouse(at, size(), static_cast<int>(buttons.toInt()));
+}
+
+void ControlSurface::mousePressEvent(QMouseEvent* event) {
+  forceActiveFocus(Qt::MouseFocusReason);
+  mouse(event->position(), event->buttons());
+  event->accept();
+}
+
+void ControlSurface::mouseMoveEvent(QMouseEvent* event) {
+  mouse(event->position(), event->buttons());
+  event->accept();
+}
+
+void ControlSurface::mouseReleaseEvent(QMouseEvent* event) {
+  mouse(event->position(), event->buttons());
+  event->accept();
+}
+
+void ControlSurface::hoverMoveEvent(QHoverEvent* event) {
+  mouse(event->position(), Qt::NoButton);
+  event->accept();
+}
+
+void ControlSurface::touchEvent(QTouchEvent* event) {
+  if (event->isBeginEvent()) forceActiveFocus(Qt::MouseFocusReason);
+  for (const QEventPoint& point : event->points()) {
+    const auto kind = event->type() == QEvent::TouchCancel ? std::optional(api::TouchKind::cancel)
+                                                            : touchKindOf(point.state());
+    if (kind && input_) input_->touch(*kind, point.position(), size());
+  }
+  event->accept();
+}
+
+void ControlSurface::wheelEvent(QWheelEvent* event) {
+  if (input_) {
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    input_->wheel(event->angleDelta(), wheelScale(session_->sharerOs() == "macOS", ratio, lines_per_notch_));
+  }
+  event->accept();
+}
+
+void ControlSurface::keyPressEvent(QKeyEvent* event) {
+  if (input_) input_->key(event->nativeScanCode(), true);
+  event->accept();
+}
+
+void ControlSurface::keyReleaseEvent(QKeyEvent* event) {
+  if (input_) input_->key(event->nativeScanCode(), false);
+  event->accept();
+}
+
+}  // namespace varno::app

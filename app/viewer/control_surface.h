@@ -1,0 +1,62 @@
+#pragma once
+// The input layer over the remote picture of a session with control: mouse, touch, wheel and keys become input
+// for the sharer, and the core takes this computer's keyboard while the surface has the focus and the program is
+// in front. Every key is sent by its physical place and handled here, so no local shortcut sees it.
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "viewer/control_input.h"
+#include "viewer/viewer_session.h"
+
+namespace varno::app {
+
+class ControlSurface : public QQuickItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(varno::app::ViewerSession* session READ session WRITE setSession NOTIFY sessionChanged)
+  Q_PROPERTY(int linesPerNotch READ linesPerNotch WRITE setLinesPerNotch NOTIFY linesPerNotchChanged)
+  // Whether the program is the one in front; follows the application's state unless a test sets it.
+  Q_PROPERTY(bool inFront READ inFront WRITE setInFront NOTIFY inFrontChanged)
+
+ public:
+  explicit ControlSurface(QQuickItem* parent = nullptr);
+  ~ControlSurface() override;
+
+  [[nodiscard]] ViewerSession* session() const { return session_; }
+  void setSession(ViewerSession* session);
+  [[nodiscard]] int linesPerNotch() const { return lines_per_notch_; }
+  void setLinesPerNotch(int lines);
+  [[nodiscard]] bool inFront() const { return in_front_; }
+  void setInFront(bool in_front);
+
+ signals:
+  void sessionChanged();
+  void linesPerNotchChanged();
+  void inFrontChanged();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void hoverMoveEvent(QHoverEvent* event) override;
+  void touchEvent(QTouchEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+ private:
+  void followKeyboard();
+  void mouse(QPointF at, Qt::MouseButtons buttons);
+
+  QPointer<ViewerSession> session_;
+  std::optional<ControlInput> input_;
+  int lines_per_notch_ = 3;
+  bool in_front_;
+  bool keyboard_on_ = false;
+};
+
+}  // namespace varno::app

@@ -1,0 +1,111 @@
+#include "viewer/viewer_session.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+#include "common/settings/settings_keys.h"
+#include "common/settings/stored_setting.h"
+#include "sharing/share_failure_text.h"
+
+namespace varno::app {
+namespace {
+
+int clampedInt(std::uint64_t n) { return static_cast<int>(std::min<std::uint64_t>(n, std::numeric_limits<int>::max())); }
+
+}  // namespace
+
+ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool control, QSettings* store,
+                             const AlarmMaker& alarms, QObject* parent)
+    : QObject(parent),
+      joining_(std::move(joining)),
+      control_(control),
+      store_(store),
+      size_reporter_([this](QSize size) {
+        joining_->setPictureSizeOnScreen(static_cast<std::uint32_t>(size.width()),
+                                         static_cast<std::uint32_t>(size.height()));
+      }) {
+  const api::PeerInfo sharer = joining_->sharer();
+  sharer_name_ = QString::fromStdString(sharer.typed_name);
+  sharer_os_ = QString::fromStdString(sharer.os);
+  if (store_ && read_setting(*store_, keys::viewer_original_size, false).toBool()) {
+    original_size_ = true;
+    joining_->setPictureSizeOnScreen(0, 0);
+  }
+  followEnd();
+  stats_alarm_ = alarms([this] { readStats(); });
+  stats_alarm_->start(stats_period);
+}
+
+ViewerSession::~ViewerSession() {
+  if (control_) joining_->setKeyboardActive(false);
+  joining_->setPictureSizeOnScreen(0, 0);
+}
+
+bool ViewerSession::sharerHasKeyboard() const { return sharer_os_ == "Windows" || sharer_os_ == "macOS"; }
+
+int ViewerSession::frames() const { return clampedInt(stats_.frames_received); }
+
+int ViewerSession::kilobytes() const { return clampedInt(stats_.bytes_received / 1024); }
+
+ViewerSession::Path ViewerSession::path() const {
+  switch (stats_.path) {
+    case api::ConnectionPath::direct: return Path::Direct;
+    case api::ConnectionPath::quicRelay: return Path::QuicRelay;
+    case api::ConnectionPath::wssRelay: return Path::WssRelay;
+    case api::ConnectionPath::unknown: return Path::Unknown;
+  }
+  return Path::Unknown;
+}
+
+void ViewerSession::followEnd() {
+  joining_->waitUntilEnded([self = QPointer(this)](JoinOutcome<void> outcome) {
+    if (!self) return;
+    api::ShareFailure why = api::ShareFailure::peerLeft;
+    if (!outcome) {
+      const auto* failure = std::get_if<api::ShareFailure>(&outcome.error());
+      why = failure ? *failure : api::ShareFailure::unexpected;
+    }
+    emit self->ended(failureText(why));
+  });
+}
+
+void ViewerSession::readStats() {
+  const api::VideoStats stats = joining_->videoStats();
+  const bool rising = stats.admin_unreachable && !stats_.admin_unreachable;
+  QString update = joining_->updateOffered();
+  const bool clipboard = joining_->clipboardOpen();
+  if (stats != stats_ || update != update_offered_ || clipboard != clipboard_open_) {
+    stats_ = stats;
+    update_offered_ = std::move(update);
+    clipboard_open_ = clipboard;
+    emit statsChanged();
+  }
+  if (rising) emit adminNotice(qtTrId(stats.add_on_refuses ? "viewerAddOnRefusesBuild" : "viewerNoAddOn"));
+}
+
+void ViewerSession::setOriginalSize(bool on) {
+  if (on) joining_->setPictureSizeOnScreen(0, 0);
+  if (on != original_size_) {
+    original_size_ = on;
+    emit originalSizeChanged();
+  }
+  if (store_) write_setting(*store_, keys::viewer_original_size, on);
+}
+
+void ViewerSession::pictureLaidOut(QSizeF offered, double device_pixel_ratio) {
+  size_reporter_.laidOut(offered, device_pixel_ratio);
+}
+
+void ViewerSession::stopReportingSize() { size_reporter_.forget(); }
+
+void ViewerSession::cameOnShow() {
+  if (original_size_) joining_->setPictureSizeOnScreen(0, 0);
+}
+
+void ViewerSession::setKeyboardActive(bool on) {
+  if (control_) joining_->setKeyboardActive(on);
+}
+
+}  // namespace varno::app

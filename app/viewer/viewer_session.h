@@ -1,0 +1,107 @@
+#pragma once
+// One open session as its viewing screen sees it: the sharer, the grant, the statistics read every 250 ms, the
+// picture's size choice and the keyboard capture. It follows the session until it ends and then
+// tells why, unless the user ended it.
+#include <QObject>
+#include <QSettings>
+#include <QSizeF>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+#include "api_types.h"
+#include "viewer/frame_size.h"
+#include "viewer/joining_handle.h"
+#include "viewer/viewer_alarm.h"
+
+namespace varno::app {
+
+inline constexpr std::chrono::milliseconds stats_period{250};
+
+class ViewerSession : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the open remotes")
+  Q_PROPERTY(QString sharerName READ sharerName CONSTANT)
+  Q_PROPERTY(QString sharerOs READ sharerOs CONSTANT)
+  Q_PROPERTY(bool control READ control CONSTANT)
+  Q_PROPERTY(bool sharerHasKeyboard READ sharerHasKeyboard CONSTANT)
+  Q_PROPERTY(int frames READ frames NOTIFY statsChanged)
+  Q_PROPERTY(int kilobytes READ kilobytes NOTIFY statsChanged)
+  Q_PROPERTY(int pictureWidth READ pictureWidth NOTIFY statsChanged)
+  Q_PROPERTY(int pictureHeight READ pictureHeight NOTIFY statsChanged)
+  Q_PROPERTY(Path path READ path NOTIFY statsChanged)
+  Q_PROPERTY(bool adminUnreachable READ adminUnreachable NOTIFY statsChanged)
+  Q_PROPERTY(bool addOnRefusesBuild READ addOnRefusesBuild NOTIFY statsChanged)
+  Q_PROPERTY(bool screenHidden READ screenHidden NOTIFY statsChanged)
+  Q_PROPERTY(QString updateOffered READ updateOffered NOTIFY statsChanged)
+  Q_PROPERTY(bool clipboardOpen READ clipboardOpen NOTIFY statsChanged)
+  Q_PROPERTY(bool originalSize READ originalSize NOTIFY originalSizeChanged)
+
+ public:
+  enum class Path { Direct, QuicRelay, WssRelay, Unknown };
+  Q_ENUM(Path)
+
+  // `store` (may be null) keeps the picture size choice; `alarms` makes the statistics alarm.
+  ViewerSession(std::shared_ptr<JoiningHandle> joining, bool control, QSettings* store, const AlarmMaker& alarms,
+                QObject* parent = nullptr);
+  ~ViewerSession() override;
+
+  [[nodiscard]] JoiningHandle& joining() const { return *joining_; }
+  [[nodiscard]] QString sharerName() const { return sharer_name_; }
+  [[nodiscard]] QString sharerOs() const { return sharer_os_; }
+  [[nodiscard]] bool control() const { return control_; }
+  // Only a sharer on Windows or macOS takes the keyboard language key.
+  [[nodiscard]] bool sharerHasKeyboard() const;
+  [[nodiscard]] int frames() const;
+  [[nodiscard]] int kilobytes() const;
+  [[nodiscard]] int pictureWidth() const { return static_cast<int>(stats_.picture_width); }
+  [[nodiscard]] int pictureHeight() const { return static_cast<int>(stats_.picture_height); }
+  [[nodiscard]] Path path() const;
+  [[nodiscard]] bool adminUnreachable() const { return stats_.admin_unreachable; }
+  [[nodiscard]] bool addOnRefusesBuild() const { return stats_.add_on_refuses; }
+  [[nodiscard]] bool screenHidden() const { return stats_.screen_hidden; }
+  [[nodiscard]] QString updateOffered() const { return update_offered_; }
+  [[nodiscard]] bool clipboardOpen() const { return clipboard_open_; }
+  [[nodiscard]] bool originalSize() const { return original_size_; }
+
+  // Reads the statistics once; the alarm does it every 250 ms.
+  void readStats();
+  // The picture at its own pixels (the sharer is told to send it unshrunk) or fitted to the screen.
+  Q_INVOKABLE void setOriginalSize(bool on);
+  // The picture view was laid out at `offered` logical pixels: the sharer hears of each new physical size.
+  Q_INVOKABLE void pictureLaidOut(QSizeF offered, double device_pixel_ratio);
+  // The picture's size is no longer reported (hidden, or at its own pixels): the sharer sends it unshrunk, and
+  // the next report is sent even when the size is the same as before.
+  Q_INVOKABLE void stopReportingSize();
+  Q_INVOKABLE void setKeyboardActive(bool on);
+  // The screen came to the front: a picture at its own pixels is asked for unshrunk again.
+  Q_INVOKABLE void cameOnShow();
+
+ signals:
+  void statsChanged();
+  void originalSizeChanged();
+  // Administrator windows on the other side just became out of reach: the text tells why.
+  void adminNotice(const QString& text);
+  // The session ended by itself: the sharer left, or why it failed.
+  void ended(const QString& text);
+
+ private:
+  void followEnd();
+
+  std::shared_ptr<JoiningHandle> joining_;
+  bool control_;
+  QSettings* store_;
+  QString sharer_name_;
+  QString sharer_os_;
+  api::VideoStats stats_;
+  QString update_offered_;
+  bool clipboard_open_ = false;
+  bool original_size_ = false;
+  PictureSizeReporter size_reporter_;
+  std::unique_ptr<ViewerAlarm> stats_alarm_;
+};
+
+}  // namespace varno::app
