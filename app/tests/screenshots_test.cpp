@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "asker_fakes.h"
 #include "desktop_session.h"
 #include "home/home_model.h"
 #include "qt_test_app.h"
@@ -44,6 +45,7 @@ import VarNo
 ApplicationWindow {
     id: window
     required property HomeModel home
+    required property RemoteAsker asker
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
@@ -59,6 +61,7 @@ ApplicationWindow {
         anchors.fill: parent
         initialItem: HomePage {
             home: window.home
+            asker: window.asker
             language: window.language
             appearance: window.appearance
             texts: window.texts
@@ -89,6 +92,7 @@ class Screenshots : public ::testing::Test {
     component.setData(root_qml, QUrl(QStringLiteral("qrc:/screenshots_root.qml")));
     window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{"home", QVariant::fromValue(&home_)},
+         {"asker", QVariant::fromValue(&asker_)},
          {"language", QVariant::fromValue(&language_)},
          {"appearance", QVariant::fromValue(&appearance_)},
          {"texts", QVariant::fromValue(&texts_)},
@@ -151,6 +155,9 @@ class Screenshots : public ::testing::Test {
   test::FakeQuickShareApi api_;
   test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
+  test::SilentJoinStarter starter_;
+  test::TypedNameIdentity identity_;
+  RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;
 };
