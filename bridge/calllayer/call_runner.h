@@ -20,8 +20,8 @@ using Port = std::int64_t;
 // The sync runner: the entry's reply, or the fault reply when the entry faulted.
 [[nodiscard]] Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage));
 
-// Decodes a normal or async call on the caller's thread: the entry queues its job or spawns its task; when it
-// faults instead, the fault reply is posted at once and nothing runs.
+// Decodes a normal or async call on the caller's thread: the entry queues its job, or calls the async body and
+// spawns its awaitable as the task; when it faults instead, the fault reply is posted at once and nothing runs.
 void start_call(const char* name, Port port, ArgumentMessage message, void (*entry)(Port, ArgumentMessage));
 
 // The normal runner. The job's captures (the call's handle among them) go before its reply is posted.

@@ -352,7 +352,8 @@ def gen_bodies_h(api):
            "// the weak body of unbound_bodies.cpp answers that the function is not available.",
            "//",
            "// A body runs in its function's mode: sync on the caller's thread, normal on the worker pool, async",
-           "// as a task on the asynchronous runtime. A fault (any exception) becomes the call's fault reply.",
+           "// as a task on the asynchronous runtime (an async body is called on the caller's thread, and its",
+           "// awaitable is the task). A fault (any exception) becomes the call's fault reply.",
            "// Handle methods get their object; the call holds it until the body has finished. A handle result",
            "// is a new object for the handle table; an optional handle result is absent when the pointer is null.",
            "#include <boost/asio/awaitable.hpp>", "", "#include <expected>", "#include <memory>",
@@ -500,27 +501,24 @@ def gen_entry(api, fn):
             f"    return reply_{fn.name}({call});"]
         out += ["  });", "}", ""]
     else:
-        params = []
-        if fn.self_handle:
-            params.append(f"std::shared_ptr<api::{fn.self_handle}> self")
-        if has_args:
-            params.append(f"{args_struct} args")
-        out += [f"boost::asio::awaitable<Bytes> run_{fn.name}({', '.join(params)}) {{"]
+        # The body is called on the caller's thread and its awaitable runs as the task: a body that is no
+        # coroutine itself can do its first step in the order of the calls.
+        out += [f"boost::asio::awaitable<Bytes> run_{fn.name}(boost::asio::awaitable<{result_t}> work) {{"]
         if is_void:
-            out += [f"  co_await {call};", f"  co_return reply_{fn.name}();"]
+            out += ["  co_await std::move(work);", f"  co_return reply_{fn.name}();"]
         else:
-            out += [f"  co_return reply_{fn.name}(co_await {call});"]
+            out += ["  auto result = co_await std::move(work);", f"  co_return reply_{fn.name}(std::move(result));"]
         out += ["}", "",
                 f"void start_{fn.name}(Port port, ArgumentMessage message) {{", "  Reader in(message.view());",
                 decode, "  in.finish();", "  message.free();"]
         if fn.self_handle:
-            out += [f"  auto object = args.self.shared<api::{fn.self_handle}>();",
+            out += [f"  auto self = args.self.shared<api::{fn.self_handle}>();",
                     "  auto held = std::move(args.self);",
-                    f'  spawn_call(port, "{fn.name}", std::move(held), '
-                    f"run_{fn.name}(std::move(object), std::move(args)));"]
+                    f"  auto work = {call};",
+                    f'  spawn_call(port, "{fn.name}", std::move(held), run_{fn.name}(std::move(work)));']
         else:
-            run_args = "std::move(args)" if has_args else ""
-            out += [f'  spawn_call(port, "{fn.name}", CallHandle{{}}, run_{fn.name}({run_args}));']
+            out += [f"  auto work = {call};",
+                    f'  spawn_call(port, "{fn.name}", CallHandle{{}}, run_{fn.name}(std::move(work)));']
         out += ["}", ""]
     return out
 

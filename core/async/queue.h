@@ -6,15 +6,20 @@
 // nothing and loses nothing: an item is only ever moved out by the call that returns it. Each item wakes one waiting taker, the longest waiting first; the order is not
 // strict: a pop that comes meanwhile takes the item at once, and the woken taker waits again at the back. A task
 // that waits with ready() instead of pop() must be the queue's only taker.
+//
+// Takers whose tasks may start in another order than they asked take a Turn where the order is known, and
+// pop_in_turn serves turns strictly in the order they were taken. Such takers must be the queue's only ones.
 #include <boost/asio/awaitable.hpp>
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +31,24 @@ template <class T>
 class Queue {
  public:
   static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
+
+  // A place in the line of takers. One dropped unserved (its wait cancelled, or never begun) gives way to the
+  // next; a turn must not outlive its queue.
+  class Turn {
+   public:
+    Turn(Turn&& other) noexcept : queue_(std::exchange(other.queue_, nullptr)), number_(other.number_) {}
+    Turn& operator=(Turn&&) = delete;
+    ~Turn() {
+      if (queue_) queue_->leave_turn(number_);
+    }
+
+   private:
+    friend class Queue;
+    Turn(Queue* queue, std::uint64_t number) : queue_(queue), number_(number) {}
+
+    Queue* queue_;
+    std::uint64_t number_;
+  };
 
   explicit Queue(std::size_t capacity = unbounded) : capacity_(capacity) {}
   // `watcher` is notified (notify_one) with every item and at the close as well: one task can then wait for
@@ -42,6 +65,7 @@ class Queue {
       items_.push_back(std::move(item));
     }
     items_ready_.notify_one();
+    turns_.notify_all();
     if (watcher_) watcher_->notify_one();
     return true;
   }
@@ -54,6 +78,7 @@ class Queue {
       items_.push_back(std::move(item));
     }
     items_ready_.notify_one();
+    turns_.notify_all();
     if (watcher_) watcher_->notify_one();
     return true;
   }
@@ -87,6 +112,33 @@ class Queue {
         if (closed_) co_return std::nullopt;
       }
       auto came = ready();
+      co_await std::move(came);
+    }
+  }
+
+  [[nodiscard]] Turn take_turn() {
+    std::lock_guard lock(mutex_);
+    return Turn(this, turns_taken_++);
+  }
+
+  // What pop gives, once every turn taken before this one was served or dropped.
+  [[nodiscard]] boost::asio::awaitable<std::optional<T>> pop_in_turn(Turn turn) {
+    const std::uint64_t mine = turn.number_;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (turn_served_ == mine && (closed_ || !items_.empty())) {
+          std::optional<T> item;
+          if (!items_.empty()) item = take_front_locked();
+          turn.queue_ = nullptr;
+          next_turn_locked();
+          co_return item;
+        }
+      }
+      auto came = turns_.wait_until([this, mine] {
+        std::lock_guard lock(mutex_);
+        return turn_served_ == mine && (closed_ || !items_.empty());
+      });
       co_await std::move(came);
     }
   }
@@ -125,6 +177,7 @@ class Queue {
     }
     items_ready_.notify_all();
     room_.notify_all();
+    turns_.notify_all();
     if (watcher_) watcher_->notify_one();
   }
 
@@ -150,12 +203,31 @@ class Queue {
     return item;
   }
 
+  void leave_turn(std::uint64_t number) {
+    std::lock_guard lock(mutex_);
+    if (number == turn_served_) {
+      next_turn_locked();
+    } else {
+      turns_left_.insert(number);
+    }
+  }
+  // The turn being served is done: the next one that was not dropped comes.
+  void next_turn_locked() {
+    ++turn_served_;
+    while (turns_left_.erase(turn_served_) > 0) ++turn_served_;
+    turns_.notify_all();
+  }
+
   std::mutex mutex_;
   std::deque<T> items_;
   bool closed_ = false;
   const std::size_t capacity_;
   Wake items_ready_;
   Wake room_;
+  std::uint64_t turns_taken_ = 0;
+  std::uint64_t turn_served_ = 0;
+  std::set<std::uint64_t> turns_left_;  // dropped before their turn came
+  Wake turns_;
   const std::shared_ptr<Wake> watcher_;
 };
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,6 +104,48 @@ TEST(Queue, ACancelledPopTakesNothing) {
     EXPECT_EQ(e.code(), net::error::operation_aborted);
   }
   EXPECT_EQ(taken ? 1u : 0u, 1u - queue.size());
+}
+
+TEST(Queue, TurnsAreServedInTheOrderTakenAndADroppedTurnGivesWay) {
+  struct Case {
+    const char* name;
+    bool cancel_instead;  // else the dropped turn's wait never begins
+  };
+  for (const auto c : {Case{"never begun", false}, Case{"cancelled", true}}) {
+    SCOPED_TRACE(c.name);
+    net::io_context io;
+    Queue<int> queue;
+    auto first = queue.pop_in_turn(queue.take_turn());
+    auto dropped = queue.pop_in_turn(queue.take_turn());
+    auto third = queue.pop_in_turn(queue.take_turn());
+    // The later turns start waiting first.
+    auto third_got = net::co_spawn(io, std::move(third), net::use_future);
+    net::cancellation_signal stop;
+    std::future<std::optional<int>> dropped_got;
+    if (c.cancel_instead) {
+      dropped_got = net::co_spawn(io, std::move(dropped), net::bind_cancellation_slot(stop.slot(), net::use_future));
+    } else {
+      auto gone = std::move(dropped);
+    }
+    auto first_got = net::co_spawn(io, std::move(first), net::use_future);
+    settle(io);
+    ASSERT_TRUE(queue.try_push(1));
+    settle(io);
+    ASSERT_EQ(first_got.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(first_got.get(), 1);
+    if (c.cancel_instead) {
+      stop.emit(net::cancellation_type::terminal);
+      settle(io);
+      ASSERT_EQ(dropped_got.wait_for(0s), std::future_status::ready);
+      EXPECT_THROW(dropped_got.get(), boost::system::system_error);
+    }
+    ASSERT_TRUE(queue.try_push(2));
+    queue.close();
+    io.restart();
+    io.run();
+    EXPECT_EQ(third_got.get(), 2);
+    EXPECT_TRUE(queue.ended());
+  }
 }
 
 TEST(Queue, ManyPushersAndTakersOnAPoolHandOverEveryItemOnce) {

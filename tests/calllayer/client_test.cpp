@@ -181,6 +181,7 @@ TEST_F(CallLayerClient, EveryIdIsRoutedOnceInItsMode) {
   EXPECT_EQ(core.thread("open_readiness_settings"), "varno-pool");
   EXPECT_EQ(core.thread("windows_installs_from_afar"), "varno-async");
   EXPECT_EQ(core.thread("ask_note"), test::thread_name());
+  EXPECT_EQ(core.thread("FileHandle_next_update"), test::thread_name()) << "an async body is called by the asker";
   // Every call gave its reference back.
   for (const auto& [type, id] : handles) EXPECT_EQ(core.references(std::string(type).c_str(), id), 1u) << type;
 }

@@ -188,7 +188,9 @@ boost::asio::awaitable<std::expected<void, ShareFailure>> JoinHandle_wait_until_
   co_return std::expected<void, ShareFailure>{};
 }
 
-boost::asio::awaitable<std::optional<FileUpdate>> FileHandle_next_update(std::shared_ptr<FileHandle> self) {
+namespace {
+
+boost::asio::awaitable<std::optional<FileUpdate>> progress_update() {
   co_return FileUpdate{.kind = FileUpdateKind::progress,
                        .offer_id = 7,
                        .incoming = true,
@@ -198,6 +200,14 @@ boost::asio::awaitable<std::optional<FileUpdate>> FileHandle_next_update(std::sh
                        .decline_reason = FileDeclineReason::declined,
                        .stop_reason = FileStopReason::failed,
                        .saved_paths = {}};
+}
+
+}  // namespace
+
+// Records the thread that asked: not a coroutine, so the record is made before the task starts.
+boost::asio::awaitable<std::optional<FileUpdate>> FileHandle_next_update(std::shared_ptr<FileHandle>) {
+  record("FileHandle_next_update");
+  return progress_update();
 }
 
 boost::asio::awaitable<bool> windows_installs_from_afar() {

@@ -23,9 +23,9 @@ bool FileHandle_is_open(FileHandle& self) { return self.is_open(); }
 
 std::uint64_t FileHandle_max_file_size(FileHandle& self) { return self.max_file_size(); }
 
+// Called on the asking thread by the dispatch, so the place in line is taken in the order of the calls.
 boost::asio::awaitable<std::optional<FileUpdate>> FileHandle_next_update(std::shared_ptr<FileHandle> self) {
-  auto next = self->next_update();
-  co_return co_await std::move(next);
+  return self->next_update();
 }
 
 boost::asio::awaitable<std::expected<std::uint32_t, FileOfferFailure>> FileHandle_send(

@@ -14,6 +14,14 @@ namespace {
 
 constexpr std::size_t most_files = 5;
 
+boost::asio::awaitable<std::optional<FileUpdate>> update_in_turn(std::shared_ptr<session::FileEvents> events,
+                                                                 session::FileEvents::Turn turn) {
+  auto next = events->pop_in_turn(std::move(turn));
+  auto event = co_await std::move(next);
+  if (!event) co_return std::nullopt;
+  co_return file_update_from_event(std::move(*event));
+}
+
 }  // namespace
 
 FileHandle::FileHandle(session::FileSession files) : files_(std::move(files)) {}
@@ -66,10 +74,10 @@ void FileHandle::decline(std::uint32_t offer_id, FileDeclineReason reason) const
 }
 
 boost::asio::awaitable<std::optional<FileUpdate>> FileHandle::next_update() const {
-  auto next = files_.events()->pop();
-  auto event = co_await std::move(next);
-  if (!event) co_return std::nullopt;
-  co_return file_update_from_event(std::move(*event));
+  // Not a coroutine itself: the turn is taken now, on the asking thread, so that waits are served in the order
+  // they were asked whatever order their tasks start in.
+  auto turn = files_.events()->take_turn();
+  return update_in_turn(files_.events(), std::move(turn));
 }
 
 boost::asio::awaitable<std::expected<std::uint32_t, FileOfferFailure>> FileHandle::send(

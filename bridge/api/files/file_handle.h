@@ -31,6 +31,7 @@ class FileHandle {
   [[nodiscard]] bool is_open() const noexcept { return files_.is_open(); }
   [[nodiscard]] std::uint64_t max_file_size() const noexcept { return files_.size_limit(); }
   // The next update in the order published; none once the transfer has ended and every update was taken.
+  // Waits are served in the order of the calls, across every handle over the session's transfer.
   [[nodiscard]] boost::asio::awaitable<std::optional<FileUpdate>> next_update() const;
   [[nodiscard]] boost::asio::awaitable<std::expected<std::uint32_t, FileOfferFailure>> send(
       std::vector<PickedFile> picked) const;

@@ -2,7 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <boost/asio/co_spawn.hpp>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <optional>
 
 #include "api/files/file_update.h"
 #include "session/file_transfer/testing/file_test_support.h"
@@ -107,6 +113,35 @@ TEST(FileHandle, AcceptsIntoANewFolderOrDeclinesWithNoSpace) {
   EXPECT_EQ(update->kind, FileUpdateKind::received);
   EXPECT_EQ(update->saved_paths, (std::vector<std::string>{(nested / "doc.txt").string()}));
   EXPECT_EQ(session::test::read_file(nested / "doc.txt"), "text");
+}
+
+TEST(FileHandle, WaitingAsksAreServedInTheOrderAsked) {
+  FilePair pair;
+  TempFolder out;
+  auto handle = FileHandle::over(*pair.viewer.files);
+  // Each ask through the call layer is its own task, and a later ask's task may start waiting first.
+  auto first = handle->next_update();
+  auto second = handle->next_update();
+  std::optional<FileUpdate> first_got;
+  std::optional<FileUpdate> second_got;
+  int answered = 0;
+  const auto keep = [&answered](std::optional<FileUpdate>& into) {
+    return [&answered, &into](std::exception_ptr failure, std::optional<FileUpdate> update) {
+      if (failure) ADD_FAILURE() << "an ask failed";
+      into = std::move(update);
+      ++answered;
+    };
+  };
+  boost::asio::co_spawn(pair.io, std::move(second), keep(second_got));
+  boost::asio::co_spawn(pair.io, std::move(first), keep(first_got));
+  ASSERT_TRUE(pair.run(handle->send({picked(out.put("x", "x"))})).has_value());
+  handle->cancel(1, false);
+  pair.viewer.files->stop();
+  pair.io.restart();
+  while (answered < 2) ASSERT_NE(pair.io.run_one_for(std::chrono::seconds(60)), 0u);
+  ASSERT_TRUE(first_got.has_value());
+  EXPECT_EQ(first_got->kind, FileUpdateKind::stopped);
+  EXPECT_FALSE(second_got.has_value()) << "the later ask gets the end";
 }
 
 TEST(FileHandle, UpdatesAndOffersEndWithTheTransfer) {
