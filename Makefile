@@ -2,11 +2,11 @@
 # Race checks: `make tsan`; fuzzing: `make fuzz`; benchmarks: `make bench`; the program itself: `make run`.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
-SETUP_STAMP := build/.setup-$(shell sha1sum scripts/setup | cut -c1-12)
+SETUP_STAMP := build/.setup-$(shell cat scripts/setup scripts/ngtcp2/* | sha1sum | cut -c1-12)
 
 .PHONY: test tsan fuzz bench run setup clean
 
-$(SETUP_STAMP): scripts/setup
+$(SETUP_STAMP): scripts/setup $(wildcard scripts/ngtcp2/*)
 	bash scripts/setup
 	mkdir -p build && rm -f build/.setup-* && touch $@
 

@@ -425,6 +425,41 @@ TEST(QuicEndpoint, KeepAliveHoldsAnIdleConnection) {
   });
 }
 
+// A burst of datagrams larger than the congestion window, whose last packets or their acknowledgements are
+// lost, must not leave the window full for good: the connection probes, learns of the loss and sends on. Each
+// round is a burst of full datagrams and then small ones carrying the round's number; the next round starts
+// once a small one of this round has arrived.
+TEST(QuicEndpoint, DatagramsKeepFlowingWhenTheEndOfABurstIsLost) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io, QuicSettings{});
+    auto client = make_endpoint(io, QuicSettings{});
+    fixture::UdpDropProxy proxy(server.local_address().port());
+    auto [c, s] =
+        co_await connect_pair(client, server, *parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
+    proxy.drop_every(20);
+
+    int small_received = 0;
+    auto rounds = [&](MediaLink& from, MediaLink& to) -> net::awaitable<void> {
+      for (std::uint8_t round = 1; small_received < 3000; ++round) {
+        const Bytes full(from.max_datagram_size(), 0xff);
+        const Bytes small(1, round);
+        for (std::size_t sent = 0; sent < 250'000; sent += full.size()) (void)co_await from.send_datagram(full);
+        for (int i = 0; i < 300; ++i) (void)co_await from.send_datagram(small);
+        bool round_arrived = false;
+        while (!round_arrived) {
+          auto got = co_await to.receive_datagram();
+          if (!got) throw std::runtime_error(got.error().text);
+          if (got->size() != 1) continue;
+          ++small_received;
+          round_arrived = got->front() == round;
+        }
+      }
+    };
+    auto outcome = co_await (rounds(*c, *s) || sleep(60s));
+    EXPECT_EQ(outcome.index(), 0u) << "stalled after " << small_received << " small datagrams";
+  });
+}
+
 TEST(QuicEndpoint, ConnectToASilentAddressGivesUpAfterTheHandshakeTimeout) {
   run([](net::io_context& io) -> net::awaitable<void> {
     auto client = make_endpoint(io);
