@@ -73,7 +73,7 @@ class FakeVncApi : public VncApi {
                std::move_only_function<void(VncConnected)> done) override {
     attempts.push_back({device, password, user, std::move(done)});
   }
-  api::VncAddressCheck checkAddress(const QString&) override { return api::VncAddressCheck::allowed; }
+  api::VncAddressCheck checkAddress(const QString&) override { return check; }
   bool canRememberPasswords() override { return true; }
   void savedPassword(const QString& key, std::move_only_function<void(std::optional<QString>)> done) override {
     const auto it = saved.find(key);
@@ -89,6 +89,7 @@ class FakeVncApi : public VncApi {
     done();
   }
 
+  api::VncAddressCheck check = api::VncAddressCheck::allowed;
   std::deque<Attempt> attempts;
   std::map<QString, QString> saved;
   std::vector<QString> forgotten;
