@@ -82,6 +82,8 @@ Rectangle {
         showSharePage()
     }
     onWideChanged: showSharePage()
+    // Devices added, starred or used on the VNC pages show on return.
+    StackView.onActivated: if (page.vnc) page.vnc.reload()
 
     // Notices keep coming from a flow that has just ended, such as the failure that ended it.
     Connections {
