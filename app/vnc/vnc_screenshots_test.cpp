@@ -17,6 +17,7 @@
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
+#include "asker_fakes.h"
 #include "common/theme/theme.h"
 #include "desktop_session.h"
 #include "home/home_model.h"
@@ -47,6 +48,7 @@ import VarNo
 ApplicationWindow {
     id: window
     required property HomeModel home
+    required property RemoteAsker asker
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
@@ -64,6 +66,7 @@ ApplicationWindow {
         anchors.fill: parent
         initialItem: HomePage {
             home: window.home
+            asker: window.asker
             language: window.language
             appearance: window.appearance
             texts: window.texts
@@ -104,6 +107,7 @@ class VncScreenshots : public ::testing::Test {
     component.setData(root_qml, QUrl(QStringLiteral("qrc:/vnc_screenshots_root.qml")));
     window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{"home", QVariant::fromValue(&home_)},
+         {"asker", QVariant::fromValue(&asker_)},
          {"language", QVariant::fromValue(&language_)},
          {"appearance", QVariant::fromValue(&appearance_)},
          {"texts", QVariant::fromValue(&texts_)},
@@ -147,6 +151,9 @@ class VncScreenshots : public ::testing::Test {
   test::FakeQuickShareApi api_;
   test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
+  test::SilentJoinStarter starter_;
+  test::TypedNameIdentity identity_;
+  RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
   test::FakeVncApi vnc_api_;
   test::HandAlarms alarms_;
   VncDeviceStore store_{store_file_, vnc_api_};
