@@ -132,6 +132,13 @@ void CoreSharing::offerUpdate(const QString& version, ShareDone<void> done) {
 
 void CoreSharing::endForUpdate(ShareDone<void> done) { handle_.endForUpdate(forward(std::move(done))); }
 
+void CoreSharing::nextUpdateOrder(ShareDone<QString> done) {
+  handle_.nextUpdateOrder(forward<std::string>([done = std::move(done)](ShareOutcome<std::string> order) mutable {
+    if (!order) return done(std::unexpected(order.error()));
+    done(QString::fromStdString(*order));
+  }));
+}
+
 void CoreSharing::set_clipboard_open(bool open) {
   if (open == clipboard_open_) return;
   clipboard_open_ = open;

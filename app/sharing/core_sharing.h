@@ -42,6 +42,7 @@ class CoreSharing final : public SharingHandle, public std::enable_shared_from_t
                    ShareDone<api::UnlockOutcome> done) override;
   void offerUpdate(const QString& version, ShareDone<void> done) override;
   void endForUpdate(ShareDone<void> done) override;
+  void nextUpdateOrder(ShareDone<QString> done) override;
 
  private:
   CoreSharing(ShareHandleImpl handle, SharingBar& bar, QString verifying_key);

@@ -126,6 +126,8 @@ class ShareFlow : public QObject {
   [[nodiscard]] bool adminWindowsReachable() const { return admin_windows_reachable_; }
   [[nodiscard]] bool adminServiceRefuses() const { return admin_service_refuses_; }
   [[nodiscard]] int generation() const { return generation_; }
+  // The running share's handle; null before a share started and after it ended.
+  [[nodiscard]] std::shared_ptr<SharingHandle> sharingHandle() const { return handle_; }
 
  signals:
   void changed();

@@ -61,6 +61,8 @@ class SharingHandle {
                            ShareDone<api::UnlockOutcome> done) = 0;
   virtual void offerUpdate(const QString& version, ShareDone<void> done) = 0;
   virtual void endForUpdate(ShareDone<void> done) = 0;
+  // The version the viewer next orders installed; fails once the session is over.
+  virtual void nextUpdateOrder(ShareDone<QString> done) = 0;
 };
 
 }  // namespace varno::app

@@ -74,6 +74,11 @@ void AppShell::account_loaded() {
     noteApprovedSession();
     remotes_->add(std::move(entry));
   });
+  vnc_ = std::make_unique<VncScreens>(store_, vnc_api_);
+  update_system_ = std::make_unique<CoreUpdateSystem>(endpoints_.web_site + QStringLiteral("/#download"));
+  update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"));
+  updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);
+  updates_->start();
   stage_ = Stage::Ready;
   emit stageChanged();
 }

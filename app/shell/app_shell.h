@@ -32,6 +32,8 @@
 #include "viewer/remotes.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
+#include "update/updates.h"
+#include "vnc/vnc_screens.h"
 
 namespace varno::app {
 
@@ -57,6 +59,8 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::Remotes* remotes READ remotes NOTIFY stageChanged)
   Q_PROPERTY(varno::app::RemoteAsker* asker READ asker NOTIFY stageChanged)
   Q_PROPERTY(varno::app::ViewerServices* viewerServices READ viewerServices NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::VncScreens* vnc READ vnc NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::Updates* updates READ updates NOTIFY stageChanged)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -106,6 +110,8 @@ class AppShell : public QObject {
   [[nodiscard]] Remotes* remotes() { return remotes_.get(); }
   [[nodiscard]] RemoteAsker* asker() { return asker_.get(); }
   [[nodiscard]] ViewerServices* viewerServices() { return viewer_services_.get(); }
+  [[nodiscard]] VncScreens* vnc() { return vnc_.get(); }
+  [[nodiscard]] Updates* updates() { return updates_.get(); }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -143,6 +149,11 @@ class AppShell : public QObject {
   std::unique_ptr<CoreJoinStarter> join_starter_;
   std::unique_ptr<TypedIdentity> identity_;
   std::unique_ptr<RemoteAsker> asker_;
+  CoreVncApi vnc_api_;
+  std::unique_ptr<VncScreens> vnc_;
+  std::unique_ptr<CoreUpdateSystem> update_system_;
+  std::unique_ptr<UpdateWeb> update_web_;
+  std::unique_ptr<Updates> updates_;
   LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;

@@ -120,9 +120,19 @@ class FakeSharing final : public SharingHandle {
   void checkUnlock(const QString&, const QString&, ShareDone<api::UnlockOutcome> done) override {
     done(api::UnlockOutcome::off);
   }
-  void offerUpdate(const QString&, ShareDone<void> done) override { done({}); }
-  void endForUpdate(ShareDone<void> done) override { done({}); }
+  void offerUpdate(const QString& version, ShareDone<void> done) override {
+    offered.push_back(version);
+    done({});
+  }
+  void endForUpdate(ShareDone<void> done) override {
+    ++ended_for_update;
+    done({});
+  }
+  void nextUpdateOrder(ShareDone<QString> done) override { update_order = std::move(done); }
 
+  std::vector<QString> offered;
+  int ended_for_update = 0;
+  ShareDone<QString> update_order;
   std::optional<WallTime> expiry;
   QString link_text = QStringLiteral("https://varno.example/j/123456789012#abcdefghijklmnop");
   std::optional<QString> staff_name;

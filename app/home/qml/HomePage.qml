@@ -14,6 +14,11 @@ Rectangle {
     required property AppTexts texts
     required property Theme theme
     required property string version
+    // The VNC screens and the update checks; a page made without them shows neither.
+    property VncScreens vnc: null
+    property Updates updates: null
+    property TextureRegistrar textures: null
+    property int videoTextureId: 0
 
     readonly property VarNoColors colors: theme.colors
     readonly property ControlLook look: theme.look
@@ -77,6 +82,8 @@ Rectangle {
         showSharePage()
     }
     onWideChanged: showSharePage()
+    // Devices added, starred or used on the VNC pages show on return.
+    StackView.onActivated: if (page.vnc) page.vnc.reload()
 
     // Notices keep coming from a flow that has just ended, such as the failure that ended it.
     Connections {
@@ -106,6 +113,14 @@ Rectangle {
                 localeName: page.texts.localeName
                 onChooseLanguage: languageSheet.open()
                 onChooseAppearance: appearanceSheet.open()
+            }
+
+            UpdateBanner {
+                Layout.fillWidth: true
+                visible: page.updates !== null && !page.flow && page.updates.hasOffer && !page.updates.closed
+                updates: page.updates
+                colors: page.colors
+                look: page.look
             }
 
             GridLayout {
@@ -177,6 +192,18 @@ Rectangle {
                 }
             }
 
+            StarredVncSection {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: page.vnc !== null
+                vnc: page.vnc
+                colors: page.colors
+                look: page.look
+                onSeeAll: page.openVncList()
+                onAdd: page.openVncEditor("")
+                onOpen: deviceId => page.openVncDevice(deviceId)
+            }
+
             HomeFootnote {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
@@ -187,7 +214,91 @@ Rectangle {
         }
     }
 
+    function openVncList() {
+        page.StackView.view.push(vncListPage)
+    }
+
+    function openVncEditor(deviceId) {
+        page.StackView.view.push(vncAddPage, { model: page.vnc.editor(deviceId) })
+    }
+
+    function openVncDevice(deviceId) {
+        const model = page.vnc.connector(deviceId)
+        if (model)
+            page.StackView.view.push(vncConnectPage, { model: model })
+    }
+
+    // A session that connected opens over everything, and its end brings the home back.
+    Connections {
+        target: page.vnc
+        function onOpened(session) {
+            page.StackView.view.pop(null)
+            page.StackView.view.push(vncSessionPage, { session: session })
+        }
+    }
+
     // qmllint disable unqualified
+    Component {
+        id: vncListPage
+        VncListScreen {
+            colors: page.colors
+            look: page.look
+            vnc: page.vnc
+            onBackRequested: StackView.view.pop()
+            onAddDevice: page.openVncEditor("")
+            onOpenDevice: deviceId => page.openVncDevice(deviceId)
+        }
+    }
+
+    Component {
+        id: vncAddPage
+        VncAddScreen {
+            colors: page.colors
+            look: page.look
+            onBackRequested: StackView.view.pop()
+            onDone: StackView.view.pop()
+            // The device is gone: its connect page under this one closes too.
+            onDeleted: {
+                const stack = StackView.view
+                stack.pop()
+                if (stack.currentItem && stack.currentItem.objectName === "vnc-connect")
+                    stack.pop()
+            }
+        }
+    }
+
+    Component {
+        id: vncConnectPage
+        VncConnectScreen {
+            id: connectPage
+            colors: page.colors
+            look: page.look
+            onBackRequested: StackView.view.pop()
+            onSaid: text => page.say(text)
+            onEdit: page.StackView.view.push(vncAddPage, { model: page.vnc.editor(connectPage.model.deviceId) })
+            StackView.onActivated: connectPage.model.reload()
+        }
+    }
+
+    Component {
+        id: vncSessionPage
+        VncSessionScreen {
+            id: sessionPage
+            colors: page.colors
+            look: page.look
+            textures: page.textures
+            textureId: page.videoTextureId
+            Connections {
+                target: sessionPage.session
+                function onEndedByItself(text) { page.say(text) }
+                function onClosed() {
+                    if (sessionPage.StackView.view)
+                        sessionPage.StackView.view.pop(null)
+                }
+            }
+        }
+    }
+
     Component {
         id: sharePage
         ShareFlowPage {

@@ -72,6 +72,10 @@ Control {
                     texts: root.shell.texts
                     theme: root.shell.theme
                     version: root.shell.version
+                    vnc: root.shell.vnc
+                    updates: root.shell.updates
+                    textures: root.shell.textures
+                    videoTextureId: root.shell.viewerServices.textureId
                 }
             }
 

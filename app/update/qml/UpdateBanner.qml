@@ -1,0 +1,93 @@
+// The strip on the home page that says a newer version is ready: "Update" (or "Download"), the progress and
+// outcome of the install, and "Later", which hides it until the offer changes.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+Item {
+    id: banner
+    required property Updates updates
+    required property VarNoColors colors
+    required property ControlLook look
+
+    objectName: "update-banner"
+    visible: updates.hasOffer && !updates.closed
+    implicitHeight: visible ? box.implicitHeight + 16 : 0
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title.text
+
+    Rectangle {
+        id: box
+        width: parent.width
+        implicitHeight: row.implicitHeight + 28
+        radius: 14
+        color: banner.colors.accentSurface
+        border.width: 1
+        border.color: banner.colors.accentLine
+
+        RowLayout {
+            id: row
+            x: 16
+            y: 14
+            width: box.width - 32
+            spacing: 14
+            Label {
+                Layout.alignment: Qt.AlignVCenter
+                text: "⟳"
+                font.pixelSize: 24
+                color: banner.colors.accent
+                Accessible.ignored: true
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                VarNoLabel {
+                    id: title
+                    Layout.fillWidth: true
+                    look: banner.look
+                    textStyle: Metrics.TitleMedium
+                    text: qsTrId("updateReady").arg(banner.updates.version)
+                }
+                VarNoLabel {
+                    objectName: "update-note"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    look: banner.look
+                    font.pixelSize: 13
+                    color: banner.look.mutedText
+                    text: banner.updates.note
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                ProgressBar {
+                    Layout.fillWidth: true
+                    visible: banner.updates.busy
+                    from: 0
+                    to: 1
+                    value: banner.updates.progress
+                }
+            }
+            VarNoButton {
+                objectName: "update-install"
+                Layout.minimumHeight: 44
+                visible: !banner.updates.installing
+                enabled: !banner.updates.busy
+                look: banner.look
+                text: banner.updates.downloadPage ? qsTrId("updateDownload") : qsTrId("updateInstall")
+                onClicked: banner.updates.install()
+            }
+            VarNoButton {
+                objectName: "update-close"
+                enabled: !banner.updates.busy
+                look: banner.look
+                kind: VarNoButton.Quiet
+                text: "✕"
+                ToolTip.visible: hovered
+                ToolTip.text: qsTrId("updateLater")
+                Accessible.name: qsTrId("updateLater")
+                onClicked: banner.updates.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,149 @@
+#include "update/update_web.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+
+#include <cstdlib>
+
+namespace varno::app {
+namespace {
+
+constexpr int connect_limit_ms = 15000;
+constexpr char installer_name[] = "VarNo-Setup.exe";
+
+// A folder only this user can enter, with a name of the system's making.
+std::optional<QString> makePrivateFolder() {
+  QByteArray pattern = QDir::temp().filePath(QStringLiteral("varno-update-XXXXXX")).toLocal8Bit();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  return QString::fromLocal8Bit(pattern);
+}
+
+// One fetch: its own client and reply, ended together.
+struct Fetch {
+  std::unique_ptr<QNetworkAccessManager> client = std::make_unique<QNetworkAccessManager>();
+  QNetworkReply* reply = nullptr;
+  ~Fetch() {
+    if (reply) reply->deleteLater();
+    client.release()->deleteLater();
+  }
+};
+
+}  // namespace
+
+UpdateWeb::UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities)
+    : feed_address_(std::move(feedAddress)), extra_authorities_(std::move(extraAuthorities)) {}
+
+QNetworkRequest UpdateWeb::request(const QString& address) const {
+  QNetworkRequest request{QUrl(address)};
+  // A redirect never leaves https.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(connect_limit_ms);
+  if (!extra_authorities_.isEmpty()) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(extra_authorities_);
+    request.setSslConfiguration(tls);
+  }
+  return request;
+}
+
+void UpdateWeb::readFeed(std::move_only_function<void(FeedRead)> done) {
+  if (!isUpdateAddress(feed_address_)) return done({.answered = true, .feed = std::nullopt});
+  auto fetch = std::make_shared<Fetch>();
+  fetch->reply = fetch->client->get(request(feed_address_));
+  auto finish = std::make_shared<std::move_only_function<void(FeedRead)>>(std::move(done));
+  QObject::connect(fetch->reply, &QNetworkReply::finished, fetch->reply, [fetch, finish] {
+    QNetworkReply* reply = fetch->reply;
+    // Lets go of this handler, and with it of the client, once it has run.
+    reply->disconnect();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool https = reply->url().scheme() == QLatin1String("https");
+    if (!status.isValid() || !https) return (*finish)({});
+    if (status.toInt() != 200) return (*finish)({.answered = true, .feed = std::nullopt});
+    if (reply->error() != QNetworkReply::NoError) return (*finish)({});
+    const QByteArray body = reply->readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(body);
+    if (utf8.hasError()) return (*finish)({});
+    auto feed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (feed.is_discarded()) return (*finish)({});
+    (*finish)({.answered = true, .feed = std::move(feed)});
+  });
+}
+
+void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> progress,
+                         std::move_only_function<void(std::expected<DownloadedInstaller, UpdateFailure>)> done) {
+  if (!isUpdateAddress(offer.url)) return done(std::unexpected(UpdateFailure::download));
+  const auto folder = makePrivateFolder();
+  if (!folder) return done(std::unexpected(UpdateFailure::download));
+  const DownloadedInstaller installer{.folder = *folder, .path = QDir(*folder).filePath(QLatin1String(installer_name))};
+
+  struct Download : Fetch {
+    QFile file;
+    std::uint64_t received = 0;
+    bool ended = false;
+  };
+  auto state = std::make_shared<Download>();
+  state->file.setFileName(installer.path);
+  auto finish = std::make_shared<std::move_only_function<void(std::expected<DownloadedInstaller, UpdateFailure>)>>(
+      std::move(done));
+  // Ends the download once: the file and the client closed, a failed download's folder removed.
+  auto end = [state, finish, installer](std::optional<UpdateFailure> failure) {
+    if (state->ended) return;
+    state->ended = true;
+    state->file.close();
+    if (state->reply) {
+      state->reply->disconnect();
+      state->reply->abort();
+    }
+    if (failure) {
+      removeDownload(installer);
+      return (*finish)(std::unexpected(*failure));
+    }
+    (*finish)(installer);
+  };
+  const std::uint64_t announced = offer.bytes;
+  state->reply = state->client->get(request(offer.url));
+  QNetworkReply* reply = state->reply;
+  // Writes what has arrived; false once the download has ended.
+  auto drain = [state, end, announced, progress = std::move(progress), reply] {
+    if (state->ended) return false;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+      end(UpdateFailure::download);
+      return false;
+    }
+    if (!state->file.isOpen() && !state->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      end(UpdateFailure::download);
+      return false;
+    }
+    while (reply->bytesAvailable() > 0) {
+      const QByteArray piece = reply->read(64 * 1024);
+      state->received += static_cast<std::uint64_t>(piece.size());
+      if (state->received > announced) {
+        end(UpdateFailure::notGenuine);
+        return false;
+      }
+      if (state->file.write(piece) != piece.size()) {
+        end(UpdateFailure::download);
+        return false;
+      }
+      if (announced > 0) progress(static_cast<double>(state->received) / static_cast<double>(announced));
+    }
+    return true;
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [drain] { drain(); });
+  QObject::connect(reply, &QNetworkReply::finished, reply, [state, end, drain, reply] {
+    if (reply->error() != QNetworkReply::NoError) return end(UpdateFailure::download);
+    if (!drain()) return;
+    if (!state->file.flush()) return end(UpdateFailure::download);
+    end(std::nullopt);
+  });
+}
+
+void removeDownload(const DownloadedInstaller& installer) {
+  if (!installer.folder.isEmpty()) QDir(installer.folder).removeRecursively();
+}
+
+}  // namespace varno::app

@@ -1,0 +1,57 @@
+#pragma once
+// The update feed and the installer, fetched over https only: the feed is read whole, the installer streamed
+// piece by piece into a new private folder and never held in memory. Each fetch has its own client, closed when
+// it ends; only the connection is time-limited, never a whole download.
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QSslCertificate>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "update/update_offer.h"
+
+namespace varno::app {
+
+// What a feed read found: the feed, no feed (an answer other than 200), or nothing at all (no answer, a broken
+// body), which changes nothing.
+struct FeedRead {
+  bool answered = false;
+  std::optional<nlohmann::json> feed;
+};
+
+// A downloaded installer: the file, in a folder of its own that whoever takes the file removes.
+struct DownloadedInstaller {
+  QString folder;
+  QString path;
+};
+
+class UpdateWeb {
+ public:
+  // `feedAddress` must be https (else every read answers no feed); `extraAuthorities` are trusted besides the
+  // system's (tests use a certificate authority of their own).
+  explicit UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities = {});
+  virtual ~UpdateWeb() = default;
+
+  virtual void readFeed(std::move_only_function<void(FeedRead)> done);
+  // Fetches the offer's installer; more bytes than announced stop it with notGenuine before the extra is written.
+  // `progress` gets received / announced.
+  virtual void download(const UpdateOffer& offer, std::function<void(double)> progress,
+                        std::move_only_function<void(std::expected<DownloadedInstaller, UpdateFailure>)> done);
+
+ private:
+  [[nodiscard]] QNetworkRequest request(const QString& address) const;
+
+  QString feed_address_;
+  QList<QSslCertificate> extra_authorities_;
+};
+
+// Removes a downloaded installer and its folder.
+void removeDownload(const DownloadedInstaller& installer);
+
+}  // namespace varno::app

@@ -1,0 +1,217 @@
+// Update checks and installs against a local https feed whose certificate authority the test makes, with the
+// core's side (the way, the installer check and start) played by the test.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
+#include "qt_test_app.h"
+#include "update/update_fakes.h"
+#include "update/updates.h"
+#include "vnc/vnc_fakes.h"
+
+namespace varno::app {
+namespace {
+
+class UpdatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { language_.choose(LanguageSetting::Language::En); }
+
+  std::unique_ptr<Updates> started(const QString& feedAddress) {
+    web_ = std::make_unique<UpdateWeb>(feedAddress, QList<QSslCertificate>{server_.authority()});
+    auto updates = std::make_unique<Updates>(QStringLiteral("1.0.4"), system_, *web_, alarms_.maker());
+    updates->start();
+    return updates;
+  }
+  // Waits for the feed read that `act` starts to be answered.
+  void settle(const std::function<void()>& act) {
+    const int before = server_.requests;
+    act();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests > before; }, 60000));
+  }
+  void install(Updates& updates) {
+    updates.install();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates.busy(); }, 60000));
+  }
+
+  QApplication& app_ = test::qt_app();
+  QTemporaryDir dir_;
+  QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};
+  LanguageSetting language_{store_};
+  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
+  test::UpdateServer server_;
+  test::HandAlarms alarms_;
+  test::FakeUpdateSystem system_;
+  std::unique_ptr<UpdateWeb> web_;
+};
+
+TEST_F(UpdatesTest, AnOfferGoesWithA404AndStaysWhenTheFeedCannotBeReached) {
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
+  auto updates = started(server_.url("/updates.json"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates->hasOffer(); }, 60000));
+  EXPECT_EQ(updates->version(), "1.0.5");
+  ASSERT_EQ(alarms_.alarms.size(), 1u);
+  EXPECT_EQ(alarms_.alarms[0]->period, std::chrono::hours(6));
+
+  server_.answer("/updates.json", {404, "gone"});
+  QSignalSpy changed(updates.get(), &Updates::changed);
+  alarms_.fireAll();
+  ASSERT_TRUE(changed.wait(60000));
+  EXPECT_FALSE(updates->hasOffer());
+
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
+  alarms_.fireAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates->hasOffer(); }, 60000));
+  server_.close();
+  alarms_.fireAll();
+  QTest::qWait(200);
+  EXPECT_FALSE(changed.wait(2000));
+  EXPECT_TRUE(updates->hasOffer()) << "an unreachable feed keeps the offer";
+}
+
+TEST_F(UpdatesTest, EntriesThatAreNotWholeGiveNoOffer) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const QString https = server_.url("/setup");
+  for (const Case& c : std::initializer_list<Case>{
+           {"an http entry", test::feed("1.0.5", "http://127.0.0.1/setup", "3")},
+           {"bytes as text", test::feed("1.0.5", https, "\"3\"")},
+           {"not newer", test::feed("1.0.4+9", https, "3")},
+           {"another platform's entry", test::feed("1.0.5", https, "3", "windows")},
+           {"missing signature", R"({"files":{"windows_setup":{"version":"1.0.5","url":"https://a.b/c","bytes":3,"sha256":"ab"}}})"},
+       }) {
+    server_.answer("/updates.json", {200, c.body});
+    auto updates = started(server_.url("/updates.json"));
+    const int before = server_.requests;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests > before; }, 60000)) << c.name;
+    QTest::qWait(100);
+    EXPECT_FALSE(updates->hasOffer()) << c.name;
+  }
+}
+
+TEST_F(UpdatesTest, AFeedAtAnHttpAddressOffersNothing) {
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
+  auto updates = started(server_.url("/updates.json").replace("https:", "http:"));
+  QTest::qWait(200);
+  EXPECT_FALSE(updates->hasOffer());
+  EXPECT_EQ(server_.requests, 0);
+}
+
+TEST_F(UpdatesTest, TheSameVersionReadAgainKeepsTheBannerClosedANewerOneBringsItBack) {
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
+  auto updates = started(server_.url("/updates.json"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates->hasOffer(); }, 60000));
+  updates->close();
+  settle([&] { alarms_.fireAll(); });
+  QTest::qWait(100);
+  EXPECT_TRUE(updates->closed());
+  server_.answer("/updates.json", {200, test::feed("1.1.0", server_.url("/setup"), "3")});
+  alarms_.fireAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates->version() == "1.1.0"; }, 60000));
+  EXPECT_FALSE(updates->closed());
+}
+
+TEST_F(UpdatesTest, OneByteMoreThanAnnouncedIsNotGenuineAndNothingIsLeftBehind) {
+  const QByteArray installer(200000, 'x');
+  server_.answer("/setup", {200, installer + "y"});
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), QByteArray::number(installer.size()))});
+  auto updates = started(server_.url("/updates.json"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates->hasOffer(); }, 60000));
+  const QStringList before = QDir::temp().entryList({"varno-update-*"}, QDir::Dirs);
+  double most = 0;
+  QObject::connect(updates.get(), &Updates::changed, [&] { most = std::max(most, updates->progressShown()); });
+  install(*updates);
+  EXPECT_EQ(updates->failure(), UpdateFailure::notGenuine);
+  EXPECT_TRUE(system_.handed_path.isEmpty()) << "the core is never handed it";
+  EXPECT_LE(most, 1.0);
+  EXPECT_EQ(QDir::temp().entryList({"varno-update-*"}, QDir::Dirs), before);
+  EXPECT_EQ(updates->note(), "This file is not signed by VarNo, so it was not installed.");
+}
+
+TEST_F(UpdatesTest, TheInstallerIsHandedOverWholeAndRemovedWhetherItStartedOrWasRefused) {
+  const QByteArray installer(300000, 'z');
+  server_.answer("/setup", {200, installer});
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), QByteArray::number(installer.size()))});
+  auto updates = started(server_.url("/updates.json"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updates->hasOffer(); }, 60000));
+  for (const auto outcome : {std::optional(UpdateFailure::notGenuine), std::optional<UpdateFailure>()}) {
+    system_.outcome = outcome;
+    install(*updates);
+    EXPECT_EQ(system_.handed, installer);
+    EXPECT_FALSE(system_.quiet);
+    EXPECT_TRUE(system_.handed_path.endsWith("/VarNo-Setup.exe"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(system_.handed_path).path())) << "the download is removed";
+    EXPECT_EQ(updates->failure(), outcome);
+    EXPECT_EQ(updates->started(), !outcome);
+  }
+  EXPECT_EQ(updates->note(), "Installing. VarNo will close and open again by itself.");
+}
+
+TEST_F(UpdatesTest, NoWayReadsNoFeedAndTheDownloadPageOpensTheBrowser) {
+  system_.chosen = UpdateWay::none;
+  auto none = started(server_.url("/updates.json"));
+  QTest::qWait(100);
+  EXPECT_EQ(server_.requests, 0);
+  EXPECT_TRUE(alarms_.alarms.empty());
+
+  system_.chosen = UpdateWay::downloadPage;
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3", "windows")});
+  auto page = started(server_.url("/updates.json"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasOffer(); }, 60000));
+  EXPECT_TRUE(page->downloadPage());
+  page->install();
+  EXPECT_EQ(system_.pages_opened, 1);
+  EXPECT_FALSE(page->installing());
+  EXPECT_EQ(page->note(), QString());
+}
+
+TEST_F(UpdatesTest, TheBannerNotes) {
+  struct Case {
+    std::optional<UpdateFailure> failure;
+    std::optional<double> progress;
+    bool installing;
+    const char* note;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {UpdateFailure::download, 0.5, false, "The download did not finish. Try again."},
+           {UpdateFailure::notStarted, std::nullopt, false, "The update did not start. Try again."},
+           {std::nullopt, 0.0, false, "Downloading… 0%"},
+           {std::nullopt, 0.125, false, "Downloading… 13%"},
+           {std::nullopt, 0.994, false, "Downloading… 99%"},
+           {std::nullopt, 1.0, true, "Downloading… 100%"},
+           {std::nullopt, std::nullopt, true, "Installing. VarNo will close and open again by itself."},
+           {std::nullopt, std::nullopt, false, ""},
+       }) {
+    EXPECT_EQ(updateNote(c.failure, c.progress, c.installing), QString::fromUtf8(c.note)) << c.note;
+  }
+}
+
+TEST(UpdateVersions, OnlyThreeNumbersCompare) {
+  struct Case {
+    const char* candidate;
+    const char* current;
+    bool newer;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"1.0.10", "1.0.9", true},
+           {"1.1.0+7", "1.0.4", true},
+           {"1.0.4+2", "1.0.4", false},
+           {"1.0.3", "1.0.4", false},
+           {"1.1", "1.0.0", false},
+           {"1.2.0-beta", "1.0.0", false},
+           {"2.0.0", "1.2", false},
+       }) {
+    EXPECT_EQ(isNewerVersion(c.candidate, c.current), c.newer) << c.candidate << " " << c.current;
+  }
+}
+
+}  // namespace
+}  // namespace varno::app

@@ -1,0 +1,210 @@
+// The VNC screens and the update banner on a real X server with a window manager, in English, Thai and Lao,
+// grabbed into build/screenshots/ to be looked at: the home page with the banner and the starred devices, the
+// device list, the add page refusing an internet address, the connect page of a Mac and a running session with
+// its connection facts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/settings/appearance_setting.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
+#include "asker_fakes.h"
+#include "common/theme/theme.h"
+#include "desktop_session.h"
+#include "home/home_model.h"
+#include "qt_test_app.h"
+#include "sharing_fakes.h"
+#include "update/update_fakes.h"
+#include "update/updates.h"
+#include "vnc/vnc_fakes.h"
+#include "vnc/vnc_screens.h"
+
+namespace varno::app {
+namespace {
+
+using Language = LanguageSetting::Language;
+
+QApplication& desktop_app() {
+  static test::DesktopSession desktop;
+  if (!desktop.ready()) throw std::runtime_error("no X server");
+  return test::qt_app();
+}
+
+constexpr char root_qml[] = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import VarNo
+
+ApplicationWindow {
+    id: window
+    required property HomeModel home
+    required property RemoteAsker asker
+    required property LanguageSetting language
+    required property AppearanceSetting appearance
+    required property AppTexts texts
+    required property Theme theme
+    required property VncScreens vnc
+    required property Updates updates
+    visible: true
+    font.capitalization: Font.MixedCase
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.colors.accent
+    Material.background: theme.colors.page
+    Material.foreground: theme.colors.ink
+    StackView {
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: HomePage {
+            home: window.home
+            asker: window.asker
+            language: window.language
+            appearance: window.appearance
+            texts: window.texts
+            theme: window.theme
+            version: "1.4.0"
+            vnc: window.vnc
+            updates: window.updates
+        }
+    }
+}
+)";
+
+// A feed that always names 1.5.0.
+class FixedFeed : public UpdateWeb {
+ public:
+  FixedFeed() : UpdateWeb(QStringLiteral("https://varno.example/updates.json")) {}
+  void readFeed(std::move_only_function<void(FeedRead)> done) override {
+    done({.answered = true, .feed = nlohmann::json::parse(test::feed("1.5.0", "https://varno.example/setup", "3"))});
+  }
+};
+
+class VncScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(folder_);
+    for (const VncDevice& device : {
+             VncDevice{.id = "1", .name = "Design Mac", .address = "192.168.1.20", .port = 5900, .isMac = true,
+                       .username = "nok", .lastUsed = QDateTime::currentDateTime().addDays(-1), .starred = true},
+             VncDevice{.id = "2", .name = "Build server", .address = "10.0.4.12", .port = 5901, .isMac = false,
+                       .username = {}, .lastUsed = std::nullopt, .starred = false},
+             VncDevice{.id = "3", .name = "Front desk", .address = "100.101.7.3", .port = 5900, .isMac = false,
+                       .username = {}, .lastUsed = QDateTime::currentDateTime().addDays(-9), .starred = true}})
+      store_.saveDevice(device);
+    vnc_.reload();
+    updates_.start();
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine_);
+    component.setData(root_qml, QUrl(QStringLiteral("qrc:/vnc_screenshots_root.qml")));
+    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{"home", QVariant::fromValue(&home_)},
+         {"asker", QVariant::fromValue(&asker_)},
+         {"language", QVariant::fromValue(&language_)},
+         {"appearance", QVariant::fromValue(&appearance_)},
+         {"texts", QVariant::fromValue(&texts_)},
+         {"theme", QVariant::fromValue(&theme_)},
+         {"vnc", QVariant::fromValue(&vnc_)},
+         {"updates", QVariant::fromValue(&updates_)}})));
+    ASSERT_TRUE(window_) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->resize(1120, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(1120, 720); }));
+  }
+
+  QObject* home() { return window_->findChild<QObject*>(QStringLiteral("home")); }
+  QQuickItem* stack() { return window_->findChild<QQuickItem*>(QStringLiteral("stack")); }
+  void backHome() {
+    QQmlExpression(engine_.rootContext(), stack(), QStringLiteral("pop(null)")).evaluate();
+    QTest::qWait(400);
+  }
+
+  void grab(const QString& name) {
+    for (int frame = 0; frame < 3; ++frame) {
+      bool drawn = false;
+      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+      window_->requestUpdate();
+      QTest::qWaitFor([&] { return drawn; }, 5000);
+      QObject::disconnect(c);
+    }
+    QTest::qWait(400);  // page transitions and colour animations end
+    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
+    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+  }
+
+  QApplication& app_ = desktop_app();
+  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
+  QTemporaryDir dir_;
+  QSettings store_file_{dir_.filePath("settings.ini"), QSettings::IniFormat};
+  LanguageSetting language_{store_file_};
+  AppearanceSetting appearance_{store_file_};
+  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
+  Theme theme_{appearance_, [] { return false; }};
+  test::FakeQuickShareApi api_;
+  test::FakeClock clock_;
+  HomeModel home_{api_, clock_, QString()};
+  test::SilentJoinStarter starter_;
+  test::TypedNameIdentity identity_;
+  RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
+  test::FakeVncApi vnc_api_;
+  test::HandAlarms alarms_;
+  VncDeviceStore store_{store_file_, vnc_api_};
+  VncScreens vnc_{store_file_, vnc_api_, VncClocks{.alarms = alarms_.maker()}};
+  test::FakeUpdateSystem update_system_;
+  FixedFeed feed_;
+  Updates updates_{QStringLiteral("1.4.0"), update_system_, feed_, alarms_.maker()};
+  QQmlEngine engine_;
+  std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+
+    grab("home-vnc-update");
+    QMetaObject::invokeMethod(home(), "openVncList");
+    grab("vnc-list");
+    backHome();
+
+    QMetaObject::invokeMethod(home(), "openVncEditor", Q_ARG(QVariant, QString()));
+    vnc_api_.check = api::VncAddressCheck::blockedPublic;
+    auto* add = window_->findChild<QObject*>(QStringLiteral("vnc-add"));
+    ASSERT_TRUE(add);
+    add->property("model").value<VncAddModel*>()->setAddress(QStringLiteral("203.0.113.5"));
+    grab("vnc-add");
+    backHome();
+    vnc_api_.check = api::VncAddressCheck::allowed;
+
+    QMetaObject::invokeMethod(home(), "openVncDevice", Q_ARG(QVariant, QStringLiteral("1")));
+    grab("vnc-connect");
+    auto* connect = window_->findChild<QObject*>(QStringLiteral("vnc-connect"));
+    ASSERT_TRUE(connect);
+    auto* model = connect->property("model").value<VncConnectModel*>();
+    model->connectDevice();
+    grab("vnc-connecting");
+    auto connection = std::make_shared<test::FakeVncConnection>();
+    connection->waiting = false;
+    std::move(vnc_api_.attempts.back().done)(connection);
+    vnc_api_.attempts.clear();
+    auto* session = window_->findChild<QObject*>(QStringLiteral("vnc-session"));
+    ASSERT_TRUE(session);
+    session->property("session").value<VncSessionModel*>()->setShowInfo(true);
+    grab("vnc-session");
+    session->property("session").value<VncSessionModel*>()->end();
+    QTest::qWait(400);
+    backHome();
+  }
+}
+
+}  // namespace
+}  // namespace varno::app

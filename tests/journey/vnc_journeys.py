@@ -1,0 +1,177 @@
+"""A VNC server on this machine, reached through the VNC screens as a screen reader user does it: an x11vnc
+server with a password on a second private display is added on the add page, starred by being the first, shown
+on the home page, connected to with its password, and its screen shows in the session; a click and a typed text
+land on the server's display."""
+
+import os
+import re
+import socket
+import subprocess
+import time
+
+import varno_journey as vj
+from varno_journey import Journey, pyatspi
+
+SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
+SERVER_SIZE = (800, 500)
+# The window on the server's display that hears the click and the keys: its place and size there.
+LISTENER = (100, 80, 400, 250)
+PASSWORD = "sesame-7"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class VncServer:
+    """x11vnc with a password over a display of its own, with a window (xev) that reports what reaches it."""
+
+    def __init__(self, journey):
+        read_end, write_end = os.pipe()
+        xvfb = vj.Process(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SERVER_SIZE,
+                           "-nolisten", "tcp", "-noreset"], dict(os.environ), "Xvfb (server)", pass_fds=(write_end,))
+        journey.processes.append(xvfb)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise vj.JourneyError("the server's Xvfb gave no display number: " + xvfb.stderr())
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        env = dict(os.environ, DISPLAY=self.display)
+        subprocess.run(["xsetroot", "-solid", "#2a6f97"], env=env, check=True)
+        self.events = open(os.path.join(journey.folder, "xev.txt"), "w+b")
+        listener = vj.Process(["stdbuf", "-oL", "xev", "-geometry", "%dx%d+%d+%d" % (LISTENER[2], LISTENER[3],
+                                                                                       LISTENER[0], LISTENER[1])],
+                              env, "xev", stdout=self.events)
+        journey.processes.append(listener)
+        self.port = free_port()
+        server = vj.Process(["x11vnc", "-display", self.display, "-rfbport", str(self.port), "-localhost",
+                             "-passwd", PASSWORD, "-forever", "-shared", "-quiet", "-noxdamage"], env, "x11vnc")
+        journey.processes.append(server)
+        journey.wait_for(self._answers, "x11vnc to listen")
+
+    def _answers(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1) as probe:
+                return probe.recv(12).startswith(b"RFB ")
+        except OSError:
+            return False
+
+    def heard(self):
+        self.events.flush()
+        with open(self.events.name, "rb") as read:
+            return read.read().decode(errors="replace")
+
+    def grab(self, path):
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                        "%dx%d" % SERVER_SIZE, "-i", self.display, "-frames:v", "1", path],
+                       check=True, env=dict(os.environ, DISPLAY=self.display))
+        return path
+
+
+def shown(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except vj.GLib.Error:
+        return False
+
+
+def shown_control(journey, varno, roles, name):
+    """A control with one of the roles and the name that is on screen now."""
+    def look():
+        root = journey.application_of(varno.popen.pid)
+        if root is None:
+            return None
+        return pyatspi.findDescendant(root, lambda acc: acc.getRole() in roles and acc.name == name and shown(acc),
+                                      breadth_first=True)
+    return journey.wait_for(look, "a control named %r on screen" % name)
+
+
+def extents(acc):
+    box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def xdotool(journey, *args):
+    subprocess.run(["xdotool"] + list(args), check=True, env=journey.environment())
+
+
+def click(journey, acc):
+    x, y, w, h = extents(acc)
+    xdotool(journey, "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+
+
+def type_into(journey, varno, name, text, clear=False):
+    field = shown_control(journey, varno, (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT), name)
+    click(journey, field)
+    journey.wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the field %r to take the keys" % name)
+    if clear:
+        xdotool(journey, "key", "ctrl+a", "BackSpace")
+    xdotool(journey, "type", "--delay", "40", text)
+
+
+def psnr(journey, picture, server, folder):
+    """The PSNR in dB of the session's picture on the program's screen against the server's own screen."""
+    x, y, w, h = extents(picture)
+    shown_path = os.path.join(folder, "shown.png")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                    "%dx%d" % (w, h), "-i", "%s+%d,%d" % (journey.display, x, y), "-frames:v", "1", "-vf",
+                    "scale=%d:%d" % SERVER_SIZE, shown_path], check=True, env=journey.environment())
+    own = server.grab(os.path.join(folder, "server.png"))
+    compared = subprocess.run(["ffmpeg", "-loglevel", "info", "-i", shown_path, "-i", own, "-lavfi", "psnr", "-f",
+                               "null", "-"], capture_output=True, text=True, check=True)
+    found = re.search(r"average:(inf|[0-9.]+)", compared.stderr)
+    if not found:
+        raise vj.JourneyError("ffmpeg gave no PSNR: " + compared.stderr[-400:])
+    return float("inf") if found.group(1) == "inf" else float(found.group(1))
+
+
+def vnc_add_connect_type_click():
+    with Journey(width=1280, height=800) as j:
+        server = VncServer(j)
+        varno = j.start_varno(language="en")
+        buttons = (pyatspi.ROLE_PUSH_BUTTON,)
+
+        j.press(shown_control(j, varno, buttons, "Add device"))
+        type_into(j, varno, "Device name", "Test server")
+        type_into(j, varno, "Address", "127.0.0.1")
+        type_into(j, varno, "Port", str(server.port), clear=True)
+        j.press(shown_control(j, varno, (pyatspi.ROLE_RADIO_BUTTON,), "Another device with a VNC server"))
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-add.png"))
+        j.press(shown_control(j, varno, buttons, "Save"))
+
+        # The first device added is starred, so the home page shows it (perhaps below the window's edge).
+        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Test server"))
+        j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Connect")
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-connect.png"))
+        # Qt leaves a hidden-text field off the accessibility bus: it is reached under its label instead.
+        label = shown_control(j, varno, (pyatspi.ROLE_LABEL,), "VNC password")
+        x, y, w, h = extents(label)
+        xdotool(j, "mousemove", str(x + 40), str(y + h + 8 + 24), "click", "1")
+        xdotool(j, "type", "--delay", "40", PASSWORD)
+        j.press(shown_control(j, varno, buttons, "Connect"))
+
+        picture = shown_control(j, varno, (pyatspi.ROLE_IMAGE,), "Test server")
+        best = j.wait_for(lambda: (lambda db: db if db >= 30 else None)(psnr(j, picture, server, j.folder)),
+                          "the server's screen in the session (PSNR of 30 dB or more)")
+        print("  PSNR %.1f dB" % best, flush=True)
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-session.png"))
+
+        # A click on the listening window, then keys: both reach the server's display.
+        x, y, w, h = extents(picture)
+        at = (LISTENER[0] + LISTENER[2] // 2, LISTENER[1] + LISTENER[3] // 2)
+        xdotool(j, "mousemove", str(x + at[0] * w // SERVER_SIZE[0]), str(y + at[1] * h // SERVER_SIZE[1]),
+                "click", "1")
+        j.wait_for(lambda: "ButtonRelease event" in server.heard(), "the click on the server's display")
+        xdotool(j, "type", "--delay", "60", "vnc")
+        typed = re.compile(r"KeyPress event.*?keysym 0x76, v\).*?KeyPress event.*?keysym 0x6e, n\)"
+                           r".*?KeyPress event.*?keysym 0x63, c\)", re.S)
+        j.wait_for(lambda: typed.search(server.heard()), "the typed text on the server's display")
+
+
+vj.run({"vnc-add-connect-type-click": vnc_add_connect_type_click})
