@@ -86,6 +86,8 @@ Rectangle {
                     objectName: "viewer-picture-size"
                     look: screen.look
                     kind: VarNoButton.Quiet
+                    // The keys stay with the remote screen.
+                    focusPolicy: Qt.NoFocus
                     text: qsTrId(screen.session.originalSize ? "viewerFit" : "viewerOriginal")
                     onClicked: screen.session.setOriginalSize(!screen.session.originalSize)
                 }
@@ -94,6 +96,7 @@ Rectangle {
                     visible: screen.endVisible
                     look: screen.look
                     kind: VarNoButton.Stop
+                    focusPolicy: Qt.NoFocus
                     text: qsTrId("viewerEnd")
                     onClicked: screen.remotes.end(screen.index)
                 }
