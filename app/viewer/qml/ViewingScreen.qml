@@ -74,6 +74,7 @@ Rectangle {
                 }
                 VarNoLabel {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     look: screen.look
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
