@@ -1,15 +1,21 @@
-// A remote asker for pages that show the join field but never join: its joins never answer and its identity is
-// the typed name.
+// A remote asker's outside for pages that show the join field: joins that the test answers, and an identity
+// that is the typed name.
 #pragma once
+
+#include <vector>
 
 #include "home/remote_asker.h"
 
 namespace varno::test {
 
-class SilentJoinStarter final : public app::JoinStarter {
+// Joins that answer only when the test hands each kept completion its join.
+class HeldJoinStarter final : public app::JoinStarter {
  public:
-  void startJoin(const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>>) override {}
-  [[nodiscard]] QString suggestedName() const override { return QStringLiteral("Somchai"); }
+  std::vector<app::JoinDone<std::shared_ptr<app::JoiningHandle>>> starts;
+  void startJoin(const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
+    starts.push_back(std::move(done));
+  }
+  [[nodiscard]] QString suggestedName() const override { return QStringLiteral("Noy"); }
   void rememberName(const QString&) override {}
 };
 

@@ -17,12 +17,17 @@
 #include "asker_fakes.h"
 #include "desktop_session.h"
 #include "home/home_model.h"
+#include "home/incoming_links.h"
+#include "home/remote_asker.h"
 #include "qt_test_app.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
+#include "viewer/fake_joining_handle.h"
+#include "viewer/viewer_services.h"
+#include "viewer/viewer_session.h"
 
 namespace varno::app {
 namespace {
@@ -46,6 +51,8 @@ ApplicationWindow {
     id: window
     required property HomeModel home
     required property RemoteAsker asker
+    required property ViewerServices services
+    property ViewerSession session: null
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
@@ -67,6 +74,20 @@ ApplicationWindow {
             texts: window.texts
             theme: window.theme
             version: "1.4.0"
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: window.session !== null
+        sourceComponent: ViewingScreen {
+            session: window.session
+            remotes: null
+            index: 0
+            displayId: 0
+            shown: true
+            services: window.services
+            colors: window.theme.colors
+            look: window.theme.look
         }
     }
 }
@@ -93,6 +114,7 @@ class Screenshots : public ::testing::Test {
     window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{"home", QVariant::fromValue(&home_)},
          {"asker", QVariant::fromValue(&asker_)},
+         {"services", QVariant::fromValue(&services_)},
          {"language", QVariant::fromValue(&language_)},
          {"appearance", QVariant::fromValue(&appearance_)},
          {"texts", QVariant::fromValue(&texts_)},
@@ -155,9 +177,12 @@ class Screenshots : public ::testing::Test {
   test::FakeQuickShareApi api_;
   test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
-  test::SilentJoinStarter starter_;
+  test::HeldJoinStarter starter_;
   test::TypedNameIdentity identity_;
-  RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
+  IncomingLinks links_{nullptr, QStringLiteral("https://varno.example/j/")};
+  RemoteAsker asker_{starter_, identity_, &links_, [](RemoteRequest::Entry) {}};
+  TextureRegistrar textures_;
+  ViewerServices services_{textures_, nullptr, nullptr, 3};
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;
 };
@@ -203,6 +228,39 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     done(std::unexpected(api::ShareFailure::network));
     grab("share-failure");
     // The next language starts without this language's notice.
+    if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
+      QMetaObject::invokeMethod(notice, "close");
+  }
+}
+
+TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
+  resize({1120, 720});
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+
+    links_.arrived(QStringLiteral("https://varno.example/j/482915736024#0f3a9c2e71d84b56a0c7e913f2d4b8a6"));
+    grab("viewer-link-offer");
+    asker_.declineLink();
+    QTest::qWait(300);  // the dialog leaves
+
+    asker_.askTarget(QStringLiteral("4829 1573 6024"));
+    auto joining = std::make_shared<FakeJoiningHandle>();
+    joining->sharer_info = {.typed_name = "Somchai", .device_name = "Somchai-desk"};
+    std::move(starter_.starts.back())(std::shared_ptr<JoiningHandle>(joining));
+    grab("viewer-request");
+    std::move(*joining->request)(std::unexpected(JoinFailure(api::ShareFailure::declined)));
+    QTest::qWait(400);  // the page leaves
+    grab("viewer-request-declined");
+
+    ViewerSession session(joining, true, nullptr, [](std::function<void()>) { return qtAlarm([] {}); });
+    window_->setProperty("session", QVariant::fromValue(&session));
+    grab("viewer-waiting");
+    joining->stats = {.picture_width = 1920, .picture_height = 1080, .screen_hidden = true};
+    session.readStats();
+    grab("viewer-screen-hidden");
+    window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
     if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
       QMetaObject::invokeMethod(notice, "close");
   }

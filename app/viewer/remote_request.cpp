@@ -24,7 +24,7 @@ RemoteRequest::RemoteRequest(std::shared_ptr<JoiningHandle> joining, MeStep me, 
       enter_(std::move(enter)) {}
 
 RemoteRequest::~RemoteRequest() {
-  if (ending_ != Ending::Entered) stopJoin();
+  if (ending_ != Ending::SessionOpened) stopJoin();
 }
 
 QString RemoteRequest::sharerName() const { return QString::fromStdString(joining_->sharer().typed_name); }
@@ -57,7 +57,7 @@ void RemoteRequest::sendAs(const api::PeerInfo& me) {
 void RemoteRequest::answered(JoinOutcome<bool> answer) {
   if (answer) {
     stage_ = Stage::Entered;
-    ending_ = Ending::Entered;
+    ending_ = Ending::SessionOpened;
     enter_(Entry{joining_, *answer, own_device_id_});
     emit changed();
     return;

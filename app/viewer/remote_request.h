@@ -33,10 +33,11 @@ class RemoteRequest : public QObject {
  public:
   enum class Stage { Ready, Waiting, Entered, Closed };
   Q_ENUM(Stage)
-  // Why the page closed: Entered (the session opened), Cancelled (by the user, or withdrawn on this side: no text),
+  // Why the page closed: SessionOpened, Cancelled (by the user, or withdrawn on this side: no text),
   // LockedOut (too many wrong passwords: the minutes in `endingText`), Refused (the sharer's side said no or the
   // join failed: the text of `failure()`), Broken (the core could not answer: `endingText`).
-  enum class Ending { None, Entered, Cancelled, LockedOut, Refused, Broken };
+  // QML sees the values of both enums in one scope, so no name is in both.
+  enum class Ending { None, SessionOpened, Cancelled, LockedOut, Refused, Broken };
   Q_ENUM(Ending)
 
   struct Unlock {

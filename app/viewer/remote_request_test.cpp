@@ -84,7 +84,7 @@ TEST_F(RemoteRequestTest, SendsOnceWhenThePageAsksAndEntersWithTheAnswer) {
     EXPECT_EQ(joining->take(), QStringList({c.call})) << c.name;
     answer(c.control);
     EXPECT_EQ(request->stage(), Stage::Entered) << c.name;
-    EXPECT_EQ(request->ending(), Ending::Entered) << c.name;
+    EXPECT_EQ(request->ending(), Ending::SessionOpened) << c.name;
     ASSERT_EQ(entries.size(), 1u) << c.name;
     EXPECT_EQ(entries[0].joining, joining) << c.name;
     EXPECT_EQ(entries[0].control, c.control) << c.name;

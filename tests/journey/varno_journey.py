@@ -106,6 +106,7 @@ class Journey:
         self.display = None
         self.signalling_url = None
         self._width, self._height, self._tray_host = width, height, tray_host
+        self._sizes = {}
         self._listeners = []
 
     # --- set-up and tear-down ---------------------------------------------------------------------------------
@@ -139,10 +140,13 @@ class Journey:
         return process
 
     def _start_display(self):
+        self.display = self._start_xvfb(self._width, self._height)
+
+    def _start_xvfb(self, width, height):
         # Xvfb picks a free display number itself and writes it to the pipe.
         read_end, write_end = os.pipe()
         xvfb = Process(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                        "%dx%dx24" % (self._width, self._height), "-nolisten", "tcp", "-noreset"],
+                        "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
                        dict(os.environ), "Xvfb", pass_fds=(write_end,))
         self.processes.append(xvfb)
         os.close(write_end)
@@ -153,10 +157,18 @@ class Journey:
                 if not chunk:
                     raise JourneyError("Xvfb gave no display number: " + xvfb.stderr())
                 number += chunk
-        self.display = ":" + number.decode().strip()
+        display = ":" + number.decode().strip()
+        self._sizes[display] = (width, height)
+        return display
 
-    def _start_window_manager(self):
-        self._start(["openbox", "--sm-disable"], "openbox")
+    def _start_window_manager(self, display=None):
+        self._start(["openbox", "--sm-disable"], "openbox", env=self.environment(display))
+
+    def add_display(self, width, height):
+        """A second private X server with its own window manager, for a second computer; returns its name."""
+        display = self._start_xvfb(width, height)
+        self._start_window_manager(display)
+        return display
 
     def start_tray_host(self):
         """A tray host on the display, so that the program's tray icon is really shown."""
@@ -180,17 +192,21 @@ class Journey:
         env.update(extra)
         return env
 
-    def start_varno(self, args=(), display=None, home=None, program=None, language=None, env=None):
-        """Starts `varno` on the journey's display (or `display`, another name of it) with its own folders (or those
-        of an earlier start, `home`). `language` ("en", "th", "lo") is stored as the user's choice first."""
+    def start_varno(self, args=(), display=None, home=None, program=None, language=None, env=None, settings=None):
+        """Starts `varno` on the journey's display (or `display`, another name of it or another display) with its
+        own folders (or those of an earlier start, `home`). `language` ("en", "th", "lo") and `settings` (a dict of
+        further keys) are stored as the user's choices first."""
         if home is None:
             home = tempfile.mkdtemp(prefix="home-", dir=self.folder)
             for sub in ("config", "data", "cache", "runtime"):
                 os.makedirs(os.path.join(home, sub), mode=0o700, exist_ok=True)
+        choices = dict(settings or {})
         if language:
+            choices["language"] = language
+        if choices:
             os.makedirs(os.path.join(home, "config/VarNo"), exist_ok=True)
-            with open(os.path.join(home, "config/VarNo/VarNo.ini"), "w") as settings:
-                settings.write("[General]\nlanguage=%s\n" % language)
+            with open(os.path.join(home, "config/VarNo/VarNo.ini"), "w") as stored:
+                stored.write("[General]\n" + "".join("%s=%s\n" % item for item in choices.items()))
         extra = {
             "HOME": home,
             "XDG_CONFIG_HOME": os.path.join(home, "config"),
@@ -284,12 +300,16 @@ class Journey:
 
     # --- pictures ----------------------------------------------------------------------------------------------
 
-    def screenshot(self, path):
-        """The whole screen as a PNG at `path`."""
+    def screenshot(self, path, display=None, area=None, pointer=True):
+        """The whole screen of the journey's display (or `display`) as a PNG at `path`, or only `area`, a tuple
+        (x, y, width, height); with the pointer drawn in unless `pointer` is false."""
+        display = display or self.display
+        x, y, width, height = area or (0, 0) + self._sizes[display]
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                        "%dx%d" % (self._width, self._height), "-i", self.display, "-frames:v", "1", path],
-                       check=True, env=dict(os.environ, DISPLAY=self.display))
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "1" if pointer else "0",
+                        "-video_size", "%dx%d" % (width, height), "-i", "%s+%d,%d" % (display, x, y),
+                        "-frames:v", "1", path],
+                       check=True, env=dict(os.environ, DISPLAY=display))
         return path
 
 

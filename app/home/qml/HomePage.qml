@@ -71,6 +71,8 @@ Rectangle {
                 askNameDialog.open()
             if (page.asker.offeredLink !== "" && !linkDialog.opened)
                 linkDialog.open()
+            else if (page.asker.offeredLink === "" && linkDialog.opened)
+                linkDialog.close()
         }
     }
     property RemoteRequest shownRequest: null

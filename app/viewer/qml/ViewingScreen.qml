@@ -74,6 +74,7 @@ Rectangle {
                 }
                 VarNoLabel {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     look: screen.look
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
@@ -86,6 +87,8 @@ Rectangle {
                     objectName: "viewer-picture-size"
                     look: screen.look
                     kind: VarNoButton.Quiet
+                    // The keys stay with the remote screen.
+                    focusPolicy: Qt.NoFocus
                     text: qsTrId(screen.session.originalSize ? "viewerFit" : "viewerOriginal")
                     onClicked: screen.session.setOriginalSize(!screen.session.originalSize)
                 }
@@ -94,6 +97,7 @@ Rectangle {
                     visible: screen.endVisible
                     look: screen.look
                     kind: VarNoButton.Stop
+                    focusPolicy: Qt.NoFocus
                     text: qsTrId("viewerEnd")
                     onClicked: screen.remotes.end(screen.index)
                 }

@@ -1,0 +1,114 @@
+// The viewing screen over a fake session: the covers before and over the picture, the control surface's input
+// with the user's activity noted before every send, the keyboard taken only while the screen is in front with
+// control, and the picture at its own pixels.
+import QtQuick
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 900
+    height: 600
+
+    Component {
+        id: screenMaker
+        ViewingScreen {
+            width: 900
+            height: 600
+            remotes: null
+            index: 0
+            displayId: 0
+            services: TestViewer.services()
+            colors: TestTheme.colors
+            look: TestTheme.look
+        }
+    }
+
+    TestCase {
+        name: "ViewingScreen"
+        when: windowShown
+
+        function byKey(item, key) {
+            if (item.objectName === key)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = byKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function open(control, shown) {
+            const session = TestViewer.session(control)
+            const screen = createTemporaryObject(screenMaker, stage, { session: session, shown: shown })
+            waitForRendering(screen)
+            return screen
+        }
+
+        function test_coversBeforeAndOverThePicture() {
+            const screen = open(true, true)
+            verify(byKey(screen, "viewer-waiting-cover").visible)
+            compare(screen.aspectRatio, 0.5625)
+            TestViewer.setPicture(0, 0, true)
+            verify(!byKey(screen, "viewer-screen-hidden").visible)  // never before the first picture
+            TestViewer.setPicture(1280, 720, true)
+            verify(!byKey(screen, "viewer-waiting-cover").visible)
+            verify(byKey(screen, "viewer-screen-hidden").visible)
+            compare(screen.aspectRatio, 1280 / 720)
+            TestViewer.setPicture(1280, 720, false)
+            verify(!byKey(screen, "viewer-screen-hidden").visible)
+        }
+
+        function test_clicksAndWheelNoteActivityBeforeEverySend() {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            surface.inFront = true
+            TestViewer.calls()
+            mousePress(surface, surface.width / 4, surface.height / 2, Qt.LeftButton)
+            mouseRelease(surface, surface.width / 4, surface.height / 2, Qt.LeftButton)
+            mouseWheel(surface, surface.width / 2, surface.height / 2, 0, -120)
+            const calls = TestViewer.calls().filter(c => !c.startsWith("keyboard") && !c.startsWith("picture"))
+            compare(calls, ["activity", "button PointerButton.left down 0.25 0.5",
+                            "activity", "button PointerButton.left up 0.25 0.5",
+                            "activity", "wheel 0 -144"])
+        }
+
+        function test_onlyTheShownScreenWithControlTakesTheKeyboard() {
+            const screen = open(true, false)
+            screen.surface.inFront = true
+            verify(!TestViewer.calls().includes("keyboard on"))
+            screen.shown = true
+            tryVerify(() => screen.surface.activeFocus)
+            verify(TestViewer.calls().includes("keyboard on"))
+            screen.surface.inFront = false
+            compare(TestViewer.calls().filter(c => c.startsWith("keyboard")), ["keyboard off"])
+        }
+
+        function test_viewOnlySendsNothing() {
+            const screen = open(false, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            TestViewer.calls()
+            mouseClick(byKey(screen, "viewer-picture-area"))
+            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), [])
+            verify(!screen.surface.visible)
+        }
+
+        function test_originalSizeAsksForTheUnshrunkPictureAndStopsReporting() {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            verify(TestViewer.calls().some(c => c.startsWith("picture size") && c !== "picture size 0x0"))
+            mouseClick(byKey(screen, "viewer-picture-size"))
+            compare(TestViewer.calls().filter(c => c.startsWith("picture")), ["picture size 0x0"])
+            verify(screen.original)
+            stage.width = 700
+            waitForRendering(screen)
+            compare(TestViewer.calls().filter(c => c.startsWith("picture")), [])
+        }
+    }
+}

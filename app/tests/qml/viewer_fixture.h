@@ -1,0 +1,96 @@
+#pragma once
+// Viewer sessions and requests for the views' tests, over fake joins whose calls the tests read: the tests reach
+// it as the singleton TestViewer of the module VarNoTest.
+#include <QObject>
+#include <QQmlEngine>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "viewer/fake_joining_handle.h"
+#include "viewer/remote_request.h"
+#include "viewer/texture_registrar.h"
+#include "viewer/viewer_services.h"
+#include "viewer/viewer_session.h"
+
+namespace varno::test {
+
+class ViewerFixture : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  // A session on a fresh fake join; its statistics change only through `setPicture`.
+  Q_INVOKABLE varno::app::ViewerSession* session(bool control, const QString& sharer_os = QStringLiteral("Windows")) {
+    joining_ = std::make_shared<app::FakeJoiningHandle>();
+    joining_->sharer_info.os = sharer_os.toStdString();
+    auto* session = sessions_
+                        .emplace_back(std::make_unique<app::ViewerSession>(joining_, control, nullptr,
+                                                                           [](std::function<void()>) {
+                                                                             return std::make_unique<StillAlarm>();
+                                                                           }))
+                        .get();
+    QQmlEngine::setObjectOwnership(session, QQmlEngine::CppOwnership);
+    return session;
+  }
+
+  // Services of a main program that shows no picture and has no window channel.
+  Q_INVOKABLE varno::app::ViewerServices* services() {
+    QQmlEngine::setObjectOwnership(&services_, QQmlEngine::CppOwnership);
+    return &services_;
+  }
+
+  // The statistics the last session reads next, read at once.
+  Q_INVOKABLE void setPicture(int width, int height, bool screen_hidden = false) {
+    joining_->stats.picture_width = static_cast<std::uint32_t>(width);
+    joining_->stats.picture_height = static_cast<std::uint32_t>(height);
+    joining_->stats.screen_hidden = screen_hidden;
+    sessions_.back()->readStats();
+  }
+
+  // The calls the last join got since the last look.
+  Q_INVOKABLE QStringList calls() { return joining_->take(); }
+
+  // A request on a fresh fake join, not sent yet.
+  Q_INVOKABLE varno::app::RemoteRequest* request() {
+    joining_ = std::make_shared<app::FakeJoiningHandle>();
+    auto* request = requests_
+                        .emplace_back(std::make_unique<app::RemoteRequest>(
+                            joining_, [](auto done) { done(api::PeerInfo{.typed_name = "Noy"}); }, std::nullopt,
+                            std::nullopt, [](app::RemoteRequest::Entry) {}))
+                        .get();
+    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
+    return request;
+  }
+
+  // Answers the last request: "control", "view", "broken", or a refusal ("declined", "cancelled").
+  Q_INVOKABLE void answer(const QString& how) {
+    auto done = std::move(*joining_->request);
+    joining_->request.reset();
+    if (how == "control" || how == "view") return done(how == "control");
+    if (how == "broken") return done(std::unexpected(app::JoinFailure(app::BrokenCall{"the core went away"})));
+    done(std::unexpected(app::JoinFailure(how == "declined" ? api::ShareFailure::declined
+                                                            : api::ShareFailure::cancelled)));
+  }
+
+ private:
+  class StillAlarm final : public app::ViewerAlarm {
+   public:
+    void start(std::chrono::milliseconds) override { on_ = true; }
+    void stop() override { on_ = false; }
+    [[nodiscard]] bool active() const override { return on_; }
+
+   private:
+    bool on_ = false;
+  };
+
+  app::TextureRegistrar textures_;
+  app::ViewerServices services_{textures_, nullptr, nullptr, 3};
+  std::shared_ptr<app::FakeJoiningHandle> joining_;
+  std::vector<std::unique_ptr<app::ViewerSession>> sessions_;
+  std::vector<std::unique_ptr<app::RemoteRequest>> requests_;
+};
+
+}  // namespace varno::test

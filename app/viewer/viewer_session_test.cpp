@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "common/settings/language_setting.h"
+#include "common/settings/settings_keys.h"
+#include "common/texts/app_texts.h"
+#include "qt_test_app.h"
+#include "viewer/fake_joining_handle.h"
+#include "viewer/remotes.h"
+#include "viewer/viewer_session.h"
+
+namespace varno::app {
+namespace {
+
+class HandFiredAlarm final : public ViewerAlarm {
+ public:
+  explicit HandFiredAlarm(std::function<void()> fire) : fire(std::move(fire)) {}
+  void start(std::chrono::milliseconds p) override { period = p; }
+  void stop() override { period.reset(); }
+  [[nodiscard]] bool active() const override { return period.has_value(); }
+  std::function<void()> fire;
+  std::optional<std::chrono::milliseconds> period;
+};
+
+class ViewerSessionTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ViewerSession> open(bool control = true) {
+    return std::make_unique<ViewerSession>(joining, control, &store, alarms);
+  }
+
+  QApplication& app = test::qt_app();  // before the texts, which install their translator on it
+  QTemporaryDir folder;
+  QSettings store{folder.filePath("settings.ini"), QSettings::IniFormat};
+  LanguageSetting language{store};
+  AppTexts texts{language, [] { return QStringList{"en"}; }};
+  std::shared_ptr<FakeJoiningHandle> joining = std::make_shared<FakeJoiningHandle>();
+  std::vector<HandFiredAlarm*> fired;
+  AlarmMaker alarms = [this](std::function<void()> fire) {
+    auto alarm = std::make_unique<HandFiredAlarm>(std::move(fire));
+    fired.push_back(alarm.get());
+    return alarm;
+  };
+};
+
+TEST_F(ViewerSessionTest, TheAdminNoticeComesOnceEachTimeTheFlagTurnsTrue) {
+  struct Case {
+    const char* name;
+    std::vector<bool> flags;
+    bool add_on_refuses;
+    int notices;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"once while it stays true", {true, true, true}, false, 1,
+       "The other device does not have the VarNo add-on, so admin (UAC) windows cannot be controlled"},
+      {"again after it went false", {true, false, true}, false, 2,
+       "The other device does not have the VarNo add-on, so admin (UAC) windows cannot be controlled"},
+      {"the add-on refusing this build", {false, true}, true, 1,
+       "The VarNo add-on is installed on the other device, but it doesn't accept this VarNo yet, which isn't code "
+       "signed, so admin (UAC) windows and the lock screen cannot be controlled"},
+      {"never while false", {false, false}, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    joining = std::make_shared<FakeJoiningHandle>();
+    fired.clear();
+    auto session = open();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0]->period, stats_period) << c.name;
+    QSignalSpy notices(session.get(), &ViewerSession::adminNotice);
+    joining->stats.add_on_refuses = c.add_on_refuses;
+    for (const bool flag : c.flags) {
+      joining->stats.admin_unreachable = flag;
+      fired[0]->fire();
+    }
+    ASSERT_EQ(notices.count(), c.notices) << c.name;
+    if (c.notices > 0) EXPECT_EQ(notices.last().at(0).toString(), c.text) << c.name;
+  }
+}
+
+TEST_F(ViewerSessionTest, TheStatisticsTellOnlyOfAChange) {
+  auto session = open();
+  QSignalSpy changed(session.get(), &ViewerSession::statsChanged);
+  fired[0]->fire();
+  EXPECT_EQ(changed.count(), 0);
+  joining->stats = {.frames_received = 10, .bytes_received = 4096, .picture_width = 1920, .picture_height = 1080,
+                    .path = api::ConnectionPath::quicRelay};
+  joining->update_offered = "1.2.0";
+  fired[0]->fire();
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(session->kilobytes(), 4);
+  EXPECT_EQ(session->pictureWidth(), 1920);
+  EXPECT_EQ(session->path(), ViewerSession::Path::QuicRelay);
+  EXPECT_EQ(session->updateOffered(), "1.2.0");
+}
+
+TEST_F(ViewerSessionTest, ThePictureSizeIsReportedOncePerChangeAndNotAtItsOwnPixels) {
+  store.setValue(keys::viewer_original_size, true);
+  {
+    auto session = open();
+    EXPECT_TRUE(session->originalSize());
+    EXPECT_EQ(joining->take(), QStringList({"picture size 0x0"}));  // before any picture came
+    session->setOriginalSize(false);
+    EXPECT_EQ(store.value(keys::viewer_original_size).toBool(), false);
+    session->pictureLaidOut({801, 450}, 1.5);
+    session->pictureLaidOut({801.2, 450.1}, 1.5);  // the same physical size
+    EXPECT_EQ(joining->take(), QStringList({"picture size 1202x675"}));
+    session->stopReportingSize();
+    session->pictureLaidOut({801, 450}, 1.5);
+    EXPECT_EQ(joining->take(), QStringList({"picture size 1202x675"}));
+    joining->take();
+  }
+  // A session that goes lets go of the keyboard and of the size it asked for.
+  EXPECT_EQ(joining->take(), QStringList({"keyboard off", "picture size 0x0"}));
+}
+
+class RemotesEndTest : public ViewerSessionTest {
+ protected:
+  Remotes remotes{nullptr, alarms, &store};
+};
+
+TEST_F(RemotesEndTest, ASessionThatEndsByItselfClosesItsTabWithWhy) {
+  struct Case {
+    const char* name;
+    std::optional<api::ShareFailure> failure;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the sharer left", std::nullopt, "The other side left"},
+      {"away too long", api::ShareFailure::awayTooLong,
+       "The remote session dropped because you were away from VarNo too long"},
+  };
+  for (const Case& c : cases) {
+    auto join = std::make_shared<FakeJoiningHandle>();
+    remotes.add({join, true, std::nullopt});
+    QSignalSpy left(&remotes, &Remotes::left);
+    ASSERT_TRUE(join->ending);
+    auto end = std::move(*join->ending);
+    if (c.failure)
+      end(std::unexpected(JoinFailure(*c.failure)));
+    else
+      end({});
+    EXPECT_EQ(remotes.count(), 0) << c.name;
+    ASSERT_EQ(left.count(), 1) << c.name;
+    EXPECT_EQ(left.at(0).at(0).toString(), c.text) << c.name;
+  }
+}
+
+TEST_F(RemotesEndTest, ASessionTheUserEndsClosesSilently) {
+  auto join = std::make_shared<FakeJoiningHandle>();
+  remotes.add({join, true, std::nullopt});
+  QSignalSpy left(&remotes, &Remotes::left);
+  remotes.end(0);
+  ASSERT_TRUE(join->stopping);
+  (*join->ending)(std::unexpected(JoinFailure(api::ShareFailure::cancelled)));
+  EXPECT_EQ(remotes.count(), 1);  // the tab closes when its stop answers
+  (*join->stopping)({});
+  EXPECT_EQ(remotes.count(), 0);
+  EXPECT_EQ(left.count(), 0);
+}
+
+}  // namespace
+}  // namespace varno::app

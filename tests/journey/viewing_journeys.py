@@ -1,0 +1,246 @@
+"""Viewing another computer, as two people do it on two computers: A shares its screen from the home page; B reads
+A's code off A's screen, types it into its join field and asks; A sees B's name and lets B control; B's window shows
+A's screen, B's pointer moves A's pointer and B's keys type on A; B ends and both go home. A join link handed to B
+from outside is shown and asked about first, and joins only once B agrees.
+
+Each computer is a `varno` on a private X server of its own, with its own folders; both use the local signalling
+server. They are driven only over the accessibility bus, and with xdotool and screen grabs over the pictures."""
+
+import ctypes
+import os
+import re
+import subprocess
+import tempfile
+
+import varno_journey as vj
+from varno_journey import Journey, pyatspi
+
+SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
+CODE = re.compile(r"^(\d{4} \d{4} \d{4}|\d{3} \d{3} \d{3})$")
+A_SIZE = (1024, 640)
+B_SIZE = (1280, 800)
+# A keyboard layout with the euro sign on AltGr+5 on both computers: keys travel by their place, so the two sides
+# must read the places alike.
+LAYOUT = ["-layout", "us", "-variant", "altgr-intl", "-option", "lv3:ralt_switch"]
+# The X key codes of the right Alt (AltGr) and 5 keys.
+ALTGR, FIVE = 108, 14
+
+
+def shown(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_VISIBLE)
+    except vj.GLib.Error:
+        return False
+
+
+def on_screen(journey, varno, role, name, test=None):
+    """A control of the role and name that is on screen now, or None."""
+    root = journey.application_of(varno.popen.pid)
+    if root is None:
+        return None
+    return pyatspi.findDescendant(
+        root, lambda acc: acc.getRole() == role and (acc.name == name if test is None else test(acc.name))
+        and shown(acc), breadth_first=True)
+
+
+def wait_shown(journey, varno, role, name, test=None):
+    return journey.wait_for(lambda: on_screen(journey, varno, role, name, test),
+                            "a control of role %s named %r on screen" % (role, name))
+
+
+def xdotool(display, *args):
+    return subprocess.run(["xdotool"] + list(args), check=True, capture_output=True, text=True,
+                          env=dict(os.environ, DISPLAY=display)).stdout
+
+
+def press_places(display, keycodes):
+    """Presses the keys at these places together and lets them go, as fingers on a keyboard do (xdotool types a
+    character by the key it maps, which for the euro sign is a made-up one)."""
+    x11, xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise vj.JourneyError("cannot open " + display)
+    for code in keycodes:
+        xtst.XTestFakeKeyEvent(connection, code, 1, 0)
+    for code in reversed(keycodes):
+        xtst.XTestFakeKeyEvent(connection, code, 0, 0)
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
+def extents(acc):
+    box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def psnr(first, second):
+    """The PSNR in dB of two pictures of one size, as ffmpeg measures it (inf for equal pictures)."""
+    out = subprocess.run(["ffmpeg", "-loglevel", "info", "-i", first, "-i", second, "-lavfi", "psnr", "-f", "null",
+                          "-"], capture_output=True, text=True, check=True).stderr
+    found = re.search(r"average:(inf|[\d.]+)", out)
+    if not found:
+        raise vj.JourneyError("ffmpeg measured no PSNR: " + out[-400:])
+    return float(found.group(1))
+
+
+def typed_text(log_path):
+    """What the key-logging window got: the text of each key press as X looks it up."""
+    with open(log_path, errors="replace") as log:
+        blocks = log.read().split("\n\n")
+    text = ""
+    for block in blocks:
+        if not block.lstrip().startswith("KeyPress event"):
+            continue
+        found = re.search(r'XLookupString gives [1-9]\d* bytes: \([0-9a-f ]+\) "(.*)"', block)
+        if found:
+            text += found.group(1)
+    return text
+
+
+class Pair:
+    """Two computers: A (the journey's display) and B (a second display), each with its own varno."""
+
+    def __init__(self, journey, b_settings=None):
+        self.j = journey
+        self.b_display = journey.add_display(*B_SIZE)
+        for display in (journey.display, self.b_display):
+            subprocess.run(["setxkbmap"] + LAYOUT, check=True, env=dict(os.environ, DISPLAY=display))
+        journey.start_signalling_server()
+        self.a = journey.start_varno(language="en")
+        settings = {"name.remoting": "Noy"}
+        settings.update(b_settings or {})
+        self.b = journey.start_varno(language="en", display=self.b_display, settings=settings)
+
+    def share_on_a(self):
+        self.j.press(wait_shown(self.j, self.a, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
+        return self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, None,
+                                                 lambda n: bool(n and CODE.match(n))),
+                               "the 12-digit code on A's page").name
+
+    def approve_on_a(self):
+        self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, "Noy asks to join this device"),
+                        "A's request naming B")
+        radio = wait_shown(self.j, self.a, pyatspi.ROLE_RADIO_BUTTON, "Can control")
+        actions = radio.queryAction()
+        actions.doAction([actions.getName(i).lower() for i in range(actions.nActions)].index("press"))
+        self.j.press(self.j.wait_for_control(self.a, pyatspi.ROLE_PUSH_BUTTON, "Approve · can control"))
+
+    def b_sees_a(self):
+        """Waits for A's picture in B's window and answers the picture's control."""
+        surface = wait_shown(self.j, self.b, pyatspi.ROLE_IMAGE, "Remote screen")
+        self.j.wait_for(lambda: not on_screen(self.j, self.b, pyatspi.ROLE_ANIMATION,
+                                              "Waiting for the picture from the other device…"),
+                        "the first picture in B's window")
+        return surface
+
+
+def view_control_and_end():
+    with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
+        pair = Pair(j)
+        j.wait_for(lambda: pair.b.running() and on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect"),
+                   "B's home page")
+        # A window on A that writes down every key it gets.
+        key_log = os.path.join(j.folder, "keys.log")
+        with open(key_log, "w") as out:
+            # Line-buffered, so that each key shows in the log as it comes.
+            logger = vj.Process(["stdbuf", "-oL", "xev", "-event", "keyboard", "-name", "keylog", "-geometry", "400x300+560+300"],
+                                j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"), "xev", stdout=out)
+        j.processes.append(logger)
+
+        code = pair.share_on_a()
+        # B reads the code off A's screen and types it into its own join field.
+        field = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_ENTRY, "Remote another device")
+                           or on_screen(j, pair.b, pyatspi.ROLE_TEXT, "Remote another device"), "B's join field")
+        field.queryComponent().grabFocus()
+        j.wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the focus in B's join field")
+        xdotool(pair.b_display, "type", "--delay", "30", code)
+
+        def ask_button():
+            button = on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect")
+            return button if button and button.getState().contains(pyatspi.STATE_ENABLED) else None
+        j.press(j.wait_for(ask_button, "B's request button, enabled by the code"))
+        wait_shown(j, pair.b, pyatspi.ROLE_ANIMATION, "Waiting for the sharer to approve…")
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-waiting.png"), display=pair.b_display)
+
+        pair.approve_on_a()
+        pair.b_sees_a()
+        # At its own pixels the picture is A's screen one to one.
+        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Original size"))
+        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Fit to window")
+        surface = j.wait_for(lambda: (lambda s: s if s and extents(s)[2:] == A_SIZE else None)(
+            on_screen(j, pair.b, pyatspi.ROLE_IMAGE, "Remote screen")), "B's picture at A's size")
+        area = extents(surface)
+
+        grabs = tempfile.mkdtemp(dir=j.folder)
+        a_png, b_png = os.path.join(grabs, "a.png"), os.path.join(grabs, "b.png")
+
+        def measured():
+            j.screenshot(a_png)
+            # A's pointer is in A's picture; B's own pointer is not part of it.
+            j.screenshot(b_png, display=pair.b_display, area=area, pointer=False)
+            return psnr(a_png, b_png)
+
+        first = measured()
+        if first < 30:
+            raise vj.JourneyError("B's first picture of A measures %.1f dB" % first)
+        j.wait_for(lambda: measured() >= 45, "B's picture of A refined to 45 dB")
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-viewing.png"), display=pair.b_display)
+
+        # B's pointer over the picture puts A's pointer at the same place.
+        target = (300, 200)
+        xdotool(pair.b_display, "mousemove", str(area[0] + target[0]), str(area[1] + target[1]))
+
+        def a_pointer_there():
+            out = xdotool(j.display, "getmouselocation", "--shell")
+            where = dict(line.split("=") for line in out.split())
+            return abs(int(where["X"]) - target[0]) <= 2 and abs(int(where["Y"]) - target[1]) <= 2
+        j.wait_for(a_pointer_there, "A's pointer at B's place")
+
+        # A click through B's picture brings A's key-logging window forward; then B types on it.
+        xdotool(pair.b_display, "mousemove", str(area[0] + 760), str(area[1] + 450), "click", "1")
+        j.wait_for(lambda: "keylog" in xdotool(j.display, "getactivewindow", "getwindowname"),
+                   "A's key-logging window in front")
+        xdotool(pair.b_display, "type", "--delay", "60", "hello ")
+        press_places(pair.b_display, [ALTGR, FIVE])
+        try:
+            j.wait_for(lambda: typed_text(key_log) == "hello €", "'hello €' on A")
+        except vj.JourneyError as error:
+            raise vj.JourneyError("%s; A got %r" % (error, typed_text(key_log))) from None
+
+        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "End session"))
+        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect")
+        wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code")
+
+
+def link_asks_first():
+    with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
+        pair = Pair(j)
+        j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect"), "B's home page")
+        pair.share_on_a()
+        j.press(wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, "Copy link"))
+        web_link = j.wait_for(lambda: subprocess.run(
+            ["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True,
+            env=dict(os.environ, DISPLAY=j.display)).stdout.strip(), "A's link on its clipboard")
+        link = "varno://j/" + web_link.split("/j/", 1)[1]
+
+        # A second start of varno on B hands the link to the running one, which asks before joining.
+        later = j.start_varno(args=[link], display=pair.b_display, home=pair.b.home)
+        j.wait_for_exit(later)
+        wait_shown(j, pair.b, pyatspi.ROLE_LABEL, "the link", lambda n: bool(n) and n.endswith(web_link.split("/j/")[1]))
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-link-offer.png"), display=pair.b_display)
+        if on_screen(j, pair.a, pyatspi.ROLE_LABEL, "Noy asks to join this device"):
+            raise vj.JourneyError("B joined before it agreed")
+        dialog = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_DIALOG, None, lambda n: True),
+                            "B's question about the link")
+        join = pyatspi.findDescendant(dialog, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                      and acc.name == "Request to connect")
+        j.press(join)
+        pair.approve_on_a()
+        pair.b_sees_a()
+
+
+vj.run({"view-control-and-end": view_control_and_end, "link-asks-first": link_asks_first})
