@@ -186,9 +186,12 @@ class RealServerTest : public ::testing::Test {
     const std::string file = (std::filesystem::temp_directory_path() / ("varno-vnc-" + std::to_string(port_))).string();
     passwd_file_ = file;
     ASSERT_EQ(x.run({"x11vnc", "-storepasswd", "right-pw", file}), 0);
-    std::vector<std::string> argv = {"x11vnc", "-display", x.name(), "-rfbport", std::to_string(port_), "-localhost",
-                                     "-rfbauth", file, "-shared", "-forever", "-nopw", "-norc", "-xrandr",
-                                     "-cursor", "arrow", "-noxdamage", "-wait", "10", "-defer", "10"};
+    // Without a window manager on the display, x11vnc holds back its use of XFIXES, and with it its watch of the
+    // clipboard, for about half a minute after the first client; the display here never gets one.
+    std::vector<std::string> argv = {"env", "X11VNC_AVOID_WINDOWS=never", "x11vnc", "-display", x.name(),
+                                     "-rfbport", std::to_string(port_), "-localhost", "-rfbauth", file, "-shared",
+                                     "-forever", "-nopw", "-norc", "-xrandr", "-cursor", "arrow", "-noxdamage",
+                                     "-wait", "10", "-defer", "10"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     server_ = std::make_unique<Process>(argv, x.name());
     ASSERT_NE(server_->line_with("PORT="), "");

@@ -141,11 +141,14 @@ TEST(FileTransfer, FilesOfEverySizeArriveWholeUnderTheirNames) {
 }
 
 TEST(FileTransfer, ALargeFileCrossesAQuicLinkWhole) {
-  FilePair pair(FilePair::Flags{}, FilePair::quic_links);
+  // The file is made before the connection: nothing runs the connection's keep-alive while it is made, which on
+  // a slow machine takes longer than the idle time-out.
   TempFolder out;
   TempFolder in;
   const std::string content = random_bytes(100 * 1024 * 1024, 5);
-  ASSERT_TRUE(pair.send(pair.sharer, {out.put("large.bin", content)}).has_value());
+  const auto large = out.put("large.bin", content);
+  FilePair pair(FilePair::Flags{}, FilePair::quic_links);
+  ASSERT_TRUE(pair.send(pair.sharer, {large}).has_value());
   auto offered = pair.next_event_of(pair.viewer, Kind::offered);
   pair.accept(pair.viewer, offered, in.path);
   auto received = pair.next_event_of(pair.viewer, Kind::received);
