@@ -216,6 +216,7 @@ Popup {
         property string caption
         property string sizeText
         property string text
+        readonly property bool pictured: picture.hasPicture
         signal clicked()
 
         width: 150
