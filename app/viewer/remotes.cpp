@@ -159,6 +159,7 @@ void Remotes::remove(const JoiningHandle* joining) {
 
 void Remotes::removeAt(int row) {
   const auto tab = tabs_[static_cast<std::size_t>(row)];
+  const int shown_before = shownIndex();
   beginRemoveRows({}, row, row);
   tabs_.erase(tabs_.begin() + row);
   endRemoveRows();
@@ -167,10 +168,9 @@ void Remotes::removeAt(int row) {
   emit countChanged();
   followSnapshots();
   if (on_screen_ == tab) on_screen_ = nullptr;
-  if (shown_ == tab) {
-    shown_ = nullptr;
-    emit shownChanged();
-  }
+  if (shown_ == tab) shown_ = nullptr;
+  // The tab in front moves up when a tab before it closes: the screens follow its place.
+  if (shownIndex() != shown_before) emit shownChanged();
   if (tabs_.empty() && full_screen_) {
     full_screen_ = false;
     if (window_) window_->setFullScreen(false);

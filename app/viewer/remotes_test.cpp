@@ -161,13 +161,16 @@ TEST_F(RemotesTest, EndingTabsBringsHomeToTheFrontAndTheLastLeavesFullScreen) {
   remotes.setFullScreen(true);
   EXPECT_TRUE(remotes.fullScreen());
 
-  // Ending a tab that is not in front keeps the front one; the tabs after it take their new places' keys.
+  // Ending a tab that is not in front keeps the front one, which tells of its new place; the tabs after it take
+  // their new places' keys.
+  QSignalSpy moved(&remotes, &Remotes::shownChanged);
   remotes.end(0);
   EXPECT_TRUE(remotes.ending(0));
   EXPECT_EQ(a->take(), QStringList({"off screen", "stop"}));
   (*a->stopping)({});
   EXPECT_EQ(remotes.count(), 2);
   EXPECT_EQ(remotes.shownIndex(), 1);
+  EXPECT_EQ(moved.count(), 1);
   EXPECT_EQ(role(1, Remotes::KeyRole), "remote-tab-1");
   EXPECT_EQ(role(1, Remotes::EndKeyRole), "remote-tab-end-1");
   EXPECT_EQ(role(1, Remotes::NameRole), "Cy");
