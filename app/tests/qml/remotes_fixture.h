@@ -11,17 +11,22 @@
 
 #include "viewer/fake_joining_handle.h"
 #include "viewer/remotes.h"
+#include "viewer/texture_registrar.h"
+#include "viewer/viewer_services.h"
 
 namespace varno::test {
 
 class RemotesFixture : public QObject {
   Q_OBJECT
   Q_PROPERTY(varno::app::Remotes* remotes READ remotes CONSTANT)
+  // The screens' services of a main program that shows no picture.
+  Q_PROPERTY(varno::app::ViewerServices* services READ services CONSTANT)
 
  public:
   using QObject::QObject;
 
   [[nodiscard]] app::Remotes* remotes() { return &remotes_; }
+  [[nodiscard]] app::ViewerServices* services() { return &services_; }
 
   // Opens a remote of `sharer` with displays 1920 × 1080 of these ids, showing `shown`, with a picture of one
   // colour (`colour` "#rrggbb") or none (empty).
@@ -96,6 +101,8 @@ class RemotesFixture : public QObject {
     bool on_ = false;
   };
 
+  app::TextureRegistrar textures_;
+  app::ViewerServices services_{textures_, nullptr, nullptr, 3};
   std::vector<std::shared_ptr<app::FakeJoiningHandle>> joins_;
   app::Remotes remotes_{nullptr, [](std::function<void()>) { return std::make_unique<IdleAlarm>(); }};
 };
