@@ -13,6 +13,7 @@ Popup {
     required property VarNoColors colors
     required property ControlLook look
 
+    objectName: "remote-switcher"
     parent: Overlay.overlay
     modal: true
     dim: true
@@ -187,13 +188,24 @@ Popup {
                 }
             }
 
+            // Its text may take two lines in the narrow panel.
             VarNoButton {
+                id: homeButton
                 objectName: "remote-switcher-home"
                 width: parent.width
+                implicitHeight: Math.max(Metrics.outlinedButtonHeight, implicitContentHeight + 16)
                 look: panel.look
                 kind: VarNoButton.Outlined
                 text: "+  " + qsTrId("remotesBackHome")
                 Accessible.name: qsTrId("remotesBackHome")
+                contentItem: Label {
+                    text: homeButton.text
+                    font: homeButton.font
+                    color: homeButton.textColor
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     panel.close()
                     panel.remotes.show(-1)
