@@ -19,6 +19,7 @@
 #include "home/home_model.h"
 #include "home/incoming_links.h"
 #include "home/remote_asker.h"
+#include "qml/remotes_fixture.h"
 #include "qt_test_app.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
@@ -51,29 +52,38 @@ ApplicationWindow {
     id: window
     required property HomeModel home
     required property RemoteAsker asker
-    required property ViewerServices services
     property ViewerSession session: null
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
     required property Theme theme
+    required property Remotes remotes
+    required property ViewerServices services
     visible: true
     font.capitalization: Font.MixedCase
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.accent: theme.colors.accent
     Material.background: theme.colors.page
     Material.foreground: theme.colors.ink
-    StackView {
-        objectName: "stack"
+    RemoteWorkspace {
+        objectName: "workspace"
         anchors.fill: parent
-        initialItem: HomePage {
-            home: window.home
-            asker: window.asker
-            language: window.language
-            appearance: window.appearance
-            texts: window.texts
-            theme: window.theme
-            version: "1.4.0"
+        remotes: window.remotes
+        services: window.services
+        colors: window.theme.colors
+        look: window.theme.look
+        StackView {
+            objectName: "stack"
+            anchors.fill: parent
+            initialItem: HomePage {
+                home: window.home
+                asker: window.asker
+                language: window.language
+                appearance: window.appearance
+                texts: window.texts
+                theme: window.theme
+                version: "1.4.0"
+            }
         }
     }
     Loader {
@@ -114,11 +124,12 @@ class Screenshots : public ::testing::Test {
     window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{"home", QVariant::fromValue(&home_)},
          {"asker", QVariant::fromValue(&asker_)},
-         {"services", QVariant::fromValue(&services_)},
          {"language", QVariant::fromValue(&language_)},
          {"appearance", QVariant::fromValue(&appearance_)},
          {"texts", QVariant::fromValue(&texts_)},
-         {"theme", QVariant::fromValue(&theme_)}})));
+         {"theme", QVariant::fromValue(&theme_)},
+         {"remotes", QVariant::fromValue(remotes_.remotes())},
+         {"services", QVariant::fromValue(remotes_.services())}})));
     ASSERT_TRUE(window_) << component.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -181,8 +192,7 @@ class Screenshots : public ::testing::Test {
   test::TypedNameIdentity identity_;
   IncomingLinks links_{nullptr, QStringLiteral("https://varno.example/j/")};
   RemoteAsker asker_{starter_, identity_, &links_, [](RemoteRequest::Entry) {}};
-  TextureRegistrar textures_;
-  ViewerServices services_{textures_, nullptr, nullptr, 3};
+  test::RemotesFixture remotes_;
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;
 };
@@ -263,6 +273,33 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
     if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
       QMetaObject::invokeMethod(notice, "close");
+  }
+}
+
+// The strip over a remote in front with two displays and one paused behind it, then the switcher over both.
+TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    resize({1120, 720});
+    remotes_.open(QStringLiteral("Somchai"), {0}, 0, QStringLiteral("#2f7d6d"));
+    remotes_.open(QStringLiteral("Noy · Noy-pc"), {1, 2}, 1, QStringLiteral("#3a5fb0"));
+    grab("remotes-strip");
+    appearance_.choose(AppearanceSetting::Appearance::Dark);
+    grab("remotes-strip-dark");
+    appearance_.choose(AppearanceSetting::Appearance::Light);
+    QObject* workspace = window_->findChild<QObject*>(QStringLiteral("workspace"));
+    ASSERT_TRUE(workspace);
+    QMetaObject::invokeMethod(workspace, "showSwitcher");
+    grab("remotes-switcher");
+    appearance_.choose(AppearanceSetting::Appearance::Dark);
+    grab("remotes-switcher-dark");
+    appearance_.choose(AppearanceSetting::Appearance::Light);
+    QObject* switcher = workspace->findChild<QObject*>(QStringLiteral("remote-switcher"));
+    ASSERT_TRUE(switcher);
+    QMetaObject::invokeMethod(switcher, "close");
+    remotes_.closeAll();
   }
 }
 

@@ -16,6 +16,8 @@ namespace varno::app {
 class FakeJoiningHandle final : public JoiningHandle {
  public:
   QStringList calls;
+  // The largest sides picture copies were asked for.
+  mutable std::vector<std::uint32_t> copies;
   std::uint32_t locked_seconds = 0;
   api::PeerInfo sharer_info{.typed_name = "Ann", .kind = "thisDevice", .os = "Windows", .device_name = "desk"};
   std::optional<JoinDone<bool>> request;
@@ -24,6 +26,7 @@ class FakeJoiningHandle final : public JoiningHandle {
   api::VideoStats stats;
   QString update_offered;
   bool clipboard_open = false;
+  // The last picture; its copies are not shrunk.
   std::optional<api::PictureCopy> picture;
   std::optional<JoinDone<void>> ending;
   // Answers of setOnScreen, oldest first.
@@ -64,7 +67,10 @@ class FakeJoiningHandle final : public JoiningHandle {
   void setPictureSizeOnScreen(std::uint32_t width, std::uint32_t height) override {
     calls << QString("picture size %1x%2").arg(width).arg(height);
   }
-  [[nodiscard]] std::optional<api::PictureCopy> pictureCopy(std::uint32_t) const override { return picture; }
+  [[nodiscard]] std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) const override {
+    copies.push_back(largest_side);
+    return picture;
+  }
 
   void noteActivity() override { calls << "activity"; }
   void sendMouseMove(double x, double y) override { calls << QString("move %1 %2").arg(x).arg(y); }

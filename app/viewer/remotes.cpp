@@ -28,9 +28,17 @@ Remotes::Remotes(WindowChannel* window, AlarmMaker alarms, QSettings* store, QOb
       window_(window),
       alarms_(std::move(alarms)),
       store_(store),
-      poll_(alarms_([this] { readDisplays(); })) {}
+      poll_(alarms_([this] { readDisplays(); })),
+      snapshots_(alarms_([this] {
+        for (const auto& tab : tabs_) takeSnapshot(*tab);
+      })) {}
 
 Remotes::~Remotes() = default;
+
+void Remotes::setSnapshotKeeper(SnapshotKeeper keeper) {
+  keeper_ = std::move(keeper);
+  followSnapshots();
+}
 
 int Remotes::indexOf(const std::shared_ptr<Tab>& tab) const {
   const auto found = std::ranges::find(tabs_, tab);
@@ -61,6 +69,7 @@ void Remotes::add(RemoteRequest::Entry entry) {
   if (!on_screen_) on_screen_ = tab;
   setShown(tab);
   followPoll();
+  followSnapshots();
 }
 
 void Remotes::show(int index) {
@@ -126,6 +135,8 @@ void Remotes::end(int index) {
   auto tab = tabs_[static_cast<std::size_t>(index)];
   if (tab->ending) return;
   tab->ending = true;
+  // The last picture of an own device is kept before its session goes.
+  takeSnapshot(*tab);
   tab->joining->stop([self = QPointer(this), weak_tab = std::weak_ptr(tab)](JoinOutcome<void>) {
     if (!self) return;
     const int row = self->indexOf(weak_tab.lock());
@@ -148,17 +159,18 @@ void Remotes::remove(const JoiningHandle* joining) {
 
 void Remotes::removeAt(int row) {
   const auto tab = tabs_[static_cast<std::size_t>(row)];
+  const int shown_before = shownIndex();
   beginRemoveRows({}, row, row);
   tabs_.erase(tabs_.begin() + row);
   endRemoveRows();
   // The tabs after it moved up: their keys name their new places.
   if (row < count()) emit dataChanged(index(row), index(count() - 1), {KeyRole, EndKeyRole, DisplayKeysRole});
   emit countChanged();
+  followSnapshots();
   if (on_screen_ == tab) on_screen_ = nullptr;
-  if (shown_ == tab) {
-    shown_ = nullptr;
-    emit shownChanged();
-  }
+  if (shown_ == tab) shown_ = nullptr;
+  // The tab in front moves up when a tab before it closes: the screens follow its place.
+  if (shownIndex() != shown_before) emit shownChanged();
   if (tabs_.empty() && full_screen_) {
     full_screen_ = false;
     if (window_) window_->setFullScreen(false);
@@ -187,7 +199,8 @@ void Remotes::readDisplays() {
     if (displays == tabs_[row]->displays) continue;
     tabs_[row]->displays = std::move(displays);
     const int r = static_cast<int>(row);
-    emit dataChanged(index(r), index(r), {DisplayIdsRole, DisplayKeysRole, ShownDisplayRole, GroupRole});
+    emit dataChanged(index(r), index(r),
+                     {DisplayIdsRole, DisplayKeysRole, DisplaySizesRole, ShownDisplayRole, GroupRole});
   }
 }
 
@@ -196,6 +209,26 @@ void Remotes::followPoll() {
     poll_->stop();
   else if (!poll_->active())
     poll_->start(display_poll);
+}
+
+void Remotes::followSnapshots() {
+  const bool own = std::ranges::any_of(tabs_, [](const auto& tab) { return tab->own_device_id.has_value(); });
+  if (!keeper_ || !own)
+    snapshots_->stop();
+  else if (!snapshots_->active())
+    snapshots_->start(snapshot_period);
+}
+
+void Remotes::takeSnapshot(const Tab& tab) {
+  if (!keeper_ || !tab.own_device_id) return;
+  // No picture yet: nothing to keep.
+  const auto picture = tab.joining->pictureCopy(snapshot_side);
+  if (picture && picture->width > 0 && picture->height > 0) keeper_(*tab.own_device_id, *picture);
+}
+
+std::optional<api::PictureCopy> Remotes::pictureCopy(int index, std::uint32_t largest_side) const {
+  if (index < 0 || index >= count()) return std::nullopt;
+  return tabs_[static_cast<std::size_t>(index)]->joining->pictureCopy(largest_side);
 }
 
 int Remotes::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -223,6 +256,12 @@ QVariant Remotes::data(const QModelIndex& index, int role) const {
     }
     case ShownDisplayRole: return tab.displays.shown;
     case GroupRole: return tab.displays.displays.size() >= 2;
+    case DisplaySizesRole: {
+      QStringList sizes;
+      for (const api::RemoteDisplay& display : tab.displays.displays)
+        sizes << QStringLiteral("%1 × %2").arg(display.width).arg(display.height);
+      return sizes;
+    }
     case SessionRole: return QVariant::fromValue(tab.session.get());
     default: return {};
   }
@@ -231,7 +270,8 @@ QVariant Remotes::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> Remotes::roleNames() const {
   return {{NameRole, "name"},         {ControlRole, "control"},         {ShownRole, "shown"},
           {KeyRole, "key"},           {EndKeyRole, "endKey"},           {DisplayIdsRole, "displayIds"},
-          {DisplayKeysRole, "displayKeys"}, {ShownDisplayRole, "shownDisplay"}, {GroupRole, "group"}, {SessionRole, "session"}};
+          {DisplayKeysRole, "displayKeys"}, {ShownDisplayRole, "shownDisplay"}, {GroupRole, "group"},
+          {DisplaySizesRole, "displaySizes"}, {SessionRole, "session"}};
 }
 
 }  // namespace varno::app

@@ -3,13 +3,15 @@
 // (none: the home page). Only the tab in front has its picture on screen: when another comes to the front, the
 // one that was there is told first that it is off screen (its sharer pauses the video), then the new one that it
 // is on. While any tab is open the sharers' displays are read every 400 ms, so that a second display shows up as
-// a group of display tabs.
+// a group of display tabs. While own devices are open, a small picture of each is kept every minute as that
+// device's last snapshot.
 #include <QAbstractListModel>
 #include <QSettings>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +27,9 @@ namespace varno::app {
 class WindowChannel;
 
 inline constexpr std::chrono::milliseconds display_poll{400};
+inline constexpr std::chrono::seconds snapshot_period{60};
+// The largest side of an own device's kept picture.
+inline constexpr std::uint32_t snapshot_side = 320;
 
 class Remotes : public QAbstractListModel {
   Q_OBJECT
@@ -45,14 +50,22 @@ class Remotes : public QAbstractListModel {
     DisplayKeysRole,
     ShownDisplayRole,
     GroupRole,
+    DisplaySizesRole,
     SessionRole,
   };
   Q_ENUM(Role)
 
-  // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll and the
-  // sessions' statistics alarms; `store` (may be null) keeps the sessions' picture size choice.
+  // Keeps the picture as the own device's last snapshot.
+  using SnapshotKeeper = std::function<void(const QString& device_id, const api::PictureCopy& picture)>;
+
+  // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll, the
+  // snapshot alarm and the sessions' statistics alarms; `store` (may be null) keeps the sessions' picture size
+  // choice.
   Remotes(WindowChannel* window, AlarmMaker alarms, QSettings* store = nullptr, QObject* parent = nullptr);
   ~Remotes() override;
+
+  // Set once at start-up; without it no snapshots are taken.
+  void setSnapshotKeeper(SnapshotKeeper keeper);
 
   // Opens a tab for a join the sharer let in, and brings it to the front.
   void add(RemoteRequest::Entry entry);
@@ -67,6 +80,8 @@ class Remotes : public QAbstractListModel {
   void remove(const JoiningHandle* joining);
   // Reads every session's displays and tells of those that changed.
   void readDisplays();
+  // A copy of the tab's last picture whose larger side is at most `largest_side`; none before its first.
+  [[nodiscard]] std::optional<api::PictureCopy> pictureCopy(int index, std::uint32_t largest_side) const;
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -95,6 +110,8 @@ class Remotes : public QAbstractListModel {
   void switchOnce();
   void switched();
   void followPoll();
+  void followSnapshots();
+  void takeSnapshot(const Tab& tab);
   void sessionEnded(const std::shared_ptr<Tab>& tab, const QString& text);
 
   WindowChannel* window_;
@@ -106,7 +123,9 @@ class Remotes : public QAbstractListModel {
   bool switching_ = false;
   bool switch_again_ = false;
   bool full_screen_ = false;
+  SnapshotKeeper keeper_;
   std::unique_ptr<ViewerAlarm> poll_;
+  std::unique_ptr<ViewerAlarm> snapshots_;
 };
 
 }  // namespace varno::app

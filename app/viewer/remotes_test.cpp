@@ -47,11 +47,12 @@ api::RemoteDisplays displays(std::initializer_list<std::uint32_t> ids, std::uint
 
 class RemotesTest : public ::testing::Test {
  protected:
-  std::shared_ptr<FakeJoiningHandle> open(const char* sharer, api::RemoteDisplays d = displays({0}, 0)) {
+  std::shared_ptr<FakeJoiningHandle> open(const char* sharer, api::RemoteDisplays d = displays({0}, 0),
+                                          std::optional<QString> own_device_id = std::nullopt) {
     auto joining = std::make_shared<FakeJoiningHandle>();
     joining->sharer_info.typed_name = sharer;
     joining->remote_displays = std::move(d);
-    remotes.add({joining, true, std::nullopt});
+    remotes.add({joining, true, std::move(own_device_id)});
     return joining;
   }
 
@@ -67,13 +68,15 @@ class RemotesTest : public ::testing::Test {
 
   QApplication& app = test::qt_app();
   FakeWindow window;
-  FakeAlarm* poll = nullptr;
+  // The display poll, then the snapshot alarm; each session makes its own statistics alarm after them.
+  std::vector<FakeAlarm*> alarms;
   Remotes remotes{&window, [this](std::function<void()> fire) {
-                    // The first alarm is the display poll; each session makes its own statistics alarm after it.
                     auto alarm = std::make_unique<FakeAlarm>(std::move(fire));
-                    if (!poll) poll = alarm.get();
+                    alarms.push_back(alarm.get());
                     return alarm;
                   }};
+  FakeAlarm* poll = alarms.at(0);
+  FakeAlarm* snapshots = alarms.at(1);
   QAbstractItemModelTester tester{&remotes, QAbstractItemModelTester::FailureReportingMode::Warning};
 };
 
@@ -128,6 +131,7 @@ TEST_F(RemotesTest, ASecondDisplayBecomesAGroupWithinOnePoll) {
   EXPECT_EQ(role(0, Remotes::GroupRole), true);
   EXPECT_EQ(role(0, Remotes::DisplayIdsRole), QVariantList({5u, 9u}));
   EXPECT_EQ(role(0, Remotes::DisplayKeysRole), QStringList({"remote-tab-0-display-5", "remote-tab-0-display-9"}));
+  EXPECT_EQ(role(0, Remotes::DisplaySizesRole), QStringList({"1920 × 1080", "1920 × 1080"}));
   a->remote_displays.shown = 9;  // only the shown display changed
   poll->fire();
   EXPECT_EQ(changed.count(), 2);
@@ -157,13 +161,16 @@ TEST_F(RemotesTest, EndingTabsBringsHomeToTheFrontAndTheLastLeavesFullScreen) {
   remotes.setFullScreen(true);
   EXPECT_TRUE(remotes.fullScreen());
 
-  // Ending a tab that is not in front keeps the front one; the tabs after it take their new places' keys.
+  // Ending a tab that is not in front keeps the front one, which tells of its new place; the tabs after it take
+  // their new places' keys.
+  QSignalSpy moved(&remotes, &Remotes::shownChanged);
   remotes.end(0);
   EXPECT_TRUE(remotes.ending(0));
   EXPECT_EQ(a->take(), QStringList({"off screen", "stop"}));
   (*a->stopping)({});
   EXPECT_EQ(remotes.count(), 2);
   EXPECT_EQ(remotes.shownIndex(), 1);
+  EXPECT_EQ(moved.count(), 1);
   EXPECT_EQ(role(1, Remotes::KeyRole), "remote-tab-1");
   EXPECT_EQ(role(1, Remotes::EndKeyRole), "remote-tab-end-1");
   EXPECT_EQ(role(1, Remotes::NameRole), "Cy");
@@ -175,12 +182,34 @@ TEST_F(RemotesTest, EndingTabsBringsHomeToTheFrontAndTheLastLeavesFullScreen) {
   EXPECT_TRUE(remotes.fullScreen());
 
   // A session that ended by itself closes its tab; the last tab out leaves full screen.
-  remotes.remove(c.get());
-  EXPECT_EQ(remotes.count(), 1);
+  QSignalSpy counted(&remotes, &Remotes::countChanged);
+  remotes.remove(c.get());  // a tab that is no longer open changes nothing
+  EXPECT_EQ(counted.count(), 0);
   remotes.remove(b.get());
   EXPECT_EQ(remotes.count(), 0);
   EXPECT_FALSE(remotes.fullScreen());
   EXPECT_EQ(window.full_screen, std::vector<bool>({true, false}));
+}
+
+TEST_F(RemotesTest, OwnDevicesKeepTheirLastPictureEveryMinuteAndWhenEnded) {
+  std::vector<std::pair<QString, std::uint32_t>> kept;
+  remotes.setSnapshotKeeper([&](const QString& id, const api::PictureCopy& copy) { kept.emplace_back(id, copy.width); });
+  auto code_join = open("Ann");
+  EXPECT_FALSE(snapshots->active());  // a join by code has no device to keep a picture for
+
+  auto own = open("Ben", displays({0}, 0), QString("dev-7"));
+  ASSERT_EQ(snapshots->period, std::chrono::seconds(60));
+  snapshots->fire();  // no picture yet: nothing is kept
+  own->picture = api::PictureCopy{.width = 320, .height = 180, .rgba = std::vector<std::uint8_t>(320 * 180 * 4)};
+  snapshots->fire();
+  EXPECT_EQ(own->copies, std::vector<std::uint32_t>({320, 320}));
+  EXPECT_TRUE(code_join->copies.empty());
+  own->picture->width = 300;
+  remotes.end(1);
+  EXPECT_EQ(own->take().last(), "stop");
+  EXPECT_EQ(kept, (std::vector<std::pair<QString, std::uint32_t>>{{"dev-7", 320}, {"dev-7", 300}}));
+  (*own->stopping)({});
+  EXPECT_FALSE(snapshots->active());
 }
 
 TEST(FrameSize, ReportsThePhysicalSizeOncePerChange) {

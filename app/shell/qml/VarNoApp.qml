@@ -60,37 +60,30 @@ Control {
     Component {
         id: homePage
         Item {
-            StackView {
-                id: homeStack
+            // The home page and the open remotes, with the strip between them.
+            RemoteWorkspace {
                 anchors.fill: parent
-                visible: root.shell.remotes.shownIndex < 0
-                initialItem: HomePage {
-                    home: root.shell.home
-                    asker: root.shell.asker
-                    language: root.shell.language
-                    appearance: root.shell.appearance
-                    texts: root.shell.texts
-                    theme: root.shell.theme
-                    version: root.shell.version
-                    vnc: root.shell.vnc
-                    updates: root.shell.updates
-                    textures: root.shell.textures
-                    videoTextureId: root.shell.viewerServices.textureId
-                }
-            }
+                remotes: root.shell.remotes
+                services: root.shell.viewerServices
+                colors: root.colors
+                look: root.look
 
-            // Each open session on its own screen over the home, the one in front shown.
-            Repeater {
-                model: root.shell.remotes
-                ViewingScreen {
-                    required property int shownDisplay
+                StackView {
+                    id: homeStack
                     anchors.fill: parent
-                    visible: shown
-                    displayId: shownDisplay
-                    remotes: root.shell.remotes
-                    services: root.shell.viewerServices
-                    colors: root.colors
-                    look: root.look
+                    initialItem: HomePage {
+                        home: root.shell.home
+                        asker: root.shell.asker
+                        language: root.shell.language
+                        appearance: root.shell.appearance
+                        texts: root.shell.texts
+                        theme: root.shell.theme
+                        version: root.shell.version
+                        vnc: root.shell.vnc
+                        updates: root.shell.updates
+                        textures: root.shell.textures
+                        videoTextureId: root.shell.viewerServices.textureId
+                    }
                 }
             }
 

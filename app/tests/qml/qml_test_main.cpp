@@ -1,6 +1,6 @@
 // The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
-// settings and share flows over fake shares, which the tests reach as the singletons TestTheme and TestSharing of
-// the module VarNoTest.
+// settings, share flows over fake shares and open remotes over fake joins, which the tests reach as the singletons
+// TestTheme, TestSharing and TestRemotes of the module VarNoTest.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,6 +13,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
+#include "remotes_fixture.h"
 #include "share_fixture.h"
 #include "viewer_fixture.h"
 
@@ -29,6 +30,7 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTheme", &theme_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestSharing", &sharing_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestViewer", &viewer_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestRemotes", &remotes_);
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
   }
@@ -45,6 +47,7 @@ class Setup : public QObject {
   std::unique_ptr<varno::app::AppTexts> texts_;
   varno::test::ShareFixture sharing_;
   varno::test::ViewerFixture viewer_;
+  varno::test::RemotesFixture remotes_;
 };
 
 }  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// Open remotes over fake joins for the views' tests, with alarms that fire only when the test says: the tests
+// reach it as the singleton TestRemotes of the module VarNoTest.
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+#include "viewer/fake_joining_handle.h"
+#include "viewer/remotes.h"
+#include "viewer/texture_registrar.h"
+#include "viewer/viewer_services.h"
+
+namespace varno::test {
+
+class RemotesFixture : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(varno::app::Remotes* remotes READ remotes CONSTANT)
+  // The screens' services of a main program that shows no picture.
+  Q_PROPERTY(varno::app::ViewerServices* services READ services CONSTANT)
+
+ public:
+  using QObject::QObject;
+
+  [[nodiscard]] app::Remotes* remotes() { return &remotes_; }
+  [[nodiscard]] app::ViewerServices* services() { return &services_; }
+
+  // Opens a remote of `sharer` with displays 1920 × 1080 of these ids, showing `shown`, with a picture of one
+  // colour (`colour` "#rrggbb") or none (empty).
+  Q_INVOKABLE void open(const QString& sharer, const QVariantList& ids, uint shown, const QString& colour) {
+    auto joining = std::make_shared<app::FakeJoiningHandle>();
+    joining->sharer_info.typed_name = sharer.toStdString();
+    joining->remote_displays = displays(ids, shown);
+    if (!colour.isEmpty()) {
+      const QColor c(colour);
+      api::PictureCopy picture{.width = 160, .height = 90, .rgba = {}};
+      const std::uint8_t pixel[4] = {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()), 255};
+      for (int i = 0; i < 160 * 90; ++i) picture.rgba.insert(picture.rgba.end(), pixel, pixel + 4);
+      joining->picture = std::move(picture);
+    }
+    joins_.push_back(joining);
+    remotes_.add({joining, joins_.size() % 2 == 1, std::nullopt});
+    answerScreens();
+  }
+
+  // The sharer of the remote opened `n`-th now reports these displays; the display poll reads them.
+  Q_INVOKABLE void report(int n, const QVariantList& ids, uint shown) {
+    joins_.at(std::size_t(n))->remote_displays = displays(ids, shown);
+    remotes_.readDisplays();
+  }
+
+  // Answers every call waiting on a core: the on-screen switches, then the stops.
+  Q_INVOKABLE void answerScreens() {
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& joining : joins_) {
+        if (joining->on_screen.empty()) continue;
+        auto done = std::move(joining->on_screen.front());
+        joining->on_screen.erase(joining->on_screen.begin());
+        done({});
+        again = true;
+      }
+    }
+  }
+  Q_INVOKABLE void answerStops() {
+    for (const auto& joining : joins_)
+      if (auto done = std::exchange(joining->stopping, std::nullopt)) (*done)({});
+  }
+
+  // The calls the remote opened `n`-th made so far, forgotten; and how many picture copies it gave.
+  Q_INVOKABLE QStringList take(int n) { return joins_.at(std::size_t(n))->take(); }
+  Q_INVOKABLE int copies(int n) const { return int(joins_.at(std::size_t(n))->copies.size()); }
+
+  // Ends every remote, for the next test.
+  Q_INVOKABLE void closeAll() {
+    while (remotes_.count() > 0) {
+      remotes_.end(0);
+      answerScreens();
+      answerStops();
+    }
+    joins_.clear();
+  }
+
+ private:
+  static api::RemoteDisplays displays(const QVariantList& ids, uint shown) {
+    api::RemoteDisplays d{.shown = shown};
+    for (const QVariant& id : ids) d.displays.push_back({id.toUInt(), 1920, 1080});
+    return d;
+  }
+
+  class IdleAlarm final : public app::ViewerAlarm {
+   public:
+    void start(std::chrono::milliseconds) override { on_ = true; }
+    void stop() override { on_ = false; }
+    [[nodiscard]] bool active() const override { return on_; }
+
+   private:
+    bool on_ = false;
+  };
+
+  app::TextureRegistrar textures_;
+  app::ViewerServices services_{textures_, nullptr, nullptr, 3};
+  std::vector<std::shared_ptr<app::FakeJoiningHandle>> joins_;
+  app::Remotes remotes_{nullptr, [](std::function<void()>) { return std::make_unique<IdleAlarm>(); }};
+};
+
+}  // namespace varno::test

@@ -1,0 +1,115 @@
+// The workspace over open remotes of fake joins: the home page alone with no remote, the strip and one kept-alive
+// screen per remote once one is open, full screen without the strip, and the way back home.
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 1000
+    height: 700
+
+    Component {
+        id: workspaceMaker
+        RemoteWorkspace {
+            anchors.fill: parent
+            remotes: TestRemotes.remotes
+            services: TestRemotes.services
+            colors: TestTheme.colors
+            look: TestTheme.look
+            TextField {
+                objectName: "home-field"
+                anchors.fill: parent
+            }
+        }
+    }
+
+    TestCase {
+        name: "Workspace"
+        when: windowShown
+
+        function byKey(item, key) {
+            if (item.objectName === key)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = byKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The viewing screens of the open remotes, in tab order, shown or not.
+        function screens(workspace) {
+            const found = []
+            const walk = item => {
+                if (item.objectName === "viewing-screen")
+                    found.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            walk(workspace)
+            return found
+        }
+
+        function cleanup() {
+            TestRemotes.closeAll()
+        }
+
+        function test_homeAloneThenOneScreenPerRemoteAndBackHome() {
+            const workspace = createTemporaryObject(workspaceMaker, stage)
+            const field = byKey(workspace, "home-field")
+            field.text = "kept"
+            verify(field.visible)
+            verify(!byKey(workspace, "remote-tab-home").visible)
+
+            TestRemotes.open("Ann", [0], 0, "")
+            TestRemotes.open("Ben", [0], 0, "")
+            tryCompare(byKey(workspace, "remote-tab-home"), "visible", true)
+            verify(!field.visible)
+            const opened = screens(workspace)
+            compare(opened.length, 2)
+            verify(!opened[0].visible)
+            verify(opened[1].visible)
+
+            // Ann in front: Ben's screen stays alive behind hers.
+            TestRemotes.remotes.show(0)
+            TestRemotes.answerScreens()
+            verify(opened[0].visible)
+            verify(!opened[1].visible)
+            compare(screens(workspace)[1], opened[1])
+
+            // In full screen the strip goes; going back brings the home page all the same.
+            TestRemotes.remotes.setFullScreen(true)
+            verify(!byKey(workspace, "remote-tab-home").visible)
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            compare(TestRemotes.remotes.shownIndex, -1)
+            verify(field.visible)
+
+            // The last remote ended leaves full screen and the strip; the home page kept what it had.
+            TestRemotes.closeAll()
+            verify(!TestRemotes.remotes.fullScreen)
+            tryCompare(byKey(workspace, "remote-tab-home"), "visible", false)
+            compare(field.text, "kept")
+            verify(field.visible)
+        }
+
+        function test_endingABackgroundRemoteKeepsTheOneInFront() {
+            const workspace = createTemporaryObject(workspaceMaker, stage)
+            TestRemotes.open("Ann", [0], 0, "")
+            TestRemotes.open("Ben", [0], 0, "")
+            const ben = screens(workspace)[1]
+            waitForRendering(workspace)
+            mouseClick(byKey(workspace, "remote-tab-end-0"))
+            compare(TestRemotes.take(0).slice(-1), ["stop"])
+            TestRemotes.answerStops()
+            tryCompare(TestRemotes.remotes, "count", 1)
+            compare(TestRemotes.remotes.shownIndex, 0)
+            tryVerify(() => screens(workspace).length === 1)
+            compare(screens(workspace)[0], ben)
+            tryCompare(ben, "visible", true)
+        }
+    }
+}
