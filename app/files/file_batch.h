@@ -46,6 +46,7 @@ class FileCard {
   Q_PROPERTY(bool incoming MEMBER incoming)
   Q_PROPERTY(QString title MEMBER title)
   Q_PROPERTY(QStringList names MEMBER names)
+  Q_PROPERTY(QString namesLine READ namesLine)
   Q_PROPERTY(QStringList sizes MEMBER sizes)
   Q_PROPERTY(bool moving MEMBER moving)
   Q_PROPERTY(double progress MEMBER progress)
@@ -69,6 +70,9 @@ class FileCard {
   bool open = false;
   // A received batch that can be shown in its folder.
   bool revealable = false;
+
+  // The names joined by ", ".
+  [[nodiscard]] QString namesLine() const { return names.join(QStringLiteral(", ")); }
 
   bool operator==(const FileCard&) const = default;
 };

@@ -26,8 +26,8 @@ class SessionFiles : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made with a session")
-  Q_PROPERTY(FileCard incomingCard READ incomingCard NOTIFY changed)
-  Q_PROPERTY(FileCard outgoingCard READ outgoingCard NOTIFY changed)
+  Q_PROPERTY(varno::app::FileCard incomingCard READ incomingCard NOTIFY changed)
+  Q_PROPERTY(varno::app::FileCard outgoingCard READ outgoingCard NOTIFY changed)
   Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
   Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
   Q_PROPERTY(bool offerWaiting READ offerWaiting NOTIFY changed)

@@ -1,5 +1,7 @@
 #include "viewer/floating_tools.h"
 
+#include <QVariantMap>
+
 #include <algorithm>
 
 #include "common/settings/settings_keys.h"
@@ -14,8 +16,9 @@ FloatingToolsModel::FloatingToolsModel(QSettings& store, Now now, AlarmMaker ala
 
 FloatingToolsModel::~FloatingToolsModel() = default;
 
-qint64 FloatingToolsModel::now() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now_().time_since_epoch()).count();
+double FloatingToolsModel::now() const {
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now_().time_since_epoch()).count());
 }
 
 void FloatingToolsModel::holdClock(bool on) {
@@ -58,14 +61,24 @@ QRectF FloatingToolsModel::moreBand(const QRectF& bar, bool on_right, QSizeF are
   return circle::moreBand(bar, on_right, area);
 }
 
-QString FloatingToolsModel::sessionTime(qint64 started_ms) const {
-  return formatDuration(std::chrono::milliseconds(now() - started_ms));
+QVariantList FloatingToolsModel::sizeChips(int picture_width, int picture_height) const {
+  QVariantList chips;
+  for (const SizeChip& chip : app::sizeChips(picture_width, picture_height))
+    chips.append(QVariantMap{{QStringLiteral("width"), chip.width},
+                             {QStringLiteral("height"), chip.height},
+                             {QStringLiteral("label"), chip.label},
+                             {QStringLiteral("marked"), chip.marked}});
+  return chips;
 }
 
-QString FloatingToolsModel::statusText(const QString& title, int control, qint64 started_ms) const {
+QString FloatingToolsModel::sessionTime(double started_ms, double now_ms) const {
+  return formatDuration(std::chrono::milliseconds(static_cast<long long>(now_ms - started_ms)));
+}
+
+QString FloatingToolsModel::statusText(const QString& title, int control, double started_ms, double now_ms) const {
   QStringList parts{title};
   if (control >= 0) parts << (control ? qtTrId("viewerCanControl") : qtTrId("viewerViewOnly"));
-  parts << sessionTime(started_ms);
+  parts << sessionTime(started_ms, now_ms);
   return parts.join(QStringLiteral(" · "));
 }
 
@@ -114,7 +127,7 @@ QVariant ViewerToolList::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ViewerToolList::roleNames() const {
-  return {{KeyRole, "key"},         {LabelRole, "label"},     {IconRole, "icon"},   {MarkRole, "mark"},
+  return {{KeyRole, "key"},         {LabelRole, "label"},     {IconRole, "glyph"},   {MarkRole, "mark"},
           {CaptionRole, "caption"}, {FlaggedRole, "flagged"}, {OnBarRole, "onBar"}, {CountRole, "count"}};
 }
 

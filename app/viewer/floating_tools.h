@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSettings>
 #include <QSizeF>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -35,7 +36,7 @@ class FloatingToolsModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made at start-up")
-  Q_PROPERTY(qint64 now READ now NOTIFY ticked)
+  Q_PROPERTY(double now READ now NOTIFY ticked)
 
  public:
   using Now = std::function<std::chrono::system_clock::time_point()>;
@@ -43,7 +44,7 @@ class FloatingToolsModel : public QObject {
   ~FloatingToolsModel() override;
 
   // Milliseconds since the epoch, renewed every second while the clock is held.
-  [[nodiscard]] qint64 now() const;
+  [[nodiscard]] double now() const;
   // Views hold the clock while they are shown.
   Q_INVOKABLE void holdClock(bool on);
 
@@ -54,15 +55,17 @@ class FloatingToolsModel : public QObject {
   Q_INVOKABLE QPointF rest(bool on_right, double height_fraction, QSizeF area) const;
   Q_INVOKABLE QPointF dragged(QPointF from, QPointF delta, QSizeF area) const;
   // Snaps a circle dropped at `at` and stores its new place.
-  Q_INVOKABLE CircleSnap drop(QPointF at, QSizeF area, double height_fraction);
+  Q_INVOKABLE varno::app::CircleSnap drop(QPointF at, QSizeF area, double height_fraction);
   Q_INVOKABLE QRectF bar(QPointF circle_at, bool on_right, int buttons, QSizeF area) const;
   Q_INVOKABLE QRectF moreBand(const QRectF& bar, bool on_right, QSizeF area) const;
+  // The details' window-size chips as maps of "width", "height", "label" and "marked".
+  Q_INVOKABLE QVariantList sizeChips(int picture_width, int picture_height) const;
 
-  // The time since `started_ms`: "m:ss" under an hour, "h:mm:ss" from one hour on.
-  Q_INVOKABLE QString sessionTime(qint64 started_ms) const;
+  // The time from `started_ms` to `now_ms`: "m:ss" under an hour, "h:mm:ss" from one hour on.
+  Q_INVOKABLE QString sessionTime(double started_ms, double now_ms) const;
   // The circle's tooltip: the title, "Can control" or "View only" when `control` is 1 or 0 (not -1), and the
   // session time, joined by " · ".
-  Q_INVOKABLE QString statusText(const QString& title, int control, qint64 started_ms) const;
+  Q_INVOKABLE QString statusText(const QString& title, int control, double started_ms, double now_ms) const;
 
  signals:
   void ticked();
@@ -81,6 +84,7 @@ class ViewerToolList : public QAbstractListModel {
   QML_UNCREATABLE("made by a viewing screen")
   Q_PROPERTY(bool anyFlagged READ anyFlagged NOTIFY toolsChanged)
   Q_PROPERTY(int onBarCount READ onBarCount NOTIFY toolsChanged)
+  Q_PROPERTY(int count READ count NOTIFY toolsChanged)
 
  public:
   enum Role { KeyRole = Qt::UserRole + 1, LabelRole, IconRole, MarkRole, CaptionRole, FlaggedRole, OnBarRole,
@@ -95,6 +99,7 @@ class ViewerToolList : public QAbstractListModel {
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
   [[nodiscard]] bool anyFlagged() const;
   [[nodiscard]] int onBarCount() const;
+  [[nodiscard]] int count() const { return rowCount(); }
 
  signals:
   void toolsChanged();

@@ -31,13 +31,13 @@ struct ToolFacts {
   bool full_screen = false;
   bool control = false;
   // The sharer's operating system as it told it.
-  QString sharer_os;
+  QString sharer_os{};
   bool files_open = false;
   // The sharer offered files that this side has not answered.
   bool offer_waiting = false;
   // The tab is one of the user's own devices.
   bool own_device = false;
-  QString offered_version;
+  QString offered_version{};
   bool admin_unreachable = false;
   int open_tabs = 1;
   int shown_displays = 1;

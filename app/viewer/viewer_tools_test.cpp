@@ -153,7 +153,7 @@ TEST_F(ToolsPlaceTest, TheClockReadsMinutesThenHours) {
     alarm = a.get();
     return a;
   });
-  const qint64 started = tools.now();
+  const double started = tools.now();
   struct Case {
     std::chrono::milliseconds since;
     const char* shown;
@@ -161,12 +161,12 @@ TEST_F(ToolsPlaceTest, TheClockReadsMinutesThenHours) {
   for (const Case& c : std::initializer_list<Case>{{0s, "0:00"}, {5min + 7s, "5:07"}, {59min + 59s, "59:59"},
                                                    {1h, "1:00:00"}, {10h + 2min + 3s, "10:02:03"}}) {
     now = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000)) + c.since;
-    EXPECT_EQ(tools.sessionTime(started), c.shown);
+    EXPECT_EQ(tools.sessionTime(started, tools.now()), c.shown);
   }
   now = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000)) + 61s;
-  EXPECT_EQ(tools.statusText("Ann", 1, started), "Ann · Can control · 1:01");
-  EXPECT_EQ(tools.statusText("Ann", 0, started), "Ann · View only · 1:01");
-  EXPECT_EQ(tools.statusText("printer", -1, started), "printer · 1:01");
+  EXPECT_EQ(tools.statusText("Ann", 1, started, tools.now()), "Ann · Can control · 1:01");
+  EXPECT_EQ(tools.statusText("Ann", 0, started, tools.now()), "Ann · View only · 1:01");
+  EXPECT_EQ(tools.statusText("printer", -1, started, tools.now()), "printer · 1:01");
 
   // The clock ticks once a second while any view holds it.
   EXPECT_FALSE(alarm->active());

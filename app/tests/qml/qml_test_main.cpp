@@ -14,6 +14,7 @@
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
 #include "share_fixture.h"
+#include "viewer_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
@@ -27,6 +28,7 @@ class Setup : public QObject {
     engine->addImportPath(QStringLiteral("qrc:/"));
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTheme", &theme_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestSharing", &sharing_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestViewer", &viewer_);
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
   }
@@ -42,6 +44,7 @@ class Setup : public QObject {
   varno::app::LanguageSetting language_{store_};
   std::unique_ptr<varno::app::AppTexts> texts_;
   varno::test::ShareFixture sharing_;
+  varno::test::ViewerFixture viewer_;
 };
 
 }  // namespace
