@@ -44,6 +44,7 @@ ColumnLayout {
     }
     Flow {
         Layout.fillWidth: true
+        Layout.preferredHeight: childrenRect.height
         Layout.bottomMargin: 14
         visible: details.pictureWidth !== 0
         spacing: 8
@@ -87,7 +88,8 @@ ColumnLayout {
         required property bool marked
         required property bool selected
         implicitHeight: 34
-        implicitWidth: implicitContentWidth + 24
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        horizontalPadding: 12
         Accessible.role: Accessible.Button
         Accessible.name: marked ? label + ", " + qsTrId("viewerRemoteScreen") : label
         Accessible.checkable: selected
@@ -98,19 +100,23 @@ ColumnLayout {
             color: chip.selected ? details.colors.accent : (chip.down ? "#3a3f4b" : "#2a2e37")
             border.color: "#4b505b"
         }
-        contentItem: Item {
-            Row {
-                anchors.centerIn: parent
-                spacing: 6
-                Text { text: chip.label; color: "white"; font.pixelSize: 13; textFormat: Text.PlainText }
-                Text {
-                    visible: chip.marked
-                    text: "▭"
-                    color: "#c4c8cf"
-                    font.pixelSize: 13
-                    ToolTip.text: qsTrId("viewerRemoteScreen")
-                    HoverHandler { onHoveredChanged: parent.ToolTip.visible = hovered }
-                }
+        contentItem: Row {
+            spacing: 6
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: chip.label
+                color: "white"
+                font.pixelSize: 13
+                textFormat: Text.PlainText
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: chip.marked
+                text: "▭"
+                color: "#c4c8cf"
+                font.pixelSize: 13
+                ToolTip.text: qsTrId("viewerRemoteScreen")
+                HoverHandler { onHoveredChanged: parent.ToolTip.visible = hovered }
             }
         }
     }
