@@ -68,6 +68,9 @@ void AppShell::account_loaded() {
   viewer_services_ = std::make_unique<ViewerServices>(textures_, channels_.frame, channels_.window,
                                                       static_cast<int>(valueOr(wheelLinesPerNotch(), 3u)));
   remotes_ = std::make_unique<Remotes>(channels_.window, qtAlarm, &store_);
+  device_files_ = std::make_unique<NativeDeviceFiles>(channels_.files);
+  viewer_services_->setFloatingTools(&floating_tools_);
+  remotes_->setDeviceFiles(device_files_.get());
   join_starter_ = std::make_unique<CoreJoinStarter>(*quick_share_);
   identity_ = std::make_unique<TypedIdentity>(*quick_share_);
   asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {

@@ -20,6 +20,7 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "files/device_files.h"
 #include "home/core_join_starter.h"
 #include "home/home_model.h"
 #include "home/remote_asker.h"
@@ -145,6 +146,9 @@ class AppShell : public QObject {
   std::unique_ptr<CoreQuickShareApi> quick_share_;
   std::unique_ptr<HomeModel> home_;
   std::unique_ptr<ViewerServices> viewer_services_;
+  FloatingToolsModel floating_tools_{store_, [] { return std::chrono::system_clock::now(); }, qtAlarm};
+  // Before the open remotes, whose sessions' files reach the user's files through it.
+  std::unique_ptr<NativeDeviceFiles> device_files_;
   std::unique_ptr<Remotes> remotes_;
   std::unique_ptr<CoreJoinStarter> join_starter_;
   std::unique_ptr<TypedIdentity> identity_;

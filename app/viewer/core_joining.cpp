@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "files/core_file_link.h"
+
 #include <string>
 #include <utility>
 
@@ -108,5 +110,11 @@ void CoreJoining::sendKey(api::SystemKey key) { sent(handle_.sendKey(key)); }
 void CoreJoining::sendText(const QString& text) { sent(handle_.sendText(text.toStdString())); }
 
 void CoreJoining::setKeyboardActive(bool on) { sent(handle_.setKeyboardActive(on)); }
+
+std::unique_ptr<FileLink> CoreJoining::files() const {
+  std::optional<FileHandleImpl> handle = valueOr<std::optional<FileHandleImpl>>(handle_.files(), std::nullopt);
+  if (!handle) return nullptr;
+  return std::make_unique<CoreFileLink>(std::move(*handle));
+}
 
 }  // namespace varno::app

@@ -39,6 +39,7 @@ class CoreJoining final : public JoiningHandle {
   void sendKey(api::SystemKey key) override;
   void sendText(const QString& text) override;
   void setKeyboardActive(bool on) override;
+  [[nodiscard]] std::unique_ptr<FileLink> files() const override;
 
  private:
   JoinHandleImpl handle_;

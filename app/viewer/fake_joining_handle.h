@@ -94,6 +94,9 @@ class FakeJoiningHandle final : public JoiningHandle {
   }
   void sendText(const QString& text) override { calls << "text " + text; }
   void setKeyboardActive(bool on) override { calls << (on ? "keyboard on" : "keyboard off"); }
+  // Each session's file transfer, made by the test; none without.
+  std::function<std::unique_ptr<FileLink>()> file_link;
+  std::unique_ptr<FileLink> files() const override { return file_link ? file_link() : nullptr; }
 
   // The calls so far, forgotten.
   QStringList take() { return std::exchange(calls, {}); }

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 #include "api_types.h"
+#include "files/file_link.h"
 
 namespace varno::app {
 
@@ -76,6 +78,8 @@ class JoiningHandle {
   // Takes this computer's keyboard while the viewer has the focus, so that system keys reach the sharer too;
   // switching it off releases the keys held.
   virtual void setKeyboardActive(bool on) = 0;
+  // The session's file transfer, or none when the session has none.
+  [[nodiscard]] virtual std::unique_ptr<FileLink> files() const = 0;
 };
 
 }  // namespace varno::app

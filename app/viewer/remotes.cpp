@@ -58,6 +58,7 @@ void Remotes::add(RemoteRequest::Entry entry) {
   tab->own_device_id = std::move(entry.own_device_id);
   tab->displays = tab->joining->displays();
   tab->session = std::make_unique<ViewerSession>(tab->joining, tab->control, store_, alarms_);
+  if (device_files_) tab->session->tools()->followFiles(*device_files_);
   connect(tab->session.get(), &ViewerSession::ended, this, [this, weak_tab = std::weak_ptr(tab)](const QString& text) {
     if (auto tab = weak_tab.lock()) sessionEnded(tab, text);
   });

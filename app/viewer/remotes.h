@@ -69,6 +69,8 @@ class Remotes : public QAbstractListModel {
 
   // Opens a tab for a join the sharer let in, and brings it to the front.
   void add(RemoteRequest::Entry entry);
+  // The user's files, which each later session's file transfer reaches.
+  void setDeviceFiles(DeviceFiles* device) { device_files_ = device; }
   // Brings the tab at `index` to the front; -1 brings the home page.
   Q_INVOKABLE void show(int index);
   // Ends the tab's session and then closes the tab, without asking.
@@ -117,6 +119,7 @@ class Remotes : public QAbstractListModel {
   WindowChannel* window_;
   AlarmMaker alarms_;
   QSettings* store_;
+  DeviceFiles* device_files_ = nullptr;
   std::vector<std::shared_ptr<Tab>> tabs_;
   std::shared_ptr<Tab> shown_;
   std::shared_ptr<Tab> on_screen_;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "shell/channels.h"
+#include "viewer/floating_tools.h"
 #include "viewer/texture_registrar.h"
 
 namespace varno::app {
@@ -19,6 +20,7 @@ class ViewerServices : public QObject {
   Q_PROPERTY(bool pictureAvailable READ pictureAvailable CONSTANT)
   Q_PROPERTY(int textureId READ textureId CONSTANT)
   Q_PROPERTY(int linesPerNotch READ linesPerNotch CONSTANT)
+  Q_PROPERTY(varno::app::FloatingToolsModel* floatingTools READ floatingTools CONSTANT)
 
  public:
   // A null frame channel is a main program that cannot show the picture; `window` may be null.
@@ -31,6 +33,10 @@ class ViewerServices : public QObject {
   // The lines the desktop scrolls per wheel notch, 3 when it says none.
   [[nodiscard]] int linesPerNotch() const { return lines_per_notch_; }
 
+  // The place and clock of every screen's floating tools.
+  [[nodiscard]] FloatingToolsModel* floatingTools() const { return floating_tools_; }
+  void setFloatingTools(FloatingToolsModel* tools) { floating_tools_ = tools; }
+
   // Sizes the window so that its client area is `width` by `height` physical pixels, keeping its top-left corner.
   Q_INVOKABLE void setClientSize(int width, int height);
 
@@ -39,6 +45,7 @@ class ViewerServices : public QObject {
   WindowChannel* window_;
   std::optional<qint64> texture_id_;
   int lines_per_notch_;
+  FloatingToolsModel* floating_tools_ = nullptr;
 };
 
 }  // namespace varno::app

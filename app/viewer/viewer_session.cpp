@@ -36,6 +36,7 @@ ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool contro
   followEnd();
   stats_alarm_ = alarms([this] { readStats(); });
   stats_alarm_->start(stats_period);
+  tools_ = std::make_unique<SessionTools>(*this, *joining_);
 }
 
 ViewerSession::~ViewerSession() {

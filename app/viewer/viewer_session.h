@@ -14,6 +14,7 @@
 #include "api_types.h"
 #include "viewer/frame_size.h"
 #include "viewer/joining_handle.h"
+#include "viewer/session_tools.h"
 #include "viewer/viewer_alarm.h"
 
 namespace varno::app {
@@ -39,6 +40,7 @@ class ViewerSession : public QObject {
   Q_PROPERTY(QString updateOffered READ updateOffered NOTIFY statsChanged)
   Q_PROPERTY(bool clipboardOpen READ clipboardOpen NOTIFY statsChanged)
   Q_PROPERTY(bool originalSize READ originalSize NOTIFY originalSizeChanged)
+  Q_PROPERTY(varno::app::SessionTools* tools READ tools CONSTANT)
 
  public:
   enum class Path { Direct, QuicRelay, WssRelay, Unknown };
@@ -66,6 +68,7 @@ class ViewerSession : public QObject {
   [[nodiscard]] QString updateOffered() const { return update_offered_; }
   [[nodiscard]] bool clipboardOpen() const { return clipboard_open_; }
   [[nodiscard]] bool originalSize() const { return original_size_; }
+  [[nodiscard]] SessionTools* tools() const { return tools_.get(); }
 
   // Reads the statistics once; the alarm does it every 250 ms.
   void readStats();
@@ -102,6 +105,7 @@ class ViewerSession : public QObject {
   bool original_size_ = false;
   PictureSizeReporter size_reporter_;
   std::unique_ptr<ViewerAlarm> stats_alarm_;
+  std::unique_ptr<SessionTools> tools_;
 };
 
 }  // namespace varno::app

@@ -1,6 +1,6 @@
 // The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
 // settings, share flows over fake shares and open remotes over fake joins, which the tests reach as the singletons
-// TestTheme, TestSharing and TestRemotes of the module VarNoTest.
+// TestTheme, TestSharing, TestViewer, TestRemotes and TestTools of the module VarNoTest.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +15,7 @@
 #include "common/theme/theme.h"
 #include "remotes_fixture.h"
 #include "share_fixture.h"
+#include "tools_fixture.h"
 #include "viewer_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
@@ -31,6 +32,7 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestSharing", &sharing_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestViewer", &viewer_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestRemotes", &remotes_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTools", &tools_);
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
   }
@@ -48,6 +50,7 @@ class Setup : public QObject {
   varno::test::ShareFixture sharing_;
   varno::test::ViewerFixture viewer_;
   varno::test::RemotesFixture remotes_;
+  varno::test::ToolsFixture tools_;
 };
 
 }  // namespace

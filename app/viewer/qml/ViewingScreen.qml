@@ -1,6 +1,7 @@
 // One open session on the viewer's side: the remote picture fitted to the window or at its own pixels, the
-// control surface over it when the sharer granted control, the notices over the picture, and a strip with the
-// sharer's name, the picture size choice and the way to end.
+// control surface over it when the sharer granted control, the notices over the picture, the floating tools
+// and the file cards over it, the special keys under it, and a strip with the sharer's name, the picture size
+// choice and the way to end.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -23,6 +24,10 @@ Rectangle {
     readonly property bool original: session.originalSize && pictured
     readonly property real aspectRatio: pictured ? session.pictureWidth / session.pictureHeight : 0.5625
     readonly property Item surface: surface
+    readonly property double startedAt: Date.now()
+
+    // The floating tools' "Switch devices and displays" was chosen.
+    signal switcherWanted()
 
     objectName: "viewing-screen"
     color: "black"
@@ -43,12 +48,52 @@ Rectangle {
             screen.forceActiveFocus()
     }
 
-    onShownChanged: if (shown) cameOnShow()
-    Component.onCompleted: if (shown) cameOnShow()
+    // Gives the remote picture `width` by `height` physical pixels in a normal window: the rest of the window
+    // keeps its size around the picture area.
+    function resizePictureTo(width, height) {
+        if (screen.remotes.fullScreen)
+            screen.remotes.setFullScreen(false)
+        const window = screen.Window.window
+        if (!window || area.width === 0)
+            return
+        const ratio = Screen.devicePixelRatio
+        screen.services.setClientSize(width + Math.round((window.width - area.width) * ratio),
+                                      height + Math.round((window.height - area.height) * ratio))
+    }
+
+    // Only the screen in front takes files dropped on the window.
+    function takeDrops(on) {
+        if (screen.session.tools.files)
+            screen.session.tools.files.takeDrops(on)
+    }
+
+    onShownChanged: {
+        takeDrops(shown)
+        if (shown) cameOnShow()
+        else screen.session.tools.closeKeyboard()
+    }
+    Component.onCompleted: {
+        screen.session.tools.place(screen.remotes.fullScreen, screen.remotes.count)
+        if (shown) {
+            takeDrops(true)
+            cameOnShow()
+        }
+    }
+    Component.onDestruction: if (shown) takeDrops(false)
 
     Connections {
         target: screen.session
         function onAdminNotice(text) { screen.say(text) }
+    }
+    Connections {
+        target: screen.session.tools
+        function onSwitcherWanted() { screen.switcherWanted() }
+        function onTold(text) { screen.say(text) }
+    }
+    Connections {
+        target: screen.remotes
+        function onFullScreenChanged() { screen.session.tools.place(screen.remotes.fullScreen, screen.remotes.count) }
+        function onCountChanged() { screen.session.tools.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
     ColumnLayout {
@@ -222,8 +267,69 @@ Rectangle {
                     }
                 }
             }
+
+            // qmllint disable unqualified
+            Loader {
+                objectName: "viewer-file-panel"
+                active: screen.session.tools.files !== null
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 16
+                width: Math.min(420, parent.width - 24)
+                sourceComponent: FilePanel {
+                    files: screen.session.tools.files
+                    colors: screen.colors
+                    look: screen.look
+                    dark: true
+                }
+            }
+            // qmllint enable unqualified
+
+            FloatingTools {
+                anchors.fill: parent
+                model: screen.services.floatingTools
+                toolList: screen.session.tools.list
+                colors: screen.colors
+                title: screen.session.sharerName
+                control: screen.session.control ? 1 : 0
+                startedAt: screen.startedAt
+                details: detailsPanel
+                onOpening: screen.session.tools.closeKeyboard()
+                onToolChosen: key => screen.session.tools.use(key)
+                onEndRequested: screen.remotes.end(screen.index)
+            }
+        }
+
+        // qmllint disable unqualified
+        Loader {
+            Layout.fillWidth: true
+            active: screen.session.tools.keyboard !== null
+            visible: active
+            sourceComponent: PhoneKeyboardPanel {
+                panel: screen.session.tools.keyboard
+                colors: screen.colors
+            }
         }
     }
+
+    Component {
+        id: detailsPanel
+        ViewerDetails {
+            model: screen.services.floatingTools
+            colors: screen.colors
+            originalSize: screen.session.originalSize
+            pictureWidth: screen.session.pictureWidth
+            pictureHeight: screen.session.pictureHeight
+            fullScreen: screen.remotes.fullScreen
+            facts: screen.session.tools.facts
+            adminNotice: screen.session.adminUnreachable
+                         ? qsTrId(screen.session.addOnRefusesBuild ? "viewerAddOnRefusesBuild" : "viewerNoAddOn") : ""
+            onOriginalChosen: on => screen.session.setOriginalSize(on)
+            onSizeChosen: (width, height) => screen.resizePictureTo(width, height)
+            onFullScreenChosen: on => screen.remotes.setFullScreen(on)
+        }
+    }
+    // qmllint enable unqualified
 
     component LockMark: Item {
         implicitWidth: 28

@@ -1,0 +1,116 @@
+// A session's file cards: the offer with its answers, a batch's status and progress, and received files shown
+// in their folder; the peer's names are shown as written, never as markup.
+import QtQuick
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 420
+    height: 600
+
+    Component {
+        id: panelMaker
+        FilePanel {
+            width: 420
+            colors: TestTheme.colors
+            look: TestTheme.look
+        }
+    }
+    Component {
+        id: spyMaker
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "FilesFilePanel"
+        when: windowShown
+
+        function byKey(item, key) {
+            if (item.objectName === key)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = byKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_anOfferShowsItsFilesAsWritten() {
+            const files = TestTools.files()
+            const panel = createTemporaryObject(panelMaker, stage, { files: files })
+            TestTools.offer(["<b>bold</b>.txt", "notes.md", "photo.jpg"], 512)
+            const offer = byKey(panel, "file-offer")
+            verify(offer.visible)
+            compare(offer.batch.title, "Wants to send you 3 files · 1.5 KB")
+            compare(offer.batch.names, ["<b>bold</b>.txt", "notes.md", "photo.jpg"])
+            compare(files.saveNote, "Files will go to the Downloads folder and will not open by themselves")
+            const name = byKey(offer, "file-offer-name-0")
+            compare(name.textFormat, Text.PlainText)
+            compare(name.text, "<b>bold</b>.txt")
+            compare(byKey(offer, "file-offer-name-2").text, "photo.jpg")
+        }
+
+        function test_aDoubleTapOnAcceptAcceptsOnce() {
+            const files = TestTools.files()
+            const panel = createTemporaryObject(panelMaker, stage, { files: files })
+            TestTools.offer(["a.bin"], 0)
+            waitForRendering(panel)
+            const accept = byKey(panel, "file-offer-accept")
+            mouseClick(accept)
+            mouseClick(accept)
+            compare(TestTools.accepted(), 1)
+            const card = byKey(panel, "incoming-files")
+            verify(card.visible)
+            verify(!byKey(panel, "file-offer").visible)
+            TestTools.progress(true, 0)
+            compare(byKey(panel, "incoming-files-status").text, "Receiving 1 file · 100%")
+            verify(byKey(panel, "incoming-files-cancel").visible)
+        }
+
+        function test_noDownloadsFolderDeclinesAndSaysSo() {
+            const files = TestTools.files()
+            const panel = createTemporaryObject(panelMaker, stage, { files: files })
+            const told = createTemporaryObject(spyMaker, stage, { target: files, signalName: "told" })
+            TestTools.offer(["a.txt"], 10)
+            TestTools.noDownloads()
+            waitForRendering(panel)
+            mouseClick(byKey(panel, "file-offer-accept"))
+            compare(told.signalArguments[0][0], "This device does not allow saving files")
+            verify(!byKey(panel, "file-offer").visible)
+            verify(!byKey(panel, "incoming-files").visible)
+        }
+
+        function test_receivedFilesAreShownInTheirFolder() {
+            const files = TestTools.files()
+            const panel = createTemporaryObject(panelMaker, stage, { files: files })
+            TestTools.offer(["a.txt", "b.txt"], 10)
+            waitForRendering(panel)
+            mouseClick(byKey(panel, "file-offer-accept"))
+            TestTools.received(["/home/ann/Downloads/a.txt", "/home/ann/Downloads/b (1).txt"])
+            compare(byKey(panel, "incoming-files-status").text, "Received 2 files")
+            waitForRendering(panel)
+            const reveal = byKey(panel, "incoming-files-reveal")
+            verify(reveal.visible)
+            mouseClick(reveal)
+            compare(TestTools.revealed(), ["/home/ann/Downloads/a.txt", "/home/ann/Downloads/b (1).txt"])
+            waitForRendering(panel)
+            mouseClick(byKey(panel, "incoming-files-close"))
+            verify(!byKey(panel, "incoming-files").visible)
+        }
+
+        function test_anOutgoingBatchDeclinedForSpace() {
+            const files = TestTools.files()
+            const panel = createTemporaryObject(panelMaker, stage, { files: files })
+            TestTools.sendFiles(files, 2)
+            compare(byKey(panel, "outgoing-files-status").text, "Waiting for the other side to accept 2 files…")
+            TestTools.declined(1)
+            compare(byKey(panel, "outgoing-files-status").text, "Not enough space on the other device")
+            verify(!byKey(panel, "outgoing-files-cancel").visible)
+            verify(byKey(panel, "outgoing-files-close").visible)
+            verify(!byKey(panel, "incoming-files-reveal").visible)
+        }
+    }
+}

@@ -1,0 +1,83 @@
+// The special keys: modifiers held until the next key, shortcuts sent in order, and the Ctrl+Alt+Del tile only
+// where it can be sent.
+import QtQuick
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 800
+    height: 400
+
+    Component {
+        id: panelMaker
+        PhoneKeyboardPanel {
+            y: 300
+            width: 800
+            colors: TestTheme.colors
+        }
+    }
+
+    TestCase {
+        name: "ViewerKeyboardPanel"
+        when: windowShown
+
+        function byKey(item, key) {
+            if (item.objectName === key)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = byKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The shortcut panel is a popup: it lies outside the strip's children.
+        function openShortcuts(strip) {
+            let popup = null
+            for (let i = 0; i < strip.data.length; ++i)
+                if (strip.data[i].objectName === "typing-shortcuts")
+                    popup = strip.data[i]
+            tryCompare(popup, "opened", true)
+            return popup.contentItem
+        }
+
+        function test_keySequences_data() {
+            return [
+                { tag: "hold Ctrl, then ⌫", mac: false,
+                  taps: ["typing-key-Ctrl", "typing-hold-Ctrl", "typing-key-⌫"], sent: "e0+ 2a+ 2a- e0-" },
+                { tag: "hold Shift, then Ctrl + C", mac: false,
+                  taps: ["typing-key-Shift", "typing-hold-Shift", "typing-key-Ctrl", "typing-shortcut-Ctrl + C"],
+                  sent: "e1+ e0+ 6+ 6- e0- e1-" },
+                { tag: "⌘ C on a Mac", mac: true,
+                  taps: ["typing-key-⌘ Cmd", "typing-shortcut-⌘ C"], sent: "e0+ 6+ 6- e0-" },
+            ]
+        }
+
+        function test_keySequences(data) {
+            const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(data.mac, false) })
+            for (const key of data.taps) {
+                const item = byKey(strip, key) ?? byKey(openShortcuts(strip), key)
+                verify(item, key)
+                waitForRendering(item)  // the shortcut panel has come in
+                mouseClick(item)
+            }
+            compare(TestTools.sent(), data.sent)
+        }
+
+        function test_ctrlAltDelOnlyWhereItCanBeSent_data() {
+            return [{ tag: "without", offered: false, tiles: 5 }, { tag: "with", offered: true, tiles: 6 }]
+        }
+
+        function test_ctrlAltDelOnlyWhereItCanBeSent(data) {
+            const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, data.offered) })
+            mouseClick(byKey(strip, "typing-key-Ctrl"))
+            const shortcuts = openShortcuts(strip)
+            compare(strip.panel.shortcuts.length, data.tiles)
+            compare(byKey(shortcuts, "typing-shortcut-Ctrl+Alt+Del") !== null, data.offered)
+            compare(byKey(shortcuts, "typing-hold-Ctrl").Accessible.name, "Hold Ctrl, With the next key")
+        }
+    }
+}
