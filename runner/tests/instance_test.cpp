@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "home/incoming_links.h"
+#include "home/remote_asker.h"
 #include "main_window.h"
 #include "qt_test_app.h"
 #include "single_instance.h"
@@ -53,6 +55,14 @@ class InstanceTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
+// The link the UI holds: the home page's asker takes an arriving link to offer it, and a link it has not taken
+// yet waits among the incoming links. Declining the offer leaves the next case nothing.
+QString held_link(app::AppShell& shell) {
+  const QString offered = shell.asker()->offeredLink();
+  shell.asker()->declineLink();
+  return offered.isEmpty() ? shell.links()->take() : offered;
+}
+
 TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
   const QString base = instance_base_path();
   auto first = InstanceClaim::claim(base);
@@ -96,7 +106,7 @@ TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
       EXPECT_EQ(raised.count(), 1);
     }
     if (c.raises > 0) EXPECT_EQ(raised.count(), c.raises);
-    EXPECT_EQ(window.shell().links()->take(), QString::fromUtf8(c.pending));
+    EXPECT_EQ(held_link(window.shell()), QString::fromUtf8(c.pending));
     if (std::string_view(c.name) == "a link of 4097 bytes") EXPECT_EQ(forwarded.count(), 0);
   }
 }
@@ -123,7 +133,7 @@ TEST_F(InstanceTest, ALaterStartWhileTheFirstIsStartingIsNotLost) {
   timer.start();
   while (!window.shell().ready() && timer.elapsed() < 60000) QTest::qWait(20);
   ASSERT_TRUE(window.shell().ready());
-  EXPECT_EQ(window.shell().links()->take(), "https://varno.example/j/123456789012#early");
+  EXPECT_EQ(held_link(window.shell()), "https://varno.example/j/123456789012#early");
 }
 
 }  // namespace
