@@ -52,6 +52,7 @@ Item {
                 services: workspace.services
                 colors: workspace.colors
                 look: workspace.look
+                onSwitcherWanted: workspace.showSwitcher()
             }
         }
     }
