@@ -25,7 +25,11 @@ AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textur
       native_texts_(texts_, channels_.texts),
       account_api_(account_endpoint_.address),
       sign_in_device_(store_),
-      account_(account_api_, sign_in_device_) {}
+      account_(account_api_, sign_in_device_),
+      account_screens_(account_, [this](std::function<void(PhotoResult)> done) {
+        if (!channels_.files) return done(std::optional<QByteArray>());
+        pick_photo(*channels_.files, core_pictures(), std::move(done));
+      }) {}
 
 AppShell::~AppShell() = default;
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "account/account_endpoint.h"
+#include "account/account_screens.h"
 #include "account/account_session.h"
 #include "account/http_account_api.h"
 #include "account/system_sign_in_device.h"
@@ -57,6 +58,7 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::Remotes* remotes READ remotes NOTIFY stageChanged)
   Q_PROPERTY(varno::app::RemoteAsker* asker READ asker NOTIFY stageChanged)
   Q_PROPERTY(varno::app::ViewerServices* viewerServices READ viewerServices NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::AccountScreens* accountScreens READ accountScreens CONSTANT)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -106,6 +108,7 @@ class AppShell : public QObject {
   [[nodiscard]] Remotes* remotes() { return remotes_.get(); }
   [[nodiscard]] RemoteAsker* asker() { return asker_.get(); }
   [[nodiscard]] ViewerServices* viewerServices() { return viewer_services_.get(); }
+  [[nodiscard]] AccountScreens* accountScreens() { return &account_screens_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -132,6 +135,7 @@ class AppShell : public QObject {
   HttpAccountApi account_api_;
   SystemSignInDevice sign_in_device_;
   AccountSession account_;
+  AccountScreens account_screens_;
   std::unique_ptr<InstallFacts> install_facts_;
   std::unique_ptr<IncomingLinks> links_;
   SystemShareClock share_clock_;

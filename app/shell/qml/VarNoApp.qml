@@ -72,6 +72,7 @@ Control {
                     texts: root.shell.texts
                     theme: root.shell.theme
                     version: root.shell.version
+                    accountScreens: root.shell.accountScreens
                 }
             }
 
