@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
+#include <QtDebug>
 
 #include "api_client.h"
 #include "account/account_endpoint.h"
@@ -80,6 +82,16 @@ void AppShell::account_loaded() {
   });
   stage_ = Stage::Ready;
   emit stageChanged();
+  lock_after_automatic_sign_in();
+}
+
+void AppShell::lock_after_automatic_sign_in() {
+  // The core decides whether to lock; the wait lets the desktop settle after an automatic sign-in first.
+  QTimer::singleShot(std::chrono::seconds(12), this, [] {
+    lockAfterAutomaticSignInOnWindows([](Outcome<api::WindowsLockOutcome, NoFailure> outcome) {
+      if (outcome) qInfo().noquote() << "VarNo after sign-in: " + QString::fromUtf8(to_string(*outcome));
+    });
+  });
 }
 
 QString AppShell::failureTextId() const {

@@ -119,6 +119,8 @@ class AppShell : public QObject {
  private:
   void core_started();
   void account_loaded();
+  // Asks the core, once the start-up is over, to lock the session again when the computer signed in by itself.
+  void lock_after_automatic_sign_in();
   void fail(Failure failure, const QString& detail);
   void show_appearance_in_window();
 
