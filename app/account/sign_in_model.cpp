@@ -59,10 +59,8 @@ void SignInModel::sendCode(const QString& typed) {
     }
     auto* page = new SignInCodeModel(self->session_, channel, destination, std::move(*challenge), self);
     connect(page, &SignInCodeModel::verified, self, &SignInModel::signedIn);
-    connect(page, &SignInCodeModel::left, self, [self, page] {
-      page->deleteLater();
-      self->setBusy(false);
-    });
+    // The code page may still show the model while it moves out, so the model stays until the sign-in page goes.
+    connect(page, &SignInCodeModel::left, self, [self] { self->setBusy(false); });
     emit self->codeSent(page);
   });
 }

@@ -102,27 +102,11 @@ PageFrame {
             Rectangle { Layout.fillWidth: true; height: 1; color: page.colors.line }
         }
 
-        TabBar {
-            id: tabs
+        ChannelTabs {
             Layout.fillWidth: true
             visible: page.model.phone && page.model.email
-            currentIndex: page.model.channel === SignInModel.Phone ? 0 : 1
-            TabButton {
-                objectName: "sign-in-tab-phone"
-                text: qsTrId("signInPhone")
-                // Screen readers use either action on a tab.
-                Accessible.onPressAction: clicked()
-                Accessible.onToggleAction: clicked()
-                onClicked: page.model.chooseChannel(SignInModel.Phone)
-            }
-            TabButton {
-                objectName: "sign-in-tab-email"
-                text: qsTrId("signInEmail")
-                // Screen readers use either action on a tab.
-                Accessible.onPressAction: clicked()
-                Accessible.onToggleAction: clicked()
-                onClicked: page.model.chooseChannel(SignInModel.Email)
-            }
+            look: page.look
+            model: page.model
         }
 
         VarNoLabel {
