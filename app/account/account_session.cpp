@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "account/profile_look.h"
+
 namespace varno::app {
 namespace {
 
@@ -410,8 +412,19 @@ void AccountSession::staffBadge(QString joinId, std::move_only_function<void(std
   });
 }
 
+QString AccountSession::shownName() const { return info_ ? shown_name(*info_) : QString(); }
+
+QString AccountSession::photoUrl() const { return photo_ ? round_photo_url(*photo_) : QString(); }
+
+void AccountSession::refreshInfo() {
+  loadInfo([](AccountResult<AccountInfo> info) {
+    if (!info) qInfo().noquote() << "account details not loaded: " + failureText(info.error());
+  });
+}
+
 void AccountSession::answerHeardFrom(QString answer) {
   heardFromPending_ = false;
+  emit changed();
   guarded<void>([this, answer](QString token, AccountDone<void> next) { api_.setHeardFrom(token, answer, std::move(next)); },
                 [](AccountResult<void> sent) {
                   if (!sent)

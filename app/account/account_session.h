@@ -25,6 +25,13 @@ class AccountSession : public QObject {
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
   Q_PROPERTY(QString signedOutReason READ signedOutReasonText NOTIFY changed)
   Q_PROPERTY(bool heardFromPending READ heardFromPending NOTIFY changed)
+  Q_PROPERTY(bool infoLoaded READ infoLoaded NOTIFY changed)
+  // The account's own name, empty before the details are loaded or when it has none.
+  Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
+  // The display name, else the label of the first way to sign in, else empty.
+  Q_PROPERTY(QString shownName READ shownName NOTIFY changed)
+  // The cached photo as a round picture's address; empty without one.
+  Q_PROPERTY(QString photoUrl READ photoUrl NOTIFY changed)
 
  public:
   using Clock = std::function<QDateTime()>;
@@ -70,7 +77,9 @@ class AccountSession : public QObject {
   // None for an account that is not staff, and on any failure of the service.
   void staffBadge(QString joinId, std::move_only_function<void(std::optional<QString>)> done);
   // Sends the answer once; a failure is only written to the log.
-  void answerHeardFrom(QString answer);
+  Q_INVOKABLE void answerHeardFrom(QString answer);
+  // Loads the account's details for the pages that show them; a failure shows nowhere.
+  Q_INVOKABLE void refreshInfo();
 
   [[nodiscard]] bool signedIn() const { return tokens_.has_value(); }
   [[nodiscard]] const std::optional<TokenPair>& tokens() const { return tokens_; }
@@ -80,6 +89,12 @@ class AccountSession : public QObject {
   [[nodiscard]] const std::optional<QString>& signedOutReason() const { return signedOutReason_; }
   [[nodiscard]] QString signedOutReasonText() const { return signedOutReason_.value_or(QString()); }
   [[nodiscard]] bool heardFromPending() const { return heardFromPending_; }
+  [[nodiscard]] bool infoLoaded() const { return info_.has_value(); }
+  [[nodiscard]] QString displayName() const { return info_ ? info_->displayName : QString(); }
+  [[nodiscard]] QString shownName() const;
+  [[nodiscard]] QString photoUrl() const;
+  // The session's clock, which the pages count down with.
+  [[nodiscard]] QDateTime now() const { return now_(); }
 
  signals:
   void changed();

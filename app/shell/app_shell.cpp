@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
+#include <QtDebug>
 
 #include "api_client.h"
 #include "account/account_endpoint.h"
@@ -25,7 +27,11 @@ AppShell::AppShell(QSettings& store, Channels channels, TextureRegistrar& textur
       native_texts_(texts_, channels_.texts),
       account_api_(account_endpoint_.address),
       sign_in_device_(store_),
-      account_(account_api_, sign_in_device_) {}
+      account_(account_api_, sign_in_device_),
+      account_screens_(account_, [this](std::function<void(PhotoResult)> done) {
+        if (!channels_.files) return done(std::optional<QByteArray>());
+        pick_photo(*channels_.files, core_pictures(), std::move(done));
+      }) {}
 
 AppShell::~AppShell() = default;
 
@@ -84,6 +90,16 @@ void AppShell::account_loaded() {
   updates_->start();
   stage_ = Stage::Ready;
   emit stageChanged();
+  lock_after_automatic_sign_in();
+}
+
+void AppShell::lock_after_automatic_sign_in() {
+  // The core decides whether to lock; the wait lets the desktop settle after an automatic sign-in first.
+  QTimer::singleShot(std::chrono::seconds(12), this, [] {
+    lockAfterAutomaticSignInOnWindows([](Outcome<api::WindowsLockOutcome, NoFailure> outcome) {
+      if (outcome) qInfo().noquote() << "VarNo after sign-in: " + QString::fromUtf8(to_string(*outcome));
+    });
+  });
 }
 
 QString AppShell::failureTextId() const {

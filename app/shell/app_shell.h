@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "account/account_endpoint.h"
+#include "account/account_screens.h"
 #include "account/account_session.h"
 #include "account/http_account_api.h"
 #include "account/system_sign_in_device.h"
@@ -62,6 +63,7 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::ViewerServices* viewerServices READ viewerServices NOTIFY stageChanged)
   Q_PROPERTY(varno::app::VncScreens* vnc READ vnc NOTIFY stageChanged)
   Q_PROPERTY(varno::app::Updates* updates READ updates NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::AccountScreens* accountScreens READ accountScreens CONSTANT)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -113,6 +115,7 @@ class AppShell : public QObject {
   [[nodiscard]] ViewerServices* viewerServices() { return viewer_services_.get(); }
   [[nodiscard]] VncScreens* vnc() { return vnc_.get(); }
   [[nodiscard]] Updates* updates() { return updates_.get(); }
+  [[nodiscard]] AccountScreens* accountScreens() { return &account_screens_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -123,6 +126,8 @@ class AppShell : public QObject {
  private:
   void core_started();
   void account_loaded();
+  // Asks the core, once the start-up is over, to lock the session again when the computer signed in by itself.
+  void lock_after_automatic_sign_in();
   void fail(Failure failure, const QString& detail);
   void show_appearance_in_window();
 
@@ -139,6 +144,7 @@ class AppShell : public QObject {
   HttpAccountApi account_api_;
   SystemSignInDevice sign_in_device_;
   AccountSession account_;
+  AccountScreens account_screens_;
   std::unique_ptr<InstallFacts> install_facts_;
   std::unique_ptr<IncomingLinks> links_;
   SystemShareClock share_clock_;

@@ -9,9 +9,10 @@
 
 namespace varno::system {
 
-SignInLockFacilities system_sign_in_lock() {
+SignInLockFacilities system_sign_in_lock(std::function<bool()> entering_without_approval) {
   return {
       .signed_in_by_itself = [] { return unattended::signed_in_by_itself("/"); },
+      .entering_without_approval = std::move(entering_without_approval),
       .time_since_last_input = [] { return platform::time_since_last_input(); },
       .lock_session = [] { return platform::lock_this_session(); },
   };
@@ -35,8 +36,9 @@ LockOutcome lock_after_automatic_sign_in(std::span<const std::string> arguments,
                                          const SignInLockFacilities& facilities) {
   if (std::ranges::find(arguments, started_at_sign_in) == arguments.end()) return LockOutcome::notStartedAtSignIn;
   if (!facilities.signed_in_by_itself()) return LockOutcome::notSignedInByItself;
-  if (const auto idle = facilities.time_since_last_input(); idle && *idle < idle_threshold) {
-    return LockOutcome::someoneHere;
+  if (!facilities.entering_without_approval()) {
+    if (const auto idle = facilities.time_since_last_input(); idle && *idle < idle_threshold)
+      return LockOutcome::someoneHere;
   }
   return facilities.lock_session() ? LockOutcome::locked : LockOutcome::failed;
 }

@@ -32,19 +32,24 @@ inline constexpr std::chrono::milliseconds idle_threshold{10'000};
 
 struct SignInLockFacilities {
   std::function<bool()> signed_in_by_itself;
+  // Whether this computer lets the account's devices in without approval.
+  std::function<bool()> entering_without_approval;
   std::function<std::optional<std::chrono::milliseconds>()> time_since_last_input;
   std::function<std::expected<void, platform::SessionLockError>()> lock_session;
 };
 
-// The display manager's settings under "/", the X display's idle time and logind's lock.
-[[nodiscard]] SignInLockFacilities system_sign_in_lock();
+// The display manager's settings under "/", the X display's idle time and logind's lock; the unattended store's
+// state comes from the caller.
+[[nodiscard]] SignInLockFacilities system_sign_in_lock(std::function<bool()> entering_without_approval);
 
 // This process's command-line arguments.
 [[nodiscard]] std::vector<std::string> own_arguments();
 
-// The first that applies: not started at sign-in; not signed in by itself; input less than 10 s ago; otherwise the
-// session is locked (locked, or failed when the lock did not take). An idle time that cannot be read does not
-// stop the lock.
+// The first that applies: not started at sign-in; not signed in by itself; input less than 10 s ago while entering
+// without approval is off; otherwise the session is locked (locked, or failed when the lock did not take). While
+// entering without approval is on, recent input never spares the lock: a key pressed at sign-in, or an input
+// device that reports activity, must not leave the desktop open to whoever is there. An idle time that cannot be
+// read does not stop the lock.
 [[nodiscard]] LockOutcome lock_after_automatic_sign_in(std::span<const std::string> arguments,
                                                        const SignInLockFacilities& facilities);
 

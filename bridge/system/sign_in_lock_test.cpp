@@ -14,23 +14,28 @@ TEST(SignInLock, FirstStepThatAppliesGivesTheOutcome) {
     const char* name;
     std::vector<std::string> args;
     bool by_itself;
+    bool unattended;
     std::optional<std::chrono::milliseconds> idle;
     bool lock_works;
     LockOutcome outcome;
   };
   for (const auto& c : std::vector<Case>{
-           {"started by hand", by_hand, true, 60s, true, LockOutcome::notStartedAtSignIn},
-           {"no arguments", {}, true, 60s, true, LockOutcome::notStartedAtSignIn},
-           {"signed in by the user", at_sign_in, false, 60s, true, LockOutcome::notSignedInByItself},
-           {"input 9999 ms ago", at_sign_in, true, 9999ms, true, LockOutcome::someoneHere},
-           {"input 10000 ms ago", at_sign_in, true, 10000ms, true, LockOutcome::locked},
-           {"idle time unknown", at_sign_in, true, std::nullopt, true, LockOutcome::locked},
-           {"lock refused", at_sign_in, true, 60s, false, LockOutcome::failed},
+           {"started by hand", by_hand, true, true, 60s, true, LockOutcome::notStartedAtSignIn},
+           {"no arguments", {}, true, true, 60s, true, LockOutcome::notStartedAtSignIn},
+           {"signed in by the user", at_sign_in, false, true, 60s, true, LockOutcome::notSignedInByItself},
+           {"input 9999 ms ago", at_sign_in, true, false, 9999ms, true, LockOutcome::someoneHere},
+           {"input 10000 ms ago", at_sign_in, true, false, 10000ms, true, LockOutcome::locked},
+           {"input just now while entering without approval", at_sign_in, true, true, 0ms, true, LockOutcome::locked},
+           {"input 9999 ms ago while entering without approval", at_sign_in, true, true, 9999ms, true,
+            LockOutcome::locked},
+           {"idle time unknown", at_sign_in, true, false, std::nullopt, true, LockOutcome::locked},
+           {"lock refused", at_sign_in, true, true, 60s, false, LockOutcome::failed},
        }) {
     SCOPED_TRACE(c.name);
     int locks = 0;
     const SignInLockFacilities facilities{
         .signed_in_by_itself = [&] { return c.by_itself; },
+        .entering_without_approval = [&] { return c.unattended; },
         .time_since_last_input = [&] { return c.idle; },
         .lock_session = [&]() -> std::expected<void, platform::SessionLockError> {
           ++locks;

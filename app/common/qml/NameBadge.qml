@@ -1,4 +1,4 @@
-// A round badge with the first letter of a name.
+// A round badge with the photo, or the first letter of the name when there is none.
 import QtQuick
 import QtQuick.Controls
 import VarNo
@@ -9,6 +9,8 @@ Rectangle {
     required property string name
     property real diameter: 48
     property bool highlighted: false
+    // A round picture's address; empty shows the letter.
+    property string photo: ""
 
     width: diameter
     height: diameter
@@ -16,7 +18,17 @@ Rectangle {
     color: highlighted ? colors.accentSoft : colors.track
     Accessible.ignored: true
 
+    Image {
+        anchors.fill: parent
+        visible: badge.photo !== ""
+        source: badge.photo
+        sourceSize.width: 128
+        sourceSize.height: 128
+        smooth: true
+    }
+
     Label {
+        visible: badge.photo === ""
         anchors.centerIn: parent
         text: PageKit.badgeLetter(badge.name)
         font.pixelSize: badge.diameter * 0.4

@@ -28,7 +28,7 @@ Rectangle {
     Flickable {
         id: scroller
         anchors.fill: parent
-        anchors.bottomMargin: frame.wide || !frame.hasActions ? 0 : actionArea.height
+        anchors.bottomMargin: frame.wide ? 0 : actionArea.height
         contentHeight: content.implicitHeight + 48
         clip: true
         ScrollBar.vertical: ScrollBar {}
@@ -85,17 +85,20 @@ Rectangle {
                     x: cardBox.padding
                     y: cardBox.padding
                     width: cardBox.width - 2 * cardBox.padding
-                    spacing: 16
+                    spacing: 0
                     ColumnLayout {
                         id: bodyColumn
                         Layout.fillWidth: true
+                        Layout.bottomMargin: frame.wide && frame.hasActions ? 16 : 0
                         spacing: 16
                     }
+                    // Shown by the width alone: the actions' own visibility, which decides whether there are any,
+                    // must not hang on whether there are any.
                     Item {
                         id: wideActionSlot
                         Layout.fillWidth: true
-                        visible: frame.wide && frame.hasActions
-                        implicitHeight: visible ? actionColumn.implicitHeight : 0
+                        visible: frame.wide
+                        implicitHeight: frame.hasActions ? actionColumn.implicitHeight : 0
                     }
                 }
             }
@@ -104,13 +107,13 @@ Rectangle {
 
     Rectangle {
         id: actionArea
-        visible: !frame.wide && frame.hasActions
+        visible: !frame.wide
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: visible ? actionColumn.implicitHeight + 32 : 0
+        height: frame.hasActions ? actionColumn.implicitHeight + 32 : 0
         color: frame.colors.page
-        Rectangle { width: parent.width; height: 1; color: frame.colors.line }
+        Rectangle { visible: frame.hasActions; width: parent.width; height: 1; color: frame.colors.line }
     }
 
     // The actions, one under the other at full width: in the card when wide, fixed at the bottom when narrow.

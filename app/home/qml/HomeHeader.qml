@@ -1,4 +1,4 @@
-// The top of the home page: the product mark and name, and the appearance and language pills.
+// The top of the home page: the product mark and name, and the appearance, language and account pills.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,8 +10,13 @@ RowLayout {
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property string localeName
+    required property VarNoColors colors
+    // None leaves the account pill out.
+    property AccountSession account: null
+    property bool wide: true
     signal chooseLanguage()
     signal chooseAppearance()
+    signal openAccount()
 
     readonly property bool small: width < 300
     spacing: 8
@@ -50,5 +55,45 @@ RowLayout {
         Accessible.name: qsTrId("languageLabel")
         text: header.small ? "Aa" : LanguageNames.shown(header.language.value, header.localeName)
         onClicked: header.chooseLanguage()
+    }
+    VarNoButton {
+        id: accountPill
+        readonly property bool signedIn: header.account !== null && header.account.signedIn
+        objectName: "home-account"
+        visible: header.account !== null
+        Layout.maximumWidth: 220
+        look: header.look
+        kind: VarNoButton.Outlined
+        implicitHeight: 44
+        horizontalPadding: signedIn ? 5 : 14
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name
+        Accessible.name: signedIn ? qsTrId("accountTitle") : qsTrId("signIn")
+        text: signedIn ? "" : header.wide ? qsTrId("signIn") : "→"
+        onClicked: header.openAccount()
+        onSignedInChanged: if (signedIn && !header.account.infoLoaded) header.account.refreshInfo()
+        Component.onCompleted: if (signedIn && !header.account.infoLoaded) header.account.refreshInfo()
+        contentItem: RowLayout {
+            spacing: 8
+            NameBadge {
+                visible: accountPill.signedIn
+                colors: header.colors
+                diameter: 34
+                highlighted: true
+                name: header.account && header.account.displayName !== "" ? header.account.displayName : "?"
+                photo: header.account ? header.account.photoUrl : ""
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.rightMargin: accountPill.signedIn ? 9 : 0
+                visible: text !== ""
+                text: accountPill.signedIn ? (header.wide && header.account.displayName !== "" ? header.account.displayName : "")
+                                           : accountPill.text
+                font: accountPill.font
+                color: accountPill.textColor
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
     }
 }

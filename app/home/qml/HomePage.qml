@@ -19,6 +19,8 @@ Rectangle {
     property Updates updates: null
     property TextureRegistrar textures: null
     property int videoTextureId: 0
+    // None: a page without the account pill.
+    property AccountScreens accountScreens: null
 
     readonly property VarNoColors colors: theme.colors
     readonly property ControlLook look: theme.look
@@ -35,6 +37,16 @@ Rectangle {
         notice.close()
         notice.text = text
         notice.open()
+    }
+
+    // Signed out the account pill opens the sign-in page, signed in the account page.
+    function openAccount() {
+        if (!page.accountScreens || !page.StackView.view)
+            return
+        if (page.accountScreens.session.signedIn)
+            page.StackView.view.push(accountPage)
+        else
+            page.StackView.view.push(signInPage)
     }
 
     // Narrow, a share starts under the suggested name, or asks for one when there is none.
@@ -113,6 +125,10 @@ Rectangle {
                 language: page.language
                 appearance: page.appearance
                 localeName: page.texts.localeName
+                colors: page.colors
+                account: page.accountScreens ? page.accountScreens.session : null
+                wide: page.wide
+                onOpenAccount: page.openAccount()
                 onChooseLanguage: languageSheet.open()
                 onChooseAppearance: appearanceSheet.open()
             }
@@ -283,6 +299,17 @@ Rectangle {
     }
 
     Component {
+        id: signInPage
+        SignInPage {
+            screens: page.accountScreens
+            colors: page.colors
+            look: page.look
+            onSaid: text => page.say(text)
+            onGetHelp: page.startShare(page.home.suggestedName)
+        }
+    }
+
+    Component {
         id: vncSessionPage
         VncSessionScreen {
             id: sessionPage
@@ -298,6 +325,16 @@ Rectangle {
                         sessionPage.StackView.view.pop(null)
                 }
             }
+        }
+    }
+
+    Component {
+        id: accountPage
+        AccountPage {
+            screens: page.accountScreens
+            colors: page.colors
+            look: page.look
+            onSaid: text => page.say(text)
         }
     }
 

@@ -83,6 +83,7 @@ Control {
                         updates: root.shell.updates
                         textures: root.shell.textures
                         videoTextureId: root.shell.viewerServices.textureId
+                        accountScreens: root.shell.accountScreens
                     }
                 }
             }

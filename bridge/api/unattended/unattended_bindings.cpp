@@ -5,6 +5,7 @@
 #include "system/start_at_sign_in.h"
 #include "unattended/readiness.h"
 #include "unattended/readiness_settings.h"
+#include "unattended/unattended_store.h"
 #include "varno/platform/autostart.h"
 
 namespace varno::api {
@@ -31,7 +32,9 @@ bool start_at_sign_in_on_windows(bool on) {
 }
 
 WindowsLockOutcome lock_after_automatic_sign_in_on_windows() {
-  const auto outcome = system::lock_after_automatic_sign_in(system::own_arguments(), system::system_sign_in_lock());
+  const auto outcome = system::lock_after_automatic_sign_in(system::own_arguments(), system::system_sign_in_lock([] {
+    return unattended::process_unattended_store().state() == unattended::UnattendedState::on;
+  }));
   return static_cast<WindowsLockOutcome>(outcome);
 }
 

@@ -1,0 +1,190 @@
+// The sign-in pages, the heard-from question and the account page on a real X server with a window manager, in
+// English, Thai and Lao, signed in at the test account service: each screen is grabbed into build/screenshots/ to
+// be looked at.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "account/account_screens.h"
+#include "account/account_test_support.h"
+#include "common/settings/appearance_setting.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
+#include "common/theme/theme.h"
+#include "desktop_session.h"
+
+namespace varno::app {
+namespace {
+
+using Language = LanguageSetting::Language;
+
+QApplication& desktop_app() {
+  static varno::test::DesktopSession desktop;
+  if (!desktop.ready()) throw std::runtime_error("no X server");
+  return varno::test::qt_app();
+}
+
+constexpr char root_qml[] = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import VarNo
+
+ApplicationWindow {
+    id: window
+    required property AccountScreens screens
+    required property Theme theme
+    visible: true
+    font.capitalization: Font.MixedCase
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.colors.accent
+    Material.background: theme.colors.page
+    Material.foreground: theme.colors.ink
+
+    function showSignIn() { stack.push(signIn) }
+    function showAccount() { stack.push(account) }
+    function back() { stack.pop(null) }
+
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: Rectangle { color: window.theme.colors.page }
+    }
+    Component {
+        id: signIn
+        SignInPage { screens: window.screens; colors: window.theme.colors; look: window.theme.look }
+    }
+    Component {
+        id: account
+        AccountPage { screens: window.screens; colors: window.theme.colors; look: window.theme.look }
+    }
+}
+)";
+
+class AccountScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(folder_);
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine_);
+    component.setData(root_qml, QUrl(QStringLiteral("qrc:/account_screenshots_root.qml")));
+    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{"screens", QVariant::fromValue(&screens_)}, {"theme", QVariant::fromValue(&theme_)}})));
+    ASSERT_TRUE(window_) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void resize(QSize size) {
+    window_->resize(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(size); }));
+  }
+
+  void call(const char* function) { QMetaObject::invokeMethod(window_.get(), function); }
+
+  QQuickItem* top() {
+    auto* stack = window_->findChild<QQuickItem*>(QStringLiteral("stack"));
+    return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+  }
+
+  // The model the page on top shows, once the page has stopped moving in.
+  template <class Model>
+  Model* topModel(const char* property, const QString& page) {
+    Model* model = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      QQuickItem* item = top();
+      if (!item || item->objectName() != page || item->x() != 0) return false;
+      model = item->property(property).value<Model*>();
+      return model != nullptr;
+    }, 30000)) << page.toStdString();
+    return model;
+  }
+
+  void grab(const QString& name) {
+    for (int frame = 0; frame < 3; ++frame) {
+      bool drawn = false;
+      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+      window_->requestUpdate();
+      QTest::qWaitFor([&] { return drawn; }, 5000);
+      QObject::disconnect(c);
+    }
+    QTest::qWait(400);  // page moves and colour animations end
+    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
+    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+  }
+
+  QApplication& app_ = desktop_app();
+  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
+  QTemporaryDir dir_;
+  QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};
+  LanguageSetting language_{store_};
+  AppearanceSetting appearance_{store_};
+  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
+  Theme theme_{appearance_, [] { return false; }};
+  fixture::AccountServer server_;
+  HttpAccountApi api_{QString::fromStdString(server_.url())};
+  test::MemoryDevice device_;
+  AccountSession session_{api_, device_};
+  AccountScreens screens_{session_, [](std::function<void(PhotoResult)> done) { done(std::optional<QByteArray>()); }};
+  QQmlEngine engine_;
+  std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    const QString address = QStringLiteral("noy.%1@example.com").arg(texts_.localeName());
+
+    resize({1120, 720});
+    call("showSignIn");
+    SignInModel* signIn = topModel<SignInModel>("model", QStringLiteral("sign-in"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signIn->waysKnown(); }, 60000));
+    grab("sign-in-ways-wide");
+    resize({600, 900});
+    grab("sign-in-ways-narrow");
+
+    signIn->chooseChannel(SignInModel::Channel::Email);
+    signIn->sendCode(address);
+    SignInCodeModel* code = topModel<SignInCodeModel>("code", QStringLiteral("sign-in-code"));
+    ASSERT_NE(code, nullptr);
+    grab("sign-in-code-narrow");
+    resize({1120, 720});
+    grab("sign-in-code-wide");
+
+    code->verify(QString::fromStdString(server_.last_code(address.toStdString())));
+    auto* question = window_->findChild<QObject*>(QStringLiteral("heard-from"));
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, 60000));
+    grab("heard-from");
+    QMetaObject::invokeMethod(question, "choose", Q_ARG(QVariant, QStringLiteral("friend")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_.heardFromPending(); }, 30000));
+
+    call("back");
+    call("showAccount");
+    AccountPageModel* account = topModel<AccountPageModel>("model", QStringLiteral("account"));
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->load() == AccountPageModel::Load::Loaded; }, 60000));
+    grab("account-wide");
+    appearance_.choose(AppearanceSetting::Appearance::Dark);
+    grab("account-wide-dark");
+    appearance_.choose(AppearanceSetting::Appearance::Light);
+    resize({600, 900});
+    grab("account-narrow");
+
+    test::await<bool>([&](auto done) { session_.signOut([done = std::move(done)]() mutable { done(true); }); });
+    call("back");
+  }
+}
+
+}  // namespace
+}  // namespace varno::app

@@ -1,0 +1,122 @@
+"""Signing in to an account, as a screen reader user does it: two computers, each a `varno` on a display of its own,
+sign in to one account of the local test account service with a one-time code sent by e-mail. The code is read
+off the service's log, where the test service writes every code it sends. The first sign-in makes the account
+and asks where the user heard of VarNo; the second signs in to the same account and is not asked. Each then shows
+the account page with the account's address as its name."""
+
+import os
+import re
+import select
+import subprocess
+import threading
+
+import varno_journey as vj
+from varno_journey import Journey, pyatspi
+
+SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
+ADDRESS = "ann@example.com"
+CODE_LINE = re.compile(r"^one-time code for (\S+): (\d{6})$")
+
+
+class AccountService:
+    """The test account service as a program: its address and key on its first two lines, then a line per code
+    it sends, read on a thread of its own so that the journey's waits see them as they come."""
+
+    def __init__(self, journey):
+        self.process = journey._start([os.path.join(vj.build_dir(), "tests/fixtures/varno_account_server")],
+                                      "varno_account_server", env=dict(os.environ), stdout=subprocess.PIPE)
+        out = self.process.popen.stdout
+        ready, _, _ = select.select([out], [], [], vj.LIMIT)
+        if not ready:
+            raise vj.JourneyError("the account service gave no address: " + self.process.stderr())
+        self.url = out.readline().decode().strip()
+        self.key = out.readline().decode().strip()
+        if not self.url.startswith("http://127.0.0.1:") or not self.key:
+            raise vj.JourneyError("the account service gave %r and %r" % (self.url, self.key))
+        self.codes = []
+        threading.Thread(target=self._read, args=(out,), daemon=True).start()
+
+    def _read(self, out):
+        for line in out:
+            found = CODE_LINE.match(line.decode().strip())
+            if found:
+                self.codes.append((found.group(1), found.group(2)))
+
+    def code_count(self, destination):
+        return len([code for to, code in self.codes if to == destination])
+
+    def code_after(self, destination, count):
+        """The code sent to `destination` after the first `count`, once it has been sent."""
+        sent = [code for to, code in self.codes if to == destination]
+        return sent[count] if len(sent) > count else None
+
+
+def shown(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except vj.GLib.Error:
+        return False
+
+
+def shown_control(journey, varno, role, name):
+    def look():
+        root = journey.application_of(varno.popen.pid)
+        if root is None:
+            return None
+        return pyatspi.findDescendant(root, lambda acc: acc.getRole() == role and acc.name == name and shown(acc),
+                                      breadth_first=True)
+    return journey.wait_for(look, "a control of role %s named %r on screen" % (role, name))
+
+
+def press(control):
+    """Presses a control through its press action; the bus names actions in capitals ("Press")."""
+    actions = control.queryAction()
+    names = [actions.getName(i).lower() for i in range(actions.nActions)]
+    actions.doAction(names.index("press"))
+
+
+def focus_and_type(journey, control, text):
+    """Gives the control the keyboard focus over the bus and types the text as keys."""
+    journey.wait_for(lambda: control.queryComponent().grabFocus() or control.getState().contains(
+        pyatspi.STATE_FOCUSED), "the keyboard focus in %r" % control.name)
+    type_keys(journey, text)
+
+
+def type_keys(journey, text):
+    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True,
+                   env=dict(os.environ, DISPLAY=journey.display))
+
+
+def sign_in_by_code(journey, service, varno, asked_where_heard_from):
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Sign in"))
+    press(shown_control(journey, varno, pyatspi.ROLE_PAGE_TAB, "Email"))
+    field = shown_control(journey, varno, pyatspi.ROLE_TEXT, "Email")
+    focus_and_type(journey, field, ADDRESS)
+    sent = service.code_count(ADDRESS)
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Send code"))
+    code = journey.wait_for(lambda: service.code_after(ADDRESS, sent), "the one-time code in the service's log")
+    boxes = shown_control(journey, varno, pyatspi.ROLE_TEXT, "Enter the code")
+    # The sixth digit signs in without "Confirm".
+    focus_and_type(journey, boxes, code)
+    if asked_where_heard_from:
+        shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Searching on Google")
+        press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Skip"))
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Account"))
+    shown_control(journey, varno, pyatspi.ROLE_LABEL, ADDRESS)
+
+
+def two_computers_sign_in_to_one_account_by_code():
+    with Journey(width=1280, height=800) as first, Journey(width=1280, height=800) as second:
+        service = AccountService(first)
+        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
+        on_first = first.start_varno(language="en", env=env)
+        sign_in_by_code(first, service, on_first, asked_where_heard_from=True)
+        first.screenshot(os.path.join(SCREENSHOTS, "journey-account-wide.png"))
+
+        on_second = second.start_varno(language="en", env=env)
+        sign_in_by_code(second, service, on_second, asked_where_heard_from=False)
+        second.screenshot(os.path.join(SCREENSHOTS, "journey-account-second.png"))
+
+
+if __name__ == "__main__":
+    vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code})
