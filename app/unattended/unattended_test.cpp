@@ -1,13 +1,13 @@
 // Entering without approval, over a core that records what it is asked and the test account service: the state
 // at start, turning on and off, and what the account's session does to it.
-#include "account/unattended.h"
+#include "unattended/unattended.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "account_test_support.h"
+#include "account/account_test_support.h"
 
 namespace varno::app {
 namespace {

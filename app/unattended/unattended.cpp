@@ -1,4 +1,4 @@
-#include "account/unattended.h"
+#include "unattended/unattended.h"
 
 #include <QPointer>
 #include <QtDebug>
