@@ -24,6 +24,7 @@ class DeviceCards : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made with the devices")
+  Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
   Q_PROPERTY(QString signingOut READ signingOut NOTIFY changed)
@@ -62,6 +63,7 @@ class DeviceCards : public QAbstractListModel {
   Q_INVOKABLE void signOut(const QString& deviceId);
   [[nodiscard]] Q_INVOKABLE static int columns(double width) { return deviceCardColumns(width); }
 
+  [[nodiscard]] int count() const { return int(others_.size()); }
   [[nodiscard]] bool loaded() const { return devices_.devices().has_value(); }
   [[nodiscard]] QString loadError() const { return loadError_; }
   [[nodiscard]] QString signingOut() const { return signingOut_; }

@@ -8,12 +8,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <deque>
-
 #include "account/account_test_support.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "devices/device_cards.h"
+#include "own_devices_fakes.h"
 
 namespace varno::app {
 namespace {
@@ -21,64 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using fixture::AccountServer;
 using test::call;
-
-// A watch that hands out the events the test queues and fails once the test says so.
-class FakeWatch : public OwnDeviceWatch {
- public:
-  void next(ShareDone<OwnDeviceEvent> done) override {
-    waiting = std::move(done);
-    feed();
-  }
-  void decline(const QString& ask_id, ShareDone<void> done) override {
-    declined.push_back(ask_id);
-    done({});
-  }
-  void close(std::move_only_function<void()> done) override {
-    *closed = true;
-    fail(api::ShareFailure::cancelled);
-    done();
-  }
-  void push(OwnDeviceEvent event) {
-    events.push_back(std::move(event));
-    feed();
-  }
-  void fail(api::ShareFailure failure) {
-    failure_ = failure;
-    feed();
-  }
-
-  std::vector<QString> declined;
-  // Outlives the watch, which the model lets go once closed.
-  std::shared_ptr<bool> closed = std::make_shared<bool>(false);
-
- private:
-  void feed() {
-    if (!waiting) return;
-    if (!events.empty()) {
-      auto event = std::move(events.front());
-      events.pop_front();
-      return std::exchange(waiting, nullptr)(std::move(event));
-    }
-    if (failure_) std::exchange(waiting, nullptr)(std::unexpected(*failure_));
-  }
-  std::deque<OwnDeviceEvent> events;
-  std::optional<api::ShareFailure> failure_;
-  ShareDone<OwnDeviceEvent> waiting;
-};
-
-// A device of the account with its own id.
-class NamedDevice : public test::MemoryDevice {
- public:
-  explicit NamedDevice(QString id) : id_(std::move(id)) {}
-  DeviceDetails details() override {
-    auto details = MemoryDevice::details();
-    details.deviceId = id_;
-    return details;
-  }
-
- private:
-  QString id_;
-};
+using test::FakeWatch;
+using test::NamedDevice;
 
 class MyDevicesTest : public ::testing::Test {
  protected:
