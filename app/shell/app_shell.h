@@ -20,6 +20,9 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "devices/device_cards.h"
+#include "devices/my_devices.h"
+#include "devices/snapshots.h"
 #include "home/core_join_starter.h"
 #include "home/home_model.h"
 #include "home/remote_asker.h"
@@ -29,6 +32,8 @@
 #include "sharing/sharing_bar.h"
 #include "shell/channels.h"
 #include "shell/endpoints.h"
+#include "unattended/clipboard_on_entry.h"
+#include "unattended/unattended.h"
 #include "viewer/remotes.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
@@ -57,6 +62,9 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::Remotes* remotes READ remotes NOTIFY stageChanged)
   Q_PROPERTY(varno::app::RemoteAsker* asker READ asker NOTIFY stageChanged)
   Q_PROPERTY(varno::app::ViewerServices* viewerServices READ viewerServices NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::DeviceCards* myDevices READ myDevices NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::Unattended* unattended READ unattended NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::ClipboardOnEntry* unattendedClipboard READ unattendedClipboard CONSTANT)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -106,6 +114,11 @@ class AppShell : public QObject {
   [[nodiscard]] Remotes* remotes() { return remotes_.get(); }
   [[nodiscard]] RemoteAsker* asker() { return asker_.get(); }
   [[nodiscard]] ViewerServices* viewerServices() { return viewer_services_.get(); }
+  // The account's devices as the list shows them; the model behind it follows the session from the start-up on.
+  [[nodiscard]] DeviceCards* myDevices() { return device_cards_.get(); }
+  [[nodiscard]] MyDevices* myDevicesModel() { return my_devices_.get(); }
+  [[nodiscard]] Unattended* unattended() { return unattended_.get(); }
+  [[nodiscard]] ClipboardOnEntry* unattendedClipboard() { return &unattended_clipboard_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -116,6 +129,7 @@ class AppShell : public QObject {
  private:
   void core_started();
   void account_loaded();
+  void unattended_started();
   void fail(Failure failure, const QString& detail);
   void show_appearance_in_window();
 
@@ -143,6 +157,12 @@ class AppShell : public QObject {
   std::unique_ptr<CoreJoinStarter> join_starter_;
   std::unique_ptr<TypedIdentity> identity_;
   std::unique_ptr<RemoteAsker> asker_;
+  std::unique_ptr<FileSnapshotStore> snapshots_;
+  std::unique_ptr<MyDevices> my_devices_;
+  std::unique_ptr<DeviceCards> device_cards_;
+  SystemUnattendedCore unattended_core_;
+  std::unique_ptr<Unattended> unattended_;
+  ClipboardOnEntry unattended_clipboard_{store_};
   LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;
