@@ -76,6 +76,7 @@ void AppShell::account_loaded() {
     noteApprovedSession();
     remotes_->add(std::move(entry));
   });
+  asker_->setAccount(&account_);
   snapshots_ = std::make_unique<FileSnapshotStore>(
       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/snapshots"));
   snapshots_->load();
