@@ -13,6 +13,8 @@ class CoreJoinStarter final : public JoinStarter {
   explicit CoreJoinStarter(QuickShareApi& api) : api_(api) {}
 
   void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> done) override;
+  void startJoinOwnDevice(const QString& device_id, const QString& access_token, const QByteArray& private_key,
+                          const QByteArray& peer_public_key, JoinDone<std::shared_ptr<JoiningHandle>> done) override;
   [[nodiscard]] QString suggestedName() const override { return api_.suggestedName(NameRole::remoting); }
   void rememberName(const QString& name) override { api_.rememberName(NameRole::remoting, name); }
 

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "account/account_error_text.h"
+#include "common/services/core_services.h"
 #include "home/incoming_links.h"
 #include "sharing/share_failure_text.h"
 
@@ -85,8 +87,102 @@ void RemoteAsker::askWith(const QString& target) {
   });
 }
 
+void RemoteAsker::askOwn(const QString& deviceId, bool askApproval) {
+  ask_note(QStringLiteral("askOwn ") + deviceId + QStringLiteral(" busy ") +
+           (busy_ ? QStringLiteral("true") : QStringLiteral("false")));
+  if (busy_ || own_ || !account_ || !account_->signedIn() || !account_->deviceKey()) return;
+  // The device as the account lists it now, so that password or approval follows the device's current setting.
+  account_->listDevices([self = QPointer(this), deviceId, askApproval](AccountResult<QList<MyDevice>> listed) {
+    if (!self) return;
+    if (!listed) {
+      ask_note(QStringLiteral("latest failed ") + accountErrorCode(listed.error()).value_or(QString()));
+      return emit self->said(accountErrorText(listed.error()));
+    }
+    const auto found = std::ranges::find(*listed, deviceId, &MyDevice::deviceId);
+    if (found == listed->end() || !found->deviceKey || self->busy_ || self->own_) return;
+    ask_note(QStringLiteral("latest unattended ") + found->unattended.value_or(QStringLiteral("null")));
+    if (askApproval || !found->unattended) return self->askOwnWith(*found, std::nullopt);
+    self->own_ = *found;
+    self->secret_error_.clear();
+    self->secret_password_.clear();
+    self->showSecret(true);
+  });
+}
+
+void RemoteAsker::showSecret(bool shown) {
+  secret_shown_ = shown;
+  emit changed();
+}
+
+void RemoteAsker::giveSecret(const QString& password, const QString& code) {
+  if (!own_ || !secret_shown_ || !account_) return;
+  secret_password_ = password;
+  showSecret(false);
+  ask_note(QStringLiteral("ticket asking"));
+  account_->unattendedTicket(own_->deviceId, code.trimmed(), [self = QPointer(this), password](AccountResult<QString> ticket) {
+    if (!self || !self->own_) return;
+    if (ticket) {
+      ask_note(QStringLiteral("ticket got"));
+      MyDevice device = *std::exchange(self->own_, std::nullopt);
+      return self->askOwnWith(std::move(device), RemoteRequest::Unlock{.secret = password, .ticket = *ticket});
+    }
+    const QString code = accountErrorCode(ticket.error()).value_or(QString());
+    ask_note(QStringLiteral("ticket refused ") + code);
+    if (code == QLatin1String("totp_wrong")) {
+      // The dialog opens again with the password kept and the reason.
+      self->secret_error_ = qtTrId("accountErrorTotpWrong");
+      return self->showSecret(true);
+    }
+    self->own_.reset();
+    emit self->changed();
+    emit self->said(accountErrorText(ticket.error()));
+  });
+}
+
+void RemoteAsker::askApprovalInstead() {
+  if (!own_ || !secret_shown_) return;
+  MyDevice device = *std::exchange(own_, std::nullopt);
+  secret_shown_ = false;
+  askOwnWith(std::move(device), std::nullopt);
+}
+
+void RemoteAsker::dismissSecret() {
+  if (!own_) return;
+  own_.reset();
+  secret_shown_ = false;
+  emit changed();
+}
+
+void RemoteAsker::askOwnWith(MyDevice device, std::optional<RemoteRequest::Unlock> unlock) {
+  failure_.reset();
+  broken_ = false;
+  setBusy(true);
+  account_->accessToken([self = QPointer(this), device = std::move(device), unlock = std::move(unlock)](
+                            AccountResult<QString> token) mutable {
+    if (!self) return;
+    const auto& key = self->account_ ? self->account_->deviceKey() : std::nullopt;
+    if (!token || !key) {
+      self->setBusy(false);
+      if (!token) emit self->said(accountErrorText(token.error()));
+      return;
+    }
+    const QString id = device.deviceId;
+    self->starter_.startJoinOwnDevice(
+        id, *token, key->privateKey, *device.deviceKey,
+        [self, typed_name = self->typed_name_, from_account = self->identity_.fromAccount(), unlock = std::move(unlock),
+         id](auto outcome) mutable {
+          if (self) {
+            self->started(std::move(outcome), typed_name, from_account, std::move(unlock), id);
+          } else if (outcome) {
+            (*outcome)->stop([](JoinOutcome<void>) {});
+          }
+        });
+  });
+}
+
 void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, const QString& typed_name,
-                          bool from_account) {
+                          bool from_account, std::optional<RemoteRequest::Unlock> unlock,
+                          std::optional<QString> own_device_id) {
   if (!outcome) {
     if (const auto* failure = std::get_if<api::ShareFailure>(&outcome.error())) {
       failure_ = *failure;
@@ -110,7 +206,8 @@ void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, c
       done(identity.details(badge.value_or(QString()), typed_name));
     });
   };
-  request_.reset(new RemoteRequest(std::move(joining), std::move(me), std::nullopt, std::nullopt, enter_));
+  request_.reset(
+      new RemoteRequest(std::move(joining), std::move(me), std::move(unlock), std::move(own_device_id), enter_));
   connect(request_.get(), &RemoteRequest::changed, this, &RemoteAsker::requestChanged);
   emit changed();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/account_session.h"
 #include "api_types.h"
 #include "viewer/joining_handle.h"
 #include "viewer/remote_request.h"
@@ -25,6 +26,9 @@ class JoinStarter {
   virtual ~JoinStarter() = default;
   // Starts a join of a code or a link; the core tells them apart.
   virtual void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> done) = 0;
+  // Starts a join of one of the account's own devices, which the two devices' keys prove to each other.
+  virtual void startJoinOwnDevice(const QString& device_id, const QString& access_token, const QByteArray& private_key,
+                                  const QByteArray& peer_public_key, JoinDone<std::shared_ptr<JoiningHandle>> done) = 0;
   // The name last used to ask to join, else the computer's name.
   [[nodiscard]] virtual QString suggestedName() const = 0;
   virtual void rememberName(const QString& name) = 0;
@@ -74,12 +78,25 @@ class RemoteAsker : public QObject {
   Q_INVOKABLE void acceptLink();
   Q_INVOKABLE void declineLink();
 
+  // Asks to remote one of the account's own devices, with the password and a ticket when the device lets devices
+  // in without approval and `askApproval` is false. Needs the account (`setAccount`) and a signed-in session.
+  Q_INVOKABLE void askOwn(const QString& deviceId, bool askApproval);
+  // The entry dialog's answers.
+  Q_INVOKABLE void giveSecret(const QString& password, const QString& code);
+  Q_INVOKABLE void askApprovalInstead();
+  Q_INVOKABLE void dismissSecret();
+  // The session that own-device asks go through; it outlives the asker.
+  void setAccount(AccountSession* account) { account_ = account; }
+
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] QString name() const;
   [[nodiscard]] bool namedByAccount() const { return identity_.fromAccount(); }
   [[nodiscard]] bool needsName() const { return waiting_target_.has_value(); }
   [[nodiscard]] QString offeredLink() const { return offered_link_.value_or(QString()); }
   [[nodiscard]] RemoteRequest* request() const { return request_.get(); }
+  [[nodiscard]] QString secretFor() const { return secret_shown_ && own_ ? own_->name : QString(); }
+  [[nodiscard]] QString secretError() const { return secret_error_; }
+  [[nodiscard]] QString secretPassword() const { return secret_password_; }
   // Why the last ask did not reach the sharer: its refusal, or none after a broken call (see `brokenAsk`).
   [[nodiscard]] std::optional<api::ShareFailure> failure() const { return failure_; }
   [[nodiscard]] bool brokenAsk() const { return broken_; }
@@ -87,11 +104,17 @@ class RemoteAsker : public QObject {
 
  signals:
   void changed();
+  // A text for the notice bar.
+  void said(const QString& text);
 
  private:
   void takeLink();
   void askWith(const QString& target);
-  void started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, const QString& typed_name, bool from_account);
+  void started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, const QString& typed_name, bool from_account,
+               std::optional<RemoteRequest::Unlock> unlock = std::nullopt,
+               std::optional<QString> own_device_id = std::nullopt);
+  void askOwnWith(MyDevice device, std::optional<RemoteRequest::Unlock> unlock);
+  void showSecret(bool shown);
   void requestChanged();
   void setBusy(bool busy);
 
@@ -106,6 +129,12 @@ class RemoteAsker : public QObject {
   std::unique_ptr<RemoteRequest> request_;
   std::optional<api::ShareFailure> failure_;
   bool broken_ = false;
+  QPointer<AccountSession> account_;
+  // The own device whose password is being asked for.
+  std::optional<MyDevice> own_;
+  bool secret_shown_ = false;
+  QString secret_error_;
+  QString secret_password_;
 };
 
 }  // namespace varno::app

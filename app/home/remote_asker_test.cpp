@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "account/account_test_support.h"
 #include "home/incoming_links.h"
 #include "home/remote_asker.h"
+#include "own_devices_fakes.h"
 #include "qt_test_app.h"
 #include "viewer/fake_joining_handle.h"
 
@@ -24,9 +26,18 @@ class FakeStarter final : public JoinStarter {
   QStringList remembered;
   QString suggested = "Bo";
   std::optional<JoinDone<std::shared_ptr<JoiningHandle>>> done;
+  std::pair<QByteArray, QByteArray> ownKeys;
+  bool tokenGiven = false;
 
   void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> answer) override {
     started << code_or_link;
+    done = std::move(answer);
+  }
+  void startJoinOwnDevice(const QString& device_id, const QString& access_token, const QByteArray& private_key,
+                          const QByteArray& peer_public_key, JoinDone<std::shared_ptr<JoiningHandle>> answer) override {
+    started << "own " + device_id;
+    ownKeys = {private_key, peer_public_key};
+    tokenGiven = !access_token.isEmpty();
     done = std::move(answer);
   }
   [[nodiscard]] QString suggestedName() const override { return suggested; }
@@ -204,6 +215,111 @@ TEST_F(RemoteAskerTest, ALinkFromOutsideJoinsOnlyAfterTheUserSaysYes) {
   EXPECT_FALSE(asker->busy());
   EXPECT_EQ(asker->offeredLink(), second);
   EXPECT_EQ(starter.started, QStringList({link}));
+}
+
+
+// Own devices over the test account service: a laptop that lets the account's devices in with a password, and a
+// phone that only asks for approval.
+class RemoteAskerOwnTest : public RemoteAskerTest {
+ protected:
+  void SetUp() override {
+    signIn(desk);
+    signIn(laptop);
+    signIn(phone);
+    ASSERT_TRUE(test::call<TotpEnrolment>([&](auto done) { laptop.startTotp(std::move(done)); }));
+    const QString code = QString::fromStdString(server.totp_now("den@example.com"));
+    ASSERT_TRUE(test::call<void>([&](auto done) { laptop.confirmTotp(code, std::move(done)); }));
+    ASSERT_TRUE(test::call<void>([&](auto done) { laptop.setUnattended(QStringLiteral("password"), std::move(done)); }));
+    asker = make();
+    asker->setAccount(&desk);
+  }
+  void signIn(AccountSession& session) {
+    const auto challenge = test::call<OtpChallenge>([&](auto done) {
+      session.requestOtp(OtpChannel::email, QStringLiteral("den@example.com"), std::move(done));
+    });
+    ASSERT_TRUE(challenge);
+    const QString code = QString::fromStdString(server.last_code("den@example.com"));
+    ASSERT_TRUE(test::call<void>([&](auto done) { session.verifyOtp(challenge->otpId, code, std::move(done)); }));
+    // Describing the device hands the account its key, which an ask to it needs.
+    ASSERT_TRUE(test::call<void>([&](auto done) { session.describeThisDevice(QStringLiteral("Den's"), std::move(done)); }));
+  }
+  // The device's id as the account lists it.
+  QString idOf(const QString& platform) {
+    const auto devices = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); });
+    for (const auto& device : devices.value_or(QList<MyDevice>{}))
+      if (device.platform == platform) return device.deviceId;
+    ADD_FAILURE() << "no device of " << platform.toStdString();
+    return {};
+  }
+  bool waitForStart() { return QTest::qWaitFor([&] { return starter.done.has_value(); }, 60000); }
+  bool waitForSecret() { return QTest::qWaitFor([&] { return !asker->secretFor().isEmpty(); }, 60000); }
+  QString wrongCode() {
+    const QString right = QString::fromStdString(server.totp_now("den@example.com"));
+    return right == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+  }
+
+  fixture::AccountServer server;
+  HttpAccountApi api{QString::fromStdString(server.url())};
+  test::NamedDevice deskDevice{QStringLiteral("desk-0000000000000000000000000000")};
+  test::NamedDevice laptopDevice{QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows")};
+  test::NamedDevice phoneDevice{QStringLiteral("phone-00000000000000000000000000"), QStringLiteral("android")};
+  AccountSession desk{api, deskDevice};
+  AccountSession laptop{api, laptopDevice};
+  AccountSession phone{api, phoneDevice};
+  std::unique_ptr<RemoteAsker> asker;
+};
+
+TEST_F(RemoteAskerOwnTest, APasswordDeviceAsksForTheSecretUntilTheCodeIsRightThenSendsTheTicketWithIt) {
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  asker->askOwn(laptopId, false);
+  ASSERT_TRUE(waitForSecret());
+  EXPECT_TRUE(starter.started.isEmpty());
+  EXPECT_EQ(asker->secretPassword(), "");
+
+  asker->giveSecret(" Plum-Kettle-83 ", wrongCode());
+  EXPECT_EQ(asker->secretFor(), "") << "the dialog closes while the ticket is asked for";
+  ASSERT_TRUE(waitForSecret());
+  EXPECT_EQ(asker->secretError(), qtTrId("accountErrorTotpWrong"));
+  EXPECT_EQ(asker->secretPassword(), " Plum-Kettle-83 ") << "the password is kept as typed for the next try";
+
+  asker->giveSecret(" Plum-Kettle-83 ", QString::fromStdString(server.totp_now("den@example.com")) + " ");
+  ASSERT_TRUE(waitForStart());
+  EXPECT_EQ(starter.started, QStringList({"own " + laptopId}));
+  EXPECT_TRUE(starter.tokenGiven);
+  EXPECT_EQ(starter.ownKeys.first, desk.deviceKey()->privateKey);
+  EXPECT_FALSE(starter.ownKeys.second.isEmpty());
+  EXPECT_TRUE(asker->busy());
+  auto joining = join(*asker);
+  const QStringList calls = joining->take();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_TRUE(calls[0].startsWith("unattended Bo  Plum-Kettle-83  ")) << calls[0].toStdString();
+  EXPECT_GT(calls[0].size(), QStringLiteral("unattended Bo  Plum-Kettle-83  ").size()) << "a ticket goes with it";
+}
+
+TEST_F(RemoteAskerOwnTest, ApprovalIsAskedForWhenChosenOrWhenTheDeviceHasNoPassword) {
+  struct Case {
+    const char* name;
+    bool laptop;
+    bool askApproval;
+    bool insteadInDialog;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"chosen on the card", true, true, false},
+                                                   {"chosen in the dialog", true, false, true},
+                                                   {"a device without a password", false, false, false}}) {
+    starter.started.clear();
+    const QString id = idOf(c.laptop ? QStringLiteral("windows") : QStringLiteral("android"));
+    asker->askOwn(id, c.askApproval);
+    if (c.insteadInDialog) {
+      ASSERT_TRUE(waitForSecret()) << c.name;
+      asker->askApprovalInstead();
+    }
+    ASSERT_TRUE(waitForStart()) << c.name;
+    EXPECT_EQ(starter.started, QStringList({"own " + id})) << c.name;
+    auto joining = join(*asker);
+    EXPECT_EQ(joining->take(), QStringList({"request Bo"})) << c.name;
+    asker->request()->cancel();
+    EXPECT_FALSE(asker->busy()) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtDebug>
 
@@ -88,6 +89,34 @@ void AppShell::account_loaded() {
   update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"));
   updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);
   updates_->start();
+  asker_->setAccount(&account_);
+  snapshots_ = std::make_unique<FileSnapshotStore>(
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/snapshots"));
+  snapshots_->load();
+  my_devices_ = std::make_unique<MyDevices>(
+      account_,
+      [this](const QString& token, ShareDone<std::unique_ptr<OwnDeviceWatch>> done) {
+        quick_share_->watchOwnDevices(token, std::move(done));
+      },
+      [this] { return quick_share_->suggestedName(NameRole::sharing).trimmed(); }, *snapshots_,
+      [this](std::chrono::milliseconds delay, std::move_only_function<void()> then) {
+        QTimer::singleShot(delay, this, [then = std::make_shared<std::move_only_function<void()>>(std::move(then))] {
+          (*then)();
+        });
+      });
+  device_cards_ = std::make_unique<DeviceCards>(*my_devices_);
+  my_devices_->start();
+  unattended_ = std::make_unique<Unattended>(account_, unattended_core_);
+  unattended_->start([self = QPointer(this)] {
+    if (self) self->unattended_started();
+  });
+}
+
+void AppShell::unattended_started() {
+  // "Not me" about an entry into this computer turns entering without approval off here.
+  my_devices_->setOnNotice([this](const EntryNotice& notice) {
+    if (notice.kind == OwnNotice::notMe && notice.toThisDevice) unattended_->turnedOffElsewhere([] {});
+  });
   stage_ = Stage::Ready;
   emit stageChanged();
   lock_after_automatic_sign_in();

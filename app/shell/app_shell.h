@@ -21,6 +21,9 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "devices/device_cards.h"
+#include "devices/my_devices.h"
+#include "devices/snapshots.h"
 #include "files/device_files.h"
 #include "home/core_join_starter.h"
 #include "home/home_model.h"
@@ -31,6 +34,8 @@
 #include "sharing/sharing_bar.h"
 #include "shell/channels.h"
 #include "shell/endpoints.h"
+#include "unattended/clipboard_on_entry.h"
+#include "unattended/unattended.h"
 #include "viewer/remotes.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
@@ -64,6 +69,9 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::VncScreens* vnc READ vnc NOTIFY stageChanged)
   Q_PROPERTY(varno::app::Updates* updates READ updates NOTIFY stageChanged)
   Q_PROPERTY(varno::app::AccountScreens* accountScreens READ accountScreens CONSTANT)
+  Q_PROPERTY(varno::app::DeviceCards* myDevices READ myDevices NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::Unattended* unattended READ unattended NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::ClipboardOnEntry* unattendedClipboard READ unattendedClipboard CONSTANT)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -116,6 +124,11 @@ class AppShell : public QObject {
   [[nodiscard]] VncScreens* vnc() { return vnc_.get(); }
   [[nodiscard]] Updates* updates() { return updates_.get(); }
   [[nodiscard]] AccountScreens* accountScreens() { return &account_screens_; }
+  // The account's devices as the list shows them; the model behind it follows the session from the start-up on.
+  [[nodiscard]] DeviceCards* myDevices() { return device_cards_.get(); }
+  [[nodiscard]] MyDevices* myDevicesModel() { return my_devices_.get(); }
+  [[nodiscard]] Unattended* unattended() { return unattended_.get(); }
+  [[nodiscard]] ClipboardOnEntry* unattendedClipboard() { return &unattended_clipboard_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -128,6 +141,7 @@ class AppShell : public QObject {
   void account_loaded();
   // Asks the core, once the start-up is over, to lock the session again when the computer signed in by itself.
   void lock_after_automatic_sign_in();
+  void unattended_started();
   void fail(Failure failure, const QString& detail);
   void show_appearance_in_window();
 
@@ -164,6 +178,12 @@ class AppShell : public QObject {
   std::unique_ptr<CoreUpdateSystem> update_system_;
   std::unique_ptr<UpdateWeb> update_web_;
   std::unique_ptr<Updates> updates_;
+  std::unique_ptr<FileSnapshotStore> snapshots_;
+  std::unique_ptr<MyDevices> my_devices_;
+  std::unique_ptr<DeviceCards> device_cards_;
+  SystemUnattendedCore unattended_core_;
+  std::unique_ptr<Unattended> unattended_;
+  ClipboardOnEntry unattended_clipboard_{store_};
   LicenceEntry licences_ = code_licences();
   Stage stage_ = Stage::Starting;
   Failure failure_ = Failure::None;

@@ -57,6 +57,9 @@ TEST(AppShellAccount, SignsInAtTheServiceOfTheEnvironmentAndTheNextStartBeginsSi
   const QString code = QString::fromStdString(server.last_code("ann@example.com"));
   ASSERT_TRUE(call<void>([&](auto done) { account->verifyOtp(challenge->otpId, code, std::move(done)); }));
   EXPECT_TRUE(account->signedIn());
+  // The own devices follow the session from the start-up on: the sign-in makes this device describe itself.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("describeThisDevice") > 0; }, 60000));
+  EXPECT_EQ(shell.unattended()->state(), Unattended::State::Off);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("data/VarNo/account.dat"))); },
                               60000));
 

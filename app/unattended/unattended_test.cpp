@@ -1,13 +1,13 @@
 // Entering without approval, over a core that records what it is asked and the test account service: the state
 // at start, turning on and off, and what the account's session does to it.
-#include "account/unattended.h"
+#include "unattended/unattended.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "account_test_support.h"
+#include "account/account_test_support.h"
 
 namespace varno::app {
 namespace {
@@ -32,8 +32,16 @@ class FakeCore : public UnattendedCore {
     done();
   }
   void keepRunning(bool on) override { running.push_back(on); }
+  std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password, const QStringList&) override {
+    if (password.size() < 8) return api::UnattendedSetFailure::tooShort;
+    return std::nullopt;
+  }
+  void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
+    done(owner);
+  }
 
   api::UnattendedState stored = api::UnattendedState::off;
+  api::WindowsHelloOutcome owner = api::WindowsHelloOutcome::passed;
   int clears = 0;
   std::vector<bool> running;
 };

@@ -1,4 +1,4 @@
-#include "account/snapshots.h"
+#include "devices/snapshots.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,6 +27,11 @@ class UnattendedCore {
   virtual void clear(std::move_only_function<void()> done) = 0;
   // Starts the program at sign-in, or no longer; not awaited.
   virtual void keepRunning(bool on) = 0;
+  // The first rule the password breaks, or none; answered at once, on every key typed.
+  [[nodiscard]] virtual std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password,
+                                                                                 const QStringList& words) = 0;
+  // Whether the person at the computer is its owner; `reason` is shown to them.
+  virtual void confirmOwner(const QString& reason, std::move_only_function<void(api::WindowsHelloOutcome)> done) = 0;
 };
 
 // The core's functions through the call layer.
@@ -38,6 +43,9 @@ class SystemUnattendedCore final : public UnattendedCore {
            std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) override;
   void clear(std::move_only_function<void()> done) override;
   void keepRunning(bool on) override;
+  [[nodiscard]] std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password,
+                                                                         const QStringList& words) override;
+  void confirmOwner(const QString& reason, std::move_only_function<void(api::WindowsHelloOutcome)> done) override;
 };
 
 using TurnOnFailure = std::variant<api::UnattendedSetFailure, AccountFailure>;
@@ -47,10 +55,15 @@ class Unattended : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made at start-up")
   Q_PROPERTY(State state READ state NOTIFY stateChanged)
+  Q_PROPERTY(bool available READ available CONSTANT)
+  Q_PROPERTY(Totp totp READ totp NOTIFY totpChanged)
 
  public:
   enum class State { Off, On, Outdated };
   Q_ENUM(State)
+  // Whether the account has an authenticator app, as last read.
+  enum class Totp { Unknown, SetUp, NotSetUp };
+  Q_ENUM(Totp)
 
   // The session and the core belong to the caller and outlive the model.
   Unattended(AccountSession& session, UnattendedCore& core, QObject* parent = nullptr);
@@ -72,9 +85,23 @@ class Unattended : public QObject {
   void confirmTotp(QString code, AccountDone<void> done) { session_.confirmTotp(std::move(code), std::move(done)); }
 
   [[nodiscard]] State state() const { return state_; }
+  [[nodiscard]] bool available() const { return core_.available(); }
+  [[nodiscard]] Totp totp() const { return totp_; }
+  // Reads whether the account has an authenticator app; a failure leaves it as it was.
+  Q_INVOKABLE void readTotp();
+  // The app was set up here.
+  void totpSetUp();
+  [[nodiscard]] std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password,
+                                                                         const QStringList& words) {
+    return core_.passwordProblem(password, words);
+  }
+  // The owner check before turning on. This desktop has no consent check that proves the owner is present, so
+  // "not set up" lets the set-up go on: the password and the authenticator code guard the feature there.
+  void confirmOwner(std::move_only_function<void(bool passed)> done);
 
  signals:
   void stateChanged();
+  void totpChanged();
 
  private:
   void setState(State state);
@@ -84,6 +111,7 @@ class Unattended : public QObject {
   AccountSession& session_;
   UnattendedCore& core_;
   State state_ = State::Off;
+  Totp totp_ = Totp::Unknown;
 };
 
 // Whether a session entered without approval shares the clipboard; true until the user says otherwise.

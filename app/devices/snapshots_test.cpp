@@ -1,6 +1,6 @@
 // Own devices' snapshots on disk: names that round-trip whatever the id, files read only up to a snapshot's
 // size, and a folder that goes with a sign-out.
-#include "account/snapshots.h"
+#include "devices/snapshots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "account/unattended.h"
+#include "unattended/unattended.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -55,6 +55,21 @@ void SystemUnattendedCore::keepRunning(bool on) {
                              .arg(on ? QStringLiteral("true") : QStringLiteral("false"),
                                   set && *set ? QStringLiteral("set") : QStringLiteral("refused"));
   });
+}
+
+std::optional<api::UnattendedSetFailure> SystemUnattendedCore::passwordProblem(const QString& password,
+                                                                               const QStringList& words) {
+  const auto problem = unattendedPasswordProblem(password.toStdString(), utf8(words));
+  if (!problem) return api::UnattendedSetFailure::notAvailable;
+  return *problem;
+}
+
+void SystemUnattendedCore::confirmOwner(const QString& reason,
+                                        std::move_only_function<void(api::WindowsHelloOutcome)> done) {
+  confirmOwnerWithWindowsHello(reason.toStdString(),
+                               [done = std::move(done)](Outcome<api::WindowsHelloOutcome, NoFailure> outcome) mutable {
+                                 done(outcome.value_or(api::WindowsHelloOutcome::failed));
+                               });
 }
 
 Unattended::Unattended(AccountSession& session, UnattendedCore& core, QObject* parent)
@@ -154,6 +169,25 @@ void Unattended::wordsToAvoid(std::move_only_function<void(QStringList)> done) {
       for (const auto& device : *devices)
         if (device.thisDevice) words.push_back(device.name);
     done(words);
+  });
+}
+
+void Unattended::readTotp() {
+  session_.totpEnrolled([self = QPointer(this)](AccountResult<bool> enrolled) {
+    if (!self || !enrolled) return;
+    self->totp_ = *enrolled ? Totp::SetUp : Totp::NotSetUp;
+    emit self->totpChanged();
+  });
+}
+
+void Unattended::totpSetUp() {
+  totp_ = Totp::SetUp;
+  emit totpChanged();
+}
+
+void Unattended::confirmOwner(std::move_only_function<void(bool passed)> done) {
+  core_.confirmOwner(qtTrId("ownerCheckReason"), [done = std::move(done)](api::WindowsHelloOutcome outcome) mutable {
+    done(outcome != api::WindowsHelloOutcome::failed);
   });
 }
 

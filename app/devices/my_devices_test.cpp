@@ -1,0 +1,239 @@
+// The own devices over the test account service, with a watch the test feeds and a clock it moves: the waits
+// between attempts to watch, which entry notices are shown, and what signing out forgets.
+#include "devices/my_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "account/account_test_support.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
+#include "devices/device_cards.h"
+#include "own_devices_fakes.h"
+
+namespace varno::app {
+namespace {
+
+using namespace std::chrono_literals;
+using fixture::AccountServer;
+using test::call;
+using test::FakeWatch;
+using test::NamedDevice;
+
+class MyDevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::qt_app();
+    ASSERT_TRUE(folder_.isValid());
+  }
+
+  void signIn(AccountSession& session) {
+    const auto challenge = call<OtpChallenge>([&](auto done) {
+      session.requestOtp(OtpChannel::email, QStringLiteral("den@example.com"), std::move(done));
+    });
+    ASSERT_TRUE(challenge);
+    const QString code = QString::fromStdString(server_.last_code("den@example.com"));
+    ASSERT_TRUE(call<void>([&](auto done) { session.verifyOtp(challenge->otpId, code, std::move(done)); }));
+  }
+
+  // Opens the watches the test hands out, or fails with `refusal` when none is waiting.
+  void open(const QString&, ShareDone<std::unique_ptr<OwnDeviceWatch>> done) {
+    ++opened_;
+    if (nextWatch_) return done(std::unique_ptr<OwnDeviceWatch>(std::exchange(nextWatch_, nullptr)));
+    done(std::unexpected(api::ShareFailure::network));
+  }
+
+  // Waits until the model asks for its next wait, and lets that wait pass.
+  std::chrono::milliseconds passWait() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(pending_); }, 60000));
+    if (!pending_) throw std::runtime_error("no wait");
+    const auto wait = waits_.back();
+    std::exchange(pending_, nullptr)();
+    return wait;
+  }
+
+  QString idOf(const QString& name) {
+    for (const auto& device : model_.devices().value_or(QList<MyDevice>{}))
+      if (device.name == name) return device.deviceId;
+    return {};
+  }
+
+  AccountServer server_;
+  HttpAccountApi api_{QString::fromStdString(server_.url())};
+  NamedDevice device_{QStringLiteral("desk-0000000000000000000000000000")};
+  AccountSession session_{api_, device_};
+  QTemporaryDir folder_;
+  FileSnapshotStore store_{folder_.filePath(QStringLiteral("snapshots"))};
+  std::vector<std::chrono::milliseconds> waits_;
+  std::move_only_function<void()> pending_;
+  FakeWatch* nextWatch_ = nullptr;
+  int opened_ = 0;
+  MyDevices model_{session_,
+                   [this](const QString& token, auto done) { open(token, std::move(done)); },
+                   [] { return QStringLiteral("Desk"); },
+                   store_,
+                   [this](std::chrono::milliseconds wait, std::move_only_function<void()> then) {
+                     waits_.push_back(wait);
+                     pending_ = std::move(then);
+                   }};
+};
+
+TEST_F(MyDevicesTest, FailedWatchesWaitLongerEachTimeUpTo120SecondsAndAWatchThatOpenedStartsAgainAt5) {
+  signIn(session_);
+  model_.start();
+  std::vector<std::chrono::seconds> seen;
+  for (int attempt = 0; attempt < 7; ++attempt) seen.push_back(std::chrono::duration_cast<std::chrono::seconds>(passWait()));
+  EXPECT_EQ(seen, (std::vector<std::chrono::seconds>{5s, 10s, 20s, 40s, 80s, 120s, 120s}));
+
+  auto* watch = new FakeWatch;
+  nextWatch_ = watch;
+  EXPECT_EQ(passWait(), 120s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
+  watch->fail(api::ShareFailure::network);
+  EXPECT_EQ(passWait(), 5s);
+  EXPECT_EQ(passWait(), 10s);
+  EXPECT_EQ(server_.requests("describeThisDevice"), 1) << "the device describes itself once per sign-in";
+}
+
+TEST_F(MyDevicesTest, NoticesShowWhatHappenedElsewhereAndEveryNotMe) {
+  NamedDevice phoneDevice(QStringLiteral("phone-00000000000000000000000000"));
+  AccountSession phone(api_, phoneDevice);
+  signIn(session_);
+  signIn(phone);
+  ASSERT_TRUE(call<void>([&](auto done) { phone.describeThisDevice(QStringLiteral("Phone"), std::move(done)); }));
+  std::vector<EntryNotice> handed;
+  model_.setOnNotice([&](const EntryNotice& notice) { handed.push_back(notice); });
+  auto* watch = new FakeWatch;
+  nextWatch_ = watch;
+  model_.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  const QString desk = idOf(QStringLiteral("Desk"));
+  const QString phoneId = idOf(QStringLiteral("Phone"));
+  ASSERT_FALSE(desk.isEmpty());
+  ASSERT_FALSE(phoneId.isEmpty());
+
+  model_.disown(QStringLiteral("e-disowned"), [](AccountResult<void>) {});
+  struct Case {
+    const char* name;
+    OwnDeviceNoticed event;
+    std::optional<EntryNotice> shown;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"the phone entered this computer: the history shows it, not a notice",
+            {"e1", OwnNotice::entered, phoneId, desk}, std::nullopt},
+           {"this computer entered another", {"e2", OwnNotice::locked, desk, phoneId}, std::nullopt},
+           {"the phone entered a device that is not listed",
+            {"e3", OwnNotice::entered, phoneId, QStringLiteral("gone")},
+            EntryNotice{"e3", OwnNotice::entered, QStringLiteral("Phone"), QString(), false}},
+           {"the phone's codes locked it out of this computer",
+            {"e4", OwnNotice::totpLocked, phoneId, desk},
+            EntryNotice{"e4", OwnNotice::totpLocked, QStringLiteral("Phone"), QStringLiteral("Desk"), true}},
+           {"a lock-out caused by this computer", {"e5", OwnNotice::totpLocked, desk, phoneId}, std::nullopt},
+           {"not me about this computer",
+            {"e6", OwnNotice::notMe, phoneId, desk},
+            EntryNotice{"e6", OwnNotice::notMe, QStringLiteral("Phone"), QStringLiteral("Desk"), true}},
+           {"not me about an entry disowned here", {"e-disowned", OwnNotice::notMe, phoneId, desk}, std::nullopt},
+       }) {
+    model_.closeNotice();
+    handed.clear();
+    watch->push(c.event);
+    if (c.shown) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, 60000)) << c.name;
+      EXPECT_EQ(handed, std::vector<EntryNotice>{*c.shown}) << c.name;
+      EXPECT_EQ(model_.notice(), c.shown) << c.name;
+      continue;
+    }
+    // A notice behind the case that is always shown tells when the case has been handled.
+    watch->push(OwnDeviceNoticed{"marker", OwnNotice::notMe, phoneId, phoneId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, 60000)) << c.name;
+    EXPECT_EQ(handed.front().entryId, QStringLiteral("marker")) << c.name;
+  }
+}
+
+TEST_F(MyDevicesTest, AsksFromUnknownDevicesOrDevicesWithoutAKeyAreDeclined) {
+  NamedDevice phoneDevice(QStringLiteral("phone-00000000000000000000000000"));
+  phoneDevice.makesKeys = false;
+  AccountSession phone(api_, phoneDevice);
+  signIn(session_);
+  signIn(phone);
+  std::vector<QString> answered;
+  model_.setOnAsk([&](const OwnDeviceAsked& ask, const MyDevice&, auto done) {
+    answered.push_back(ask.ask_id);
+    done(std::nullopt);
+  });
+  auto* watch = new FakeWatch;
+  nextWatch_ = watch;
+  model_.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  const int listings = server_.requests("listDevices");
+
+  watch->push(OwnDeviceAsked{QStringLiteral("a1"), QStringLiteral("nobody")});
+  watch->push(OwnDeviceAsked{QStringLiteral("a2"), idOf(QString())});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch->declined.size() == 2; }, 60000));
+  EXPECT_EQ(watch->declined, (std::vector<QString>{QStringLiteral("a1"), QStringLiteral("a2")}));
+  EXPECT_TRUE(answered.empty());
+  EXPECT_EQ(server_.requests("listDevices"), listings + 2) << "each ask looks the list up again once";
+}
+
+TEST_F(MyDevicesTest, SigningOutForgetsTheDevicesAndDeletesThePictures) {
+  signIn(session_);
+  auto* watch = new FakeWatch;
+  const auto closed = watch->closed;
+  nextWatch_ = watch;
+  model_.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  watch->push(OwnDevicesOnline{{idOf(QStringLiteral("Desk"))}});
+  model_.keepSnapshot(QStringLiteral("a/b c"), QByteArray("\xff\xd8jpeg"));
+  const QString folder = folder_.filePath(QStringLiteral("snapshots"));
+  ASSERT_TRUE(QFile::exists(folder + "/" + FileSnapshotStore::fileName(QStringLiteral("a/b c"))));
+
+  // A listing that answers after the sign-out does not bring the devices back.
+  bool listed = false;
+  model_.refresh([&](AccountResult<void>) { listed = true; });
+  session_.forget(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 60000));
+  EXPECT_FALSE(model_.devices());
+  EXPECT_FALSE(model_.isOnline(idOf(QStringLiteral("Desk"))));
+  EXPECT_FALSE(model_.snapshotOf(QStringLiteral("a/b c")));
+  EXPECT_FALSE(QDir(folder).exists());
+  EXPECT_TRUE(*closed);
+}
+
+TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  language.choose(LanguageSetting::Language::En);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  const QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate);
+  struct Case {
+    qint64 secondsAgo;
+    const char* text;
+  };
+  for (const Case& c : std::initializer_list<Case>{{-30, "just now"},
+                                                   {59, "just now"},
+                                                   {60, "1 minute ago"},
+                                                   {59 * 60 + 59, "59 minutes ago"},
+                                                   {61 * 60, "1 hour ago"},
+                                                   {23 * 3600 + 3599, "23 hours ago"},
+                                                   {25 * 3600, "1 day ago"},
+                                                   {3 * 86400, "3 days ago"}}) {
+    EXPECT_EQ(lastActiveText(now, now.addSecs(-c.secondsAgo)), QString::fromUtf8(c.text)) << c.secondsAgo;
+  }
+  for (const auto& [width, columns] : std::initializer_list<std::pair<double, int>>{
+           {0, 1}, {311, 1}, {612, 2}, {636, 2}, {923, 2}, {924, 3}, {2000, 3}}) {
+    EXPECT_EQ(deviceCardColumns(width), columns) << width;
+  }
+  EXPECT_EQ(platformName(QStringLiteral("macos")), QStringLiteral("macOS"));
+  EXPECT_EQ(platformName(QStringLiteral("linux")), QStringLiteral("linux"));
+}
+
+}  // namespace
+}  // namespace varno::app

@@ -1,0 +1,395 @@
+// Entering without approval and the own devices on a real X server with a window manager, against the test
+// account service, in English, Thai and Lao: the authenticator set-up (its QR code is read back with zbarimg and
+// confirmed with a code worked out by python3-pyotp), the password set-up, the switch, the entry dialog and the
+// device list are each grabbed into build/screenshots/ to be looked at.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <cstdio>
+
+#include "common/settings/appearance_setting.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
+#include "common/theme/theme.h"
+#include "desktop_session.h"
+#include "devices/device_cards.h"
+#include "devices/my_devices.h"
+#include "own_devices_fakes.h"
+#include "unattended/clipboard_on_entry.h"
+#include "unattended/unattended.h"
+
+namespace varno::app {
+namespace {
+
+using Language = LanguageSetting::Language;
+using test::call;
+
+QApplication& desktop_app() {
+  static varno::test::DesktopSession desktop;
+  if (!desktop.ready()) throw std::runtime_error("no X server");
+  return varno::test::qt_app();
+}
+
+constexpr char root_qml[] = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import VarNo
+
+ApplicationWindow {
+    id: window
+    required property Theme theme
+    required property Unattended unattended
+    required property ClipboardOnEntry clipboard
+    required property DeviceCards cards
+    visible: true
+    font.capitalization: Font.MixedCase
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.colors.accent
+    Material.background: theme.colors.page
+    Material.foreground: theme.colors.ink
+
+    function showSection() { stack.clear(); stack.push(sectionPage) }
+    function showDevices() { stack.clear(); stack.push(devicesPage) }
+    function showTotp() { stack.clear(); stack.push(totpPage) }
+    function showSetup() { stack.clear(); stack.push(setupPage) }
+    function openEntry(name, error, secret) {
+        entry.deviceName = name
+        entry.error = error
+        entry.secret = secret
+        entry.open()
+    }
+
+    StackView { id: stack; objectName: "stack"; anchors.fill: parent }
+
+    Component {
+        id: sectionPage
+        PageFrame {
+            colors: window.theme.colors
+            look: window.theme.look
+            title: qsTrId("unattendedTitle")
+            UnattendedSection {
+                Layout.fillWidth: true
+                colors: window.theme.colors
+                look: window.theme.look
+                unattended: window.unattended
+                clipboard: window.clipboard
+                onOpen: screen => stack.push(screen)
+                supportAddress: "support@varno.example"
+            }
+        }
+    }
+    Component {
+        id: devicesPage
+        PageFrame {
+            colors: window.theme.colors
+            look: window.theme.look
+            title: qsTrId("myDevicesTitle")
+            widest: 960
+            card: false
+            MyDevicesList {
+                Layout.fillWidth: true
+                colors: window.theme.colors
+                look: window.theme.look
+                cards: window.cards
+            }
+        }
+    }
+    Component {
+        id: totpPage
+        TotpSetupScreen {
+            colors: window.theme.colors
+            look: window.theme.look
+            unattended: window.unattended
+            onFinished: stack.clear()
+        }
+    }
+    Component {
+        id: setupPage
+        UnattendedSetupScreen {
+            colors: window.theme.colors
+            look: window.theme.look
+            unattended: window.unattended
+            onFinished: stack.clear()
+        }
+    }
+    UnattendedEntryDialog {
+        id: entry
+        objectName: "entry-dialog"
+        parent: Overlay.overlay
+        colors: window.theme.colors
+        look: window.theme.look
+    }
+}
+)";
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Passwords are refused as the core refuses them when short; everything else is kept in memory.
+class FakeCore final : public UnattendedCore {
+ public:
+  bool available() override { return true; }
+  void state(std::move_only_function<void(api::UnattendedState)> done) override { done(stored); }
+  void set(QString password, QStringList words,
+           std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) override {
+    if (auto problem = passwordProblem(password, words)) return done(problem);
+    stored = api::UnattendedState::on;
+    done(std::nullopt);
+  }
+  void clear(std::move_only_function<void()> done) override {
+    stored = api::UnattendedState::off;
+    done();
+  }
+  void keepRunning(bool) override {}
+  std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password, const QStringList&) override {
+    if (password.size() < 12) return api::UnattendedSetFailure::tooShort;
+    return std::nullopt;
+  }
+  void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
+    done(api::WindowsHelloOutcome::passed);
+  }
+  api::UnattendedState stored = api::UnattendedState::off;
+};
+
+QByteArray pictureJpeg() {
+  QImage picture(320, 200, QImage::Format_RGB32);
+  picture.fill(QColor(0x2b, 0x4c, 0x7e));
+  QPainter painter(&picture);
+  painter.fillRect(20, 20, 180, 110, QColor(0xf2, 0xf2, 0xf2));
+  painter.fillRect(0, 180, 320, 20, QColor(0x20, 0x20, 0x20));
+  painter.end();
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPEG", 80);
+  return jpeg;
+}
+
+class UnattendedScreenshots : public ::testing::Test {
+ protected:
+  // One account per language, so that each starts without an authenticator app.
+  struct World {
+    explicit World(const QString& dir) : store(dir + "/snapshots") {}
+    fixture::AccountServer server;
+    HttpAccountApi api{QString::fromStdString(server.url())};
+    test::NamedDevice desk{QStringLiteral("desk-0000000000000000000000000000")};
+    test::NamedDevice phone{QStringLiteral("phone-00000000000000000000000000"), QStringLiteral("android")};
+    test::NamedDevice tablet{QStringLiteral("tablet-0000000000000000000000000"), QStringLiteral("ios")};
+    test::NamedDevice laptop{QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows")};
+    AccountSession deskSession{api, desk};
+    AccountSession phoneSession{api, phone};
+    AccountSession tabletSession{api, tablet};
+    AccountSession laptopSession{api, laptop};
+    FakeCore core;
+    Unattended unattended{deskSession, core};
+    FileSnapshotStore store;
+    test::FakeWatch* watch = new test::FakeWatch;
+    MyDevices devices{deskSession,
+                      [this](const QString&, ShareDone<std::unique_ptr<OwnDeviceWatch>> done) {
+                        done(std::unique_ptr<OwnDeviceWatch>(std::exchange(watch, nullptr)));
+                      },
+                      [] { return QStringLiteral("Somchai's desk"); },
+                      store,
+                      [](std::chrono::milliseconds, std::move_only_function<void()>) {}};
+    DeviceCards cards{devices};
+  };
+
+  void SetUp() override {
+    QDir().mkpath(folder_);
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+  }
+
+  void signIn(World& world, AccountSession& session, const QString& name) {
+    const auto challenge = call<OtpChallenge>([&](auto done) {
+      session.requestOtp(OtpChannel::email, QStringLiteral("somchai@example.com"), std::move(done));
+    });
+    ASSERT_TRUE(challenge);
+    const QString code = QString::fromStdString(world.server.last_code("somchai@example.com"));
+    ASSERT_TRUE(call<void>([&](auto done) { session.verifyOtp(challenge->otpId, code, std::move(done)); }));
+    ASSERT_TRUE(call<void>([&](auto done) { session.describeThisDevice(name, std::move(done)); }));
+  }
+
+  void open(World& world) {
+    QQmlComponent component(&engine_);
+    component.setData(root_qml, QUrl(QStringLiteral("qrc:/unattended_screenshots_root.qml")));
+    window_.reset(qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{"theme", QVariant::fromValue(&theme_)},
+                                               {"unattended", QVariant::fromValue(&world.unattended)},
+                                               {"clipboard", QVariant::fromValue(&clipboard_)},
+                                               {"cards", QVariant::fromValue(&world.cards)}})));
+    ASSERT_TRUE(window_) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void resize(QSize size) {
+    window_->resize(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(size); }));
+  }
+
+  // The item of that key on screen, repeated items and pushed pages included.
+  static QQuickItem* find(QQuickItem* under, const QString& key) {
+    if (under->objectName() == key) return under;
+    for (QQuickItem* child : under->childItems())
+      if (QQuickItem* found = find(child, key)) return found;
+    return nullptr;
+  }
+  QQuickItem* item(const char* key) {
+    QQuickItem* found = find(window_->contentItem(), QString::fromLatin1(key));
+    EXPECT_TRUE(found) << key;
+    return found;
+  }
+  bool waitFor(const char* key) {
+    return QTest::qWaitFor([&] { return find(window_->contentItem(), QString::fromLatin1(key)) != nullptr; }, 60000);
+  }
+  void press(const char* key) {
+    QQuickItem* button = item(key);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled()) << key;
+    QMetaObject::invokeMethod(button, "clicked");
+  }
+  void invoke(const char* function, QVariantList arguments = {}) {
+    QGenericArgument args[3];
+    for (int i = 0; i < int(arguments.size()); ++i) args[i] = Q_ARG(QVariant, arguments[i]);
+    QMetaObject::invokeMethod(window_.get(), function, args[0], args[1], args[2]);
+  }
+
+  QString grab(const QString& name) {
+    for (int frame = 0; frame < 3; ++frame) {
+      bool drawn = false;
+      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+      window_->requestUpdate();
+      QTest::qWaitFor([&] { return drawn; }, 5000);
+      QObject::disconnect(c);
+    }
+    QTest::qWait(300);  // animations of colour and opacity end
+    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
+    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    return path;
+  }
+
+  // Types into the focused item of the window.
+  void type(QQuickItem* field, const QString& text) {
+    field->forceActiveFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }));
+    for (QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
+  }
+
+  QApplication& app_ = desktop_app();
+  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
+  QTemporaryDir dir_;
+  QSettings settings_{dir_.filePath("settings.ini"), QSettings::IniFormat};
+  LanguageSetting language_{settings_};
+  AppearanceSetting appearance_{settings_};
+  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
+  Theme theme_{appearance_, [] { return false; }};
+  ClipboardOnEntry clipboard_{settings_};
+  QQmlEngine engine_;
+  std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListInEachLanguage) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    World world(dir_.filePath(texts_.localeName()));
+    signIn(world, world.deskSession, QStringLiteral("Somchai's desk"));
+    open(world);
+    resize({1000, 900});
+
+    // The authenticator: the QR code is the service's address for authenticator apps, and a code worked out
+    // from it elsewhere registers the app.
+    invoke("showTotp");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitFor("totp-qr") && !item("totp-qr")->property("text").toString().isEmpty(); }, 60000));
+    const QString address = item("totp-qr")->property("text").toString();
+    const QString page = grab("unattended-authenticator");
+    EXPECT_EQ(run("zbarimg --raw -q " + page.toStdString()), address.toStdString());
+    EXPECT_TRUE(address.startsWith("otpauth://totp/")) << address.toStdString();
+    EXPECT_EQ(QUrlQuery(QUrl(address)).queryItemValue("secret").toStdString(),
+              world.server.totp_secret("somchai@example.com"));
+    const std::string code =
+        run("/usr/bin/python3 -c 'import pyotp, sys; print(pyotp.parse_uri(sys.argv[1]).now())' '" +
+            address.toStdString() + "'");
+    ASSERT_EQ(code.size(), 6u) << code;
+    QQuickItem* boxes = item("totp-code");
+    ASSERT_TRUE(boxes);
+    type(boxes->findChild<QQuickItem*>("code-boxes-field"), QString::fromStdString(code));
+    press("totp-confirm");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.unattended.totp() == Unattended::Totp::SetUp; }, 60000));
+
+    // The password: what is wrong shows as it is typed.
+    invoke("showSetup");
+    ASSERT_TRUE(waitFor("unattended-password"));
+    item("unattended-password")->setProperty("text", "Plum-Kettle");
+    item("unattended-password-again")->setProperty("text", "Plum-Kettl");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-turn-on")->isEnabled(); }));
+    grab("unattended-setup");
+    item("unattended-password")->setProperty("text", "Plum-Kettle-83-Harbour");
+    item("unattended-password-again")->setProperty("text", "Plum-Kettle-83-Harbour");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("unattended-turn-on")->isEnabled(); }, 60000));
+    press("unattended-turn-on");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.unattended.state() == Unattended::State::On; }, 60000));
+
+    invoke("showSection");
+    ASSERT_TRUE(waitFor("unattended-clipboard-switch"));
+    grab("unattended-section");
+
+    // The other devices: one with a password, one that cannot be remoted, one offline.
+    signIn(world, world.phoneSession, QStringLiteral("Somchai's phone"));
+    signIn(world, world.tabletSession, QStringLiteral("Tablet"));
+    signIn(world, world.laptopSession, QStringLiteral("Office laptop"));
+    ASSERT_TRUE(call<void>([&](auto done) { world.laptopSession.setUnattended(QStringLiteral("password"), std::move(done)); }));
+    test::FakeWatch* watch = world.watch;
+    world.devices.start();
+    ASSERT_TRUE(call<void>([&](auto done) { world.devices.refresh(std::move(done)); }));
+    QSet<QString> online;
+    for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
+      if (device.platform != QLatin1String("android")) online.insert(device.deviceId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.watch == nullptr; }, 60000));
+    // The model holds the watch now; the online report arrives as from the server.
+    watch->push(OwnDevicesOnline{online});
+    QString laptopId;
+    for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
+      if (device.name == QLatin1String("Office laptop")) laptopId = device.deviceId;
+    world.devices.keepSnapshot(laptopId, pictureJpeg());
+    invoke("showDevices");
+    ASSERT_TRUE(waitFor(("my-device-enter-" + laptopId).toLatin1().constData()));
+    grab("my-devices");
+    resize({520, 1000});
+    grab("my-devices-narrow");
+
+    resize({1000, 900});
+    invoke("openEntry", {QStringLiteral("Office laptop"), QString(), QString()});
+    grab("unattended-entry");
+    QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("entry-dialog")), "close");
+    invoke("openEntry", {QStringLiteral("Office laptop"), qtTrId("accountErrorTotpWrong"), QStringLiteral("Plum-Kettle-83")});
+    grab("unattended-entry-wrong-code");
+    QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("entry-dialog")), "close");
+    window_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace varno::app

@@ -1,0 +1,38 @@
+// Whether a session entered with the password shares the clipboard.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+SectionCard {
+    id: card
+    required property ControlLook look
+    required property ClipboardOnEntry setting
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            VarNoLabel {
+                Layout.fillWidth: true
+                look: card.look
+                textStyle: Metrics.TitleMedium
+                text: qsTrId("clipboardOnEntryTitle")
+            }
+            VarNoLabel {
+                Layout.fillWidth: true
+                look: card.look
+                textStyle: Metrics.BodySmall
+                text: qsTrId("clipboardOnEntryHelp")
+            }
+        }
+        Switch {
+            objectName: "unattended-clipboard-switch"
+            checked: card.setting.shared
+            onToggled: card.setting.share(checked)
+            Accessible.name: qsTrId("clipboardOnEntryTitle")
+        }
+    }
+}

@@ -1,0 +1,151 @@
+// Asks for the password of an own device and the authenticator's code before entering it without approval; the
+// user may instead ask for approval, or cancel.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+Dialog {
+    id: dialog
+    required property VarNoColors colors
+    required property ControlLook look
+    property string deviceName: ""
+    property string error: ""
+    property string secret: ""
+    signal enterWith(string password, string code)
+    signal askForApproval()
+
+    property bool shown: false
+    readonly property bool canEnter: password.text !== "" && UnattendedRules.codeFits(code.text)
+
+    title: qsTrId("enterDeviceTitle").arg(deviceName)
+    modal: true
+    padding: 24
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(440, (parent ? parent.width : 440) - 40)
+    onAboutToShow: {
+        shown = false
+        password.text = secret
+        code.text = ""
+        if (secret === "") password.fieldFocus = true
+        else code.autofocus = true
+    }
+
+    header: Label {
+        text: dialog.title
+        elide: Text.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font: Metrics.font(Metrics.TitleLarge)
+        color: dialog.look.text
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    function tryEnter() {
+        if (!canEnter)
+            return
+        dialog.enterWith(password.text, code.text.trim())
+        dialog.close()
+    }
+
+    Flickable {
+        anchors.fill: parent
+        implicitWidth: column.implicitWidth
+        implicitHeight: Math.min(column.implicitHeight, 480)
+        contentHeight: column.implicitHeight
+        clip: true
+        ColumnLayout {
+            id: column
+            width: parent.width
+            spacing: 12
+            VarNoLabel {
+                Layout.fillWidth: true
+                look: dialog.look
+                text: qsTrId("entryHelp")
+            }
+            WarningCard {
+                Layout.fillWidth: true
+                visible: dialog.error !== ""
+                colors: dialog.colors
+                text: dialog.error
+            }
+            SecretField {
+                id: password
+                objectName: "entry-password"
+                Layout.fillWidth: true
+                look: dialog.look
+                colors: dialog.colors
+                label: qsTrId("passwordPill")
+                placeholder: qsTrId("passwordPill")
+                shown: dialog.shown
+                errorText: UnattendedRules.fitsEnglish(password.text) ? "" : qsTrId("passwordNotEnglish")
+                onToggleShown: dialog.shown = !dialog.shown
+            }
+            VarNoLabel {
+                Layout.fillWidth: true
+                look: dialog.look
+                textStyle: Metrics.BodySmall
+                text: qsTrId("entryCodeLabel")
+            }
+            CodeBoxes {
+                id: code
+                objectName: "entry-code"
+                Layout.fillWidth: true
+                colors: dialog.colors
+                label: qsTrId("entryCodeLabel")
+                onSubmitted: dialog.tryEnter()
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 4
+                Label {
+                    text: qsTrId("noCode")
+                    color: dialog.colors.inkMuted
+                    font: Metrics.font(Metrics.BodyMedium)
+                }
+                VarNoButton {
+                    objectName: "entry-ask-approval"
+                    look: dialog.look
+                    kind: VarNoButton.Quiet
+                    text: qsTrId("askApprovalInstead")
+                    Accessible.name: text
+                    onClicked: {
+                        dialog.askForApproval()
+                        dialog.close()
+                    }
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 12
+        VarNoButton {
+            objectName: "entry-cancel"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.leftMargin: 24
+            Layout.bottomMargin: 20
+            implicitHeight: 52
+            look: dialog.look
+            kind: VarNoButton.Outlined
+            text: qsTrId("cancel")
+            Accessible.name: text
+            onClicked: dialog.close()
+        }
+        VarNoButton {
+            objectName: "entry-enter"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 20
+            implicitHeight: 52
+            look: dialog.look
+            text: qsTrId("enter")
+            enabled: dialog.canEnter
+            Accessible.name: text
+            onClicked: dialog.tryEnter()
+        }
+    }
+}

@@ -1,0 +1,167 @@
+// The switch of entering without approval for this computer: in full on the account page (status, help, the
+// outdated warning, the clipboard card, "Change password", the authenticator card), compact on the home page's
+// share card (title, one line and the switch). Turning it on opens the set-up screen, which does the turning on.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+ColumnLayout {
+    id: section
+    required property VarNoColors colors
+    required property ControlLook look
+    required property Unattended unattended
+    required property ClipboardOnEntry clipboard
+    property bool compact: false
+    property bool onAccent: false
+    property string supportAddress: ""
+    signal said(string text)
+    // A screen to push over the page that shows the section; it pops itself when done.
+    signal open(Component screen)
+
+    readonly property bool on: unattended.state === Unattended.On
+
+    visible: unattended.available
+    spacing: 12
+
+    UnattendedSwitch {
+        id: turning
+        unattended: section.unattended
+        onSaid: text => section.said(text)
+        onOpenSetup: section.open(setupScreen)
+    }
+
+    // qmllint disable unqualified
+    Component {
+        id: setupScreen
+        UnattendedSetupScreen {
+            colors: section.colors
+            look: section.look
+            unattended: section.unattended
+            onSaid: text => section.said(text)
+            onFinished: if (StackView.view) StackView.view.pop()
+            StackView.onRemoved: turning.setupClosed()
+        }
+    }
+    Component {
+        id: totpScreen
+        TotpSetupScreen {
+            colors: section.colors
+            look: section.look
+            unattended: section.unattended
+            onSaid: text => section.said(text)
+            onFinished: if (StackView.view) StackView.view.pop()
+        }
+    }
+    // qmllint enable unqualified
+
+    // The switches show the model's state; a change asks for it and waits for the model.
+    function flip(control) {
+        control.checked = Qt.binding(() => section.on)
+        if (section.on) turning.turnOff()
+        else turning.turnOn()
+    }
+
+    // The compact form.
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: section.compact
+        spacing: 4
+        Label {
+            Layout.fillWidth: true
+            text: qsTrId("unattendedCompactTitle")
+            font.pixelSize: 14
+            font.weight: Font.Bold
+            wrapMode: Text.Wrap
+            color: section.onAccent ? section.colors.onAccent : section.colors.ink
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                text: qsTrId("unattendedCompactText")
+                font.pixelSize: 14
+                lineHeight: 1.5
+                wrapMode: Text.Wrap
+                opacity: section.onAccent ? 0.88 : 1
+                color: section.onAccent ? section.colors.onAccent : section.colors.inkSoft
+            }
+            Switch {
+                id: compactSwitch
+                objectName: "unattended-switch-compact"
+                checked: section.on
+                enabled: !turning.busy
+                Accessible.name: qsTrId("unattendedCompactTitle")
+                onToggled: section.flip(compactSwitch)
+            }
+        }
+    }
+
+    // The full form.
+    WarningCard {
+        Layout.fillWidth: true
+        visible: !section.compact && section.unattended.state === Unattended.Outdated
+        colors: section.colors
+        text: qsTrId("unattendedOutdated")
+    }
+    SectionCard {
+        Layout.fillWidth: true
+        visible: !section.compact
+        colors: section.colors
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Label {
+                objectName: "unattended-status"
+                Layout.fillWidth: true
+                text: section.on ? qsTrId("unattendedOn") : qsTrId("unattendedOff")
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: section.on ? section.colors.accentDeep : section.colors.inkMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTrId("unattendedTitle") + ": " + text
+            }
+            Switch {
+                id: fullSwitch
+                objectName: "unattended-switch"
+                checked: section.on
+                enabled: !turning.busy
+                Accessible.name: qsTrId("unattendedTitle")
+                onToggled: section.flip(fullSwitch)
+            }
+        }
+        VarNoLabel {
+            Layout.fillWidth: true
+            look: section.look
+            textStyle: Metrics.BodySmall
+            text: qsTrId("unattendedHelp")
+        }
+    }
+    ClipboardOnEntryCard {
+        Layout.fillWidth: true
+        visible: !section.compact && section.on
+        colors: section.colors
+        look: section.look
+        setting: section.clipboard
+    }
+    VarNoButton {
+        objectName: "unattended-change-password"
+        visible: !section.compact && section.on
+        look: section.look
+        kind: VarNoButton.Outlined
+        text: qsTrId("changePassword")
+        enabled: !turning.busy
+        Accessible.name: text
+        onClicked: turning.turnOn()
+    }
+    AuthenticatorCard {
+        Layout.fillWidth: true
+        visible: !section.compact
+        colors: section.colors
+        look: section.look
+        unattended: section.unattended
+        supportAddress: section.supportAddress
+        onSetUp: section.open(totpScreen)
+    }
+}

@@ -1,0 +1,214 @@
+// The screens' models of entering without approval over the test account service: the switch, the password
+// set-up and the authenticator set-up, and the rules of what may be typed.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "account/account_test_support.h"
+#include "unattended/totp_setup.h"
+#include "unattended/unattended.h"
+#include "unattended/unattended_rules.h"
+#include "unattended/unattended_setup.h"
+#include "unattended/unattended_switch.h"
+
+namespace varno::app {
+namespace {
+
+using fixture::AccountServer;
+using test::call;
+
+class FakeCore final : public UnattendedCore {
+ public:
+  bool available() override { return true; }
+  void state(std::move_only_function<void(api::UnattendedState)> done) override { done(stored); }
+  void set(QString password, QStringList words,
+           std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) override {
+    if (auto problem = passwordProblem(password, words)) return done(problem);
+    stored = api::UnattendedState::on;
+    done(std::nullopt);
+  }
+  void clear(std::move_only_function<void()> done) override {
+    stored = api::UnattendedState::off;
+    done();
+  }
+  void keepRunning(bool) override {}
+  std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password, const QStringList& words) override {
+    if (password.size() < 12) return api::UnattendedSetFailure::tooShort;
+    if (!fitsEnglish(password)) return api::UnattendedSetFailure::notEnglish;
+    for (const auto& word : words)
+      if (password.contains(word, Qt::CaseInsensitive)) return api::UnattendedSetFailure::personal;
+    return std::nullopt;
+  }
+  void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
+    done(owner);
+  }
+  api::UnattendedState stored = api::UnattendedState::off;
+  api::WindowsHelloOutcome owner = api::WindowsHelloOutcome::passed;
+};
+
+class UnattendedScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::qt_app();
+    const auto challenge = call<OtpChallenge>([&](auto done) {
+      session_.requestOtp(OtpChannel::email, QStringLiteral("den@example.com"), std::move(done));
+    });
+    ASSERT_TRUE(challenge);
+    const QString code = QString::fromStdString(server_.last_code("den@example.com"));
+    ASSERT_TRUE(call<void>([&](auto done) { session_.verifyOtp(challenge->otpId, code, std::move(done)); }));
+    ASSERT_TRUE(call<void>([&](auto done) { session_.describeThisDevice(QStringLiteral("Harbour"), std::move(done)); }));
+  }
+  void enrol() {
+    ASSERT_TRUE(call<TotpEnrolment>([&](auto done) { session_.startTotp(std::move(done)); }));
+    const QString code = QString::fromStdString(server_.totp_now("den@example.com"));
+    ASSERT_TRUE(call<void>([&](auto done) { session_.confirmTotp(code, std::move(done)); }));
+  }
+  bool settled(UnattendedSetup& setup) {
+    return QTest::qWaitFor([&] { return setup.enrolled() != UnattendedSetup::Enrolled::Unknown; }, 60000);
+  }
+
+  AccountServer server_;
+  HttpAccountApi api_{QString::fromStdString(server_.url())};
+  test::MemoryDevice device_;
+  AccountSession session_{api_, device_};
+  FakeCore core_;
+  Unattended model_{session_, core_};
+};
+
+TEST_F(UnattendedScreens, TurnOnIsOfferedOnlyForAnAcceptablePasswordTypedTwiceOnceTheAppIsThere) {
+  enrol();
+  UnattendedSetup setup;
+  setup.setUnattended(&model_);
+  setup.begin();
+  ASSERT_TRUE(settled(setup));
+  ASSERT_EQ(setup.enrolled(), UnattendedSetup::Enrolled::Yes);
+  // The words to avoid arrive after the enrolment check; the device's name is one of them.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    setup.setPassword(QStringLiteral("Harbour-Kettle-83"));
+    return !setup.problem().isEmpty();
+  }, 60000));
+  struct Case {
+    const char* name;
+    const char* password;
+    const char* again;
+    const char* problem;  // text id, or empty
+    bool mismatch;
+    bool canSave;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"nothing typed", "", "", "", false, false},
+           {"11 characters", "Plum-Kettle", "Plum-Kettle", "passwordTooShort", false, false},
+           {"a Thai letter", "Plum-Kettle-ก83", "Plum-Kettle-ก83", "passwordNotEnglish", false, false},
+           {"the device's name", "Harbour-Kettle-83", "Harbour-Kettle-83", "passwordPersonal", false, false},
+           {"the second one differs", "Plum-Kettle-83", "Plum-Kettle-84", "", true, false},
+           {"the second one is empty", "Plum-Kettle-83", "", "", false, false},
+           {"good and the same", "Plum-Kettle-83", "Plum-Kettle-83", "", false, true},
+           {"blanks count as typed", " Plum-Kettle-83 ", " Plum-Kettle-83 ", "", false, true},
+       }) {
+    setup.setPassword(QString::fromUtf8(c.password));
+    setup.setAgain(QString::fromUtf8(c.again));
+    EXPECT_EQ(setup.problem(), *c.problem ? qtTrId(c.problem) : QString()) << c.name;
+    EXPECT_EQ(!setup.mismatch().isEmpty(), c.mismatch) << c.name;
+    EXPECT_EQ(setup.canSave(), c.canSave) << c.name;
+  }
+
+  QSignalSpy closed(&setup, &UnattendedSetup::closed);
+  setup.save();
+  ASSERT_TRUE(closed.wait(60000));
+  EXPECT_EQ(model_.state(), Unattended::State::On);
+}
+
+TEST_F(UnattendedScreens, AnAccountWithoutAnAppAsksForItFirstAndARefusedTurnOnBringsTheCardBack) {
+  UnattendedSetup setup;
+  setup.setUnattended(&model_);
+  setup.begin();
+  ASSERT_TRUE(settled(setup));
+  EXPECT_EQ(setup.enrolled(), UnattendedSetup::Enrolled::No);
+  setup.setPassword(QStringLiteral("Plum-Kettle-83"));
+  setup.setAgain(QStringLiteral("Plum-Kettle-83"));
+  EXPECT_FALSE(setup.canSave());
+
+  // The app was set up elsewhere, but the service no longer has it when the device registers: the card is back.
+  setup.enrolledNow();
+  ASSERT_TRUE(setup.canSave());
+  server_.fail_next("setUnattended", {.status = 409, .body = R"({"code":"totp_not_enrolled"})"});
+  setup.save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !setup.saving(); }, 60000));
+  EXPECT_EQ(setup.error(), qtTrId("accountErrorTotpNotEnrolled"));
+  EXPECT_EQ(setup.enrolled(), UnattendedSetup::Enrolled::No);
+  EXPECT_EQ(model_.state(), Unattended::State::Off);
+  EXPECT_EQ(core_.stored, api::UnattendedState::off);
+  setup.setAgain(QStringLiteral("Plum-Kettle-8"));
+  EXPECT_TRUE(setup.error().isEmpty()) << "typing clears the failure";
+}
+
+TEST_F(UnattendedScreens, TheAuthenticatorIsConfirmedWithATrimmedCodeAndAWrongOneSaysSo) {
+  TotpSetup card;
+  card.setUnattended(&model_);
+  QSignalSpy done(&card, &TotpSetup::done);
+  card.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !card.loading(); }, 60000));
+  ASSERT_TRUE(card.url().startsWith(QStringLiteral("otpauth://totp/"))) << card.url().toStdString();
+  EXPECT_EQ(card.groupedKey().remove(QLatin1Char(' ')).toStdString(), server_.totp_secret("den@example.com"));
+
+  for (const auto& [code, fits] : std::initializer_list<std::pair<const char*, bool>>{
+           {"12345", false}, {"12345a", false}, {"1234567", false}, {"123456", true}, {" 123456 ", true}}) {
+    card.setCode(QString::fromLatin1(code));
+    EXPECT_EQ(card.canConfirm(), fits) << code;
+  }
+  const QString right = QString::fromStdString(server_.totp_now("den@example.com"));
+  const QString wrong = right == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+  card.setCode(wrong);
+  card.confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !card.error().isEmpty(); }, 60000));
+  EXPECT_EQ(card.error(), qtTrId("accountErrorTotpWrong"));
+  card.setCode(right + QStringLiteral(" "));
+  EXPECT_TRUE(card.error().isEmpty());
+  card.confirm();
+  ASSERT_TRUE(done.wait(60000));
+  EXPECT_EQ(model_.totp(), Unattended::Totp::SetUp);
+
+  // A new card for an account that has an app is done at once.
+  TotpSetup again;
+  again.setUnattended(&model_);
+  QSignalSpy againDone(&again, &TotpSetup::done);
+  again.start();
+  ASSERT_TRUE(againDone.wait(60000));
+}
+
+TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheCheckFails) {
+  struct Case {
+    const char* name;
+    api::WindowsHelloOutcome owner;
+    bool opens;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"passed", api::WindowsHelloOutcome::passed, true},
+                                                   {"no check on this desktop", api::WindowsHelloOutcome::notSetUp, true},
+                                                   {"failed", api::WindowsHelloOutcome::failed, false}}) {
+    core_.owner = c.owner;
+    UnattendedSwitch turning;
+    turning.setUnattended(&model_);
+    QSignalSpy opened(&turning, &UnattendedSwitch::openSetup);
+    QSignalSpy said(&turning, &UnattendedSwitch::said);
+    turning.turnOn();
+    EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.name;
+    EXPECT_EQ(said.size(), c.opens ? 0 : 1) << c.name;
+    EXPECT_EQ(turning.busy(), c.opens) << c.name << ": busy while the set-up screen is open";
+    turning.setupClosed();
+    EXPECT_FALSE(turning.busy()) << c.name;
+  }
+}
+
+TEST(UnattendedRules, WhatMayBeTypedAndHowAKeyIsGrouped) {
+  for (const auto& [text, fits] : std::initializer_list<std::pair<const char*, bool>>{
+           {"", true}, {"Plum Kettle~83!", true}, {"Plum-ก", false}, {"tab\there", false}, {"é", false}}) {
+    EXPECT_EQ(fitsEnglish(QString::fromUtf8(text)), fits) << text;
+  }
+  for (const auto& [key, grouped] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"", ""}, {"AB", "AB"}, {"ABCD", "ABCD"}, {"ABCDEFGHIJ", "ABCD EFGH IJ"}, {"ABCDEFGH", "ABCD EFGH"}}) {
+    EXPECT_EQ(groupedKey(QString::fromLatin1(key)), QString::fromLatin1(grouped)) << key;
+  }
+}
+
+}  // namespace
+}  // namespace varno::app

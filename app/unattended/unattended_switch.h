@@ -1,0 +1,46 @@
+#pragma once
+// The switch of entering without approval, on the account page and the home page. Turning it on checks the owner
+// first and then opens the set-up screen, which does the turning on; turning it off needs no check. Each section
+// has its own switch, so one section's flow does not hold up the other.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "unattended/unattended.h"
+
+namespace varno::app {
+
+class UnattendedSwitch : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(varno::app::Unattended* unattended READ unattended WRITE setUnattended NOTIFY changed REQUIRED)
+  // A check or a turning off is under way, or the set-up screen is open: the switch waits.
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+ public:
+  using QObject::QObject;
+
+  [[nodiscard]] Unattended* unattended() const { return unattended_; }
+  void setUnattended(Unattended* unattended);
+  [[nodiscard]] bool busy() const { return busy_; }
+
+  Q_INVOKABLE void turnOn();
+  Q_INVOKABLE void turnOff();
+  // The set-up screen opened by `openSetup` has closed, whether the feature ended up on or not.
+  Q_INVOKABLE void setupClosed();
+
+ signals:
+  void changed();
+  void openSetup();
+  // A text for the notice bar.
+  void said(const QString& text);
+
+ private:
+  void setBusy(bool busy);
+
+  QPointer<Unattended> unattended_;
+  bool busy_ = false;
+};
+
+}  // namespace varno::app
