@@ -15,6 +15,10 @@ class HeldJoinStarter final : public app::JoinStarter {
   void startJoin(const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
     starts.push_back(std::move(done));
   }
+  void startJoinOwnDevice(const QString&, const QString&, const QByteArray&, const QByteArray&,
+                          app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
+    starts.push_back(std::move(done));
+  }
   [[nodiscard]] QString suggestedName() const override { return QStringLiteral("Noy"); }
   void rememberName(const QString&) override {}
 };

@@ -151,7 +151,7 @@ class VncScreenshots : public ::testing::Test {
   test::FakeQuickShareApi api_;
   test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
-  test::SilentJoinStarter starter_;
+  test::HeldJoinStarter starter_;
   test::TypedNameIdentity identity_;
   RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
   test::FakeVncApi vnc_api_;
