@@ -178,10 +178,15 @@ def view_control_and_end():
         grabs = tempfile.mkdtemp(dir=j.folder)
         a_png, b_png = os.path.join(grabs, "a.png"), os.path.join(grabs, "b.png")
 
+        # Under the tab strip and the session strip, B's window shows the top of the picture at A's size. The
+        # floating tools keep to the right edge and passing notices to the bottom, so the band left of the one and
+        # above the other is what both screens show alike.
+        band = (0, 0, area[2] - 120, min(area[3], 400))
+
         def measured():
-            j.screenshot(a_png)
+            j.screenshot(a_png, area=band)
             # A's pointer is in A's picture; B's own pointer is not part of it.
-            j.screenshot(b_png, display=pair.b_display, area=area, pointer=False)
+            j.screenshot(b_png, display=pair.b_display, area=(area[0], area[1]) + band[2:], pointer=False)
             return psnr(a_png, b_png)
 
         first = measured()
