@@ -18,18 +18,12 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "desktop_session.h"
+#include "screenshot_window.h"
 
 namespace varno::app {
 namespace {
 
 using Language = LanguageSetting::Language;
-
-QApplication& desktop_app() {
-  static varno::test::DesktopSession desktop;
-  if (!desktop.ready()) throw std::runtime_error("no X server");
-  return varno::test::qt_app();
-}
 
 constexpr char root_qml[] = R"(
 import QtQuick
@@ -82,10 +76,7 @@ class AccountScreenshots : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  void resize(QSize size) {
-    window_->resize(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(size); }));
-  }
+  void resize(QSize size) { ASSERT_TRUE(varno::test::resize_window(*window_, size)); }
 
   void call(const char* function) { QMetaObject::invokeMethod(window_.get(), function); }
 
@@ -108,19 +99,11 @@ class AccountScreenshots : public ::testing::Test {
   }
 
   void grab(const QString& name) {
-    for (int frame = 0; frame < 3; ++frame) {
-      bool drawn = false;
-      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-      window_->requestUpdate();
-      QTest::qWaitFor([&] { return drawn; }, 5000);
-      QObject::disconnect(c);
-    }
-    QTest::qWait(400);  // page moves and colour animations end
     const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    EXPECT_TRUE(varno::test::grab_window(*window_, path)) << path.toStdString();
   }
 
-  QApplication& app_ = desktop_app();
+  QApplication& app_ = varno::test::desktop_app();
   QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
   QTemporaryDir dir_;
   QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};

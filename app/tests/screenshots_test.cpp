@@ -15,12 +15,11 @@
 #include <cstdio>
 
 #include "asker_fakes.h"
-#include "desktop_session.h"
+#include "screenshot_window.h"
 #include "home/home_model.h"
 #include "home/incoming_links.h"
 #include "home/remote_asker.h"
 #include "qml/remotes_fixture.h"
-#include "qt_test_app.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "sharing_fakes.h"
@@ -35,12 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Language = LanguageSetting::Language;
-
-QApplication& desktop_app() {
-  static test::DesktopSession desktop;
-  if (!desktop.ready()) throw std::runtime_error("no X server");
-  return test::qt_app();
-}
 
 constexpr char root_qml[] = R"(
 import QtQuick
@@ -134,24 +127,12 @@ class Screenshots : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  void resize(QSize size) {
-    window_->resize(size);
-    // The items follow once the window manager has answered.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(size); }));
-  }
+  void resize(QSize size) { ASSERT_TRUE(test::resize_window(*window_, size)); }
 
   // Lets every change settle into a drawn frame, then grabs it.
   QString grab(const QString& name) {
-    for (int frame = 0; frame < 3; ++frame) {
-      bool drawn = false;
-      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-      window_->requestUpdate();
-      QTest::qWaitFor([&] { return drawn; }, 5000);
-      QObject::disconnect(c);
-    }
-    QTest::qWait(300);  // animations of colour and opacity end
     const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    EXPECT_TRUE(test::grab_window(*window_, path)) << path.toStdString();
     return path;
   }
 
@@ -177,7 +158,7 @@ class Screenshots : public ::testing::Test {
   }
 
   // The desktop and the application come first: the texts and the engine need them.
-  QApplication& app_ = desktop_app();
+  QApplication& app_ = test::desktop_app();
   QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
   QTemporaryDir dir_;
   QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};

@@ -23,7 +23,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "desktop_session.h"
+#include "screenshot_window.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
 #include "own_devices_fakes.h"
@@ -35,12 +35,6 @@ namespace {
 
 using Language = LanguageSetting::Language;
 using test::call;
-
-QApplication& desktop_app() {
-  static varno::test::DesktopSession desktop;
-  if (!desktop.ready()) throw std::runtime_error("no X server");
-  return varno::test::qt_app();
-}
 
 constexpr char root_qml[] = R"(
 import QtQuick
@@ -243,10 +237,7 @@ class UnattendedScreenshots : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  void resize(QSize size) {
-    window_->resize(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(size); }));
-  }
+  void resize(QSize size) { ASSERT_TRUE(varno::test::resize_window(*window_, size)); }
 
   // The item of that key on screen, repeated items and pushed pages included.
   static QQuickItem* find(QQuickItem* under, const QString& key) {
@@ -276,16 +267,8 @@ class UnattendedScreenshots : public ::testing::Test {
   }
 
   QString grab(const QString& name) {
-    for (int frame = 0; frame < 3; ++frame) {
-      bool drawn = false;
-      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-      window_->requestUpdate();
-      QTest::qWaitFor([&] { return drawn; }, 5000);
-      QObject::disconnect(c);
-    }
-    QTest::qWait(300);  // animations of colour and opacity end
     const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    EXPECT_TRUE(varno::test::grab_window(*window_, path)) << path.toStdString();
     return path;
   }
 
@@ -296,7 +279,7 @@ class UnattendedScreenshots : public ::testing::Test {
     for (QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
   }
 
-  QApplication& app_ = desktop_app();
+  QApplication& app_ = varno::test::desktop_app();
   QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
   QTemporaryDir dir_;
   QSettings settings_{dir_.filePath("settings.ini"), QSettings::IniFormat};

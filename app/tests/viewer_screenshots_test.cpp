@@ -17,10 +17,9 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "desktop_session.h"
+#include "screenshot_window.h"
 #include "files/file_fakes.h"
 #include "files/session_files.h"
-#include "qt_test_app.h"
 #include "viewer/floating_tools.h"
 #include "viewer/keyboard_panel.h"
 
@@ -28,12 +27,6 @@ namespace varno::app {
 namespace {
 
 using Language = LanguageSetting::Language;
-
-QApplication& desktop_app() {
-  static test::DesktopSession desktop;
-  if (!desktop.ready()) throw std::runtime_error("no X server");
-  return test::qt_app();
-}
 
 constexpr char root_qml[] = R"(
 import QtQuick
@@ -151,16 +144,8 @@ class ViewerScreenshots : public ::testing::Test, public RemoteKeyboard {
 
   // Lets every change settle into a drawn frame, then grabs it.
   void grab(const QString& name) {
-    for (int frame = 0; frame < 3; ++frame) {
-      bool drawn = false;
-      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-      window_->requestUpdate();
-      QTest::qWaitFor([&] { return drawn; }, 5000);
-      QObject::disconnect(c);
-    }
-    QTest::qWait(300);  // popups and animations come in
     const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    EXPECT_TRUE(test::grab_window(*window_, path)) << path.toStdString();
   }
 
   void offer(std::vector<api::OfferedFile> files) {
@@ -176,7 +161,7 @@ class ViewerScreenshots : public ::testing::Test, public RemoteKeyboard {
   void sendText(const QString&) override {}
 
   // The desktop and the application come first: the texts and the engine need them.
-  QApplication& app_ = desktop_app();
+  QApplication& app_ = test::desktop_app();
   QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
   QTemporaryDir dir_;
   QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};

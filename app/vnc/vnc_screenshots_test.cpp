@@ -19,9 +19,8 @@
 #include "common/texts/app_texts.h"
 #include "asker_fakes.h"
 #include "common/theme/theme.h"
-#include "desktop_session.h"
+#include "screenshot_window.h"
 #include "home/home_model.h"
-#include "qt_test_app.h"
 #include "sharing_fakes.h"
 #include "update/update_fakes.h"
 #include "update/updates.h"
@@ -32,12 +31,6 @@ namespace varno::app {
 namespace {
 
 using Language = LanguageSetting::Language;
-
-QApplication& desktop_app() {
-  static test::DesktopSession desktop;
-  if (!desktop.ready()) throw std::runtime_error("no X server");
-  return test::qt_app();
-}
 
 constexpr char root_qml[] = R"(
 import QtQuick
@@ -128,19 +121,11 @@ class VncScreenshots : public ::testing::Test {
   }
 
   void grab(const QString& name) {
-    for (int frame = 0; frame < 3; ++frame) {
-      bool drawn = false;
-      QMetaObject::Connection c = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-      window_->requestUpdate();
-      QTest::qWaitFor([&] { return drawn; }, 5000);
-      QObject::disconnect(c);
-    }
-    QTest::qWait(400);  // page transitions and colour animations end
     const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(window_->grabWindow().save(path)) << path.toStdString();
+    EXPECT_TRUE(test::grab_window(*window_, path)) << path.toStdString();
   }
 
-  QApplication& app_ = desktop_app();
+  QApplication& app_ = test::desktop_app();
   QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
   QTemporaryDir dir_;
   QSettings store_file_{dir_.filePath("settings.ini"), QSettings::IniFormat};
