@@ -1,6 +1,10 @@
-// Keyboard capture on X11: an active keyboard grab on the root window while this process's window is active and
-// has the input focus, the screen saver is off and the login session is not locked. Under the grab every key event comes to this connection; the
-// taken combinations are reported, the rest is sent on to the focused window as it came.
+// Keyboard capture on X11: an active keyboard grab on this process's window while it is active and has the input
+// focus, the screen saver is off and the login session is not locked. Under the grab every key event comes to this
+// connection; the taken combinations are reported, the rest is sent on to the focused window as it came.
+//
+// The grab is taken on the focused window itself, not on the root: a grab elsewhere moves the focus away from the
+// window for as long as it lasts, the toolkit then takes its window for inactive, and the capture that follows
+// the window's activity would let go and take the keyboard again over and over, losing keys each time.
 #include <poll.h>
 #include <unistd.h>
 
@@ -120,24 +124,29 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
   // locked (a locker may start on logind's lock with no screen saver); lets go as soon as any of that ends. A
   // refused grab is reported once and tried again at each focus check while it lasts: the client that held the
   // keyboard may let go without anything else changing.
+  // The focus moving from one of our windows to another moves the grab with it.
   void follow_focus() {
-    if (saver_on_ || session_lock_.locked() || !our_window_focused()) {
+    const xcb_window_t window = saver_on_ || session_lock_.locked() ? XCB_WINDOW_NONE : our_focused_window();
+    if (window == XCB_WINDOW_NONE) {
       let_go();
       was_ours_ = false;
       refusal_reported_ = false;
       return;
     }
     const auto now = Clock::now();
-    if (!holding_ && (!was_ours_ || now >= next_try_)) grab(now);
+    const bool retry_due = !was_ours_ || now >= next_try_;
+    if (holding_ ? window != grab_window_ : retry_due) grab(now, window);
     was_ours_ = true;
   }
 
-  void grab(Clock::time_point now) {
+  void grab(Clock::time_point now, xcb_window_t window) {
     XcbReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
-        c(), xcb_grab_keyboard(c(), 0, x_.screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
+        c(), xcb_grab_keyboard(c(), 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
     holding_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-    if (holding_) return;
+    if (holding_) {
+      grab_window_ = window;
+      return;
+    }
     next_try_ = now + focus_check;
     if (refusal_reported_) return;
     refusal_reported_ = true;
@@ -154,16 +163,17 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
     taken_.clear();
   }
 
-  // The window manager's active window, where it names one, is ours, and so is the window with the input focus:
-  // a window manager may leave the active window on ours after another window, a locker's, took the focus.
-  bool our_window_focused() {
+  // The window with the input focus when it is ours and so is the window manager's active window, where it names
+  // one (a window manager may leave the active window on ours after another window, a locker's, took the focus);
+  // otherwise none.
+  xcb_window_t our_focused_window() {
     XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
         c(), xcb_get_property(c(), 0, x_.screen->root, active_window_, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (active && xcb_get_property_value_length(active.get()) == 4 &&
         !ours(*static_cast<xcb_window_t*>(xcb_get_property_value(active.get()))))
-      return false;
+      return XCB_WINDOW_NONE;
     XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
-    return focus && ours(focus->focus);
+    return focus && ours(focus->focus) ? focus->focus : XCB_WINDOW_NONE;
   }
 
   // The window or one of its ancestors carries this process's id.
@@ -253,6 +263,7 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
   bool was_ours_ = false;
   bool refusal_reported_ = false;
   Clock::time_point next_try_{};
+  xcb_window_t grab_window_ = XCB_WINDOW_NONE;
   std::atomic<bool> holding_ = false;
   std::atomic<bool> stopping_ = false;
   int wake_[2] = {-1, -1};

@@ -65,12 +65,13 @@ bool eventually(const std::function<bool()>& done) {
   return done();
 }
 
-// A managed top-level window of a program with the given process id, recording the keys it receives.
+// A managed top-level window of a program with the given process id, recording the keys it receives and what it
+// is told of the focus.
 class AppWindow {
  public:
   AppWindow(const std::string& display, std::uint32_t pid) : x_(*connect_x(display)) {
     window_ = xcb_generate_id(c());
-    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_create_window(c(), XCB_COPY_FROM_PARENT, window_, x_.screen->root, 0, 0, 200, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, x_.screen->root_visual, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -95,18 +96,33 @@ class AppWindow {
   // Key codes of the presses that reached the window so far, waiting up to a few seconds for `count`.
   std::vector<std::uint8_t> presses(std::size_t count) {
     eventually([&] {
-      while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c())})
-        if ((e->response_type & 0x7F) == XCB_KEY_PRESS)
-          presses_.push_back(reinterpret_cast<xcb_key_press_event_t*>(e.get())->detail);
+      take_events();
       return presses_.size() >= count;
     });
     return presses_;
   }
 
+  // Whether the last focus change the window was told of, of all the display sent before now, gave it the focus:
+  // what a toolkit reads to know its window is active.
+  bool told_it_has_the_focus() {
+    free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+    take_events();
+    return told_focused_;
+  }
+
  private:
+  void take_events() {
+    while (XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(c())}) {
+      const std::uint8_t type = e->response_type & 0x7F;
+      if (type == XCB_KEY_PRESS) presses_.push_back(reinterpret_cast<xcb_key_press_event_t*>(e.get())->detail);
+      if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) told_focused_ = type == XCB_FOCUS_IN;
+    }
+  }
+
   XcbDisplay x_;
   xcb_window_t window_ = 0;
   std::vector<std::uint8_t> presses_;
+  bool told_focused_ = false;
 };
 
 std::uint8_t keycode(const Xvfb& x, const std::string& name) {
@@ -280,6 +296,25 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   ASSERT_EQ(x->run({"xdotool", "key", "super"}), 0);
   EXPECT_EQ(other.presses(1), std::vector<std::uint8_t>{keycode(*x, "Super_L")});
   EXPECT_EQ(seen.all_keys().size(), 6u);
+}
+
+// Were the grab elsewhere, the window would be told it lost the focus for as long as the grab lasts, and a toolkit
+// would take it for inactive and end the capture that follows its activity.
+TEST(SystemKeyGrab, OurWindowKeepsTheFocusWhileTheKeyboardIsTaken) {
+  auto x = Xvfb::start(640, 480);
+  ASSERT_TRUE(x) << "Xvfb did not start";
+  WindowManager wm(x->name());
+  ASSERT_TRUE(window_manager_took_over(*x));
+  AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
+  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}), 0);
+  ASSERT_TRUE(eventually([&] { return ours.told_it_has_the_focus(); }));
+  Seen seen;
+  auto grab = x11_system_key_grab(x->name(), seen.callbacks());
+  ASSERT_TRUE(grab) << text(grab.error());
+  ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
+  EXPECT_TRUE(ours.told_it_has_the_focus());
+  ASSERT_EQ(x->run({"xdotool", "key", "super"}), 0);
+  EXPECT_TRUE(eventually([&] { return seen.all_keys().size() == 2; }));
 }
 
 TEST(SystemKeyGrab, LetsAScreenLockerTakeTheKeyboard) {
