@@ -10,6 +10,7 @@ so the accessibility bus it talks to is its own. The build folder comes from VAR
 """
 
 import atexit
+import ctypes
 import os
 import shutil
 import signal
@@ -19,6 +20,8 @@ import tempfile
 import time
 
 LIMIT = 120.0  # seconds: the overall limit of every wait; a busy two-core machine stays well inside it
+LOOK_EVERY = 0.2  # seconds: the shortest time between two looks at a program's tree while waiting
+PR_SET_PDEATHSIG = 1
 
 
 def on_private_bus():
@@ -52,6 +55,14 @@ def build_dir():
     return path
 
 
+def end_with_the_journey():
+    """Run in each started child before it becomes its program: it is killed when the journey's process dies, even
+    by a signal that leaves no time to clean up, so that no server or program outlives a killed journey."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL) != 0:
+        raise OSError(ctypes.get_errno(), "prctl")
+
+
 class Process:
     """A program started by the journey, in a process group of its own, ended with it."""
 
@@ -59,7 +70,7 @@ class Process:
         self.name = name
         self.log = tempfile.TemporaryFile()
         self.popen = subprocess.Popen(argv, env=env, stdout=stdout, stderr=self.log, start_new_session=True,
-                                      pass_fds=pass_fds)
+                                      pass_fds=pass_fds, preexec_fn=end_with_the_journey)
 
     def running(self):
         return self.popen.poll() is None
@@ -242,19 +253,45 @@ class Journey:
         """Runs the bus's events until `found()` gives something true, and returns it; fails after `limit` s."""
         context = GLib.MainContext.default()
         deadline = time.monotonic() + limit
+        unanswered = None
         while True:
-            result = found()
+            looked = time.monotonic()
+            try:
+                result = found()
+                unanswered = None
+            except GLib.Error as error:
+                # A program busy for longer than the bus waits leaves a call without a reply, and a control can go
+                # while the tree is walked: both mean "not yet", so the wait looks again until its own limit.
+                result, unanswered = None, error
             if result:
                 return result
             if time.monotonic() > deadline:
-                raise JourneyError("waited %d s for %s" % (limit, what))
-            # An event wakes the loop at once; the timer only guards against one that never comes (a program
-            # that ends sends none).
+                raise JourneyError("waited %d s for %s%s" % (limit, what, self._state_of_the_programs(unanswered)))
+            # An event wakes the loop; the timer only guards against one that never comes (a program that ends
+            # sends none). A busy program sends events in bursts: they are all taken in and the tree looked at
+            # again once, at most every LOOK_EVERY s, so that the walks do not keep the program busier still.
             fired = []
             timer = GLib.timeout_add(250, lambda: fired.append(True))
             context.iteration(True)
             if not fired:
                 GLib.source_remove(timer)
+            while context.pending() or time.monotonic() < looked + LOOK_EVERY:
+                if context.pending():
+                    context.iteration(False)
+                else:
+                    time.sleep(0.02)
+
+    def _state_of_the_programs(self, unanswered):
+        """What a failed wait tells beside its own words: the last unanswered call, and of every varno whether it
+        runs, whether it is on the accessibility bus, and the end of what it wrote."""
+        lines = ["; the last call got no answer: %s" % unanswered.message] if unanswered else []
+        for process in self.processes:
+            if isinstance(process, Varno):
+                lines.append("\nvarno %d: %s, %s; it wrote:\n%s" % (
+                    process.popen.pid, "runs" if process.running() else "ended with %s" % process.exit_code(),
+                    "on the bus" if self.application_of(process.popen.pid) else "not on the bus",
+                    process.stderr()[-1500:]))
+        return "".join(lines)
 
     def application_of(self, pid):
         """The accessible application of a process, or None while it has none (or the bus does not answer)."""
