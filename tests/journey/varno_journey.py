@@ -18,8 +18,10 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 LIMIT = 120.0  # seconds: the overall limit of every wait; a busy two-core machine stays well inside it
+CALL_LIMIT = 30.0  # seconds: how long one call on the accessibility bus waits for the program's answer
 LOOK_EVERY = 0.2  # seconds: the shortest time between two looks at a program's tree while waiting
 PR_SET_PDEATHSIG = 1
 
@@ -40,8 +42,12 @@ on_private_bus()
 import gi  # noqa: E402  (only once on the private bus)
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
+
+# A call on the bus waits for the program's answer up to this long (the library's own default, 0.8 s, is less than a
+# busy program under the sanitizers needs on a loaded two-core machine); the first 15 s after a start stay as free.
+Atspi.set_timeout(int(CALL_LIMIT * 1000), 15000)
 
 
 class JourneyError(AssertionError):
@@ -362,6 +368,7 @@ def run(cases):
         except Exception as error:  # every failure is reported, then the next case runs
             failed.append(name)
             print("  FAILED:", repr(error), flush=True)
+            traceback.print_exc(limit=-4, file=sys.stdout)
     if failed:
         print("failed journeys:", ", ".join(failed))
         sys.exit(1)
