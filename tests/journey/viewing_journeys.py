@@ -109,6 +109,9 @@ class Pair:
         self.b_display = journey.add_display(*B_SIZE)
         for display in (journey.display, self.b_display):
             subprocess.run(["setxkbmap"] + LAYOUT, check=True, env=dict(os.environ, DISPLAY=display))
+        # A key's release can reach A late on a loaded machine (B's toolkit first asks the accessibility bus about
+        # every key), and A's X server would repeat the held key meanwhile; the journey counts keys, not repeats.
+        subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
         journey.start_signalling_server()
         self.a = journey.start_varno(language="en")
         settings = {"name.remoting": "Noy"}
