@@ -27,7 +27,8 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 
 // Runs a test body to its end on a fresh io_context, then lets the links and the relay wind down; a body
-// that hangs fails the test after a minute (generous, so that a loaded machine does not fail a slow body).
+// that hangs fails the test after five minutes (generous: a loaded two-core machine took more than one for ten
+// thousand datagrams under the sanitizers).
 inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> body) {
   net::io_context io;
   bool finished = false;
@@ -36,7 +37,7 @@ inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> 
     finished = true;
     failure = e;
   });
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
   while (!finished && !io.stopped() && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
   EXPECT_TRUE(finished) << "the test body did not finish";
   io.run_for(30s);  // returns as soon as the last task has ended
