@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "service_test_support.h"
 
@@ -19,6 +20,18 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 const std::string sleeper = "import time; time.sleep(120)";
+
+// A sleeper that first makes the file `ready`: once it exists, the loader has mapped every library the program
+// runs with, as it has for a client that connects.
+std::vector<std::string> sleeper_saying_when_ready(const std::string& ready) {
+  return {"-c", "import sys, time; open(sys.argv[1], 'w').close(); time.sleep(120)", ready};
+}
+
+bool became_ready(const std::string& ready) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(ready);
+}
 
 struct Machine {
   TempRoot root;
@@ -124,7 +137,9 @@ TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    RunningProgram program(m.installation.main_program, {"-c", sleeper}, c.environment(m));
+    const std::string ready = m.root.path() + "/ready";
+    RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), c.environment(m));
+    ASSERT_TRUE(became_ready(ready));
     // Seized, the program runs on: the tracer is this process, as a debugger's would be.
     if (c.traced) ASSERT_EQ(::ptrace(PTRACE_SEIZE, program.pid(), nullptr, nullptr), 0) << std::strerror(errno);
     EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
