@@ -30,6 +30,8 @@ QString lastActiveText(const QDateTime& now, const QDateTime& time) {
 
 int deviceCardColumns(double width) { return std::clamp(int(std::floor((width + 12) / 312)), 1, 3); }
 
+int homeTileColumns(double width) { return std::clamp(int(std::floor(width / 220)), 1, 5); }
+
 QString platformName(const QString& platform) {
   if (platform == QLatin1String("android")) return QStringLiteral("Android");
   if (platform == QLatin1String("macos")) return QStringLiteral("macOS");
@@ -95,6 +97,10 @@ QVariant DeviceCards::data(const QModelIndex& index, int role) const {
       if (!jpeg) return QString();
       return QString(QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg->toBase64()));
     }
+    // The home page leads with the platform.
+    case HomeStatusRole:
+      return platformName(device.platform) + QStringLiteral(" · ") +
+             (online ? qtTrId("deviceOpen") : qtTrId("lastActive").arg(lastActiveText(now_(), device.lastActiveAt)));
     default: return {};
   }
 }
@@ -102,7 +108,8 @@ QVariant DeviceCards::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> DeviceCards::roleNames() const {
   return {{DeviceIdRole, "deviceId"}, {NameRole, "name"},         {PhoneRole, "phone"},
           {RemotableRole, "remotable"}, {OnlineRole, "online"},   {StatusRole, "status"},
-          {PasswordRole, "password"},   {AskableRole, "askable"}, {SnapshotRole, "snapshot"}};
+          {PasswordRole, "password"},   {AskableRole, "askable"}, {SnapshotRole, "snapshot"},
+          {HomeStatusRole, "homeStatus"}};
 }
 
 bool DeviceCards::thisDeviceIsPhone() const { return this_ && isPhone(this_->platform); }

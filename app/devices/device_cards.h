@@ -17,6 +17,8 @@ namespace varno::app {
 [[nodiscard]] QString lastActiveText(const QDateTime& now, const QDateTime& time);
 // Cards in a row at `width`: (width + 12) / 312, between 1 and 3.
 [[nodiscard]] int deviceCardColumns(double width);
+// Device tiles in a row of the home page at `width`: one per 220, between 1 and 5.
+[[nodiscard]] int homeTileColumns(double width);
 // The platform as a person writes it: "Windows", "macOS", "Android"; others as listed.
 [[nodiscard]] QString platformName(const QString& platform);
 
@@ -45,6 +47,7 @@ class DeviceCards : public QAbstractListModel {
     PasswordRole,
     AskableRole,
     SnapshotRole,
+    HomeStatusRole,
   };
 
   using Clock = std::function<QDateTime()>;
@@ -62,6 +65,7 @@ class DeviceCards : public QAbstractListModel {
   // Signs a device out of the account; every options button waits meanwhile.
   Q_INVOKABLE void signOut(const QString& deviceId);
   [[nodiscard]] Q_INVOKABLE static int columns(double width) { return deviceCardColumns(width); }
+  [[nodiscard]] Q_INVOKABLE static int homeColumns(double width) { return homeTileColumns(width); }
 
   [[nodiscard]] int count() const { return int(others_.size()); }
   [[nodiscard]] bool loaded() const { return devices_.devices().has_value(); }

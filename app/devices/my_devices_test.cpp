@@ -231,6 +231,10 @@ TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
            {0, 1}, {311, 1}, {612, 2}, {636, 2}, {923, 2}, {924, 3}, {2000, 3}}) {
     EXPECT_EQ(deviceCardColumns(width), columns) << width;
   }
+  for (const auto& [width, columns] : std::initializer_list<std::pair<double, int>>{
+           {0, 1}, {439, 1}, {440, 2}, {659, 2}, {660, 3}, {1099, 4}, {1100, 5}, {3000, 5}}) {
+    EXPECT_EQ(homeTileColumns(width), columns) << width;
+  }
   EXPECT_EQ(platformName(QStringLiteral("macos")), QStringLiteral("macOS"));
   EXPECT_EQ(platformName(QStringLiteral("linux")), QStringLiteral("linux"));
 }

@@ -85,6 +85,8 @@ void AppShell::account_loaded() {
     remotes_->add(std::move(entry));
   });
   vnc_ = std::make_unique<VncScreens>(store_, vnc_api_);
+  // A VNC session that connected opens as a tab among the open remotes.
+  connect(vnc_.get(), &VncScreens::opened, remotes_.get(), &Remotes::addVnc);
   update_system_ = std::make_unique<CoreUpdateSystem>(endpoints_.web_site + QStringLiteral("/#download"));
   update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"));
   updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);

@@ -245,7 +245,7 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     QTest::qWait(400);  // the page leaves
     grab("viewer-request-declined");
 
-    ViewerSession session(joining, true, nullptr, [](std::function<void()>) { return qtAlarm([] {}); });
+    ViewerSession session(joining, true, false, nullptr, [](std::function<void()>) { return qtAlarm([] {}); });
     window_->setProperty("session", QVariant::fromValue(&session));
     grab("viewer-waiting");
     joining->stats = {.picture_width = 1920, .picture_height = 1080, .screen_hidden = true};

@@ -71,6 +71,8 @@ void CoreJoining::showDisplay(std::uint32_t display_id, JoinDone<void> done) {
 
 void CoreJoining::waitUntilEnded(JoinDone<void> done) { handle_.waitUntilEnded(forward(std::move(done))); }
 
+void CoreJoining::askForUpdate(JoinDone<void> done) { handle_.askForUpdate(forward(std::move(done))); }
+
 api::VideoStats CoreJoining::videoStats() const { return valueOr(handle_.videoStats(), api::VideoStats{}); }
 
 QString CoreJoining::updateOffered() const {

@@ -26,6 +26,7 @@ class CoreJoining final : public JoiningHandle {
   void waitUntilEnded(JoinDone<void> done) override;
   [[nodiscard]] api::VideoStats videoStats() const override;
   [[nodiscard]] QString updateOffered() const override;
+  void askForUpdate(JoinDone<void> done) override;
   [[nodiscard]] bool clipboardOpen() const override;
   void setPictureSizeOnScreen(std::uint32_t width, std::uint32_t height) override;
   [[nodiscard]] std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) const override;

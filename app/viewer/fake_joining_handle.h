@@ -25,6 +25,7 @@ class FakeJoiningHandle final : public JoiningHandle {
   api::RemoteDisplays remote_displays;
   api::VideoStats stats;
   QString update_offered;
+  std::optional<JoinDone<void>> update_asked;
   bool clipboard_open = false;
   // The last picture; its copies are not shrunk.
   std::optional<api::PictureCopy> picture;
@@ -63,6 +64,10 @@ class FakeJoiningHandle final : public JoiningHandle {
   void waitUntilEnded(JoinDone<void> done) override { ending = std::move(done); }
   [[nodiscard]] api::VideoStats videoStats() const override { return stats; }
   [[nodiscard]] QString updateOffered() const override { return update_offered; }
+  void askForUpdate(JoinDone<void> done) override {
+    calls << "ask for update";
+    update_asked = std::move(done);
+  }
   [[nodiscard]] bool clipboardOpen() const override { return clipboard_open; }
   void setPictureSizeOnScreen(std::uint32_t width, std::uint32_t height) override {
     calls << QString("picture size %1x%2").arg(width).arg(height);

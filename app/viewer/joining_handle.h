@@ -58,6 +58,8 @@ class JoiningHandle {
   [[nodiscard]] virtual api::VideoStats videoStats() const = 0;
   // The version the sharer offers to install here, empty for none.
   [[nodiscard]] virtual QString updateOffered() const = 0;
+  // Orders the sharer to install the version it offers now; nothing is sent while it offers none.
+  virtual void askForUpdate(JoinDone<void> done) = 0;
   // Whether the sharer shares its clipboard with this viewer.
   [[nodiscard]] virtual bool clipboardOpen() const = 0;
   // The size the picture is shown at in physical pixels, so that no larger pictures come; 0 by 0 for unshrunk.

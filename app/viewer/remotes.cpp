@@ -6,11 +6,14 @@
 #include <utility>
 
 #include "shell/channels.h"
+#include "vnc/vnc_session_model.h"
 
 namespace varno::app {
 
+// A tab holds a join or, with no join, a VNC session.
 struct Remotes::Tab {
   std::shared_ptr<JoiningHandle> joining;
+  QPointer<VncSessionModel> vnc;
   bool control = false;
   std::optional<QString> own_device_id;
   api::RemoteDisplays displays;
@@ -57,7 +60,8 @@ void Remotes::add(RemoteRequest::Entry entry) {
   tab->control = entry.control;
   tab->own_device_id = std::move(entry.own_device_id);
   tab->displays = tab->joining->displays();
-  tab->session = std::make_unique<ViewerSession>(tab->joining, tab->control, store_, alarms_);
+  tab->session = std::make_unique<ViewerSession>(tab->joining, tab->control, tab->own_device_id.has_value(),
+                                                 store_, alarms_);
   if (device_files_) tab->session->tools()->followFiles(*device_files_);
   connect(tab->session.get(), &ViewerSession::ended, this, [this, weak_tab = std::weak_ptr(tab)](const QString& text) {
     if (auto tab = weak_tab.lock()) sessionEnded(tab, text);
@@ -71,6 +75,28 @@ void Remotes::add(RemoteRequest::Entry entry) {
   setShown(tab);
   followPoll();
   followSnapshots();
+}
+
+void Remotes::addVnc(VncSessionModel* session) {
+  auto tab = std::make_shared<Tab>();
+  tab->vnc = session;
+  tab->control = true;
+  connect(session, &VncSessionModel::endedByItself, this,
+          [this, weak_tab = std::weak_ptr(tab)](const QString& text) {
+            if (auto tab = weak_tab.lock()) sessionEnded(tab, text);
+          });
+  connect(session, &VncSessionModel::closed, this, [this, weak_tab = std::weak_ptr(tab)] {
+    if (const int row = indexOf(weak_tab.lock()); row >= 0) removeAt(row);
+  });
+  beginInsertRows({}, count(), count());
+  tabs_.push_back(tab);
+  endInsertRows();
+  emit countChanged();
+  if (!on_screen_) {
+    on_screen_ = tab;
+    session->setShown(true);
+  }
+  setShown(tab);
 }
 
 void Remotes::show(int index) {
@@ -114,16 +140,24 @@ void Remotes::switchOnce() {
       self->switched();
       return;
     }
-    p->joining->setOnScreen(true, [self, weak_p](JoinOutcome<void>) {
+    self->putOnScreen(p, true, [self, weak_p] {
       if (!self) return;
       self->on_screen_ = weak_p.lock();
       self->switched();
     });
   };
   if (q && indexOf(q) >= 0)
-    q->joining->setOnScreen(false, [turn_on](JoinOutcome<void>) { turn_on(); });
+    putOnScreen(q, false, turn_on);
   else
     turn_on();
+}
+
+void Remotes::putOnScreen(const std::shared_ptr<Tab>& tab, bool on, std::function<void()> then) {
+  if (!tab->joining) {
+    if (tab->vnc) tab->vnc->setShown(on);
+    return then();
+  }
+  tab->joining->setOnScreen(on, [then = std::move(then)](JoinOutcome<void>) { then(); });
 }
 
 void Remotes::switched() {
@@ -136,6 +170,11 @@ void Remotes::end(int index) {
   auto tab = tabs_[static_cast<std::size_t>(index)];
   if (tab->ending) return;
   tab->ending = true;
+  // A VNC tab closes when its session says it closed.
+  if (!tab->joining) {
+    if (tab->vnc) tab->vnc->end();
+    return;
+  }
   // The last picture of an own device is kept before its session goes.
   takeSnapshot(*tab);
   tab->joining->stop([self = QPointer(this), weak_tab = std::weak_ptr(tab)](JoinOutcome<void>) {
@@ -184,7 +223,7 @@ void Remotes::showDisplay(int index, uint display_id) {
   if (index < 0 || index >= count()) return;
   const auto& tab = tabs_[static_cast<std::size_t>(index)];
   show(index);
-  if (display_id != tab->displays.shown) tab->joining->showDisplay(display_id, [](JoinOutcome<void>) {});
+  if (tab->joining && display_id != tab->displays.shown) tab->joining->showDisplay(display_id, [](JoinOutcome<void>) {});
 }
 
 void Remotes::setFullScreen(bool on) {
@@ -196,6 +235,7 @@ void Remotes::setFullScreen(bool on) {
 
 void Remotes::readDisplays() {
   for (std::size_t row = 0; row < tabs_.size(); ++row) {
+    if (!tabs_[row]->joining) continue;
     api::RemoteDisplays displays = tabs_[row]->joining->displays();
     if (displays == tabs_[row]->displays) continue;
     tabs_[row]->displays = std::move(displays);
@@ -229,7 +269,9 @@ void Remotes::takeSnapshot(const Tab& tab) {
 
 std::optional<api::PictureCopy> Remotes::pictureCopy(int index, std::uint32_t largest_side) const {
   if (index < 0 || index >= count()) return std::nullopt;
-  return tabs_[static_cast<std::size_t>(index)]->joining->pictureCopy(largest_side);
+  const auto& joining = tabs_[static_cast<std::size_t>(index)]->joining;
+  if (!joining) return std::nullopt;
+  return joining->pictureCopy(largest_side);
 }
 
 int Remotes::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -240,7 +282,9 @@ QVariant Remotes::data(const QModelIndex& index, int role) const {
   const Tab& tab = *tabs_[static_cast<std::size_t>(row)];
   const QString key = QStringLiteral("remote-tab-%1").arg(row);
   switch (role) {
-    case NameRole: return QString::fromStdString(tab.joining->sharer().typed_name);
+    case NameRole:
+      if (!tab.joining) return tab.vnc ? tab.vnc->name() : QString();
+      return QString::fromStdString(tab.joining->sharer().typed_name);
     case ControlRole: return tab.control;
     case ShownRole: return tabs_[static_cast<std::size_t>(row)] == shown_;
     case KeyRole: return key;
@@ -264,6 +308,7 @@ QVariant Remotes::data(const QModelIndex& index, int role) const {
       return sizes;
     }
     case SessionRole: return QVariant::fromValue(tab.session.get());
+    case VncRole: return QVariant::fromValue(tab.vnc.data());
     default: return {};
   }
 }
@@ -272,7 +317,7 @@ QHash<int, QByteArray> Remotes::roleNames() const {
   return {{NameRole, "name"},         {ControlRole, "control"},         {ShownRole, "shown"},
           {KeyRole, "key"},           {EndKeyRole, "endKey"},           {DisplayIdsRole, "displayIds"},
           {DisplayKeysRole, "displayKeys"}, {ShownDisplayRole, "shownDisplay"}, {GroupRole, "group"},
-          {DisplaySizesRole, "displaySizes"}, {SessionRole, "session"}};
+          {DisplaySizesRole, "displaySizes"}, {SessionRole, "session"}, {VncRole, "vnc"}};
 }
 
 }  // namespace varno::app

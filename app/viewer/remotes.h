@@ -1,6 +1,6 @@
 #pragma once
-// The remote sessions this computer has open as a viewer, as tabs in opening order, and which one is in front
-// (none: the home page). Only the tab in front has its picture on screen: when another comes to the front, the
+// The remote sessions this computer has open as a viewer, and the VNC sessions it runs, as tabs in opening order,
+// and which one is in front (none: the home page). Only the tab in front has its picture on screen: when another comes to the front, the
 // one that was there is told first that it is off screen (its sharer pauses the video), then the new one that it
 // is on. While any tab is open the sharers' displays are read every 400 ms, so that a second display shows up as
 // a group of display tabs. While own devices are open, a small picture of each is kept every minute as that
@@ -24,6 +24,7 @@
 
 namespace varno::app {
 
+class VncSessionModel;
 class WindowChannel;
 
 inline constexpr std::chrono::milliseconds display_poll{400};
@@ -52,6 +53,7 @@ class Remotes : public QAbstractListModel {
     GroupRole,
     DisplaySizesRole,
     SessionRole,
+    VncRole,
   };
   Q_ENUM(Role)
 
@@ -69,6 +71,9 @@ class Remotes : public QAbstractListModel {
 
   // Opens a tab for a join the sharer let in, and brings it to the front.
   void add(RemoteRequest::Entry entry);
+  // Opens a tab for a VNC session that connected, and brings it to the front; the session's owner keeps it
+  // until it closes, which closes the tab.
+  void addVnc(VncSessionModel* session);
   // The user's files, which each later session's file transfer reaches.
   void setDeviceFiles(DeviceFiles* device) { device_files_ = device; }
   // Brings the tab at `index` to the front; -1 brings the home page.
@@ -114,6 +119,8 @@ class Remotes : public QAbstractListModel {
   void followPoll();
   void followSnapshots();
   void takeSnapshot(const Tab& tab);
+  // Tells the tab's session whether its picture is on screen, then runs `then`.
+  void putOnScreen(const std::shared_ptr<Tab>& tab, bool on, std::function<void()> then);
   void sessionEnded(const std::shared_ptr<Tab>& tab, const QString& text);
 
   WindowChannel* window_;

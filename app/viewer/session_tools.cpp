@@ -1,8 +1,10 @@
 #include "viewer/session_tools.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 
 #include "files/file_texts.h"
+#include "sharing/share_failure_text.h"
 #include "viewer/viewer_session.h"
 
 namespace varno::app {
@@ -56,6 +58,7 @@ void SessionTools::refresh() {
   ToolFacts facts;
   facts.full_screen = full_screen_;
   facts.control = session_.control();
+  facts.own_device = session_.ownDevice();
   facts.sharer_os = session_.sharerOs();
   facts.files_open = files_ && files_->isOpen();
   facts.offer_waiting = files_ && files_->offerWaiting();
@@ -100,11 +103,30 @@ void SessionTools::use(const QString& key) {
     if (files_) files_->pickAndOffer();
     return;
   }
+  if (key == tool_keys::update) {
+    if (!updateAllowed()) return;
+    const QString name = session_.sharerName();
+    return emit updateWanted(qtTrId("viewerUpdateTitle").arg(name),
+                             qtTrId("viewerUpdateText").arg(name, session_.updateOffered()));
+  }
   if (key == tool_keys::language) return joining_.sendKey(api::SystemKey::nextLanguage);
   if (key == tool_keys::ctrl_alt_del) return joining_.sendKey(api::SystemKey::ctrlAltDel);
   if (key == tool_keys::back) return joining_.sendKey(api::SystemKey::back);
   if (key == tool_keys::home) return joining_.sendKey(api::SystemKey::home);
   if (key == tool_keys::recents) return joining_.sendKey(api::SystemKey::recents);
+}
+
+bool SessionTools::updateAllowed() const {
+  return session_.control() && session_.ownDevice() && !session_.updateOffered().isEmpty();
+}
+
+void SessionTools::confirmUpdate() {
+  if (!updateAllowed()) return;
+  joining_.askForUpdate([self = QPointer(this)](JoinOutcome<void> asked) {
+    if (!self || asked) return;
+    const auto* failure = std::get_if<api::ShareFailure>(&asked.error());
+    emit self->told(failureText(failure ? *failure : api::ShareFailure::unexpected));
+  });
 }
 
 void SessionTools::closeKeyboard() {

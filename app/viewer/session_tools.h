@@ -42,6 +42,9 @@ class SessionTools : public QObject, public RemoteKeyboard {
   // Runs the tool with this key.
   Q_INVOKABLE void use(const QString& key);
   Q_INVOKABLE void closeKeyboard();
+  // The user confirmed the update: the sharer is ordered to install the version it offers, but only while this
+  // viewer has control of one of its own devices and a version is on offer.
+  Q_INVOKABLE void confirmUpdate();
 
   void sendKeyboard(std::uint32_t usage, bool down) override;
   void sendText(const QString& text) override;
@@ -54,9 +57,12 @@ class SessionTools : public QObject, public RemoteKeyboard {
   void switcherWanted();
   // A text for the notice bar.
   void told(const QString& text);
+  // The update tool was chosen: the screen asks whether to go ahead with this title and text.
+  void updateWanted(const QString& title, const QString& text);
 
  private:
   void refresh();
+  [[nodiscard]] bool updateAllowed() const;
 
   ViewerSession& session_;
   JoiningHandle& joining_;

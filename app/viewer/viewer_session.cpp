@@ -16,11 +16,12 @@ int clampedInt(std::uint64_t n) { return static_cast<int>(std::min<std::uint64_t
 
 }  // namespace
 
-ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool control, QSettings* store,
+ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool control, bool own_device, QSettings* store,
                              const AlarmMaker& alarms, QObject* parent)
     : QObject(parent),
       joining_(std::move(joining)),
       control_(control),
+      own_device_(own_device),
       store_(store),
       size_reporter_([this](QSize size) {
         joining_->setPictureSizeOnScreen(static_cast<std::uint32_t>(size.width()),

@@ -28,6 +28,7 @@ class ViewerSession : public QObject {
   Q_PROPERTY(QString sharerName READ sharerName CONSTANT)
   Q_PROPERTY(QString sharerOs READ sharerOs CONSTANT)
   Q_PROPERTY(bool control READ control CONSTANT)
+  Q_PROPERTY(bool ownDevice READ ownDevice CONSTANT)
   Q_PROPERTY(bool sharerHasKeyboard READ sharerHasKeyboard CONSTANT)
   Q_PROPERTY(int frames READ frames NOTIFY statsChanged)
   Q_PROPERTY(int kilobytes READ kilobytes NOTIFY statsChanged)
@@ -46,15 +47,17 @@ class ViewerSession : public QObject {
   enum class Path { Direct, QuicRelay, WssRelay, Unknown };
   Q_ENUM(Path)
 
-  // `store` (may be null) keeps the picture size choice; `alarms` makes the statistics alarm.
-  ViewerSession(std::shared_ptr<JoiningHandle> joining, bool control, QSettings* store, const AlarmMaker& alarms,
-                QObject* parent = nullptr);
+  // `own_device`: the sharer is one of the user's own devices. `store` (may be null) keeps the picture size
+  // choice; `alarms` makes the statistics alarm.
+  ViewerSession(std::shared_ptr<JoiningHandle> joining, bool control, bool own_device, QSettings* store,
+                const AlarmMaker& alarms, QObject* parent = nullptr);
   ~ViewerSession() override;
 
   [[nodiscard]] JoiningHandle& joining() const { return *joining_; }
   [[nodiscard]] QString sharerName() const { return sharer_name_; }
   [[nodiscard]] QString sharerOs() const { return sharer_os_; }
   [[nodiscard]] bool control() const { return control_; }
+  [[nodiscard]] bool ownDevice() const { return own_device_; }
   // Only a sharer on Windows or macOS takes the keyboard language key.
   [[nodiscard]] bool sharerHasKeyboard() const;
   [[nodiscard]] int frames() const;
@@ -96,6 +99,7 @@ class ViewerSession : public QObject {
 
   std::shared_ptr<JoiningHandle> joining_;
   bool control_;
+  bool own_device_;
   QSettings* store_;
   QString sharer_name_;
   QString sharer_os_;

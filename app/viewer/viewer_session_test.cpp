@@ -13,6 +13,7 @@
 #include "qt_test_app.h"
 #include "viewer/fake_joining_handle.h"
 #include "viewer/remotes.h"
+#include "viewer/session_tools.h"
 #include "viewer/viewer_session.h"
 
 namespace varno::app {
@@ -30,8 +31,8 @@ class HandFiredAlarm final : public ViewerAlarm {
 
 class ViewerSessionTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ViewerSession> open(bool control = true) {
-    return std::make_unique<ViewerSession>(joining, control, &store, alarms);
+  std::unique_ptr<ViewerSession> open(bool control = true, bool own_device = false) {
+    return std::make_unique<ViewerSession>(joining, control, own_device, &store, alarms);
   }
 
   QApplication& app = test::qt_app();  // before the texts, which install their translator on it
@@ -117,6 +118,59 @@ TEST_F(ViewerSessionTest, ThePictureSizeIsReportedOncePerChangeAndNotAtItsOwnPix
   }
   // A session that goes lets go of the keyboard and of the size it asked for.
   EXPECT_EQ(joining->take(), QStringList({"keyboard off", "picture size 0x0"}));
+}
+
+bool hasTool(ViewerToolList& list, const QString& key) {
+  for (int row = 0; row < list.rowCount(); ++row)
+    if (list.data(list.index(row), ViewerToolList::KeyRole).toString() == key) return true;
+  return false;
+}
+
+TEST_F(ViewerSessionTest, AnUpdateIsOrderedOnlyWithControlOfAnOwnDeviceThatOffersOne) {
+  struct Case {
+    const char* name;
+    bool control;
+    bool own_device;
+    const char* offered;
+    bool ordered;
+  };
+  const Case cases[] = {
+      {"own device with control and an offer", true, true, "1.3.0", true},
+      {"view only", false, true, "1.3.0", false},
+      {"someone else's share", true, false, "1.3.0", false},
+      {"nothing on offer", true, true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    joining = std::make_shared<FakeJoiningHandle>();
+    fired.clear();
+    joining->update_offered = c.offered;
+    auto session = open(c.control, c.own_device);
+    fired[0]->fire();
+    SessionTools& tools = *session->tools();
+    EXPECT_EQ(hasTool(*tools.list(), "viewer-update"), c.ordered);
+    QSignalSpy wanted(&tools, &SessionTools::updateWanted);
+    tools.use("viewer-update");
+    tools.confirmUpdate();
+    EXPECT_EQ(wanted.count(), c.ordered ? 1 : 0);
+    EXPECT_EQ(joining->take().contains("ask for update"), c.ordered);
+    if (c.ordered) {
+      EXPECT_EQ(wanted[0][0].toString(), "Update VarNo on Ann?");
+      EXPECT_TRUE(wanted[0][1].toString().startsWith("Ann installs VarNo 1.3.0, ends this connection"));
+    }
+  }
+}
+
+TEST_F(ViewerSessionTest, AFailedUpdateOrderIsTold) {
+  joining->update_offered = "1.3.0";
+  auto session = open(true, true);
+  fired[0]->fire();
+  QSignalSpy told(session->tools(), &SessionTools::told);
+  session->tools()->confirmUpdate();
+  ASSERT_TRUE(joining->update_asked);
+  std::exchange(joining->update_asked, std::nullopt).value()(std::unexpected(JoinFailure(api::ShareFailure::network)));
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_FALSE(told[0][0].toString().isEmpty());
 }
 
 class RemotesEndTest : public ViewerSessionTest {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "qt_test_app.h"
+#include "viewer/remotes.h"
 #include "vnc/vnc_fakes.h"
 #include "vnc/vnc_screens.h"
 
@@ -118,6 +119,49 @@ TEST_F(VncModelsTest, OnlyTheLatestAttemptOpensASessionAndAnOverTakenConnectionI
   connect->cancel();
   std::move(api_.attempts[2].done)(std::unexpected(api::VncFailure::signInRefused));
   EXPECT_EQ(failed.size(), 0) << "a failure after a cancel is dropped";
+}
+
+TEST_F(VncModelsTest, ASessionOpensAsATabThatIsPolledOnlyInFrontAndClosesWithItsSession) {
+  VncScreens screens(settings_, api_, clocks());
+  Remotes remotes(nullptr, alarms_.maker());
+  QObject::connect(&screens, &VncScreens::opened, &remotes, &Remotes::addVnc);
+  QSignalSpy left(&remotes, &Remotes::left);
+  saved("7", false);
+  std::unique_ptr<VncConnectModel> connect(screens.connector("7"));
+  auto open = [&] {
+    connect->connectDevice();
+    auto connection = std::make_shared<FakeVncConnection>();
+    std::move(api_.attempts.back().done)(connection);
+    return connection;
+  };
+
+  const auto first = open();
+  ASSERT_EQ(remotes.count(), 1);
+  EXPECT_EQ(remotes.shownIndex(), 0);
+  EXPECT_TRUE(first->on_screen);
+  remotes.show(-1);
+  EXPECT_FALSE(first->on_screen) << "the home in front pauses the session";
+  remotes.show(0);
+  EXPECT_TRUE(first->on_screen);
+
+  const auto second = open();
+  ASSERT_EQ(remotes.count(), 2);
+  EXPECT_EQ(remotes.shownIndex(), 1);
+  EXPECT_FALSE(first->on_screen);
+  EXPECT_TRUE(second->on_screen);
+
+  // Ended by the user from the strip: the tab closes without a word.
+  remotes.end(1);
+  EXPECT_EQ(second->stops, 1);
+  EXPECT_EQ(remotes.count(), 1);
+  EXPECT_EQ(left.count(), 0);
+
+  // Ended by itself: the tab closes and says why.
+  first->ended(api::VncFailure::network);
+  EXPECT_EQ(remotes.count(), 0);
+  ASSERT_EQ(left.count(), 1);
+  EXPECT_FALSE(left[0][0].toString().isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(VncModelsTest, AMacNeedsAUserNameAndSignsInWithItTrimmed) {

@@ -51,10 +51,10 @@ void VncScreens::open(VncTab tab) {
   auto* session = new VncSessionModel(std::move(tab), clocks_.alarms, clocks_.steady, now());
   QQmlEngine::setObjectOwnership(session, QQmlEngine::CppOwnership);
   sessions_.push_back(session);
-  // An ended session stays while its screen leaves, which lets go of it.
+  // An ended session goes once everything that heard of its end, its tab and screen among them, let go of it.
   connect(session, &VncSessionModel::closed, this, [this, session] {
     std::erase(sessions_, session);
-    QQmlEngine::setObjectOwnership(session, QQmlEngine::JavaScriptOwnership);
+    session->deleteLater();
   });
   reload();
   emit opened(session);

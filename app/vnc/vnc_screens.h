@@ -45,7 +45,7 @@ class VncScreens : public QObject {
   Q_INVOKABLE varno::app::VncConnectModel* connector(const QString& id);
 
  signals:
-  // A session connected: its screen opens.
+  // A session connected: its tab opens. The session stays here until it closes.
   void opened(varno::app::VncSessionModel* session);
 
  private:

@@ -24,6 +24,9 @@
 #include "sharing_fakes.h"
 #include "update/update_fakes.h"
 #include "update/updates.h"
+#include "viewer/remotes.h"
+#include "viewer/texture_registrar.h"
+#include "viewer/viewer_services.h"
 #include "vnc/vnc_fakes.h"
 #include "vnc/vnc_screens.h"
 
@@ -48,25 +51,35 @@ ApplicationWindow {
     required property Theme theme
     required property VncScreens vnc
     required property Updates updates
+    required property Remotes remotes
+    required property ViewerServices services
     visible: true
     font.capitalization: Font.MixedCase
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.accent: theme.colors.accent
     Material.background: theme.colors.page
     Material.foreground: theme.colors.ink
-    StackView {
-        objectName: "stack"
+    RemoteWorkspace {
         anchors.fill: parent
-        initialItem: HomePage {
-            home: window.home
-            asker: window.asker
-            language: window.language
-            appearance: window.appearance
-            texts: window.texts
-            theme: window.theme
-            version: "1.4.0"
-            vnc: window.vnc
-            updates: window.updates
+        remotes: window.remotes
+        services: window.services
+        colors: window.theme.colors
+        look: window.theme.look
+        StackView {
+            objectName: "stack"
+            anchors.fill: parent
+            initialItem: HomePage {
+                home: window.home
+                asker: window.asker
+                language: window.language
+                appearance: window.appearance
+                texts: window.texts
+                theme: window.theme
+                version: "1.4.0"
+                vnc: window.vnc
+                updates: window.updates
+                remotes: window.remotes
+            }
         }
     }
 }
@@ -94,6 +107,7 @@ class VncScreenshots : public ::testing::Test {
                        .username = {}, .lastUsed = QDateTime::currentDateTime().addDays(-9), .starred = true}})
       store_.saveDevice(device);
     vnc_.reload();
+    QObject::connect(&vnc_, &VncScreens::opened, &remotes_, &Remotes::addVnc);
     updates_.start();
     engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine_);
@@ -106,11 +120,22 @@ class VncScreenshots : public ::testing::Test {
          {"texts", QVariant::fromValue(&texts_)},
          {"theme", QVariant::fromValue(&theme_)},
          {"vnc", QVariant::fromValue(&vnc_)},
-         {"updates", QVariant::fromValue(&updates_)}})));
+         {"updates", QVariant::fromValue(&updates_)},
+         {"remotes", QVariant::fromValue(&remotes_)},
+         {"services", QVariant::fromValue(&services_)}})));
     ASSERT_TRUE(window_) << component.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     window_->resize(1120, 720);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(1120, 720); }));
+  }
+
+  // The tabs' screens hang in the item tree only, not among the window's children.
+  static QQuickItem* item(QQuickItem* under, const QString& name) {
+    for (QQuickItem* child : under->childItems()) {
+      if (child->objectName() == name) return child;
+      if (QQuickItem* found = item(child, name)) return found;
+    }
+    return nullptr;
   }
 
   QObject* home() { return window_->findChild<QObject*>(QStringLiteral("home")); }
@@ -146,6 +171,9 @@ class VncScreenshots : public ::testing::Test {
   test::FakeUpdateSystem update_system_;
   FixedFeed feed_;
   Updates updates_{QStringLiteral("1.4.0"), update_system_, feed_, alarms_.maker()};
+  TextureRegistrar textures_;
+  ViewerServices services_{textures_, nullptr, nullptr, 3};
+  Remotes remotes_{nullptr, alarms_.maker()};
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;
 };
@@ -181,7 +209,8 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     connection->waiting = false;
     std::move(vnc_api_.attempts.back().done)(connection);
     vnc_api_.attempts.clear();
-    auto* session = window_->findChild<QObject*>(QStringLiteral("vnc-session"));
+    ASSERT_EQ(remotes_.count(), 1);
+    QObject* session = item(window_->contentItem(), QStringLiteral("vnc-session"));
     ASSERT_TRUE(session);
     session->property("session").value<VncSessionModel*>()->setShowInfo(true);
     grab("vnc-session");

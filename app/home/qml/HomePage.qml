@@ -17,10 +17,12 @@ Rectangle {
     // The VNC screens and the update checks; a page made without them shows neither.
     property VncScreens vnc: null
     property Updates updates: null
-    property TextureRegistrar textures: null
-    property int videoTextureId: 0
     // None: a page without the account pill.
     property AccountScreens accountScreens: null
+    // None: a page without the own devices' section.
+    property DeviceCards myDevices: null
+    // The open remotes: the update banner waits while any is open.
+    property Remotes remotes: null
 
     readonly property VarNoColors colors: theme.colors
     readonly property ControlLook look: theme.look
@@ -136,6 +138,7 @@ Rectangle {
             UpdateBanner {
                 Layout.fillWidth: true
                 visible: page.updates !== null && !page.flow && page.updates.hasOffer && !page.updates.closed
+                         && (page.remotes === null || page.remotes.count === 0)
                 updates: page.updates
                 colors: page.colors
                 look: page.look
@@ -210,6 +213,19 @@ Rectangle {
                 }
             }
 
+            MyDevicesSection {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: page.myDevices !== null && page.myDevices.count > 0 && page.accountScreens !== null
+                         && page.accountScreens.session.signedIn
+                cards: page.myDevices
+                asker: page.asker
+                colors: page.colors
+                look: page.look
+                wide: page.wide
+                onSeeAll: page.StackView.view.push(myDevicesPage)
+            }
+
             StarredVncSection {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
@@ -246,16 +262,27 @@ Rectangle {
             page.StackView.view.push(vncConnectPage, { model: model })
     }
 
-    // A session that connected opens over everything, and its end brings the home back.
+    // A session that connected opens as a tab among the open remotes: the pages on the way to it close.
     Connections {
         target: page.vnc
-        function onOpened(session) {
+        function onOpened() {
             page.StackView.view.pop(null)
-            page.StackView.view.push(vncSessionPage, { session: session })
         }
     }
 
     // qmllint disable unqualified
+    Component {
+        id: myDevicesPage
+        MyDevicesScreen {
+            colors: page.colors
+            look: page.look
+            cards: page.myDevices
+            asker: page.asker
+            onBackRequested: StackView.view.pop()
+            onSaid: text => page.say(text)
+        }
+    }
+
     Component {
         id: vncListPage
         VncListScreen {
@@ -306,25 +333,6 @@ Rectangle {
             look: page.look
             onSaid: text => page.say(text)
             onGetHelp: page.startShare(page.home.suggestedName)
-        }
-    }
-
-    Component {
-        id: vncSessionPage
-        VncSessionScreen {
-            id: sessionPage
-            colors: page.colors
-            look: page.look
-            textures: page.textures
-            textureId: page.videoTextureId
-            Connections {
-                target: sessionPage.session
-                function onEndedByItself(text) { page.say(text) }
-                function onClosed() {
-                    if (sessionPage.StackView.view)
-                        sessionPage.StackView.view.pop(null)
-                }
-            }
         }
     }
 

@@ -81,9 +81,9 @@ Control {
                         version: root.shell.version
                         vnc: root.shell.vnc
                         updates: root.shell.updates
-                        textures: root.shell.textures
-                        videoTextureId: root.shell.viewerServices.textureId
                         accountScreens: root.shell.accountScreens
+                        myDevices: root.shell.myDevices
+                        remotes: root.shell.remotes
                     }
                 }
             }

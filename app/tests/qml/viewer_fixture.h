@@ -27,7 +27,7 @@ class ViewerFixture : public QObject {
     joining_ = std::make_shared<app::FakeJoiningHandle>();
     joining_->sharer_info.os = sharer_os.toStdString();
     auto* session = sessions_
-                        .emplace_back(std::make_unique<app::ViewerSession>(joining_, control, nullptr,
+                        .emplace_back(std::make_unique<app::ViewerSession>(joining_, control, false, nullptr,
                                                                            [](std::function<void()>) {
                                                                              return std::make_unique<StillAlarm>();
                                                                            }))

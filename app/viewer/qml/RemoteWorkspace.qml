@@ -1,7 +1,7 @@
 // The window's root page: the home page alone while no remote is open; otherwise the strip of open remotes over a
 // stack of the home page and one screen per remote, the one in front shown and every other kept alive with its
-// picture paused. In full screen the strip is hidden and the switcher takes its place.
-pragma ComponentBehavior: Bound
+// picture paused. A tab holds a join's viewing screen or a VNC session's screen. In full screen the strip is
+// hidden and the switcher takes its place.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -44,15 +44,47 @@ Item {
         // Keyed by their tabs: a screen keeps its state when tabs before it come or go.
         Repeater {
             model: workspace.remotes
-            delegate: ViewingScreen {
-                id: screen
+            delegate: Item {
+                id: slot
+                required property int index
+                required property ViewerSession session
+                required property VncSessionModel vnc
                 required property int shownDisplay
-                displayId: screen.shownDisplay
-                remotes: workspace.remotes
-                services: workspace.services
-                colors: workspace.colors
-                look: workspace.look
-                onSwitcherWanted: workspace.showSwitcher()
+                required property bool shown
+
+                // Qt 6.4's Loader cannot make bound components, so the screens reach their tab through the
+                // context they are made in, which qmllint cannot see.
+                // qmllint disable unqualified
+                Loader {
+                    anchors.fill: parent
+                    focus: true
+                    sourceComponent: slot.vnc ? vncScreen : viewingScreen
+                }
+                Component {
+                    id: viewingScreen
+                    ViewingScreen {
+                        session: slot.session
+                        index: slot.index
+                        displayId: slot.shownDisplay
+                        shown: slot.shown
+                        remotes: workspace.remotes
+                        services: workspace.services
+                        colors: workspace.colors
+                        look: workspace.look
+                        onSwitcherWanted: workspace.showSwitcher()
+                    }
+                }
+                Component {
+                    id: vncScreen
+                    VncSessionScreen {
+                        session: slot.vnc
+                        textures: workspace.services.textures
+                        textureId: workspace.services.textureId
+                        colors: workspace.colors
+                        look: workspace.look
+                    }
+                }
+                // qmllint enable unqualified
             }
         }
     }
@@ -64,6 +96,7 @@ Item {
         onActivated: workspace.remotes.show(-1)
     }
 
+    // qmllint disable unqualified
     Component {
         id: switcherMaker
         RemoteSwitcher {
@@ -72,4 +105,5 @@ Item {
             look: workspace.look
         }
     }
+    // qmllint enable unqualified
 }

@@ -89,6 +89,11 @@ Rectangle {
         target: screen.session.tools
         function onSwitcherWanted() { screen.switcherWanted() }
         function onTold(text) { screen.say(text) }
+        function onUpdateWanted(title, text) {
+            updateDialog.title = title
+            updateText.text = text
+            updateDialog.open()
+        }
     }
     Connections {
         target: screen.remotes
@@ -350,6 +355,44 @@ Rectangle {
             height: 18
             radius: 4
             color: "white"
+        }
+    }
+
+    // Updating an own device ends this connection, so the user confirms it first.
+    Dialog {
+        id: updateDialog
+        objectName: "viewer-update-dialog"
+        parent: Overlay.overlay
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(460, (parent ? parent.width : 460) - 40)
+        VarNoLabel {
+            id: updateText
+            width: parent.width
+            look: screen.look
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            VarNoButton {
+                objectName: "viewer-update-cancel"
+                Layout.bottomMargin: 16
+                look: screen.look
+                kind: VarNoButton.Quiet
+                text: qsTrId("cancel")
+                onClicked: updateDialog.close()
+            }
+            VarNoButton {
+                objectName: "viewer-update-confirm"
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 16
+                look: screen.look
+                text: qsTrId("updateInstall")
+                onClicked: {
+                    updateDialog.close()
+                    screen.session.tools.confirmUpdate()
+                }
+            }
         }
     }
 

@@ -16,8 +16,15 @@ Rectangle {
 
     objectName: "vnc-session"
     color: "black"
-    Component.onCompleted: session.shown = true
-    Component.onDestruction: session.shown = false
+    // The open remotes tell the session when its tab is in front; the picture then takes the keys.
+    Component.onCompleted: if (session.shown) picture.forceActiveFocus()
+    Connections {
+        target: screen.session
+        function onShownChanged() {
+            if (screen.session.shown)
+                picture.forceActiveFocus()
+        }
+    }
 
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
                                    ? session.screenWidth / session.screenHeight : 16 / 9
