@@ -24,8 +24,10 @@ DeviceLanguage& DeviceLanguage::instance() {
 // Qt's own X keyboard already asks for the XKB state events; this only listens in on them.
 DeviceLanguage::DeviceLanguage() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11) return;
-  const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(x11->connection(), &xcb_xkb_id);
+  // Another platform (off screen, Wayland) answers with the interface but no connection.
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
   if (!xkb || !xkb->present) return;
   xkb_event_ = xkb->first_event;
   qGuiApp->installNativeEventFilter(this);
