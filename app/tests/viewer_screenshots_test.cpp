@@ -58,6 +58,7 @@ ApplicationWindow {
             GradientStop { position: 1; color: "#1d2b3a" }
         }
         FilePanel {
+            id: filePanel
             objectName: "files"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
@@ -75,6 +76,7 @@ ApplicationWindow {
             toolList: window.tools
             colors: window.theme.colors
             title: "Somchai"
+            clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0
             control: 1
             startedAt: window.model.now - 754000
             details: ViewerDetails {

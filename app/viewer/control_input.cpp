@@ -40,4 +40,9 @@ void ControlInput::key(std::uint32_t x_key_code, bool down) {
   joining_.sendKeyboard(*usage, down);
 }
 
+void ControlInput::nextLanguage() {
+  joining_.noteActivity();
+  joining_.sendKey(api::SystemKey::nextLanguage);
+}
+
 }  // namespace varno::app

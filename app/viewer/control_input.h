@@ -23,6 +23,8 @@ class ControlInput {
   void wheel(QPoint angle_delta, double scale);
   // A key by its X key code; a key-repeat is a press. Keys outside the usage tables send nothing.
   void key(std::uint32_t x_key_code, bool down);
+  // The sharer's next-language key, for a switch of this computer's keyboard language.
+  void nextLanguage();
 
  private:
   JoiningHandle& joining_;

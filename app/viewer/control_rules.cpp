@@ -44,4 +44,9 @@ WheelSteps wheelSteps(QPoint angle_delta, double scale, int limit) {
   return {step(-angle_delta.x()), step(angle_delta.y())};
 }
 
+bool forwardsLanguage(bool keyboard_allowed, bool in_front, bool focused,
+                      std::optional<std::chrono::microseconds> since_front) {
+  return keyboard_allowed && in_front && focused && (!since_front || *since_front >= language_settle);
+}
+
 }  // namespace varno::app

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -50,5 +51,15 @@ struct WheelSteps {
   friend bool operator==(const WheelSteps&, const WheelSteps&) = default;
 };
 [[nodiscard]] WheelSteps wheelSteps(QPoint angle_delta, double scale, int limit = wheel_limit);
+
+// A language switch too soon after the program came to the front is the desktop's own doing (it restores each
+// window's layout), not the user's.
+inline constexpr std::chrono::milliseconds language_settle{500};
+
+// Whether a switch of this computer's keyboard language goes to the sharer as its next-language key: only to a
+// sharer whose keyboard follows it, while the surface has the focus and the program is in front, and not within
+// `language_settle` of coming to the front (`since_front` is empty while it never came to the front here).
+[[nodiscard]] bool forwardsLanguage(bool keyboard_allowed, bool in_front, bool focused,
+                                    std::optional<std::chrono::microseconds> since_front);
 
 }  // namespace varno::app

@@ -213,6 +213,31 @@ TEST(ControlInput, SendsEachEventAsItsCallsAfterNotingActivity) {
   input.key(255, true);
   EXPECT_EQ(joining.take(), QStringList({"activity", "key 0x70004 down", "activity", "key 0x70004 down", "activity",
                                          "key 0x70004 up"}));
+
+  input.nextLanguage();
+  EXPECT_EQ(joining.take(), QStringList({"activity", "system key SystemKey.nextLanguage"}));
+}
+
+// A switch of the local keyboard language goes to the sharer only under every condition at once.
+TEST(ControlRules, ALanguageSwitchIsForwardedOnlyWhenFocusedInFrontAndSettled) {
+  using std::chrono::microseconds;
+  struct Case {
+    bool allowed, in_front, focused;
+    std::optional<microseconds> since_front;
+    bool forwarded;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {true, true, true, std::nullopt, true},
+           {true, true, true, microseconds(500'000), true},
+           {true, true, true, microseconds(499'999), false},
+           {true, true, true, microseconds(0), false},
+           {false, true, true, std::nullopt, false},
+           {true, false, true, microseconds(900'000), false},
+           {true, true, false, microseconds(900'000), false},
+       }) {
+    EXPECT_EQ(forwardsLanguage(c.allowed, c.in_front, c.focused, c.since_front), c.forwarded)
+        << c.allowed << c.in_front << c.focused << (c.since_front ? c.since_front->count() : -1);
+  }
 }
 
 }  // namespace

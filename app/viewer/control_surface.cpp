@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
+#include "common/texts/device_language.h"
 #include "viewer/control_rules.h"
 
 namespace varno::app {
@@ -15,6 +16,7 @@ ControlSurface::ControlSurface(QQuickItem* parent)
   setFlag(ItemIsFocusScope, false);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) { setInFront(state == Qt::ApplicationActive); });
+  connect(&DeviceLanguage::instance(), &DeviceLanguage::changes, this, &ControlSurface::languageChangedHere);
 }
 
 ControlSurface::~ControlSurface() {
@@ -41,6 +43,7 @@ void ControlSurface::setLinesPerNotch(int lines) {
 void ControlSurface::setInFront(bool in_front) {
   if (in_front == in_front_) return;
   in_front_ = in_front;
+  if (in_front_) came_to_front_.start();
   followKeyboard();
   emit inFrontChanged();
 }
@@ -51,6 +54,15 @@ void ControlSurface::followKeyboard() {
   if (on == keyboard_on_) return;
   keyboard_on_ = on;
   session_->setKeyboardActive(on);
+}
+
+void ControlSurface::languageChangedHere() {
+  if (!input_) return;
+  const auto since_front = came_to_front_.isValid()
+                               ? std::optional(std::chrono::microseconds(came_to_front_.nsecsElapsed() / 1000))
+                               : std::nullopt;
+  if (forwardsLanguage(session_->sharerHasKeyboard(), in_front_, hasActiveFocus(), since_front))
+    input_->nextLanguage();
 }
 
 void ControlSurface::itemChange(ItemChange change, const ItemChangeData& value) {

@@ -1,7 +1,9 @@
 #pragma once
 // The input layer over the remote picture of a session with control: mouse, touch, wheel and keys become input
 // for the sharer, and the core takes this computer's keyboard while the surface has the focus and the program is
-// in front. Every key is sent by its physical place and handled here, so no local shortcut sees it.
+// in front. Every key is sent by its physical place and handled here, so no local shortcut sees it; a switch of
+// this computer's keyboard language becomes the sharer's next-language key.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -50,12 +52,15 @@ class ControlSurface : public QQuickItem {
 
  private:
   void followKeyboard();
+  void languageChangedHere();
   void mouse(QPointF at, Qt::MouseButtons buttons);
 
   QPointer<ViewerSession> session_;
   std::optional<ControlInput> input_;
   int lines_per_notch_ = 3;
   bool in_front_;
+  // Runs from the last time the program came to the front; invalid while it has not come to the front here.
+  QElapsedTimer came_to_front_;
   bool keyboard_on_ = false;
 };
 

@@ -1,7 +1,8 @@
 """Viewing another computer, as two people do it on two computers: A shares its screen from the home page; B reads
 A's code off A's screen, types it into its join field and asks; A sees B's name and lets B control; B's window shows
-A's screen, B's pointer moves A's pointer and B's keys type on A; B ends and both go home. A join link handed to B
-from outside is shown and asked about first, and joins only once B agrees.
+A's screen, B's pointer moves A's pointer and B's keys type on A; a monitor added on A shows up on B as a second
+display; B ends and both go home. A join link handed to B from outside is shown and asked about first, and joins only
+once B agrees.
 
 Each computer is a `varno` on a private X server of its own, with its own folders; both use the local signalling
 server. They are driven only over the accessibility bus, and with xdotool and screen grabs over the pictures."""
@@ -218,6 +219,15 @@ def view_control_and_end():
             j.wait_for(lambda: typed_text(key_log) == "hello €", "'hello €' on A")
         except vj.JourneyError as error:
             raise vj.JourneyError("%s; A got %r" % (error, typed_text(key_log))) from None
+
+        # A second monitor on A becomes a second display tab of A's remote on B. The left half keeps the screen's
+        # output, so it stays the display shown first.
+        for monitor in (["Right", "%d/135x%d/169+%d+0" % (A_SIZE[0] // 2, A_SIZE[1], A_SIZE[0] // 2), "none"],
+                        ["Left", "%d/135x%d/169+0+0" % (A_SIZE[0] // 2, A_SIZE[1]), "screen"]):
+            subprocess.run(["xrandr", "--setmonitor"] + monitor, check=True, env=dict(os.environ, DISPLAY=j.display))
+        wait_shown(j, pair.b, pyatspi.ROLE_PAGE_TAB, "A's second display",
+                   lambda n: bool(n) and n.endswith(" · Display 2"))
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-two-displays.png"), display=pair.b_display)
 
         j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "End session"))
         wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect")

@@ -20,6 +20,8 @@ Item {
     property Component details: null
     // A bottom sheet instead of the bar.
     property bool useSheet: false
+    // The height at the bottom that the More panel leaves free, for cards that sit there (the file transfer).
+    property real clearBelow: 0
 
     signal toolChosen(string key)
     signal endRequested()
@@ -189,7 +191,8 @@ Item {
     Rectangle {
         id: more
         objectName: "viewer-more-panel"
-        readonly property rect band: tools.model.moreBand(tools.barPlace, tools.onRight, tools.area)
+        readonly property rect band: tools.model.moreBand(tools.barPlace, tools.onRight,
+                                                          Qt.size(tools.width, Math.max(0, tools.height - tools.clearBelow)))
         visible: tools.open && tools.moreOpen
         x: band.x
         width: band.width

@@ -188,12 +188,11 @@ Popup {
                 }
             }
 
-            // Its text may take two lines in the narrow panel.
+            // One line in the narrow panel: a longer text (Thai, Lao) is set a little smaller rather than broken.
             VarNoButton {
                 id: homeButton
                 objectName: "remote-switcher-home"
                 width: parent.width
-                implicitHeight: Math.max(Metrics.outlinedButtonHeight, implicitContentHeight + 16)
                 look: panel.look
                 kind: VarNoButton.Outlined
                 text: "+  " + qsTrId("remotesBackHome")
@@ -202,7 +201,9 @@ Popup {
                     text: homeButton.text
                     font: homeButton.font
                     color: homeButton.textColor
-                    wrapMode: Text.Wrap
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 11
+                    elide: Text.ElideRight
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

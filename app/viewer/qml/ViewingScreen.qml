@@ -275,6 +275,7 @@ Rectangle {
 
             // qmllint disable unqualified
             Loader {
+                id: filePanel
                 objectName: "viewer-file-panel"
                 active: screen.session.tools.files !== null
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -299,6 +300,7 @@ Rectangle {
                 control: screen.session.control ? 1 : 0
                 startedAt: screen.startedAt
                 details: detailsPanel
+                clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0
                 onOpening: screen.session.tools.closeKeyboard()
                 onToolChosen: key => screen.session.tools.use(key)
                 onEndRequested: screen.remotes.end(screen.index)
