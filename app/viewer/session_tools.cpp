@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "common/texts/language_news.h"
 #include "files/file_texts.h"
 #include "viewer/viewer_session.h"
 
@@ -29,6 +30,8 @@ SessionTools::SessionTools(ViewerSession& session, JoiningHandle& joining, QObje
     : QObject(parent), session_(session), joining_(joining) {
   QQmlEngine::setObjectOwnership(&list_, QQmlEngine::CppOwnership);
   connect(&session_, &ViewerSession::statsChanged, this, &SessionTools::refresh);
+  // The tools' titles and the facts are texts of the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &SessionTools::refresh);
   refresh();
 }
 

@@ -10,6 +10,7 @@
 #include "common/settings/language_setting.h"
 #include "common/settings/settings_keys.h"
 #include "common/texts/app_texts.h"
+#include "viewer/floating_tools.h"
 #include "qt_test_app.h"
 #include "viewer/fake_joining_handle.h"
 #include "viewer/remotes.h"
@@ -117,6 +118,20 @@ TEST_F(ViewerSessionTest, ThePictureSizeIsReportedOncePerChangeAndNotAtItsOwnPix
   }
   // A session that goes lets go of the keyboard and of the size it asked for.
   EXPECT_EQ(joining->take(), QStringList({"keyboard off", "picture size 0x0"}));
+}
+
+TEST_F(ViewerSessionTest, TextsMadeForTheToolsFollowALanguageChangeAtOnce) {
+  auto session = open();
+  SessionTools& tools = *session->tools();
+  FloatingToolsModel floating{store, [] { return std::chrono::system_clock::time_point(); }, alarms};
+  ASSERT_TRUE(tools.facts().contains("End to end"));
+  QSignalSpy facts(&tools, &SessionTools::factsChanged);
+  QSignalSpy ticked(&floating, &FloatingToolsModel::ticked);
+  language.choose(LanguageSetting::Language::Th);
+  EXPECT_EQ(facts.count(), 1);
+  EXPECT_TRUE(tools.facts().contains("ตั้งแต่ต้นทางถึงปลายทาง"));
+  EXPECT_EQ(ticked.count(), 1);
+  EXPECT_EQ(floating.statusText("Nok", 1, 0, 0), "Nok · ควบคุมได้ · 0:00");
 }
 
 class RemotesEndTest : public ViewerSessionTest {
