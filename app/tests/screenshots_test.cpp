@@ -205,6 +205,7 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     share->session_files->follow();
     sharing(*share);
     grab("share-sharing-wide");
+    resize({1120, 1100});  // the cards and the Send files button below the clipboard card
     files.event(api::FileUpdate{.kind = api::FileUpdateKind::offered, .offer_id = 1, .incoming = true,
                                 .files = {{"quarterly-report.pdf", 2'400'000}, {"photo.jpg", 512}}});
     grab("share-files-offer");
@@ -217,6 +218,7 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
                                 .saved_paths = {"/home/ann/Downloads/quarterly-report.pdf"}});
     grab("share-files-batches");
     flow()->stop();
+    resize({1120, 720});
 
     resize({600, 900});
     share = waiting();
