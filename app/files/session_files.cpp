@@ -1,11 +1,14 @@
 #include "files/session_files.h"
 
+#include "common/texts/language_news.h"
 #include "files/file_texts.h"
 
 namespace varno::app {
 
 SessionFiles::SessionFiles(std::unique_ptr<FileLink> link, DeviceFiles& device, QObject* parent)
-    : QObject(parent), link_(std::move(link)), device_(device) {}
+    : QObject(parent), link_(std::move(link)), device_(device) {
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &SessionFiles::changed);
+}
 
 bool SessionFiles::isOpen() const { return !ended_ && link_->isOpen(); }
 

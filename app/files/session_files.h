@@ -31,7 +31,7 @@ class SessionFiles : public QObject {
   Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
   Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
   Q_PROPERTY(bool offerWaiting READ offerWaiting NOTIFY changed)
-  Q_PROPERTY(QString saveNote READ saveNote CONSTANT)
+  Q_PROPERTY(QString saveNote READ saveNote NOTIFY changed)
 
  public:
   SessionFiles(std::unique_ptr<FileLink> link, DeviceFiles& device, QObject* parent = nullptr);
@@ -45,7 +45,8 @@ class SessionFiles : public QObject {
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] FileCard incomingCard() const { return file_card(incoming()); }
   [[nodiscard]] FileCard outgoingCard() const { return file_card(outgoing()); }
-  // Where received files go and that they do not open by themselves.
+  // Where received files go and that they do not open by themselves. Like the cards, it is read anew when the
+  // language changes.
   [[nodiscard]] QString saveNote() const;
 
   // Run when the peer offers files (the sharer's side brings its window to the front).

@@ -148,6 +148,16 @@ TEST_F(SessionFilesTest, AcceptingChecksThePlaceAndTheSpaceFirst) {
   }
 }
 
+TEST_F(SessionFilesTest, TheCardsAndTheNoteAreReadAnewWhenTheLanguageChanges) {
+  link->event(offered(7, {{"a.txt", 512}}));
+  ASSERT_EQ(model->incomingCard().title, "Wants to send you 1 file · 512 bytes");
+  QSignalSpy changed(model.get(), &SessionFiles::changed);
+  language.choose(LanguageSetting::Language::Lo);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model->incomingCard().title, "ຕ້ອງການສົ່ງ 1 ໄຟລ໌ໃຫ້ທ່ານ · 512 ໄບຕ໌");
+  EXPECT_TRUE(model->saveNote().startsWith("ໄຟລ໌ຈະໄປຢູ່ໃນ"));
+}
+
 TEST_F(SessionFilesTest, TheOfferedNamesGoToTheCoreAndOnlyItsSavedPathsAreShown) {
   link->event(offered(3, {{"../../.bashrc", 4}, {"<b>bold</b>.txt", 5}}));
   EXPECT_EQ(model->incomingCard().names, (QStringList{"../../.bashrc", "<b>bold</b>.txt"}));

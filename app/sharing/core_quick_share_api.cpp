@@ -21,14 +21,14 @@ QString nameKey(NameRole role) {
 QString computerNameFrom(const QString& host_name) { return host_name.section(u'.', 0, 0); }
 
 CoreQuickShareApi::CoreQuickShareApi(QSettings& store, SharingBar& bar, const ShareClock& clock,
-                                     QString verifying_key)
-    : store_(store), bar_(bar), clock_(clock), verifying_key_(std::move(verifying_key)) {}
+                                     QString verifying_key, DeviceFiles& device)
+    : store_(store), bar_(bar), clock_(clock), verifying_key_(std::move(verifying_key)), device_(device) {}
 
 Done<ShareHandleImpl, api::ShareFailure> CoreQuickShareApi::wrap(ShareDone<std::shared_ptr<SharingHandle>> done) {
   return [this, done = std::move(done)](Outcome<ShareHandleImpl, api::ShareFailure> outcome) mutable {
     auto handle = shareOutcome<ShareHandleImpl>(std::move(outcome));
     if (!handle) return done(std::unexpected(handle.error()));
-    done(CoreSharing::make(std::move(*handle), bar_, clock_, verifying_key_));
+    done(CoreSharing::make(std::move(*handle), bar_, clock_, verifying_key_, device_));
   };
 }
 

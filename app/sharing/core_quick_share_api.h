@@ -4,6 +4,7 @@
 
 #include "api_client.h"
 
+#include "files/device_files.h"
 #include "sharing/quick_share_api.h"
 #include "sharing/share_clock.h"
 #include "sharing/sharing_bar.h"
@@ -18,8 +19,10 @@ inline constexpr char computer_kind_word[] = "คอมพิวเตอร์"
 
 class CoreQuickShareApi final : public QuickShareApi {
  public:
-  // Everything given outlives the facade. `verifying_key` checks the tokens the account service signs.
-  CoreQuickShareApi(QSettings& store, SharingBar& bar, const ShareClock& clock, QString verifying_key);
+  // Everything given outlives the facade. `verifying_key` checks the tokens the account service signs; the
+  // shares' received files go through `device`.
+  CoreQuickShareApi(QSettings& store, SharingBar& bar, const ShareClock& clock, QString verifying_key,
+                    DeviceFiles& device);
 
   void startShare(const api::PeerInfo& me, ShareDone<std::shared_ptr<SharingHandle>> done) override;
   void startShareForAsk(const api::PeerInfo& me, const QString& access_token, const QString& ask_id,
@@ -39,6 +42,7 @@ class CoreQuickShareApi final : public QuickShareApi {
   SharingBar& bar_;
   const ShareClock& clock_;
   QString verifying_key_;
+  DeviceFiles& device_;
 };
 
 }  // namespace varno::app

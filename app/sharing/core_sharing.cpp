@@ -2,7 +2,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlEngine>
 
+#include "files/core_file_link.h"
 #include "sharing/core_outcome.h"
 
 namespace varno::app {
@@ -19,8 +21,8 @@ Done<T, api::ShareFailure> forward(ShareDone<T> done) {
 }  // namespace
 
 std::shared_ptr<CoreSharing> CoreSharing::make(ShareHandleImpl handle, SharingBar& bar, const ShareClock& clock,
-                                               QString verifying_key) {
-  std::shared_ptr<CoreSharing> sharing(new CoreSharing(std::move(handle), bar, std::move(verifying_key)));
+                                               QString verifying_key, DeviceFiles& device) {
+  std::shared_ptr<CoreSharing> sharing(new CoreSharing(std::move(handle), bar, std::move(verifying_key), device));
   if (const auto left = valueOr(sharing->handle_.secondsLeft(), std::optional<std::uint32_t>{}))
     sharing->expiry_ = clock.now() + std::chrono::seconds(*left);
   std::weak_ptr<CoreSharing> weak = sharing;
@@ -30,8 +32,8 @@ std::shared_ptr<CoreSharing> CoreSharing::make(ShareHandleImpl handle, SharingBa
   return sharing;
 }
 
-CoreSharing::CoreSharing(ShareHandleImpl handle, SharingBar& bar, QString verifying_key)
-    : handle_(std::move(handle)), bar_(bar), verifying_key_(std::move(verifying_key)) {}
+CoreSharing::CoreSharing(ShareHandleImpl handle, SharingBar& bar, QString verifying_key, DeviceFiles& device)
+    : handle_(std::move(handle)), bar_(bar), verifying_key_(std::move(verifying_key)), device_(device) {}
 
 QString CoreSharing::link() const { return QString::fromStdString(valueOr(handle_.link(), std::string())); }
 
@@ -69,6 +71,7 @@ void CoreSharing::approve(bool control, bool clipboard, ShareDone<api::Connectio
                         if (!sharing) return;
                         sharing->setClipboard(!sharing->clipboard_open_, [](ShareOutcome<bool>) {});
                       });
+                      self->start_files();
                     }
                     done(std::move(path));
                   }));
@@ -109,7 +112,8 @@ bool CoreSharing::adminWindowsReachable() const { return valueOr(handle_.adminWi
 void CoreSharing::moveToBackground(const QString& tray_text) {
   bar_.show(tray_text);
   bar_.showClipboard(clipboard_open_, clipboardPossible());
-  bar_.showFiles(false);
+  bar_.showFiles(files_ && files_->isOpen());
+  in_background_ = true;
 }
 
 bool CoreSharing::wantsUnlock() const { return valueOr(handle_.wantsUnlock(), false); }
@@ -143,6 +147,27 @@ void CoreSharing::set_clipboard_open(bool open) {
   if (open == clipboard_open_) return;
   clipboard_open_ = open;
   if (clipboard_changed_) clipboard_changed_(open);
+}
+
+void CoreSharing::start_files() {
+  auto handle = valueOr<std::optional<FileHandleImpl>>(handle_.files(), std::nullopt);
+  if (!handle) return;
+  files_ = std::make_unique<SessionFiles>(std::make_unique<CoreFileLink>(std::move(*handle)), device_);
+  QQmlEngine::setObjectOwnership(files_.get(), QQmlEngine::CppOwnership);
+  // An offer from the viewer brings the window out of the tray, where its card waits for an answer.
+  files_->onOffer([&bar = bar_] { bar.bringToFront(); });
+  std::weak_ptr<CoreSharing> weak = shared_from_this();
+  bar_.setSendFilesAction([weak] {
+    if (auto self = weak.lock()) self->send_from_tray();
+  });
+  files_->follow();
+}
+
+void CoreSharing::send_from_tray() {
+  if (!in_background_ || !files_) return;
+  bar_.bringToFront();
+  // A problem reaches the share flow, which shows it, as the files' own `told`.
+  files_->pickAndOffer();
 }
 
 void CoreSharing::stop_requested() {

@@ -228,6 +228,10 @@ void ShareFlow::begin_session() {
   clipboard_open_ = handle_->clipboardOpen();
   admin_windows_reachable_ = handle_->adminWindowsReachable();
   admin_service_refuses_ = handle_->adminServiceRefuses();
+  if (SessionFiles* files = handle_->files()) {
+    files_told_ = connect(files, &SessionFiles::told, this,
+                          [this](const QString& text) { emit_notice(ShareNotice::ready(text)); });
+  }
   notify();
   // The session: the first picture, the window to the tray, the wait for the end; the share is stopped last in
   // every case, and the flow hears how it went. The waits hold the share only weakly: a share nobody holds any
@@ -297,9 +301,14 @@ void ShareFlow::end(std::optional<ShareNotice> notice) {
   if (notice && !stopping_) emit_notice(*notice);
   stage_ = Stage::Ended;
   ++generation_;
+  disconnect(files_told_);
   // Every end stops the share, once more when it was stopped already.
   if (handle_) handle_->stop([](ShareOutcome<void>) {});
   notify();
+}
+
+SessionFiles* ShareFlow::files() const {
+  return stage_ == Stage::Sharing && handle_ ? handle_->files() : nullptr;
 }
 
 void ShareFlow::emit_notice(ShareNotice notice) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "api_types.h"
+#include "files/session_files.h"
 #include "sharing/quick_share_api.h"
 #include "sharing/share_clock.h"
 #include "sharing/share_notice.h"
@@ -49,6 +50,7 @@ class ShareFlow : public QObject {
   Q_PROPERTY(bool clipboardOpen READ clipboardOpen NOTIFY changed)
   Q_PROPERTY(bool adminWindowsReachable READ adminWindowsReachable NOTIFY changed)
   Q_PROPERTY(bool adminServiceRefuses READ adminServiceRefuses NOTIFY changed)
+  Q_PROPERTY(varno::app::SessionFiles* files READ files NOTIFY changed)
 
  public:
   enum class Stage { Starting, Waiting, Deciding, Sharing, Ended };
@@ -125,6 +127,8 @@ class ShareFlow : public QObject {
   [[nodiscard]] bool clipboardOpen() const { return clipboard_open_; }
   [[nodiscard]] bool adminWindowsReachable() const { return admin_windows_reachable_; }
   [[nodiscard]] bool adminServiceRefuses() const { return admin_service_refuses_; }
+  // The session's file transfer while sharing, when the session carries files; null otherwise.
+  [[nodiscard]] SessionFiles* files() const;
   [[nodiscard]] int generation() const { return generation_; }
   // The running share's handle; null before a share started and after it ended.
   [[nodiscard]] std::shared_ptr<SharingHandle> sharingHandle() const { return handle_; }
@@ -175,6 +179,8 @@ class ShareFlow : public QObject {
   bool stopping_ = false;
   std::unique_ptr<ShareAlarm> expiry_alarm_;
   std::unique_ptr<ShareAlarm> tick_alarm_;
+  // The session's files tell their problems through the flow's notices until the flow ends.
+  QMetaObject::Connection files_told_;
 };
 
 }  // namespace varno::app

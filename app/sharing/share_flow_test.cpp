@@ -11,6 +11,7 @@
 
 #include "qt_test_app.h"
 #include "common/settings/language_setting.h"
+#include "files/file_fakes.h"
 #include "sharing/active_share.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
@@ -247,6 +248,27 @@ TEST_F(ShareFlowTest, ATrayStopWhileSharingEndsTheFlow) {
   auto share = sharing();
   share->stop_request();
   EXPECT_EQ(flow_->stage(), Stage::Ended);
+  EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(ShareFlowTest, TheSessionsFilesShowWhileSharingAndTheirProblemsBecomeNoticesUntilTheEnd) {
+  auto share = deciding();
+  FakeDevice device;
+  share->session_files = std::make_unique<SessionFiles>(std::make_unique<FakeLink>(), device);
+  SessionFiles* files = share->session_files.get();
+  EXPECT_EQ(flow_->files(), nullptr);
+  flow_->approve();
+  answer<api::ConnectionPath>(share->approval, api::ConnectionPath::direct);
+  EXPECT_EQ(flow_->files(), files);
+
+  device.picked = PickedFiles(6, PickedLocalFile{.name = "a.txt", .size = 1, .path = {}, .descriptor = {}});
+  files->pickAndOffer();
+  EXPECT_EQ(notices(), std::vector{ShareNotice::ready("You can send up to 5 files at a time. Choose again.")});
+
+  notices_.clear();
+  flow_->stop();
+  EXPECT_EQ(flow_->files(), nullptr);
+  files->pickAndOffer();
   EXPECT_TRUE(notices().empty());
 }
 

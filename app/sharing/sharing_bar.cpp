@@ -11,9 +11,15 @@ SharingBar::SharingBar(WindowChannel* window, QObject* parent) : QObject(parent)
   connect(window_, qOverload<>(&WindowChannel::sharingBarClipboard), this, [this] {
     if (clipboard_) clipboard_();
   });
+  connect(window_, &WindowChannel::sharingBarSendFiles, this, [this] {
+    if (send_files_) send_files_();
+  });
 }
 
-void SharingBar::clearActions() { clipboard_ = nullptr; }
+void SharingBar::clearActions() {
+  clipboard_ = nullptr;
+  send_files_ = nullptr;
+}
 
 void SharingBar::show(const QString& tray_text) {
   if (window_) window_->moveToBackground(tray_text);
@@ -29,6 +35,10 @@ void SharingBar::showClipboard(bool open, bool possible) {
 
 void SharingBar::showFiles(bool possible) {
   if (window_) window_->sharingBarFiles(possible);
+}
+
+void SharingBar::bringToFront() {
+  if (window_) window_->bringToFront();
 }
 
 }  // namespace varno::app

@@ -18,17 +18,20 @@ class SharingBar : public QObject {
 
   void setStopAction(std::function<void()> action) { stop_ = std::move(action); }
   void setClipboardAction(std::function<void()> action) { clipboard_ = std::move(action); }
+  void setSendFilesAction(std::function<void()> action) { send_files_ = std::move(action); }
   void clearActions();
 
   void show(const QString& tray_text);
   void hide();
   void showClipboard(bool open, bool possible);
   void showFiles(bool possible);
+  void bringToFront();
 
  private:
   WindowChannel* window_;
   std::function<void()> stop_;
   std::function<void()> clipboard_;
+  std::function<void()> send_files_;
 };
 
 }  // namespace varno::app

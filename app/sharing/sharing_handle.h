@@ -13,6 +13,8 @@
 
 namespace varno::app {
 
+class SessionFiles;
+
 template <class T>
 using ShareOutcome = std::expected<T, api::ShareFailure>;
 template <class T>
@@ -53,6 +55,8 @@ class SharingHandle {
   virtual void onClipboardChanged(std::function<void(bool open)> changed) = 0;
   // `requested` runs once, when the user asks the tray to stop this share.
   virtual void onStopRequest(std::function<void()> requested) = 0;
+  // The session's file transfer from the approval on, when the session carries files; null otherwise.
+  [[nodiscard]] virtual SessionFiles* files() const = 0;
 
   // Entries of the user's own devices without approval, and updates offered from the viewer's side.
   [[nodiscard]] virtual bool wantsUnlock() const = 0;

@@ -70,12 +70,13 @@ void AppShell::account_loaded() {
   links_->start();
   const QString& verifying_key = account_endpoint_.verifyingKey;
   sharing_bar_ = std::make_unique<SharingBar>(channels_.window);
-  quick_share_ = std::make_unique<CoreQuickShareApi>(store_, *sharing_bar_, share_clock_, verifying_key);
+  device_files_ = std::make_unique<NativeDeviceFiles>(channels_.files);
+  quick_share_ =
+      std::make_unique<CoreQuickShareApi>(store_, *sharing_bar_, share_clock_, verifying_key, *device_files_);
   home_ = std::make_unique<HomeModel>(*quick_share_, share_clock_, verifying_key);
   viewer_services_ = std::make_unique<ViewerServices>(textures_, channels_.frame, channels_.window,
                                                       static_cast<int>(valueOr(wheelLinesPerNotch(), 3u)));
   remotes_ = std::make_unique<Remotes>(channels_.window, qtAlarm, &store_);
-  device_files_ = std::make_unique<NativeDeviceFiles>(channels_.files);
   viewer_services_->setFloatingTools(&floating_tools_);
   remotes_->setDeviceFiles(device_files_.get());
   join_starter_ = std::make_unique<CoreJoinStarter>(*quick_share_);

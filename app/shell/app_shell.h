@@ -163,12 +163,12 @@ class AppShell : public QObject {
   std::unique_ptr<IncomingLinks> links_;
   SystemShareClock share_clock_;
   std::unique_ptr<SharingBar> sharing_bar_;
+  // Before the shares and the open remotes, whose sessions' files reach the user's files through it.
+  std::unique_ptr<NativeDeviceFiles> device_files_;
   std::unique_ptr<CoreQuickShareApi> quick_share_;
   std::unique_ptr<HomeModel> home_;
   std::unique_ptr<ViewerServices> viewer_services_;
   FloatingToolsModel floating_tools_{store_, [] { return std::chrono::system_clock::now(); }, qtAlarm};
-  // Before the open remotes, whose sessions' files reach the user's files through it.
-  std::unique_ptr<NativeDeviceFiles> device_files_;
   std::unique_ptr<Remotes> remotes_;
   std::unique_ptr<CoreJoinStarter> join_starter_;
   std::unique_ptr<TypedIdentity> identity_;

@@ -22,6 +22,7 @@
 #include "qml/remotes_fixture.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
+#include "files/file_fakes.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
@@ -197,9 +198,27 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     grab("share-waiting-wide");
     deciding(*share);
     grab("share-deciding-wide");
+    FakeDevice device;
+    auto link = std::make_unique<FakeLink>();
+    FakeLink& files = *link;
+    share->session_files = std::make_unique<SessionFiles>(std::move(link), device);
+    share->session_files->follow();
     sharing(*share);
     grab("share-sharing-wide");
+    resize({1120, 1100});  // the cards and the Send files button below the clipboard card
+    files.event(api::FileUpdate{.kind = api::FileUpdateKind::offered, .offer_id = 1, .incoming = true,
+                                .files = {{"quarterly-report.pdf", 2'400'000}, {"photo.jpg", 512}}});
+    grab("share-files-offer");
+    const PickedLocalFile notes{.name = "notes.txt", .size = 1500, .path = "/tmp/notes.txt", .descriptor = {}};
+    share->session_files->send({notes}, [](auto) {});
+    std::move(files.sends.front())(7);
+    files.event(api::FileUpdate{.kind = api::FileUpdateKind::progress, .offer_id = 7, .done = 600});
+    share->session_files->acceptOffer();
+    files.event(api::FileUpdate{.kind = api::FileUpdateKind::received, .offer_id = 1, .incoming = true,
+                                .saved_paths = {"/home/ann/Downloads/quarterly-report.pdf"}});
+    grab("share-files-batches");
     flow()->stop();
+    resize({1120, 720});
 
     resize({600, 900});
     share = waiting();

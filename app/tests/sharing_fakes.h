@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/own_device_watch.h"
+#include "files/session_files.h"
 #include "sharing/quick_share_api.h"
 #include "sharing/share_clock.h"
 #include "sharing/sharing_handle.h"
@@ -115,6 +116,7 @@ class FakeSharing final : public SharingHandle {
   void moveToBackground(const QString& text) override { tray_text = text; }
   void onClipboardChanged(std::function<void(bool)> listener) override { changed = std::move(listener); }
   void onStopRequest(std::function<void()> requested) override { stop_request = std::move(requested); }
+  [[nodiscard]] SessionFiles* files() const override { return session_files.get(); }
   [[nodiscard]] bool wantsUnlock() const override { return false; }
   [[nodiscard]] std::optional<QString> unlockEntryId() const override { return std::nullopt; }
   void checkUnlock(const QString&, const QString&, ShareDone<api::UnlockOutcome> done) override {
@@ -152,6 +154,7 @@ class FakeSharing final : public SharingHandle {
   ShareDone<void> ended;
   std::function<void(bool)> changed;
   std::function<void()> stop_request;
+  std::unique_ptr<SessionFiles> session_files;
 };
 
 class FakeQuickShareApi final : public QuickShareApi {

@@ -6,13 +6,18 @@
 
 #include "common/settings/settings_keys.h"
 #include "common/settings/stored_setting.h"
+#include "common/texts/language_news.h"
 #include "sharing/share_format.h"
 #include "viewer/circle_place.h"
 
 namespace varno::app {
 
 FloatingToolsModel::FloatingToolsModel(QSettings& store, Now now, AlarmMaker alarms, QObject* parent)
-    : QObject(parent), store_(store), now_(std::move(now)), clock_(alarms([this] { emit ticked(); })) {}
+    : QObject(parent), store_(store), now_(std::move(now)), clock_(alarms([this] { emit ticked(); })) {
+  // The status line and the clock are made here in the language in force: a change shows at once, not at the
+  // next tick.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &FloatingToolsModel::ticked);
+}
 
 FloatingToolsModel::~FloatingToolsModel() = default;
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <ranges>
 
+#include "common/texts/language_news.h"
+
 namespace varno::app {
 
 namespace {
@@ -65,7 +67,9 @@ KeyboardPanel::KeyboardPanel(RemoteKeyboard& keyboard, bool mac_keys, bool ctrl_
       keyboard_(keyboard),
       mac_keys_(mac_keys),
       ctrl_alt_del_(ctrl_alt_del),
-      next_language_(next_language) {}
+      next_language_(next_language) {
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &KeyboardPanel::changed);
+}
 
 KeyboardPanel::~KeyboardPanel() {
   for (const std::uint32_t key : held_) keyboard_.sendKeyboard(usage_of(key), false);

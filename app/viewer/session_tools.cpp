@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "common/texts/language_news.h"
 #include "files/file_texts.h"
 #include "sharing/share_failure_text.h"
 #include "viewer/viewer_session.h"
@@ -31,6 +32,8 @@ SessionTools::SessionTools(ViewerSession& session, JoiningHandle& joining, QObje
     : QObject(parent), session_(session), joining_(joining) {
   QQmlEngine::setObjectOwnership(&list_, QQmlEngine::CppOwnership);
   connect(&session_, &ViewerSession::statsChanged, this, &SessionTools::refresh);
+  // The tools' titles and the facts are texts of the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &SessionTools::refresh);
   refresh();
 }
 

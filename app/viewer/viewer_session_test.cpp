@@ -10,6 +10,7 @@
 #include "common/settings/language_setting.h"
 #include "common/settings/settings_keys.h"
 #include "common/texts/app_texts.h"
+#include "viewer/floating_tools.h"
 #include "qt_test_app.h"
 #include "viewer/fake_joining_handle.h"
 #include "viewer/remotes.h"
@@ -171,6 +172,20 @@ TEST_F(ViewerSessionTest, AFailedUpdateOrderIsTold) {
   std::exchange(joining->update_asked, std::nullopt).value()(std::unexpected(JoinFailure(api::ShareFailure::network)));
   ASSERT_EQ(told.count(), 1);
   EXPECT_FALSE(told[0][0].toString().isEmpty());
+}
+
+TEST_F(ViewerSessionTest, TextsMadeForTheToolsFollowALanguageChangeAtOnce) {
+  auto session = open();
+  SessionTools& tools = *session->tools();
+  FloatingToolsModel floating{store, [] { return std::chrono::system_clock::time_point(); }, alarms};
+  ASSERT_TRUE(tools.facts().contains("End to end"));
+  QSignalSpy facts(&tools, &SessionTools::factsChanged);
+  QSignalSpy ticked(&floating, &FloatingToolsModel::ticked);
+  language.choose(LanguageSetting::Language::Th);
+  EXPECT_EQ(facts.count(), 1);
+  EXPECT_TRUE(tools.facts().contains("ตั้งแต่ต้นทางถึงปลายทาง"));
+  EXPECT_EQ(ticked.count(), 1);
+  EXPECT_EQ(floating.statusText("Nok", 1, 0, 0), "Nok · ควบคุมได้ · 0:00");
 }
 
 class RemotesEndTest : public ViewerSessionTest {

@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+#include "common/texts/language_news.h"
 #include "common/texts/languages.h"
 
 namespace varno::app {
@@ -41,6 +42,7 @@ void AppTexts::apply() {
   QLocale::setDefault(QLocale(code));
   locale_name_ = code;
   emit localeChanged();
+  emit LanguageNews::instance().changed();
 }
 
 }  // namespace varno::app

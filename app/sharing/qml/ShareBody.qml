@@ -231,6 +231,28 @@ Loader {
                 colors: body.colors
                 text: body.flow.adminServiceRefuses ? qsTrId("addOnRefuses") : qsTrId("addOnMissing")
             }
+            Loader {
+                objectName: "share-file-panel"
+                Layout.fillWidth: true
+                active: body.flow.files !== null && body.flow.files.isOpen
+                visible: active
+                sourceComponent: FilePanel {
+                    files: body.flow.files
+                    colors: body.colors
+                    look: body.look
+                }
+            }
+            VarNoButton {
+                objectName: "send-files"
+                Layout.fillWidth: true
+                visible: body.flow.files !== null && body.flow.files.isOpen
+                enabled: visible && body.flow.files.canSend
+                look: body.look
+                kind: VarNoButton.Outlined
+                text: "⇪  " + qsTrId("viewerSendFiles")
+                Accessible.name: qsTrId("viewerSendFiles")
+                onClicked: body.flow.files.pickAndOffer()
+            }
         }
     }
     // qmllint enable unqualified

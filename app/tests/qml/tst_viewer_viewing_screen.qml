@@ -77,6 +77,21 @@ Item {
                             "activity", "wheel 0 -144"])
         }
 
+        function test_aSizeChoiceResizesInTwoRoundsTheSecondAfterTheFirstWasLaidOut() {
+            const screen = open(true, true)
+            screen.remotes = TestRemotes.remotes
+            TestViewer.setPicture(1280, 720)
+            waitForRendering(screen)
+            TestViewer.sizesAsked()
+            screen.resizePictureTo(1280, 720)
+            const first = TestViewer.sizesAsked()
+            compare(first.length, 1)
+            const later = []
+            tryVerify(() => { later.push(...TestViewer.sizesAsked()); return later.length > 0 }, 5000,
+                      "the second round asks again")
+            compare(later, first)
+        }
+
         function test_onlyTheShownScreenWithControlTakesTheKeyboard() {
             const screen = open(true, false)
             screen.surface.inFront = true

@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "shell/channels.h"
 #include "viewer/fake_joining_handle.h"
 #include "viewer/remote_request.h"
 #include "viewer/texture_registrar.h"
@@ -36,7 +38,7 @@ class ViewerFixture : public QObject {
     return session;
   }
 
-  // Services of a main program that shows no picture and has no window channel.
+  // Services of a main program that shows no picture; its window channel only notes the client sizes asked.
   Q_INVOKABLE varno::app::ViewerServices* services() {
     QQmlEngine::setObjectOwnership(&services_, QQmlEngine::CppOwnership);
     return &services_;
@@ -49,6 +51,9 @@ class ViewerFixture : public QObject {
     joining_->stats.screen_hidden = screen_hidden;
     sessions_.back()->readStats();
   }
+
+  // The client sizes asked of the window since the last look, as "width×height".
+  Q_INVOKABLE QStringList sizesAsked() { return std::exchange(window_.sizes, {}); }
 
   // The calls the last join got since the last look.
   Q_INVOKABLE QStringList calls() { return joining_->take(); }
@@ -86,8 +91,24 @@ class ViewerFixture : public QObject {
     bool on_ = false;
   };
 
+  class SizingWindow final : public app::WindowChannel {
+   public:
+    void setFullScreen(bool) override {}
+    void setClientSize(int width, int height, bool) override {
+      sizes.append(QStringLiteral("%1×%2").arg(width).arg(height));
+    }
+    void moveToBackground(const QString&) override {}
+    void sharingBarClipboard(bool, bool) override {}
+    void sharingBarFiles(bool) override {}
+    void bringToFront() override {}
+    void setAppearance(const QString&) override {}
+    void comeBack() override {}
+    QStringList sizes;
+  };
+
   app::TextureRegistrar textures_;
-  app::ViewerServices services_{textures_, nullptr, nullptr, 3};
+  SizingWindow window_;
+  app::ViewerServices services_{textures_, nullptr, &window_, 3};
   std::shared_ptr<app::FakeJoiningHandle> joining_;
   std::vector<std::unique_ptr<app::ViewerSession>> sessions_;
   std::vector<std::unique_ptr<app::RemoteRequest>> requests_;

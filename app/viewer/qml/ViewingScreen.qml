@@ -49,16 +49,34 @@ Rectangle {
     }
 
     // Gives the remote picture `width` by `height` physical pixels in a normal window: the rest of the window
-    // keeps its size around the picture area.
+    // keeps its size around the picture area. A second round measures again once the first resize has been laid
+    // out, since leaving full screen or the strip's wrapping can change that rest.
     function resizePictureTo(width, height) {
         if (screen.remotes.fullScreen)
             screen.remotes.setFullScreen(false)
+        if (screen.resizeRound(width, height)) {
+            secondRound.wanted = Qt.size(width, height)
+            secondRound.restart()
+        }
+    }
+
+    // One round of the resize; false when the picture area has no laid-out size to measure.
+    function resizeRound(width, height) {
         const window = screen.Window.window
-        if (!window || area.width === 0)
-            return
+        if (!window || area.width === 0 || area.height === 0)
+            return false
         const ratio = Screen.devicePixelRatio
         screen.services.setClientSize(width + Math.round((window.width - area.width) * ratio),
                                       height + Math.round((window.height - area.height) * ratio))
+        return true
+    }
+
+    // The resize's second round, after the first has been laid out; it goes with the screen.
+    Timer {
+        id: secondRound
+        property size wanted
+        interval: 100
+        onTriggered: screen.resizeRound(wanted.width, wanted.height)
     }
 
     // Only the screen in front takes files dropped on the window.
