@@ -1,5 +1,7 @@
 #include "shell/home_navigation.h"
 
+#include <algorithm>
+
 namespace varno::app {
 namespace {
 
@@ -7,7 +9,7 @@ namespace {
 bool modalOpen(const QObject& root) {
   const auto objects = root.findChildren<QObject*>();
   return std::any_of(objects.begin(), objects.end(), [](const QObject* object) {
-    return object->inherits("QQuickPopup") && object->property("opened").toBool() &&
+    return object->inherits("QQuickPopup") && object->property("visible").toBool() &&
            object->property("modal").toBool();
   });
 }

@@ -21,6 +21,10 @@ Rectangle {
     property int videoTextureId: 0
     // None: a page without the account pill.
     property AccountScreens accountScreens: null
+    // None: an account page without the devices or the unattended section.
+    property DeviceCards myDevices: null
+    property Unattended unattended: null
+    property ClipboardOnEntry unattendedClipboard: null
 
     readonly property VarNoColors colors: theme.colors
     readonly property ControlLook look: theme.look
@@ -334,6 +338,10 @@ Rectangle {
             screens: page.accountScreens
             colors: page.colors
             look: page.look
+            cards: page.myDevices
+            asker: page.asker
+            unattended: page.unattended
+            clipboard: page.unattendedClipboard
             onSaid: text => page.say(text)
         }
     }

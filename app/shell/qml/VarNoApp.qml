@@ -87,6 +87,9 @@ Control {
                         textures: root.shell.textures
                         videoTextureId: root.shell.viewerServices.textureId
                         accountScreens: root.shell.accountScreens
+                        myDevices: root.shell.myDevices
+                        unattended: root.shell.unattended
+                        unattendedClipboard: root.shell.unattendedClipboard
                     }
                 }
             }
