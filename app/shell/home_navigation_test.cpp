@@ -23,19 +23,26 @@ TEST(HomeNavigation, OnlyTheFirstPageWithoutAModalDialogIsAlone) {
   component.setData(R"(
     import QtQuick
     import QtQuick.Controls
-    StackView {
+    Window {
       width: 400; height: 300
-      initialItem: Item {
-        property alias dialog: dialog
-        property alias notice: notice
-        Dialog { id: dialog; modal: true }
-        Popup { id: notice; modal: false }
+      property alias stack: stack
+      function pushPage() { stack.push(page) }
+      Component { id: page; Item {} }
+      StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Item {
+          property alias dialog: dialog
+          property alias notice: notice
+          Dialog { id: dialog; modal: true }
+          Popup { id: notice; modal: false }
+        }
       }
-      property Component page: Item {}
     })", QUrl());
   std::unique_ptr<QObject> made(component.create());
   ASSERT_TRUE(made) << component.errorString().toStdString();
-  auto* stack = qobject_cast<QQuickItem*>(made.get());
+  auto* stack = made->property("stack").value<QQuickItem*>();
+  ASSERT_TRUE(stack);
   navigation.setStack(stack);
   QObject* home = stack->property("currentItem").value<QObject*>();
   ASSERT_TRUE(home);
@@ -50,7 +57,7 @@ TEST(HomeNavigation, OnlyTheFirstPageWithoutAModalDialogIsAlone) {
   QMetaObject::invokeMethod(dialog, "close");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 60000));
   EXPECT_EQ(navigation.homeAlone(), true);
-  QMetaObject::invokeMethod(stack, "push", Q_ARG(QVariant, stack->property("page")));
+  QMetaObject::invokeMethod(made.get(), "pushPage");
   EXPECT_EQ(navigation.homeAlone(), false) << "a page over the home page";
 
   made.reset();
