@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 
 #include "account/account_test_support.h"
+#include "account/self_details.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "devices/device_cards.h"
 #include "own_devices_fakes.h"
+#include "sharing_fakes.h"
 
 namespace varno::app {
 namespace {
@@ -237,6 +239,45 @@ TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
   }
   EXPECT_EQ(platformName(QStringLiteral("macos")), QStringLiteral("macOS"));
   EXPECT_EQ(platformName(QStringLiteral("linux")), QStringLiteral("linux"));
+}
+
+TEST_F(MyDevicesTest, SelfDetailsSpeakForTheAccountOnlyWhenItHasADisplayName) {
+  varno::test::FakeQuickShareApi api;
+  SelfDetails self(session_, model_, api);
+  EXPECT_FALSE(self.fromAccount()) << "signed out";
+  EXPECT_EQ(self.details(QStringLiteral("badge"), QStringLiteral("Guest")), api.thisDevice(QStringLiteral("Guest")));
+
+  signIn(session_);
+  model_.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened_ > 0; }, 60000)) << "described before watching";
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  ASSERT_TRUE(call<void>([&](auto done) { session_.setDisplayName(QStringLiteral("   "), std::move(done)); }));
+  ASSERT_TRUE(call<AccountInfo>([&](auto done) { session_.loadInfo(std::move(done)); }));
+  EXPECT_FALSE(self.fromAccount()) << "a blank display name";
+  EXPECT_EQ(self.details({}, QStringLiteral("Guest")).typed_name, "Guest");
+
+  ASSERT_TRUE(call<void>([&](auto done) { session_.setDisplayName(QStringLiteral(" Ann "), std::move(done)); }));
+  ASSERT_TRUE(call<AccountInfo>([&](auto done) { session_.loadInfo(std::move(done)); }));
+  ASSERT_TRUE(call<void>([&](auto done) { session_.setShowPhoto(false, std::move(done)); }));
+  ASSERT_TRUE(self.fromAccount());
+  EXPECT_EQ(self.name(), QStringLiteral("Ann"));
+  EXPECT_EQ(self.deviceName(), QStringLiteral("Desk"));
+  EXPECT_EQ(self.seenAs(), QStringLiteral("Ann · Desk"));
+  const api::PeerInfo me = self.details(QStringLiteral("Staff"), QStringLiteral("Guest"));
+  EXPECT_EQ(me.typed_name, "Ann");
+  EXPECT_EQ(me.device_name, "Desk");
+  EXPECT_EQ(me.staff_badge, "Staff");
+  EXPECT_TRUE(me.photo.empty()) << "the photo is hidden";
+}
+
+TEST(JoinedName, KeepsThePartsThatAreNotBlankAsTheyAre) {
+  const QString dot = QStringLiteral(" · ");
+  struct Case {
+    QString first, second, joined;
+  };
+  for (const Case& c : {Case{"", "", ""}, Case{" ", "PC", "PC"}, Case{"Ann ", "PC", "Ann " + dot + "PC"},
+                        Case{"Ann", "  ", "Ann"}, Case{"Ann", "Office", "Ann" + dot + "Office"}})
+    EXPECT_EQ(joinedName(c.first, c.second), c.joined) << c.first.toStdString() << "|" << c.second.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// The remote asker's way into the core: joins through the call layer under this program's version, the name
-// remembered for asking to join, and who this side is while no account speaks for it (the typed name on this
-// device).
+// The remote asker's way into the core: joins through the call layer under this program's version, and the name
+// remembered for asking to join.
 #include "home/remote_asker.h"
 #include "sharing/quick_share_api.h"
 
@@ -20,23 +19,6 @@ class CoreJoinStarter final : public JoinStarter {
 
  private:
   QuickShareApi& api_;
-};
-
-class TypedIdentity final : public AskerIdentity {
- public:
-  explicit TypedIdentity(const QuickShareApi& api) : api_(api) {}
-
-  [[nodiscard]] bool fromAccount() const override { return false; }
-  [[nodiscard]] QString seenAs() const override { return {}; }
-  void staffBadge(const QString&, std::move_only_function<void(std::optional<QString>)> done) override {
-    done(std::nullopt);
-  }
-  [[nodiscard]] api::PeerInfo details(const QString&, const QString& typed_name) const override {
-    return api_.thisDevice(typed_name);
-  }
-
- private:
-  const QuickShareApi& api_;
 };
 
 }  // namespace varno::app

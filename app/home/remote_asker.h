@@ -61,6 +61,11 @@ class RemoteAsker : public QObject {
   Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
   // The request of the last ask that started a join; its page shows while it is Ready or Waiting.
   Q_PROPERTY(varno::app::RemoteRequest* request READ request NOTIFY changed)
+  // The own device whose password and authenticator code the entry dialog asks for now; empty while none is.
+  Q_PROPERTY(QString secretFor READ secretFor NOTIFY changed)
+  Q_PROPERTY(QString secretError READ secretError NOTIFY changed)
+  // The password typed last, filled in again after a wrong code.
+  Q_PROPERTY(QString secretPassword READ secretPassword NOTIFY changed)
 
  public:
   // What the request hands on when it is let in; the starter, the identity and the links outlive the asker.

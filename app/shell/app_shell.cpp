@@ -80,19 +80,6 @@ void AppShell::account_loaded() {
   viewer_services_->setFloatingTools(&floating_tools_);
   remotes_->setDeviceFiles(device_files_.get());
   join_starter_ = std::make_unique<CoreJoinStarter>(*quick_share_);
-  identity_ = std::make_unique<TypedIdentity>(*quick_share_);
-  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
-    noteApprovedSession();
-    remotes_->add(std::move(entry));
-  });
-  vnc_ = std::make_unique<VncScreens>(store_, vnc_api_);
-  // A VNC session that connected opens as a tab among the open remotes.
-  connect(vnc_.get(), &VncScreens::opened, remotes_.get(), &Remotes::addVnc);
-  update_system_ = std::make_unique<CoreUpdateSystem>(endpoints_.web_site + QStringLiteral("/#download"));
-  update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"));
-  updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);
-  updates_->start();
-  asker_->setAccount(&account_);
   snapshots_ = std::make_unique<FileSnapshotStore>(
       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/snapshots"));
   snapshots_->load();
@@ -107,7 +94,38 @@ void AppShell::account_loaded() {
           (*then)();
         });
       });
+  identity_ = std::make_unique<SelfDetails>(account_, *my_devices_, *quick_share_);
+  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
+    noteApprovedSession();
+    remotes_->add(std::move(entry));
+  });
+  vnc_ = std::make_unique<VncScreens>(store_, vnc_api_);
+  // A VNC session that connected opens as a tab among the open remotes.
+  connect(vnc_.get(), &VncScreens::opened, remotes_.get(), &Remotes::addVnc);
+  update_system_ = std::make_unique<CoreUpdateSystem>(endpoints_.web_site + QStringLiteral("/#download"));
+  update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"));
+  updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);
+  updates_->start();
+  asker_->setAccount(&account_);
   device_cards_ = std::make_unique<DeviceCards>(*my_devices_);
+  ask_account_ = std::make_unique<SessionAskAccount>(account_);
+  ask_answerer_ = std::make_unique<OwnAskAnswerer>(OwnAskServices{
+      .api = *quick_share_,
+      .clock = share_clock_,
+      .active = *home_->activeShare(),
+      .account = *ask_account_,
+      .homeAlone = [this] { return navigation_.homeAlone(); },
+      .remotesOpen = [this] { return remotes_->count() > 0; },
+      .details = [this] {
+        return SelfDetails(account_, *my_devices_, *quick_share_)
+            .details({}, quick_share_->suggestedName(NameRole::sharing).trimmed());
+      },
+      .clipboardOnEntry = [this] { return unattended_clipboard_.shared(); },
+      .followUpdates = [this](ShareFlow& flow) { RemoteUpdate::follow(flow, *updates_); },
+      .verifyingKey = verifying_key});
+  my_devices_->setOnAsk([this](const OwnDeviceAsked& ask, const MyDevice& device, OwnAskAnswerer::Done done) {
+    ask_answerer_->answer(ask, device, std::move(done));
+  });
   my_devices_->start();
   unattended_ = std::make_unique<Unattended>(account_, unattended_core_);
   unattended_->start([self = QPointer(this)] {

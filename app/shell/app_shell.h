@@ -13,6 +13,7 @@
 #include "account/account_screens.h"
 #include "account/account_session.h"
 #include "account/http_account_api.h"
+#include "account/self_details.h"
 #include "account/system_sign_in_device.h"
 #include "common/services/code_licences.h"
 #include "common/settings/appearance_setting.h"
@@ -23,6 +24,8 @@
 #include "common/theme/theme.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
+#include "devices/own_ask_answerer.h"
+#include "devices/session_ask_account.h"
 #include "devices/snapshots.h"
 #include "files/device_files.h"
 #include "home/core_join_starter.h"
@@ -34,11 +37,13 @@
 #include "sharing/sharing_bar.h"
 #include "shell/channels.h"
 #include "shell/endpoints.h"
+#include "shell/home_navigation.h"
 #include "unattended/clipboard_on_entry.h"
 #include "unattended/unattended.h"
 #include "viewer/remotes.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
+#include "update/remote_update.h"
 #include "update/updates.h"
 #include "vnc/vnc_screens.h"
 
@@ -72,6 +77,7 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::DeviceCards* myDevices READ myDevices NOTIFY stageChanged)
   Q_PROPERTY(varno::app::Unattended* unattended READ unattended NOTIFY stageChanged)
   Q_PROPERTY(varno::app::ClipboardOnEntry* unattendedClipboard READ unattendedClipboard CONSTANT)
+  Q_PROPERTY(varno::app::HomeNavigation* navigation READ navigation CONSTANT)
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
@@ -129,6 +135,7 @@ class AppShell : public QObject {
   [[nodiscard]] MyDevices* myDevicesModel() { return my_devices_.get(); }
   [[nodiscard]] Unattended* unattended() { return unattended_.get(); }
   [[nodiscard]] ClipboardOnEntry* unattendedClipboard() { return &unattended_clipboard_; }
+  [[nodiscard]] HomeNavigation* navigation() { return &navigation_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
 
@@ -171,7 +178,7 @@ class AppShell : public QObject {
   FloatingToolsModel floating_tools_{store_, [] { return std::chrono::system_clock::now(); }, qtAlarm};
   std::unique_ptr<Remotes> remotes_;
   std::unique_ptr<CoreJoinStarter> join_starter_;
-  std::unique_ptr<TypedIdentity> identity_;
+  std::unique_ptr<SelfDetails> identity_;
   std::unique_ptr<RemoteAsker> asker_;
   CoreVncApi vnc_api_;
   std::unique_ptr<VncScreens> vnc_;
@@ -181,6 +188,9 @@ class AppShell : public QObject {
   std::unique_ptr<FileSnapshotStore> snapshots_;
   std::unique_ptr<MyDevices> my_devices_;
   std::unique_ptr<DeviceCards> device_cards_;
+  std::unique_ptr<SessionAskAccount> ask_account_;
+  std::unique_ptr<OwnAskAnswerer> ask_answerer_;
+  HomeNavigation navigation_;
   SystemUnattendedCore unattended_core_;
   std::unique_ptr<Unattended> unattended_;
   ClipboardOnEntry unattended_clipboard_{store_};

@@ -117,10 +117,11 @@ class FakeSharing final : public SharingHandle {
   void onClipboardChanged(std::function<void(bool)> listener) override { changed = std::move(listener); }
   void onStopRequest(std::function<void()> requested) override { stop_request = std::move(requested); }
   [[nodiscard]] SessionFiles* files() const override { return session_files.get(); }
-  [[nodiscard]] bool wantsUnlock() const override { return false; }
-  [[nodiscard]] std::optional<QString> unlockEntryId() const override { return std::nullopt; }
-  void checkUnlock(const QString&, const QString&, ShareDone<api::UnlockOutcome> done) override {
-    done(api::UnlockOutcome::off);
+  [[nodiscard]] bool wantsUnlock() const override { return wants_unlock; }
+  [[nodiscard]] std::optional<QString> unlockEntryId() const override { return entry_id; }
+  void checkUnlock(const QString& device_id, const QString& token, ShareDone<api::UnlockOutcome> done) override {
+    unlock_checked_with = {device_id, token};
+    done(unlock_outcome);
   }
   void offerUpdate(const QString& version, ShareDone<void> done) override {
     offered.push_back(version);
@@ -132,6 +133,10 @@ class FakeSharing final : public SharingHandle {
   }
   void nextUpdateOrder(ShareDone<QString> done) override { update_order = std::move(done); }
 
+  bool wants_unlock = false;
+  std::optional<QString> entry_id;
+  api::UnlockOutcome unlock_outcome = api::UnlockOutcome::off;
+  std::pair<QString, QString> unlock_checked_with;
   std::vector<QString> offered;
   int ended_for_update = 0;
   ShareDone<QString> update_order;
@@ -163,9 +168,14 @@ class FakeQuickShareApi final : public QuickShareApi {
     started_as.push_back(QString::fromStdString(me.typed_name));
     starts.push_back(std::move(done));
   }
-  void startShareForAsk(const api::PeerInfo&, const QString&, const QString&, const std::vector<std::uint8_t>&,
-                        const std::vector<std::uint8_t>&, ShareDone<std::shared_ptr<SharingHandle>> done) override {
-    done(std::unexpected(api::ShareFailure::unexpected));
+  // Answers with `ask_share` when the test set one, else fails.
+  void startShareForAsk(const api::PeerInfo& me, const QString&, const QString& ask_id,
+                        const std::vector<std::uint8_t>&, const std::vector<std::uint8_t>&,
+                        ShareDone<std::shared_ptr<SharingHandle>> done) override {
+    asked_as.push_back(QString::fromStdString(me.typed_name));
+    asks_started.push_back(ask_id);
+    if (!ask_share) return done(std::unexpected(api::ShareFailure::unexpected));
+    done(std::shared_ptr<SharingHandle>(ask_share));
   }
   void watchOwnDevices(const QString&, ShareDone<std::unique_ptr<OwnDeviceWatch>> done) override {
     done(std::unexpected(api::ShareFailure::unexpected));
@@ -187,6 +197,9 @@ class FakeQuickShareApi final : public QuickShareApi {
   }
 
   QString remembered;
+  std::shared_ptr<FakeSharing> ask_share;
+  std::vector<QString> asked_as;
+  std::vector<QString> asks_started;
   std::vector<QString> started_as;
   std::deque<ShareDone<std::shared_ptr<SharingHandle>>> starts;
 };

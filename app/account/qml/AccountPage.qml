@@ -1,5 +1,6 @@
 // The signed-in user's account page: the list of sections with the sign-out and delete buttons, and the chosen
-// section's body; wide (720 and more) in two columns, narrow with each section on a page of its own.
+// section's body; wide (720 and more) in two columns, narrow with each section on a page of its own. The devices
+// and unattended sections show when the page is given what they need.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,7 +14,18 @@ Rectangle {
     readonly property AccountPageModel model: screens.accountPage(page)
     readonly property bool wide: PageKit.isWide(width)
     property string section: "profile"
+    property DeviceCards cards: null
+    property RemoteAsker asker: null
+    property Unattended unattended: null
+    property ClipboardOnEntry clipboard: null
+    readonly property bool devicesShown: cards !== null && asker !== null
+    readonly property bool unattendedShown: unattended !== null && clipboard !== null && unattended.available
     signal said(string text)
+
+    function titleOf(name) {
+        return name === "devices" ? qsTrId("myDevicesTitle")
+             : name === "unattended" ? qsTrId("unattendedTitle") : qsTrId("accountProfile")
+    }
 
     objectName: "account"
     color: colors.page
@@ -83,6 +95,8 @@ Rectangle {
                         look: page.look
                         model: page.model
                         wide: true
+                        devicesShown: page.devicesShown
+                        unattendedShown: page.unattendedShown
                         selected: page.section
                         onPicked: name => page.pick(name)
                     }
@@ -100,13 +114,19 @@ Rectangle {
                 contentHeight: wideBody.implicitHeight + 24
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
-                AccountProfile {
+                AccountSectionBody {
                     id: wideBody
                     width: parent.width
-                    visible: page.section === "profile"
+                    section: page.section
                     colors: page.colors
                     look: page.look
                     model: page.model
+                    cards: page.cards
+                    asker: page.asker
+                    unattended: page.unattended
+                    clipboard: page.clipboard
+                    onSaid: text => page.said(text)
+                    onOpen: screen => page.StackView.view.push(screen)
                 }
             }
         }
@@ -129,6 +149,8 @@ Rectangle {
             model: page.model
             wide: false
             selected: ""
+            devicesShown: page.devicesShown
+            unattendedShown: page.unattendedShown
             onPicked: name => page.pick(name)
         }
         actions: [
@@ -145,18 +167,26 @@ Rectangle {
     Component {
         id: sectionPage
         PageFrame {
+            id: sectionFrame
             property string section
             colors: page.colors
             look: page.look
-            title: qsTrId("accountProfile")
+            title: page.titleOf(section)
             backButton: true
             card: false
             onBackRequested: StackView.view.pop()
-            AccountProfile {
+            AccountSectionBody {
                 Layout.fillWidth: true
+                section: sectionFrame.section
                 colors: page.colors
                 look: page.look
                 model: page.model
+                cards: page.cards
+                asker: page.asker
+                unattended: page.unattended
+                clipboard: page.clipboard
+                onSaid: text => page.said(text)
+                onOpen: screen => page.StackView.view.push(screen)
             }
         }
     }

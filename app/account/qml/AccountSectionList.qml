@@ -1,5 +1,6 @@
-// The account page's sections in one card: the profile row shows the badge and the shown name. Wide, the chosen
-// row is highlighted; narrow, each row ends with a chevron and opens its page.
+// The account page's sections in one card: the profile row shows the badge and the shown name, then the account's
+// devices and entering this computer without approval when the page has them. Wide, the chosen row is
+// highlighted; narrow, each row ends with a chevron and opens its page.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,9 +12,46 @@ SectionCard {
     required property AccountPageModel model
     required property bool wide
     required property string selected
+    property bool devicesShown: false
+    property bool unattendedShown: false
     signal picked(string name)
 
-    padding: 6
+    // A section named by its title alone; the rows are made below with the list's look and choice.
+    component SectionRow: ItemDelegate {
+        id: row
+        required property string name
+        required property string title
+        required property VarNoColors colors
+        required property ControlLook look
+        required property bool wide
+        required property string selected
+        objectName: "account-section-" + name
+        Layout.fillWidth: true
+        highlighted: wide && selected === name
+        Accessible.role: Accessible.Button
+        Accessible.name: title
+        Accessible.onPressAction: clicked()
+        background: Rectangle {
+            radius: 12
+            color: row.highlighted ? row.colors.accentSoft : row.hovered ? row.colors.track : "transparent"
+        }
+        contentItem: RowLayout {
+            spacing: 12
+            VarNoLabel {
+                Layout.fillWidth: true
+                look: row.look
+                textStyle: Metrics.TitleMedium
+                text: row.title
+            }
+            VarNoLabel {
+                visible: !row.wide
+                look: row.look
+                text: "›"
+                font.pixelSize: 22
+                Accessible.ignored: true
+            }
+        }
+    }
 
     ItemDelegate {
         id: profileRow
@@ -63,5 +101,26 @@ SectionCard {
                 Accessible.ignored: true
             }
         }
+    }
+
+    SectionRow {
+        visible: list.devicesShown
+        name: "devices"
+        title: qsTrId("myDevicesTitle")
+        colors: list.colors
+        look: list.look
+        wide: list.wide
+        selected: list.selected
+        onClicked: list.picked(name)
+    }
+    SectionRow {
+        visible: list.unattendedShown
+        name: "unattended"
+        title: qsTrId("unattendedTitle")
+        colors: list.colors
+        look: list.look
+        wide: list.wide
+        selected: list.selected
+        onClicked: list.picked(name)
     }
 }

@@ -19,8 +19,11 @@ Rectangle {
     property Updates updates: null
     // None: a page without the account pill.
     property AccountScreens accountScreens: null
-    // None: a page without the own devices' section.
+    // None: a page without the own devices' section, and an account page without the devices or the unattended
+    // section.
     property DeviceCards myDevices: null
+    property Unattended unattended: null
+    property ClipboardOnEntry unattendedClipboard: null
     // The open remotes: the update banner waits while any is open.
     property Remotes remotes: null
 
@@ -342,6 +345,10 @@ Rectangle {
             screens: page.accountScreens
             colors: page.colors
             look: page.look
+            cards: page.myDevices
+            asker: page.asker
+            unattended: page.unattended
+            clipboard: page.unattendedClipboard
             onSaid: text => page.say(text)
         }
     }

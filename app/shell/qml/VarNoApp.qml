@@ -71,6 +71,9 @@ Control {
                 StackView {
                     id: homeStack
                     anchors.fill: parent
+                    // Asks of the account's other devices are taken only while the home page is alone.
+                    Component.onCompleted: root.shell.navigation.stack = homeStack
+                    Component.onDestruction: root.shell.navigation.stack = null
                     initialItem: HomePage {
                         home: root.shell.home
                         asker: root.shell.asker
@@ -84,6 +87,8 @@ Control {
                         accountScreens: root.shell.accountScreens
                         myDevices: root.shell.myDevices
                         remotes: root.shell.remotes
+                        unattended: root.shell.unattended
+                        unattendedClipboard: root.shell.unattendedClipboard
                     }
                 }
             }

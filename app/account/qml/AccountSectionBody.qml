@@ -1,0 +1,91 @@
+// The body of one account page section: the profile, the account's devices with the asks they start (and the
+// password dialog of an entry without approval), or entering this computer without approval.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VarNo
+
+ColumnLayout {
+    id: body
+    required property string section
+    required property VarNoColors colors
+    required property ControlLook look
+    required property AccountPageModel model
+    // None: the page shows no such section.
+    property DeviceCards cards: null
+    property RemoteAsker asker: null
+    property Unattended unattended: null
+    property ClipboardOnEntry clipboard: null
+    signal said(string text)
+    // A screen to push over the account page; it pops itself when done.
+    signal open(Component screen)
+
+    spacing: 0
+
+    AccountProfile {
+        Layout.fillWidth: true
+        visible: body.section === "profile"
+        colors: body.colors
+        look: body.look
+        model: body.model
+    }
+
+    // qmllint disable unqualified
+    Loader {
+        Layout.fillWidth: true
+        active: body.section === "devices" && body.cards !== null
+        sourceComponent: MyDevicesList {
+            colors: body.colors
+            look: body.look
+            cards: body.cards
+            canAsk: body.asker !== null && !body.asker.busy
+            onAskOwn: (deviceId, askApproval) => body.asker.askOwn(deviceId, askApproval)
+            onSaid: text => body.said(text)
+        }
+    }
+
+    Loader {
+        Layout.fillWidth: true
+        active: body.section === "unattended" && body.unattended !== null && body.clipboard !== null
+        sourceComponent: UnattendedSection {
+            colors: body.colors
+            look: body.look
+            unattended: body.unattended
+            clipboard: body.clipboard
+            onSaid: text => body.said(text)
+            onOpen: screen => body.open(screen)
+        }
+    }
+    // qmllint enable unqualified
+
+    // The asker wants the password and the authenticator's code of the device this list asked to enter.
+    Connections {
+        target: body.asker
+        function onChanged() {
+            if (body.asker.secretFor !== "" && body.section === "devices" && body.visible && !entry.opened) {
+                entry.deviceName = body.asker.secretFor
+                entry.error = body.asker.secretError
+                entry.secret = body.asker.secretPassword
+                entry.answered = false
+                entry.open()
+            }
+        }
+    }
+
+    UnattendedEntryDialog {
+        id: entry
+        property bool answered: false
+        parent: Overlay.overlay
+        colors: body.colors
+        look: body.look
+        onEnterWith: (password, code) => {
+            entry.answered = true
+            body.asker.giveSecret(password, code)
+        }
+        onAskForApproval: {
+            entry.answered = true
+            body.asker.askApprovalInstead()
+        }
+        onClosed: if (!entry.answered) body.asker.dismissSecret()
+    }
+}
