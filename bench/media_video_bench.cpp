@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <expected>
 #include <random>
 #include <vector>
 
@@ -112,36 +113,57 @@ double psnr(const Picture& bgra, const platform::DecodedPicture& rgba) {
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+struct FirstPicture {
+  double psnr_db = 0;
+  double key_frame_bytes = 0;
+};
+
+// The page encoded as a first key frame by a new encoder at this bit rate, decoded and compared with the page.
+std::expected<FirstPicture, const char*> first_picture(const Picture& page, const Bytes& nv12, std::uint32_t rate) {
+  auto encoder = platform::open_h264_encoder(page.width, page.height, rate);
+  auto decoder = platform::open_h264_decoder();
+  if (!encoder || !decoder) return std::unexpected("no H.264 encoder or decoder");
+  auto units = (*encoder)->encode(nv12, 0, true);
+  if (!units || units->empty()) return std::unexpected("the encoder gave nothing");
+  FirstPicture out;
+  std::vector<platform::DecodedPicture> pictures;
+  for (const Bytes& unit : *units) {
+    out.key_frame_bytes += static_cast<double>(unit.size());
+    auto decoded = (*decoder)->decode(unit);
+    if (!decoded) return std::unexpected("the decoder failed");
+    for (auto& d : *decoded) pictures.push_back(std::move(d));
+  }
+  if (pictures.size() != 1) return std::unexpected("not one picture");
+  out.psnr_db = psnr(page, pictures.front());
+  return out;
+}
+
+// At the starting bit rate, the goal; at two and three times that rate, what the goal would cost: the encoder
+// holds a key frame to one second of its rate, and a page of dense text needs more than that.
 void FirstPictureOfBusyText(benchmark::State& state) {
   constexpr std::uint32_t width = 1920, height = 1080;
   const Picture page = text_page(width, height);
   Bytes nv12;
   color::bgra_to_nv12(page, nv12);
   const std::uint32_t rate = host::base_bit_rate(width, height);
-  double quality = 0, bytes = 0;
+  FirstPicture at_rate;
   for (auto _ : state) {
-    auto encoder = platform::open_h264_encoder(width, height, rate);
-    auto decoder = platform::open_h264_decoder();
-    if (!encoder || !decoder) return state.SkipWithError("no H.264 encoder or decoder");
-    auto units = (*encoder)->encode(nv12, 0, true);
-    if (!units || units->empty()) return state.SkipWithError("the encoder gave nothing");
-    bytes = 0;
-    std::vector<platform::DecodedPicture> pictures;
-    for (const Bytes& unit : *units) {
-      bytes += static_cast<double>(unit.size());
-      auto decoded = (*decoder)->decode(unit);
-      if (!decoded) return state.SkipWithError("the decoder failed");
-      for (auto& d : *decoded) pictures.push_back(std::move(d));
-    }
-    if (pictures.size() != 1) return state.SkipWithError("not one picture");
-    quality = psnr(page, pictures.front());
+    auto r = first_picture(page, nv12, rate);
+    if (!r) return state.SkipWithError(r.error());
+    at_rate = *r;
   }
-  state.counters["psnr_db"] = quality;
-  state.counters["key_frame_bytes"] = bytes;
+  state.counters["psnr_db"] = at_rate.psnr_db;
+  state.counters["key_frame_bytes"] = at_rate.key_frame_bytes;
   state.counters["bit_rate"] = rate;
   std::printf("first picture of a page of dense text, 1920x1080, at %u bits per second: %.1f dB PSNR "
               "(goal at least 30: %s), key frame %.0f bytes\n",
-              rate, quality, quality >= 30 ? "met" : "MISSED", bytes);
+              rate, at_rate.psnr_db, at_rate.psnr_db >= 30 ? "met" : "MISSED", at_rate.key_frame_bytes);
+  for (std::uint32_t times : {2u, 3u}) {
+    auto r = first_picture(page, nv12, rate * times);
+    if (!r) continue;
+    std::printf("  the same page at %u times that rate: %.1f dB PSNR, key frame %.0f bytes\n", times, r->psnr_db,
+                r->key_frame_bytes);
+  }
 }
 
 BENCHMARK(ChangedBlocksUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
