@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "private_temp.h"
 #include "qt_test_app.h"
 #include "sharing/share_flow.h"
 #include "sharing_fakes.h"
@@ -18,6 +19,7 @@ namespace {
 class RemoteUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::use_private_temp();
     server_.answer("/setup", {200, installer_});
     server_.answer("/updates.json",
                    {200, test::feed("1.0.5", server_.url("/setup"), QByteArray::number(installer_.size()))});

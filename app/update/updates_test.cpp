@@ -11,6 +11,7 @@
 
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
+#include "private_temp.h"
 #include "qt_test_app.h"
 #include "update/update_fakes.h"
 #include "update/updates.h"
@@ -21,7 +22,10 @@ namespace {
 
 class UpdatesTest : public ::testing::Test {
  protected:
-  void SetUp() override { language_.choose(LanguageSetting::Language::En); }
+  void SetUp() override {
+    test::use_private_temp();
+    language_.choose(LanguageSetting::Language::En);
+  }
 
   std::unique_ptr<Updates> started(const QString& feedAddress) {
     web_ = std::make_unique<UpdateWeb>(feedAddress, QList<QSslCertificate>{server_.authority()});
