@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "qt_test_app.h"
-#include "shell/channels.h"
 #include "viewer/fake_joining_handle.h"
 #include "viewer/frame_size.h"
 #include "viewer/remotes.h"
+#include "window_fakes.h"
 
 namespace varno::app {
 namespace {
@@ -24,19 +24,6 @@ class FakeAlarm final : public ViewerAlarm {
   [[nodiscard]] bool active() const override { return period.has_value(); }
   std::function<void()> fire;
   std::optional<std::chrono::milliseconds> period;
-};
-
-class FakeWindow final : public WindowChannel {
- public:
-  std::vector<bool> full_screen;
-  void setFullScreen(bool on) override { full_screen.push_back(on); }
-  void setClientSize(int, int, bool) override {}
-  void moveToBackground(const QString&) override {}
-  void sharingBarClipboard(bool, bool) override {}
-  void sharingBarFiles(bool) override {}
-  void bringToFront() override {}
-  void setAppearance(const QString&) override {}
-  void comeBack() override {}
 };
 
 api::RemoteDisplays displays(std::initializer_list<std::uint32_t> ids, std::uint32_t shown) {
@@ -67,7 +54,7 @@ class RemotesTest : public ::testing::Test {
   QVariant role(int row, Remotes::Role r) { return remotes.data(remotes.index(row), r); }
 
   QApplication& app = test::qt_app();
-  FakeWindow window;
+  test::RecordingWindow window;
   // The display poll, then the snapshot alarm; each session makes its own statistics alarm after them.
   std::vector<FakeAlarm*> alarms;
   Remotes remotes{&window, [this](std::function<void()> fire) {

@@ -13,6 +13,7 @@
 #include "viewer/fake_joining_handle.h"
 #include "viewer/remote_request.h"
 #include "viewer/texture_registrar.h"
+#include "window_fakes.h"
 #include "viewer/viewer_services.h"
 #include "viewer/viewer_session.h"
 
@@ -91,23 +92,9 @@ class ViewerFixture : public QObject {
     bool on_ = false;
   };
 
-  class SizingWindow final : public app::WindowChannel {
-   public:
-    void setFullScreen(bool) override {}
-    void setClientSize(int width, int height, bool) override {
-      sizes.append(QStringLiteral("%1×%2").arg(width).arg(height));
-    }
-    void moveToBackground(const QString&) override {}
-    void sharingBarClipboard(bool, bool) override {}
-    void sharingBarFiles(bool) override {}
-    void bringToFront() override {}
-    void setAppearance(const QString&) override {}
-    void comeBack() override {}
-    QStringList sizes;
-  };
 
   app::TextureRegistrar textures_;
-  SizingWindow window_;
+  RecordingWindow window_;
   app::ViewerServices services_{textures_, nullptr, &window_, 3};
   std::shared_ptr<app::FakeJoiningHandle> joining_;
   std::vector<std::unique_ptr<app::ViewerSession>> sessions_;
