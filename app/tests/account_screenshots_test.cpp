@@ -18,7 +18,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "screenshot_window.h"
+#include "screenshot_scene.h"
 
 namespace varno::app {
 namespace {
@@ -63,20 +63,11 @@ ApplicationWindow {
 }
 )";
 
-class AccountScreenshots : public ::testing::Test {
+class AccountScreenshots : public varno::test::ScreenshotScene {
  protected:
   void SetUp() override {
-    QDir().mkpath(folder_);
-    engine_.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine_);
-    component.setData(root_qml, QUrl(QStringLiteral("qrc:/account_screenshots_root.qml")));
-    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{"screens", QVariant::fromValue(&screens_)}, {"theme", QVariant::fromValue(&theme_)}})));
-    ASSERT_TRUE(window_) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    show(root_qml, QStringLiteral("qrc:/account_screenshots_root.qml"), {{"screens", QVariant::fromValue(&screens_)}});
   }
-
-  void resize(QSize size) { ASSERT_TRUE(varno::test::resize_window(*window_, size)); }
 
   void call(const char* function) { QMetaObject::invokeMethod(window_.get(), function); }
 
@@ -98,26 +89,11 @@ class AccountScreenshots : public ::testing::Test {
     return model;
   }
 
-  void grab(const QString& name) {
-    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(varno::test::grab_window(*window_, path)) << path.toStdString();
-  }
-
-  QApplication& app_ = varno::test::desktop_app();
-  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
-  QTemporaryDir dir_;
-  QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};
-  LanguageSetting language_{store_};
-  AppearanceSetting appearance_{store_};
-  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
-  Theme theme_{appearance_, [] { return false; }};
   fixture::AccountServer server_;
   HttpAccountApi api_{QString::fromStdString(server_.url())};
   test::MemoryDevice device_;
   AccountSession session_{api_, device_};
   AccountScreens screens_{session_, [](std::function<void(PhotoResult)> done) { done(std::optional<QByteArray>()); }};
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
 };
 
 TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {

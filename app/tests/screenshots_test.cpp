@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "asker_fakes.h"
-#include "screenshot_window.h"
+#include "screenshot_scene.h"
 #include "home/home_model.h"
 #include "home/incoming_links.h"
 #include "home/remote_asker.h"
@@ -108,33 +108,17 @@ std::string run(const std::string& command) {
   return out;
 }
 
-class Screenshots : public ::testing::Test {
+class Screenshots : public test::ScreenshotScene {
  protected:
   void SetUp() override {
-    QDir().mkpath(folder_);
-    engine_.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine_);
-    component.setData(root_qml, QUrl(QStringLiteral("qrc:/screenshots_root.qml")));
-    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{"home", QVariant::fromValue(&home_)},
-         {"asker", QVariant::fromValue(&asker_)},
-         {"language", QVariant::fromValue(&language_)},
-         {"appearance", QVariant::fromValue(&appearance_)},
-         {"texts", QVariant::fromValue(&texts_)},
-         {"theme", QVariant::fromValue(&theme_)},
-         {"remotes", QVariant::fromValue(remotes_.remotes())},
-         {"services", QVariant::fromValue(remotes_.services())}})));
-    ASSERT_TRUE(window_) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  void resize(QSize size) { ASSERT_TRUE(test::resize_window(*window_, size)); }
-
-  // Lets every change settle into a drawn frame, then grabs it.
-  QString grab(const QString& name) {
-    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(test::grab_window(*window_, path)) << path.toStdString();
-    return path;
+    show(root_qml, QStringLiteral("qrc:/screenshots_root.qml"),
+         {{"home", QVariant::fromValue(&home_)},
+          {"asker", QVariant::fromValue(&asker_)},
+          {"language", QVariant::fromValue(&language_)},
+          {"appearance", QVariant::fromValue(&appearance_)},
+          {"texts", QVariant::fromValue(&texts_)},
+          {"remotes", QVariant::fromValue(remotes_.remotes())},
+          {"services", QVariant::fromValue(remotes_.services())}});
   }
 
   ShareFlow* flow() { return home_.activeShare()->flow(); }
@@ -158,15 +142,6 @@ class Screenshots : public ::testing::Test {
     clock_.advance(75s);
   }
 
-  // The desktop and the application come first: the texts and the engine need them.
-  QApplication& app_ = test::desktop_app();
-  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
-  QTemporaryDir dir_;
-  QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};
-  LanguageSetting language_{store_};
-  AppearanceSetting appearance_{store_};
-  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
-  Theme theme_{appearance_, [] { return false; }};
   test::FakeQuickShareApi api_;
   test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
@@ -175,8 +150,6 @@ class Screenshots : public ::testing::Test {
   IncomingLinks links_{nullptr, QStringLiteral("https://varno.example/j/")};
   RemoteAsker asker_{starter_, identity_, &links_, [](RemoteRequest::Entry) {}};
   test::RemotesFixture remotes_;
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
 };
 
 TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {

@@ -23,7 +23,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "screenshot_window.h"
+#include "screenshot_scene.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
 #include "own_devices_fakes.h"
@@ -181,7 +181,7 @@ QByteArray pictureJpeg() {
   return jpeg;
 }
 
-class UnattendedScreenshots : public ::testing::Test {
+class UnattendedScreenshots : public varno::test::ScreenshotScene {
  protected:
   // One account per language, so that each starts without an authenticator app.
   struct World {
@@ -210,11 +210,6 @@ class UnattendedScreenshots : public ::testing::Test {
     DeviceCards cards{devices};
   };
 
-  void SetUp() override {
-    QDir().mkpath(folder_);
-    engine_.addImportPath(QStringLiteral("qrc:/"));
-  }
-
   void signIn(World& world, AccountSession& session, const QString& name) {
     const auto challenge = call<OtpChallenge>([&](auto done) {
       session.requestOtp(OtpChannel::email, QStringLiteral("somchai@example.com"), std::move(done));
@@ -226,18 +221,11 @@ class UnattendedScreenshots : public ::testing::Test {
   }
 
   void open(World& world) {
-    QQmlComponent component(&engine_);
-    component.setData(root_qml, QUrl(QStringLiteral("qrc:/unattended_screenshots_root.qml")));
-    window_.reset(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"theme", QVariant::fromValue(&theme_)},
-                                               {"unattended", QVariant::fromValue(&world.unattended)},
-                                               {"clipboard", QVariant::fromValue(&clipboard_)},
-                                               {"cards", QVariant::fromValue(&world.cards)}})));
-    ASSERT_TRUE(window_) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    show(root_qml, QStringLiteral("qrc:/unattended_screenshots_root.qml"),
+         {{"unattended", QVariant::fromValue(&world.unattended)},
+          {"clipboard", QVariant::fromValue(&clipboard_)},
+          {"cards", QVariant::fromValue(&world.cards)}});
   }
-
-  void resize(QSize size) { ASSERT_TRUE(varno::test::resize_window(*window_, size)); }
 
   // The item of that key on screen, repeated items and pushed pages included.
   static QQuickItem* find(QQuickItem* under, const QString& key) {
@@ -266,12 +254,6 @@ class UnattendedScreenshots : public ::testing::Test {
     QMetaObject::invokeMethod(window_.get(), function, args[0], args[1], args[2]);
   }
 
-  QString grab(const QString& name) {
-    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(varno::test::grab_window(*window_, path)) << path.toStdString();
-    return path;
-  }
-
   // Types into the focused item of the window.
   void type(QQuickItem* field, const QString& text) {
     field->forceActiveFocus();
@@ -279,17 +261,7 @@ class UnattendedScreenshots : public ::testing::Test {
     for (QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
   }
 
-  QApplication& app_ = varno::test::desktop_app();
-  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
-  QTemporaryDir dir_;
-  QSettings settings_{dir_.filePath("settings.ini"), QSettings::IniFormat};
-  LanguageSetting language_{settings_};
-  AppearanceSetting appearance_{settings_};
-  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
-  Theme theme_{appearance_, [] { return false; }};
   ClipboardOnEntry clipboard_{settings_};
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
 };
 
 TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListInEachLanguage) {

@@ -17,7 +17,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "screenshot_window.h"
+#include "screenshot_scene.h"
 #include "files/file_fakes.h"
 #include "files/session_files.h"
 #include "viewer/floating_tools.h"
@@ -102,11 +102,11 @@ ApplicationWindow {
 }
 )";
 
-class ViewerScreenshots : public ::testing::Test, public RemoteKeyboard {
+class ViewerScreenshots : public test::ScreenshotScene, public RemoteKeyboard {
  protected:
+  ViewerScreenshots() : ScreenshotScene(true) {}
+
   void SetUp() override {
-    QDir().mkpath(folder_);
-    engine_.addImportPath(QStringLiteral("qrc:/"));
     ToolFacts facts;
     facts.control = true;
     facts.sharer_os = QStringLiteral("Windows");
@@ -129,26 +129,15 @@ class ViewerScreenshots : public ::testing::Test, public RemoteKeyboard {
     seen.kilobytes = 40960;
     seen.control = true;
     seen.clipboard_open = true;
-    QQmlComponent component(&engine_);
-    component.setData(root_qml, QUrl(QStringLiteral("qrc:/viewer_screenshots_root.qml")));
-    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{"model", QVariant::fromValue(&model_)},
-         {"tools", QVariant::fromValue(&tools_)},
-         {"files", QVariant::fromValue(&files_)},
-         {"keys", QVariant::fromValue(&keys_)},
-         {"theme", QVariant::fromValue(&theme_)},
-         {"facts", sessionFactRows(seen)}})));
-    ASSERT_TRUE(window_) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ScreenshotScene::show(root_qml, QStringLiteral("qrc:/viewer_screenshots_root.qml"),
+                          {{"model", QVariant::fromValue(&model_)},
+                           {"tools", QVariant::fromValue(&tools_)},
+                           {"files", QVariant::fromValue(&files_)},
+                           {"keys", QVariant::fromValue(&keys_)},
+                           {"facts", sessionFactRows(seen)}});
   }
 
   QObject* item(const char* name) { return window_->findChild<QObject*>(QString::fromLatin1(name)); }
-
-  // Lets every change settle into a drawn frame, then grabs it.
-  void grab(const QString& name) {
-    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(test::grab_window(*window_, path)) << path.toStdString();
-  }
 
   void offer(std::vector<api::OfferedFile> files) {
     api::FileUpdate update;
@@ -162,24 +151,13 @@ class ViewerScreenshots : public ::testing::Test, public RemoteKeyboard {
   void sendKeyboard(std::uint32_t, bool) override {}
   void sendText(const QString&) override {}
 
-  // The desktop and the application come first: the texts and the engine need them.
-  QApplication& app_ = test::desktop_app();
-  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
-  QTemporaryDir dir_;
-  QSettings store_{dir_.filePath("settings.ini"), QSettings::IniFormat};
-  LanguageSetting language_{store_};
-  AppearanceSetting appearance_{store_};
-  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
-  Theme theme_{appearance_, [] { return true; }};
-  FloatingToolsModel model_{store_, [] { return std::chrono::system_clock::now(); }, qtAlarm};
+  FloatingToolsModel model_{settings_, [] { return std::chrono::system_clock::now(); }, qtAlarm};
   ViewerToolList tools_;
   FakeDevice device_;
   FakeLink* link_ = new FakeLink;
   SessionFiles files_{std::unique_ptr<FileLink>(link_), device_};
   KeyboardPanel keys_{*this, false, true, true};
   std::uint32_t offer_ = 0;
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
 };
 
 TEST_F(ViewerScreenshots, ToolsKeysAndFileCardsInEachLanguage) {

@@ -19,7 +19,7 @@
 #include "common/texts/app_texts.h"
 #include "asker_fakes.h"
 #include "common/theme/theme.h"
-#include "screenshot_window.h"
+#include "screenshot_scene.h"
 #include "home/home_model.h"
 #include "sharing_fakes.h"
 #include "update/update_fakes.h"
@@ -94,10 +94,9 @@ class FixedFeed : public UpdateWeb {
   }
 };
 
-class VncScreenshots : public ::testing::Test {
+class VncScreenshots : public test::ScreenshotScene {
  protected:
   void SetUp() override {
-    QDir().mkpath(folder_);
     for (const VncDevice& device : {
              VncDevice{.id = "1", .name = "Design Mac", .address = "192.168.1.20", .port = 5900, .isMac = true,
                        .username = "nok", .lastUsed = QDateTime::currentDateTime().addDays(-1), .starred = true},
@@ -109,24 +108,17 @@ class VncScreenshots : public ::testing::Test {
     vnc_.reload();
     QObject::connect(&vnc_, &VncScreens::opened, &remotes_, &Remotes::addVnc);
     updates_.start();
-    engine_.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine_);
-    component.setData(root_qml, QUrl(QStringLiteral("qrc:/vnc_screenshots_root.qml")));
-    window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{"home", QVariant::fromValue(&home_)},
-         {"asker", QVariant::fromValue(&asker_)},
-         {"language", QVariant::fromValue(&language_)},
-         {"appearance", QVariant::fromValue(&appearance_)},
-         {"texts", QVariant::fromValue(&texts_)},
-         {"theme", QVariant::fromValue(&theme_)},
-         {"vnc", QVariant::fromValue(&vnc_)},
-         {"updates", QVariant::fromValue(&updates_)},
-         {"remotes", QVariant::fromValue(&remotes_)},
-         {"services", QVariant::fromValue(&services_)}})));
-    ASSERT_TRUE(window_) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    window_->resize(1120, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->contentItem()->size() == QSizeF(1120, 720); }));
+    show(root_qml, QStringLiteral("qrc:/vnc_screenshots_root.qml"),
+         {{"home", QVariant::fromValue(&home_)},
+          {"asker", QVariant::fromValue(&asker_)},
+          {"language", QVariant::fromValue(&language_)},
+          {"appearance", QVariant::fromValue(&appearance_)},
+          {"texts", QVariant::fromValue(&texts_)},
+          {"vnc", QVariant::fromValue(&vnc_)},
+          {"updates", QVariant::fromValue(&updates_)},
+          {"remotes", QVariant::fromValue(&remotes_)},
+          {"services", QVariant::fromValue(&services_)}});
+    resize({1120, 720});
   }
 
   // The tabs' screens hang in the item tree only, not among the window's children.
@@ -145,19 +137,6 @@ class VncScreenshots : public ::testing::Test {
     QTest::qWait(400);
   }
 
-  void grab(const QString& name) {
-    const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
-    EXPECT_TRUE(test::grab_window(*window_, path)) << path.toStdString();
-  }
-
-  QApplication& app_ = test::desktop_app();
-  QString folder_ = QStringLiteral(VARNO_BINARY_DIR "/../screenshots");
-  QTemporaryDir dir_;
-  QSettings store_file_{dir_.filePath("settings.ini"), QSettings::IniFormat};
-  LanguageSetting language_{store_file_};
-  AppearanceSetting appearance_{store_file_};
-  AppTexts texts_{language_, [] { return QStringList{"en"}; }};
-  Theme theme_{appearance_, [] { return false; }};
   test::FakeQuickShareApi api_;
   test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
@@ -166,16 +145,14 @@ class VncScreenshots : public ::testing::Test {
   RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
   test::FakeVncApi vnc_api_;
   test::HandAlarms alarms_;
-  VncDeviceStore store_{store_file_, vnc_api_};
-  VncScreens vnc_{store_file_, vnc_api_, VncClocks{.alarms = alarms_.maker()}};
+  VncDeviceStore store_{settings_, vnc_api_};
+  VncScreens vnc_{settings_, vnc_api_, VncClocks{.alarms = alarms_.maker()}};
   test::FakeUpdateSystem update_system_;
   FixedFeed feed_;
   Updates updates_{QStringLiteral("1.4.0"), update_system_, feed_, alarms_.maker()};
   TextureRegistrar textures_;
   ViewerServices services_{textures_, nullptr, nullptr, 3};
   Remotes remotes_{nullptr, alarms_.maker()};
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
 };
 
 TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
