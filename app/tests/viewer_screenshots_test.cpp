@@ -106,7 +106,8 @@ class ViewerScreenshots : public test::ScreenshotScene, public RemoteKeyboard {
  protected:
   ViewerScreenshots() : ScreenshotScene(true) {}
 
-  void SetUp() override {
+  // A session with every tool on offer: control of a Windows own device with files, an update and two tabs.
+  static ToolFacts shownFacts() {
     ToolFacts facts;
     facts.control = true;
     facts.sharer_os = QStringLiteral("Windows");
@@ -116,7 +117,11 @@ class ViewerScreenshots : public test::ScreenshotScene, public RemoteKeyboard {
     facts.offered_version = QStringLiteral("2.1.0");
     facts.full_screen = true;
     facts.open_tabs = 2;
-    tools_.set(viewerTools(facts));
+    return facts;
+  }
+
+  void SetUp() override {
+    tools_.set(viewerTools(shownFacts()));
     files_.follow();
   }
 
@@ -165,16 +170,7 @@ TEST_F(ViewerScreenshots, ToolsKeysAndFileCardsInEachLanguage) {
     language_.choose(language);
     SCOPED_TRACE(texts_.localeName().toStdString());
     // The tools' texts are made in C++ in the language in force.
-    ToolFacts facts;
-    facts.control = true;
-    facts.sharer_os = QStringLiteral("Windows");
-    facts.files_open = true;
-    facts.offer_waiting = true;
-    facts.own_device = true;
-    facts.offered_version = QStringLiteral("2.1.0");
-    facts.full_screen = true;
-    facts.open_tabs = 2;
-    tools_.set(viewerTools(facts));
+    tools_.set(viewerTools(shownFacts()));
     offer({{"Quarterly report (final).pdf", 2'400'000}, {"<b>photo</b>.jpg", 512}, {"notes.txt", 1536}});
     show();
     grab("viewer-circle-offer");
