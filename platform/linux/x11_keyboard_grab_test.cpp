@@ -306,8 +306,11 @@ TEST(SystemKeyGrab, OurWindowKeepsTheFocusWhileTheKeyboardIsTaken) {
   WindowManager wm(x->name());
   ASSERT_TRUE(window_manager_took_over(*x));
   AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
-  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}), 0);
-  ASSERT_TRUE(eventually([&] { return ours.told_it_has_the_focus(); }));
+  // A window manager still taking the new window in drops an activation: ask again until it lands.
+  ASSERT_TRUE(eventually([&] {
+    return x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}) == 0 &&
+           ours.told_it_has_the_focus();
+  }));
   Seen seen;
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
   ASSERT_TRUE(grab) << text(grab.error());
