@@ -123,6 +123,11 @@ class Screenshots : public test::ScreenshotScene {
 
   ShareFlow* flow() { return home_.activeShare()->flow(); }
 
+  void close_notice() {
+    if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
+      QMetaObject::invokeMethod(notice, "close");
+  }
+
   std::shared_ptr<test::FakeSharing> waiting() {
     home_.startShare(QStringLiteral("Somchai"));
     auto share = api_.answerStart(clock_.now() + 9min + 42s);
@@ -211,8 +216,7 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     done(std::unexpected(api::ShareFailure::network));
     grab("share-failure");
     // The next language starts without this language's notice.
-    if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
-      QMetaObject::invokeMethod(notice, "close");
+    close_notice();
   }
 }
 
@@ -236,6 +240,8 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     std::move(*joining->request)(std::unexpected(JoinFailure(api::ShareFailure::declined)));
     QTest::qWait(400);  // the page leaves
     grab("viewer-request-declined");
+    // The refusal's notice belongs to the home page it was shown on, not to the session that follows.
+    close_notice();
 
     ViewerSession session(joining, true, false, nullptr, [](std::function<void()>) { return qtAlarm([] {}); });
     window_->setProperty("session", QVariant::fromValue(&session));
@@ -244,8 +250,7 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     session.readStats();
     grab("viewer-screen-hidden");
     window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
-    if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
-      QMetaObject::invokeMethod(notice, "close");
+    close_notice();
   }
 }
 

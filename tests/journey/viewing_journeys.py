@@ -8,6 +8,8 @@ Each computer is a `varno` on a private X server of its own, with its own folder
 server. They are driven only over the accessibility bus, and with xdotool and screen grabs over the pictures."""
 
 import ctypes
+import functools
+import json
 import os
 import re
 import subprocess
@@ -17,6 +19,7 @@ import varno_journey as vj
 from varno_journey import Journey, pyatspi
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
+TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "common", "texts", "texts.json")
 CODE = re.compile(r"^(\d{4} \d{4} \d{4}|\d{3} \d{3} \d{3})$")
 A_SIZE = (1024, 640)
 B_SIZE = (1280, 800)
@@ -102,11 +105,29 @@ def typed_text(log_path):
     return text
 
 
-class Pair:
-    """Two computers: A (the journey's display) and B (a second display), each with its own varno."""
+class Texts:
+    """The program's texts in one language, by id, with their %1, %2 ... filled in: what the person at the computer
+    reads, and what the accessibility bus names the controls."""
 
-    def __init__(self, journey, b_settings=None):
+    def __init__(self, language):
+        self.language = language
+        with open(TEXTS, encoding="utf-8") as stored:
+            self.by_id = {entry["id"]: entry[language] for entry in json.load(stored)}
+
+    def __call__(self, text_id, *args):
+        text = self.by_id[text_id]
+        for number, arg in enumerate(args, 1):
+            text = text.replace("%%%d" % number, str(arg))
+        return text
+
+
+class Pair:
+    """Two computers: A (the journey's display) and B (a second display), each with its own varno, both in the
+    language of `texts`."""
+
+    def __init__(self, journey, texts, b_settings=None):
         self.j = journey
+        self.t = texts
         self.b_display = journey.add_display(*B_SIZE)
         for display in (journey.display, self.b_display):
             subprocess.run(["setxkbmap"] + LAYOUT, check=True, env=dict(os.environ, DISPLAY=display))
@@ -114,38 +135,42 @@ class Pair:
         # every key), and A's X server would repeat the held key meanwhile; the journey counts keys, not repeats.
         subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
         journey.start_signalling_server()
-        self.a = journey.start_varno(language="en")
+        self.a = journey.start_varno(language=texts.language)
         settings = {"name.remoting": "Noy"}
         settings.update(b_settings or {})
-        self.b = journey.start_varno(language="en", display=self.b_display, settings=settings)
+        self.b = journey.start_varno(language=texts.language, display=self.b_display, settings=settings)
+
+    def screenshot(self, name, display=None):
+        """A screen of the journey, saved as journey-<name>-<language>.png to be looked at."""
+        self.j.screenshot(os.path.join(SCREENSHOTS, "journey-%s-%s.png" % (name, self.t.language)), display=display)
 
     def share_on_a(self):
-        self.j.press(wait_shown(self.j, self.a, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
+        self.j.press(wait_shown(self.j, self.a, pyatspi.ROLE_PUSH_BUTTON, self.t("homeShareStart")))
         return self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, None,
                                                  lambda n: bool(n and CODE.match(n))),
                                "the 12-digit code on A's page").name
 
     def approve_on_a(self):
-        self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, "Noy asks to join this device"),
+        self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, self.t("requesterAsks", "Noy")),
                         "A's request naming B")
-        radio = wait_shown(self.j, self.a, pyatspi.ROLE_RADIO_BUTTON, "Can control")
+        radio = wait_shown(self.j, self.a, pyatspi.ROLE_RADIO_BUTTON, self.t("canControl"))
         actions = radio.queryAction()
         actions.doAction([actions.getName(i).lower() for i in range(actions.nActions)].index("press"))
-        self.j.press(self.j.wait_for_control(self.a, pyatspi.ROLE_PUSH_BUTTON, "Approve · can control"))
+        self.j.press(self.j.wait_for_control(self.a, pyatspi.ROLE_PUSH_BUTTON, self.t("approveControl")))
 
     def b_sees_a(self):
         """Waits for A's picture in B's window and answers the picture's control."""
-        surface = wait_shown(self.j, self.b, pyatspi.ROLE_IMAGE, "Remote screen")
-        self.j.wait_for(lambda: not on_screen(self.j, self.b, pyatspi.ROLE_ANIMATION,
-                                              "Waiting for the picture from the other device…"),
+        surface = wait_shown(self.j, self.b, pyatspi.ROLE_IMAGE, self.t("viewerRemoteScreen"))
+        self.j.wait_for(lambda: not on_screen(self.j, self.b, pyatspi.ROLE_ANIMATION, self.t("viewerWaitingPicture")),
                         "the first picture in B's window")
         return surface
 
 
-def view_control_and_end():
+def view_control_and_end(language):
     with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
-        pair = Pair(j)
-        j.wait_for(lambda: pair.b.running() and on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect"),
+        t = Texts(language)
+        pair = Pair(j, t)
+        j.wait_for(lambda: pair.b.running() and on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect")),
                    "B's home page")
         # A window on A that writes down every key it gets.
         key_log = os.path.join(j.folder, "keys.log")
@@ -157,26 +182,28 @@ def view_control_and_end():
 
         code = pair.share_on_a()
         # B reads the code off A's screen and types it into its own join field.
-        field = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_ENTRY, "Remote another device")
-                           or on_screen(j, pair.b, pyatspi.ROLE_TEXT, "Remote another device"), "B's join field")
+        field = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_ENTRY, t("remoteTitle"))
+                           or on_screen(j, pair.b, pyatspi.ROLE_TEXT, t("remoteTitle")), "B's join field")
         field.queryComponent().grabFocus()
         j.wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the focus in B's join field")
         xdotool(pair.b_display, "type", "--delay", "30", code)
 
         def ask_button():
-            button = on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect")
+            button = on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
             return button if button and button.getState().contains(pyatspi.STATE_ENABLED) else None
         j.press(j.wait_for(ask_button, "B's request button, enabled by the code"))
-        wait_shown(j, pair.b, pyatspi.ROLE_ANIMATION, "Waiting for the sharer to approve…")
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-waiting.png"), display=pair.b_display)
+        wait_shown(j, pair.b, pyatspi.ROLE_ANIMATION, t("viewerRequestWaiting"))
+        pair.screenshot("viewer-waiting", display=pair.b_display)
+        j.wait_for(lambda: on_screen(j, pair.a, pyatspi.ROLE_LABEL, t("requesterAsks", "Noy")), "A's request naming B")
+        pair.screenshot("sharer-deciding")
 
         pair.approve_on_a()
         pair.b_sees_a()
         # At its own pixels the picture is A's screen one to one.
-        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Original size"))
-        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Fit to window")
+        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerOriginal")))
+        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerFit"))
         surface = j.wait_for(lambda: (lambda s: s if s and extents(s)[2:] == A_SIZE else None)(
-            on_screen(j, pair.b, pyatspi.ROLE_IMAGE, "Remote screen")), "B's picture at A's size")
+            on_screen(j, pair.b, pyatspi.ROLE_IMAGE, t("viewerRemoteScreen"))), "B's picture at A's size")
         area = extents(surface)
 
         grabs = tempfile.mkdtemp(dir=j.folder)
@@ -197,7 +224,8 @@ def view_control_and_end():
         if first < 30:
             raise vj.JourneyError("B's first picture of A measures %.1f dB" % first)
         j.wait_for(lambda: measured() >= 45, "B's picture of A refined to 45 dB")
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-viewing.png"), display=pair.b_display)
+        pair.screenshot("viewer-viewing", display=pair.b_display)
+        pair.screenshot("sharer-sharing")
 
         # B's pointer over the picture puts A's pointer at the same place.
         target = (300, 200)
@@ -221,22 +249,35 @@ def view_control_and_end():
             raise vj.JourneyError("%s; A got %r" % (error, typed_text(key_log))) from None
 
         # A second monitor on A becomes a second display tab of A's remote on B. The left half keeps the screen's
-        # output, so it stays the display shown first.
+        # output, so it stays the display shown first. A's desktop is bare black: the key-logging window is moved
+        # over both halves, so that the first display's own picture shows part of it.
+        xdotool(j.display, "search", "--name", "keylog", "windowmove", "300", "300")
         for monitor in (["Right", "%d/135x%d/169+%d+0" % (A_SIZE[0] // 2, A_SIZE[1], A_SIZE[0] // 2), "none"],
                         ["Left", "%d/135x%d/169+0+0" % (A_SIZE[0] // 2, A_SIZE[1]), "screen"]):
             subprocess.run(["xrandr", "--setmonitor"] + monitor, check=True, env=dict(os.environ, DISPLAY=j.display))
-        wait_shown(j, pair.b, pyatspi.ROLE_PAGE_TAB, "A's second display",
-                   lambda n: bool(n) and n.endswith(" · Display 2"))
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-two-displays.png"), display=pair.b_display)
+        second = t("remotesDisplayOf", "", 2)
+        wait_shown(j, pair.b, pyatspi.ROLE_PAGE_TAB, "A's second display", lambda n: bool(n) and n.endswith(second))
+        half = (A_SIZE[0] // 2, A_SIZE[1])
 
-        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "End session"))
-        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect")
-        wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code")
+        def first_display_shown():
+            shown_surface = on_screen(j, pair.b, pyatspi.ROLE_IMAGE, t("viewerRemoteScreen"))
+            if not shown_surface or extents(shown_surface)[2:] != half:
+                return False
+            top = (0, 0, half[0], min(half[1], 400))
+            j.screenshot(a_png, area=top)
+            j.screenshot(b_png, display=pair.b_display, area=extents(shown_surface)[:2] + top[2:], pointer=False)
+            return psnr(a_png, b_png) >= 30
+        j.wait_for(first_display_shown, "B's picture of A's first display, the left half of A's screen")
+        pair.screenshot("viewer-two-displays", display=pair.b_display)
+
+        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
+        wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
 
 
 def link_asks_first():
     with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
-        pair = Pair(j)
+        pair = Pair(j, Texts("en"))
         j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect"), "B's home page")
         pair.share_on_a()
         j.press(wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, "Copy link"))
@@ -249,7 +290,7 @@ def link_asks_first():
         later = j.start_varno(args=[link], display=pair.b_display, home=pair.b.home)
         j.wait_for_exit(later)
         wait_shown(j, pair.b, pyatspi.ROLE_LABEL, "the link", lambda n: bool(n) and n.endswith(web_link.split("/j/")[1]))
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-viewer-link-offer.png"), display=pair.b_display)
+        pair.screenshot("viewer-link-offer", display=pair.b_display)
         if on_screen(j, pair.a, pyatspi.ROLE_LABEL, "Noy asks to join this device"):
             raise vj.JourneyError("B joined before it agreed")
         dialog = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_DIALOG, None, lambda n: True),
@@ -261,4 +302,7 @@ def link_asks_first():
         pair.b_sees_a()
 
 
-vj.run({"view-control-and-end": view_control_and_end, "link-asks-first": link_asks_first})
+vj.run({"view-control-and-end": functools.partial(view_control_and_end, "en"),
+        "view-control-and-end-th": functools.partial(view_control_and_end, "th"),
+        "view-control-and-end-lo": functools.partial(view_control_and_end, "lo"),
+        "link-asks-first": link_asks_first})

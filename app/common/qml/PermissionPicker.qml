@@ -1,97 +1,122 @@
 // What the requester may do: view only or control, two cards announced as one exclusive choice.
-pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import VarNo
 
-GridLayout {
+// The cards are placed by bindings rather than by a grid layout: a card's height follows its wrapped texts, which
+// change with the width the card is given, and a grid layout that gives a card its width keeps the height the
+// card had before.
+Item {
     id: picker
     required property VarNoColors colors
     required property ControlLook look
     required property bool control
     property bool sideBySide: false
+    readonly property real spacing: 10
+    readonly property real cardWidth: sideBySide ? (width - spacing) / 2 : width
+    readonly property real rowHeight: Math.max(viewOnly.implicitHeight, canControl.implicitHeight)
     signal chosen(bool control)
 
-    columns: sideBySide ? 2 : 1
-    columnSpacing: 10
-    rowSpacing: 10
+    implicitHeight: sideBySide ? rowHeight : viewOnly.implicitHeight + spacing + canControl.implicitHeight
     Accessible.role: Accessible.Grouping
     Accessible.name: qsTrId("mayDo")
 
-    Repeater {
-        model: [
-            { key: "permission-view-only", control: false, title: qsTrId("viewOnly"), description: qsTrId("viewOnlyHelp") },
-            { key: "permission-control", control: true, title: qsTrId("canControl"), description: qsTrId("canControlHelp") },
-        ]
-        delegate: Rectangle {
-            id: choice
-            required property var modelData
-            readonly property bool selected: modelData.control === picker.control
+    Choice {
+        id: viewOnly
+        objectName: "permission-view-only"
+        width: picker.cardWidth
+        height: picker.sideBySide ? picker.rowHeight : implicitHeight
+        colors: picker.colors
+        look: picker.look
+        selected: !picker.control
+        title: qsTrId("viewOnly")
+        description: qsTrId("viewOnlyHelp")
+        onPicked: picker.chosen(false)
+    }
+    Choice {
+        id: canControl
+        objectName: "permission-control"
+        x: picker.sideBySide ? picker.cardWidth + picker.spacing : 0
+        y: picker.sideBySide ? 0 : viewOnly.height + picker.spacing
+        width: picker.cardWidth
+        height: picker.sideBySide ? picker.rowHeight : implicitHeight
+        colors: picker.colors
+        look: picker.look
+        selected: picker.control
+        title: qsTrId("canControl")
+        description: qsTrId("canControlHelp")
+        onPicked: picker.chosen(true)
+    }
 
-            Layout.fillWidth: true
-            Layout.preferredWidth: picker.sideBySide ? (picker.width - picker.columnSpacing) / 2 : picker.width
-            Layout.fillHeight: picker.sideBySide
-            implicitHeight: row.implicitHeight + 32
-            radius: 16
-            color: selected ? picker.colors.accentSoft : picker.colors.surface
-            border.width: selected ? 2 : 1
-            border.color: selected ? picker.colors.accent : picker.colors.line
-            Behavior on color { ColorAnimation { duration: 200 } }
-            Behavior on border.color { ColorAnimation { duration: 200 } }
-            objectName: modelData.key
+    component Choice: Rectangle {
+        id: choice
+        required property VarNoColors colors
+        required property ControlLook look
+        required property bool selected
+        required property string title
+        required property string description
+        signal picked()
 
-            Accessible.role: Accessible.RadioButton
-            Accessible.name: modelData.title
-            Accessible.description: modelData.description
-            Accessible.checkable: true
-            Accessible.checked: selected
-            Accessible.focusable: true
-            Accessible.onPressAction: picker.chosen(choice.modelData.control)
-            Accessible.onToggleAction: picker.chosen(choice.modelData.control)
+        implicitHeight: row.implicitHeight + 32
+        radius: 16
+        color: selected ? choice.colors.accentSoft : choice.colors.surface
+        border.width: selected ? 2 : 1
+        border.color: selected ? choice.colors.accent : choice.colors.line
+        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on border.color { ColorAnimation { duration: 200 } }
 
-            TapHandler { onTapped: picker.chosen(choice.modelData.control) }
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: title
+        Accessible.description: description
+        Accessible.checkable: true
+        Accessible.checked: selected
+        Accessible.focusable: true
+        Accessible.onPressAction: choice.picked()
+        Accessible.onToggleAction: choice.picked()
 
-            RowLayout {
-                id: row
-                x: 16
-                y: 16
-                width: choice.width - 32
-                spacing: 12
+        TapHandler { onTapped: choice.picked() }
+
+        Item {
+            id: row
+            x: 16
+            y: 16
+            width: choice.width - 32
+            implicitHeight: Math.max(mark.height, texts.implicitHeight)
+            Rectangle {
+                id: mark
+                width: 22
+                height: 22
+                radius: 11
+                color: choice.selected ? choice.colors.accentDeep : choice.colors.surface
+                border.width: choice.selected ? 0 : 2
+                border.color: choice.colors.lineStrong
                 Rectangle {
-                    Layout.alignment: Qt.AlignTop
-                    width: 22
-                    height: 22
-                    radius: 11
-                    color: choice.selected ? picker.colors.accentDeep : picker.colors.surface
-                    border.width: choice.selected ? 0 : 2
-                    border.color: picker.colors.lineStrong
-                    Rectangle {
-                        anchors.centerIn: parent
-                        visible: choice.selected
-                        width: 8
-                        height: 8
-                        radius: 4
-                        color: "white"
-                    }
+                    anchors.centerIn: parent
+                    visible: choice.selected
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: "white"
                 }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 4
-                    VarNoLabel {
-                        Layout.fillWidth: true
-                        look: picker.look
-                        textStyle: Metrics.TitleMedium
-                        text: choice.modelData.title
-                        Accessible.ignored: true
-                    }
-                    VarNoLabel {
-                        Layout.fillWidth: true
-                        look: picker.look
-                        textStyle: Metrics.BodySmall
-                        text: choice.modelData.description
-                        Accessible.ignored: true
-                    }
+            }
+            Column {
+                id: texts
+                objectName: "permission-texts"
+                x: mark.width + 12
+                width: row.width - x
+                spacing: 4
+                VarNoLabel {
+                    width: texts.width
+                    look: choice.look
+                    textStyle: Metrics.TitleMedium
+                    text: choice.title
+                    Accessible.ignored: true
+                }
+                VarNoLabel {
+                    width: texts.width
+                    look: choice.look
+                    textStyle: Metrics.BodySmall
+                    text: choice.description
+                    Accessible.ignored: true
                 }
             }
         }

@@ -5,16 +5,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
-Dialog {
+ModalDialog {
     id: dialog
-    required property VarNoColors colors
-    required property ControlLook look
     required property string link
     signal join()
 
     objectName: "link-offer"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(460, (parent ? parent.width : 460) - 40)
     title: qsTrId("linkOfferTitle")
 
@@ -43,7 +39,7 @@ Dialog {
         Item { Layout.fillWidth: true }
         VarNoButton {
             objectName: "link-offer-decline"
-            Layout.bottomMargin: 16
+            Layout.bottomMargin: 20
             look: dialog.look
             kind: VarNoButton.Quiet
             text: qsTrId("linkOfferDecline")
@@ -51,8 +47,8 @@ Dialog {
         }
         VarNoButton {
             objectName: "link-offer-join"
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 20
             look: dialog.look
             text: qsTrId("requestToConnect")
             onClicked: {

@@ -1,5 +1,5 @@
 // The shared controls: button kinds and their looks on the page and on the accent colour, texts kept as written,
-// the field's borders.
+// the field's borders, the permission cards holding their wrapped texts.
 import QtQuick
 import QtTest
 import VarNo
@@ -21,6 +21,10 @@ Item {
     Component {
         id: spyMaker
         SignalSpy {}
+    }
+    Component {
+        id: pickerMaker
+        PermissionPicker { colors: TestTheme.colors; look: TestTheme.look; control: false }
     }
 
     TestCase {
@@ -56,6 +60,36 @@ Item {
             button.enabled = false
             compare(button.background.color, TestTheme.onAccentLook.fillDisabled)
             compare(button.contentItem.color, TestTheme.onAccentLook.fillTextDisabled)
+        }
+
+        // Each card is as tall as its title and description at the width it gets, also when the picker narrows
+        // after its first layout; side by side, both cards of the row take the taller one's height.
+        function test_permissionCardsHoldTheirTexts_data() {
+            return [
+                { tag: "side by side, wide", sideBySide: true, first: 580, width: 580 },
+                { tag: "side by side, narrow", sideBySide: true, first: 320, width: 320 },
+                { tag: "side by side, narrowed", sideBySide: true, first: 580, width: 320 },
+                { tag: "stacked, narrowed", sideBySide: false, first: 580, width: 200 },
+                { tag: "stacked, then side by side", sideBySide: true, stackedFirst: true, first: 400, width: 400 },
+            ]
+        }
+
+        function test_permissionCardsHoldTheirTexts(data) {
+            const picker = createTemporaryObject(pickerMaker, stage,
+                                                 { sideBySide: data.sideBySide && !data.stackedFirst, width: data.first })
+            waitForRendering(picker)
+            picker.width = data.width
+            picker.sideBySide = data.sideBySide
+            waitForRendering(picker)
+            const cards = [findChild(picker, "permission-view-only"), findChild(picker, "permission-control")]
+            for (const card of cards) {
+                const texts = findChild(card, "permission-texts")
+                verify(texts.height > 0)
+                tryVerify(() => card.height >= texts.height + 32, 2000,
+                          card.objectName + ": " + card.height + " for texts of " + texts.height)
+            }
+            if (data.sideBySide)
+                compare(cards[0].height, cards[1].height)
         }
 
         function test_fieldBorders() {

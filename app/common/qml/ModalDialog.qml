@@ -1,0 +1,35 @@
+// A question that holds the window until answered: the app's card over a dimmed window, with its title in the
+// title style; the same in either theme and whatever the controls' style.
+import QtQuick
+import QtQuick.Controls
+import VarNo
+
+Dialog {
+    id: dialog
+    required property VarNoColors colors
+    required property ControlLook look
+
+    modal: true
+    dim: true
+    padding: 24
+    topPadding: 12
+    anchors.centerIn: Overlay.overlay
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
+
+    background: Rectangle {
+        radius: 20
+        color: dialog.colors.surface
+        border.width: 1
+        border.color: dialog.colors.line
+    }
+
+    header: VarNoLabel {
+        look: dialog.look
+        textStyle: Metrics.TitleLarge
+        text: dialog.title
+        padding: 24
+        bottomPadding: 0
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+}
