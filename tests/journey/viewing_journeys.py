@@ -261,4 +261,5 @@ def link_asks_first():
         pair.b_sees_a()
 
 
-vj.run({"view-control-and-end": view_control_and_end, "link-asks-first": link_asks_first})
+if __name__ == "__main__":
+    vj.run({"view-control-and-end": view_control_and_end, "link-asks-first": link_asks_first})
