@@ -138,7 +138,7 @@ void OwnAskAnswerer::enterWithoutApproval(const std::shared_ptr<Answer>& answer)
                            if (!approved) return self->failed(answer, shareFailureText(approved.error()));
                            if (!self->s_.homeAlone()) return self->stopThenFinish(answer);
                            auto flow = ShareFlow::approved(self->s_.api, self->s_.clock, clipboard, control,
-                                                           answer->share, answer->requester);
+                                                           answer->share, answer->requester, *approved);
                            const std::optional<QString> entryId = answer->share->unlockEntryId();
                            self->report(entryId, QStringLiteral("entered"));
                            ShareFlow* running = flow.get();

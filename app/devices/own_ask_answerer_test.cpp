@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file_fakes.h"
 #include "qt_test_app.h"
 #include "sharing_fakes.h"
 
@@ -104,7 +105,7 @@ TEST_F(OwnAskAnswererTest, AnAskThisComputerCannotTakeIsDeclinedWithoutAShare) {
     homeAlone_ = c.homeAlone;
     account_.key = c.ownKey ? std::optional(QByteArray(32, 'k')) : std::nullopt;
     if (c.sharing) active_.begin(ShareFlow::approved(api_, clock_, false, true, std::make_shared<FakeSharing>(),
-                                                     test::peer("Ann")));
+                                                     test::peer("Ann"), api::ConnectionPath::direct));
     api_.asks_started.clear();
     ask(QStringLiteral("ask-x"), asking(c.peerKey));
     EXPECT_TRUE(answered_);
@@ -193,6 +194,34 @@ TEST_F(OwnAskAnswererTest, AnEntryThatEndsIsReportedTwiceAndClipboardNeedsTheSet
   ASSERT_TRUE(share->ended);
   std::exchange(share->ended, nullptr)({});
   EXPECT_EQ(account_.reports, (std::vector<QString>{QStringLiteral("entry-9 entered"), QStringLiteral("entry-9 ended")}));
+}
+
+// An entry without approval is a session like one approved by a click: its files show on the share's page, its
+// file problems become the share's notices, and the page names the path the approval opened.
+TEST_F(OwnAskAnswererTest, AnEntryWithoutApprovalCarriesTheSessionsFilesAndPath) {
+  FakeDevice device;
+  auto share = waitingShare();
+  share->wants_unlock = true;
+  share->unlock_outcome = UnlockOutcome::right;
+  std::exchange(share->request, nullptr)(test::peer("Ann"));
+  // The share makes its files once the core has approved the session.
+  share->session_files = std::make_unique<SessionFiles>(std::make_unique<FakeLink>(), device);
+  std::exchange(share->approval, nullptr)(api::ConnectionPath::wssRelay);
+  ShareFlow* flow = active_.flow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->stage(), Stage::Sharing);
+  EXPECT_EQ(flow->files(), share->session_files.get());
+  EXPECT_EQ(flow->path(), ShareFlow::Path::ServerFallback);
+
+  std::vector<ShareNotice> notices;
+  QObject::connect(flow, &ShareFlow::noticed, [&notices](const ShareNotice& notice) { notices.push_back(notice); });
+  device.picked = PickedFiles(6, PickedLocalFile{.name = "a.txt", .size = 1, .path = {}, .descriptor = {}});
+  flow->files()->pickAndOffer();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(notices.size(), 1U);
+  EXPECT_EQ(notices[0].kind, ShareNotice::Kind::Text);
+  EXPECT_FALSE(notices[0].text().isEmpty());
+  EXPECT_EQ(device.discarded.size(), 1U);
 }
 
 TEST_F(OwnAskAnswererTest, AskingDeviceThatNeverSendsItsRequestIsStoppedAfterAMinute) {

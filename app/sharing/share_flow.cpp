@@ -49,13 +49,15 @@ std::unique_ptr<ShareFlow> ShareFlow::forRequest(QuickShareApi& api, ShareClock&
 }
 
 std::unique_ptr<ShareFlow> ShareFlow::approved(QuickShareApi& api, ShareClock& clock, bool clipboard, bool control,
-                                               std::shared_ptr<SharingHandle> handle, api::PeerInfo requester) {
+                                               std::shared_ptr<SharingHandle> handle, api::PeerInfo requester,
+                                               api::ConnectionPath path) {
   auto flow = std::make_unique<ShareFlow>(api, clock, QString());
   flow->waits_again_ = false;
   flow->set_handle(std::move(handle));
   flow->requester_ = std::move(requester);
   flow->control_ = control;
   flow->clipboard_ = control && clipboard;
+  flow->path_ = path_of(path);
   flow->begin_session();
   return flow;
 }

@@ -71,11 +71,11 @@ class ShareFlow : public QObject {
                                                              QString verifying_key, bool control,
                                                              std::shared_ptr<SharingHandle> handle,
                                                              api::PeerInfo requester);
-  // A flow for an entry the core has already approved: it begins the session at once. The clipboard is shared
-  // only with control.
+  // A flow for an entry that was approved without asking the user: it begins the session at once, over the path
+  // the approval opened. The clipboard is shared only with control.
   [[nodiscard]] static std::unique_ptr<ShareFlow> approved(QuickShareApi& api, ShareClock& clock, bool clipboard,
                                                            bool control, std::shared_ptr<SharingHandle> handle,
-                                                           api::PeerInfo requester);
+                                                           api::PeerInfo requester, api::ConnectionPath path);
 
   // Starts a share under `name`, which is remembered as the sharing name.
   Q_INVOKABLE void start(const QString& name);

@@ -424,9 +424,11 @@ TEST_F(ShareFlowTest, OwnDeviceFlowsNeverWaitForASecondRequest) {
   EXPECT_EQ(asked->stops, 1);
 
   auto entered = std::make_shared<FakeSharing>();
-  auto approved = ShareFlow::approved(api_, clock_, true, false, entered, test::peer("Laptop"));
+  auto approved =
+      ShareFlow::approved(api_, clock_, true, false, entered, test::peer("Laptop"), api::ConnectionPath::quicRelay);
   EXPECT_EQ(approved->stage(), Stage::Sharing);
   EXPECT_FALSE(approved->clipboard());
+  EXPECT_EQ(approved->path(), ShareFlow::Path::Server);
   answer<void>(entered->first_frame, {});
   EXPECT_EQ(entered->tray_text, "Laptop is viewing this screen");
 }

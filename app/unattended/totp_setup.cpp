@@ -4,9 +4,14 @@
 #include <QGuiApplication>
 
 #include "account/account_error_text.h"
+#include "common/texts/language_news.h"
 #include "unattended/unattended_rules.h"
 
 namespace varno::app {
+
+TotpSetup::TotpSetup(QObject* parent) : QObject(parent) {
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &TotpSetup::changed);
+}
 
 void TotpSetup::setUnattended(Unattended* unattended) {
   if (unattended_ == unattended) return;
@@ -38,7 +43,7 @@ void TotpSetup::start() {
       if (self->unattended_) self->unattended_->totpSetUp();
       return emit self->done();
     } else {
-      self->error_ = accountErrorText(started.error());
+      self->error_ = LocalText([failure = started.error()] { return accountErrorText(failure); });
     }
     emit self->changed();
   });
@@ -55,7 +60,7 @@ void TotpSetup::confirm() {
       return emit self->done();
     }
     self->confirming_ = false;
-    self->error_ = accountErrorText(confirmed.error());
+    self->error_ = LocalText([failure = confirmed.error()] { return accountErrorText(failure); });
     emit self->changed();
   });
 }

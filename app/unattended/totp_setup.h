@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "common/texts/local_text.h"
 #include "unattended/unattended.h"
 
 namespace varno::app {
@@ -24,7 +25,7 @@ class TotpSetup : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY changed)
 
  public:
-  using QObject::QObject;
+  explicit TotpSetup(QObject* parent = nullptr);
 
   [[nodiscard]] Unattended* unattended() const { return unattended_; }
   void setUnattended(Unattended* unattended);
@@ -35,7 +36,7 @@ class TotpSetup : public QObject {
   [[nodiscard]] QString code() const { return code_; }
   void setCode(const QString& code);
   [[nodiscard]] bool canConfirm() const;
-  [[nodiscard]] QString error() const { return error_; }
+  [[nodiscard]] QString error() const { return error_.text(); }
 
   Q_INVOKABLE void start();
   // Sends the trimmed code when it is six digits and no confirmation is under way.
@@ -53,7 +54,7 @@ class TotpSetup : public QObject {
   QPointer<Unattended> unattended_;
   std::optional<TotpEnrolment> enrolment_;
   QString code_;
-  QString error_;
+  LocalText error_;
   bool confirming_ = false;
 };
 

@@ -2,9 +2,13 @@
 // set-up and the authenticator set-up, and the rules of what may be typed.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "account/account_test_support.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
 #include "unattended/totp_setup.h"
 #include "unattended/unattended.h"
 #include "unattended/unattended_rules.h"
@@ -208,6 +212,38 @@ TEST(UnattendedRules, WhatMayBeTypedAndHowAKeyIsGrouped) {
            {"", ""}, {"AB", "AB"}, {"ABCD", "ABCD"}, {"ABCDEFGHIJ", "ABCD EFGH IJ"}, {"ABCDEFGH", "ABCD EFGH"}}) {
     EXPECT_EQ(groupedKey(QString::fromLatin1(key)), QString::fromLatin1(grouped)) << key;
   }
+}
+
+// Texts the set-up screens hold until the next try are read in the language in force, and the screens say so at
+// once when it changes.
+TEST_F(UnattendedScreens, HeldTextsFollowALanguageChangeAtOnce) {
+  QTemporaryDir dir;
+  QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);
+  LanguageSetting language(store);
+  AppTexts texts(language, [] { return QStringList{"en"}; });
+  UnattendedSetup setup;
+  setup.setUnattended(&model_);
+  struct Case {
+    const char* name;
+    std::function<QString()> read;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"the error of a refused save", [&] { return setup.error(); }, "passwordsDiffer"},
+      {"the mismatch under the second field", [&] { return setup.mismatch(); }, "passwordsDiffer"},
+      {"the problem of the password", [&] { return setup.problem(); }, "passwordTooShort"},
+  };
+  setup.setPassword(QStringLiteral("Plum"));
+  setup.setAgain(QStringLiteral("Plum-Kettle-84"));
+  setup.save();
+  for (const Case& c : cases) EXPECT_EQ(c.read(), qtTrId(c.id)) << c.name;
+  const QString english = qtTrId("passwordsDiffer");
+
+  QSignalSpy changed(&setup, &UnattendedSetup::changed);
+  language.choose(LanguageSetting::Language::Lo);
+  EXPECT_EQ(changed.count(), 1);
+  ASSERT_NE(qtTrId("passwordsDiffer"), english);
+  for (const Case& c : cases) EXPECT_EQ(c.read(), qtTrId(c.id)) << c.name;
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "unattended/unattended_setup.h"
 
 #include "account/account_error_text.h"
+#include "common/texts/language_news.h"
 #include "unattended/unattended_rules.h"
 
 namespace varno::app {
+
+UnattendedSetup::UnattendedSetup(QObject* parent) : QObject(parent) {
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &UnattendedSetup::changed);
+}
 
 void UnattendedSetup::setUnattended(Unattended* unattended) {
   if (unattended_ == unattended) return;
@@ -62,7 +67,7 @@ void UnattendedSetup::checkTotp() {
     if (enrolled)
       self->enrolled_ = *enrolled ? Enrolled::Yes : Enrolled::No;
     else
-      self->enrolmentError_ = accountErrorText(enrolled.error());
+      self->enrolmentError_ = LocalText([failure = enrolled.error()] { return accountErrorText(failure); });
     emit self->changed();
   });
 }
@@ -75,7 +80,7 @@ void UnattendedSetup::enrolledNow() {
 void UnattendedSetup::save() {
   if (!unattended_ || !canSave()) {
     if (again_ != password_) {
-      error_ = qtTrId("passwordsDiffer");
+      error_ = LocalText([] { return qtTrId("passwordsDiffer"); });
       emit changed();
     }
     return;
@@ -87,10 +92,10 @@ void UnattendedSetup::save() {
     if (on) return emit self->closed();
     self->saving_ = false;
     if (const auto* refused = std::get_if<api::UnattendedSetFailure>(&on.error())) {
-      self->error_ = passwordProblemText(*refused);
+      self->error_ = LocalText([refused = *refused] { return passwordProblemText(refused); });
     } else {
       const auto& failure = std::get<AccountFailure>(on.error());
-      self->error_ = accountErrorText(failure);
+      self->error_ = LocalText([failure] { return accountErrorText(failure); });
       if (accountErrorCode(failure) == QStringLiteral("totp_not_enrolled")) self->enrolled_ = Enrolled::No;
     }
     emit self->changed();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "common/texts/local_text.h"
 #include "unattended/unattended.h"
 
 namespace varno::app {
@@ -31,7 +32,7 @@ class UnattendedSetup : public QObject {
   enum class Enrolled { Unknown, Yes, No };
   Q_ENUM(Enrolled)
 
-  using QObject::QObject;
+  explicit UnattendedSetup(QObject* parent = nullptr);
 
   [[nodiscard]] Unattended* unattended() const { return unattended_; }
   void setUnattended(Unattended* unattended);
@@ -40,8 +41,8 @@ class UnattendedSetup : public QObject {
   [[nodiscard]] QString again() const { return again_; }
   void setAgain(const QString& again);
   [[nodiscard]] Enrolled enrolled() const { return enrolled_; }
-  [[nodiscard]] QString enrolmentError() const { return enrolmentError_; }
-  [[nodiscard]] QString error() const { return error_; }
+  [[nodiscard]] QString enrolmentError() const { return enrolmentError_.text(); }
+  [[nodiscard]] QString error() const { return error_.text(); }
   [[nodiscard]] bool saving() const { return saving_; }
   [[nodiscard]] QString problem() const;
   [[nodiscard]] QString mismatch() const;
@@ -66,8 +67,8 @@ class UnattendedSetup : public QObject {
   QString password_;
   QString again_;
   Enrolled enrolled_ = Enrolled::Unknown;
-  QString enrolmentError_;
-  QString error_;
+  LocalText enrolmentError_;
+  LocalText error_;
   bool saving_ = false;
   QStringList wordsToAvoid_;
 };

@@ -27,7 +27,8 @@ class RemoteUpdateTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return updates_.hasOffer(); }, 60000));
   }
   std::unique_ptr<ShareFlow> share(bool control) {
-    auto flow = ShareFlow::approved(api_, clock_, false, control, sharing_, test::peer("Laptop"));
+    auto flow = ShareFlow::approved(api_, clock_, false, control, sharing_, test::peer("Laptop"),
+                                    api::ConnectionPath::direct);
     RemoteUpdate::follow(*flow, updates_);
     return flow;
   }

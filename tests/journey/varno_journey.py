@@ -255,6 +255,12 @@ class Journey:
         pyatspi.Registry.registerEventListener(woken, *events)
         self._listeners.append((woken, events))
 
+    def listen(self, heard, *events):
+        """Calls `heard` with every one of these events of the accessibility bus that arrives while the journey
+        waits, until the journey ends."""
+        pyatspi.Registry.registerEventListener(heard, *events)
+        self._listeners.append((heard, list(events)))
+
     def wait_for(self, found, what, limit=LIMIT):
         """Runs the bus's events until `found()` gives something true, and returns it; fails after `limit` s."""
         context = GLib.MainContext.default()

@@ -302,7 +302,8 @@ def link_asks_first():
         pair.b_sees_a()
 
 
-vj.run({"view-control-and-end": functools.partial(view_control_and_end, "en"),
-        "view-control-and-end-th": functools.partial(view_control_and_end, "th"),
-        "view-control-and-end-lo": functools.partial(view_control_and_end, "lo"),
-        "link-asks-first": link_asks_first})
+if __name__ == "__main__":
+    vj.run({"view-control-and-end": functools.partial(view_control_and_end, "en"),
+            "view-control-and-end-th": functools.partial(view_control_and_end, "th"),
+            "view-control-and-end-lo": functools.partial(view_control_and_end, "lo"),
+            "link-asks-first": link_asks_first})
