@@ -298,13 +298,21 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     press("totp-confirm");
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.unattended.totp() == Unattended::Totp::SetUp; }, 60000));
 
-    // The password: what is wrong shows as it is typed.
+    // The password: what is wrong shows as it is typed; under it, how ready this computer is.
+    using Item = api::ReadinessItem;
+    using State = api::ReadinessState;
+    world.core.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::notReady},
+                         {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
+                         {Item::serviceInstalled, State::ready}, {Item::serviceAllowsVarNo, State::notReady}};
     invoke("showSetup");
     ASSERT_TRUE(waitFor("unattended-password"));
     item("unattended-password")->setProperty("text", "Plum-Kettle");
     item("unattended-password-again")->setProperty("text", "Plum-Kettl");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-turn-on")->isEnabled(); }));
+    ASSERT_TRUE(waitFor("unattended-readiness-serviceAllowsVarNo"));
+    resize({1000, 1700});
     grab("unattended-setup");
+    resize({1000, 900});
     item("unattended-password")->setProperty("text", "Plum-Kettle-83-Harbour");
     item("unattended-password-again")->setProperty("text", "Plum-Kettle-83-Harbour");
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("unattended-turn-on")->isEnabled(); }, 60000));

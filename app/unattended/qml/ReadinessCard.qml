@@ -40,6 +40,8 @@ SectionCard {
             spacing: 12
             Label {
                 Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 20
+                horizontalAlignment: Text.AlignHCenter
                 text: row.state === "ready" ? "✔" : row.state === "notReady" ? "⚠" : "?"
                 font.pixelSize: 18
                 color: row.state === "ready" ? card.colors.successText
