@@ -34,8 +34,6 @@ class EntryNotices : public QObject {
   Q_PROPERTY(QString fromName READ fromName NOTIFY changed)
   Q_PROPERTY(QString toName READ toName NOTIFY changed)
   Q_PROPERTY(bool intoThisDevice READ intoThisDevice NOTIFY changed)
-  // Where a user turns who thinks someone has their authenticator app.
-  Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
 
  public:
   // Shows a notification of the system with a title and a text; not awaited.
@@ -54,7 +52,6 @@ class EntryNotices : public QObject {
   [[nodiscard]] QString fromName() const { return shown() ? devices_.notice()->fromName : QString(); }
   [[nodiscard]] QString toName() const { return shown() ? devices_.notice()->toName : QString(); }
   [[nodiscard]] bool intoThisDevice() const { return shown() && devices_.notice()->toThisDevice; }
-  [[nodiscard]] QString supportEmail() const { return supportEmail_; }
 
   Q_INVOKABLE void close() { devices_.closeNotice(); }
   // The question of "This wasn't you?" about an entry from `fromName` into `toName`.

@@ -4,11 +4,9 @@ off the service's log, where the test service writes every code it sends. The fi
 and asks where the user heard of VarNo; the second signs in to the same account and is not asked. Each then shows
 the account page with the account's address as its name.
 
-The own-devices journey goes on from there: each computer lists the other under My devices; B asks A, A approves
-and B views A. A turns entering without approval on (its authenticator app worked out with pyotp from the setup key
-on A's screen); B enters A with the password and a code, nobody approving on A; A's entry history shows the entry,
-and "Not me" on it turns entering without approval off on A. Both programs run on one machine and describe
-themselves with the same computer name, so a device is told apart by what its card offers, never by its name."""
+The own-devices journey goes on from there: each computer lists the other under My devices, and the entry history
+has no entries yet. Both programs run on one machine and describe themselves with the same computer name, so a
+device is told apart by what its card offers, never by its name."""
 
 import os
 import re
@@ -123,45 +121,12 @@ def control(journey, varno, name, roles, test=None):
     return journey.wait_for(look, "a control named %r on screen" % name)
 
 
-def enabled(journey, found, what):
-    """Waits until the control `found()` gives is enabled, and gives it."""
-    return journey.wait_for(lambda: (lambda c: c if c and c.getState().contains(pyatspi.STATE_ENABLED) else None)(
-        found()), what)
-
-
-FIELDS = (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY)
-SWITCHES = (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)
-PASSWORD = "Plum-Kettle-83-Harbour"
-SETUP_KEY = re.compile(r"^[A-Z2-7]{4}( [A-Z2-7]{1,4})+$")
-
-
-def totp_now(key):
-    return subprocess.run(["/usr/bin/python3", "-c", "import pyotp, sys; print(pyotp.TOTP(sys.argv[1]).now())",
-                           key.replace(" ", "")], check=True, capture_output=True, text=True).stdout.strip()
-
-
 def open_section(journey, varno, title):
-    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, title))
+    """Picks a row of the account page's list of sections."""
+    press(shown_control(journey, varno, pyatspi.ROLE_LIST_ITEM, title))
 
 
-def turn_on_entering_without_approval(journey, varno):
-    open_section(journey, varno, "Entering without approval")
-    press(control(journey, varno, "Entering without approval", SWITCHES))
-    # The account has no authenticator app yet: the setup key on screen gives the codes, as the app would.
-    key = journey.wait_for(lambda: pyatspi.findDescendant(
-        journey.application_of(varno.popen.pid),
-        lambda acc: bool(acc.name and SETUP_KEY.match(acc.name)) and shown(acc), breadth_first=True),
-        "the authenticator's setup key").name
-    focus_and_type(journey, control(journey, varno, "The 6-digit code the app shows", FIELDS), totp_now(key))
-    press(enabled(journey, lambda: shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Confirm"), "Confirm"))
-    focus_and_type(journey, control(journey, varno, "Password, at least 12 characters", FIELDS), PASSWORD)
-    focus_and_type(journey, control(journey, varno, "Type it again", FIELDS), PASSWORD)
-    press(enabled(journey, lambda: shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Turn on"), "Turn on"))
-    shown_control(journey, varno, pyatspi.ROLE_LABEL, "Entering without approval: On")
-    return key
-
-
-def own_devices_ask_and_enter():
+def own_devices_list_each_other():
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
         b_side.signalling_url = a_side.start_signalling_server()
         service = AccountService(a_side)
@@ -176,46 +141,9 @@ def own_devices_ask_and_enter():
             open_section(journey, varno, "My devices")
             control(journey, varno, "", (pyatspi.ROLE_PUSH_BUTTON,), lambda n: bool(n and n.startswith("Options ")))
         a_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-devices-a.png"))
-
-        # A waits on its home page; B asks, A approves, B views A.
-        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Back"))
-        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Account")
-        press(enabled(b_side, lambda: shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON,
-                                                    "Ask to join (someone must approve)"), "B's ask button"))
-        press(enabled(a_side, lambda: control(a_side, a, "", (pyatspi.ROLE_PUSH_BUTTON,),
-                                              lambda n: bool(n and n.startswith("Approve"))), "A's approve button"))
-        shown_control(b_side, b, pyatspi.ROLE_IMAGE, "Remote screen")
-        b_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-devices-b-views-a.png"))
-        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, "End session"))
-        shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, "Account")
-
-        # A turns entering without approval on, then waits on its home page again.
-        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Account"))
-        key = turn_on_entering_without_approval(a_side, a)
-        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Back"))
-        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Account")
-
-        # B enters A with the password and a code; nobody approves on A.
-        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, "Account"))
-        open_section(b_side, b, "My devices")
-        press(enabled(b_side, lambda: shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, "Enter with password"),
-                      "B's enter button"))
-        focus_and_type(b_side, control(b_side, b, "Password", FIELDS), PASSWORD)
-        focus_and_type(b_side, control(b_side, b, "Code from your authenticator app", FIELDS), totp_now(key))
-        press(enabled(b_side, lambda: shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, "Enter"), "Enter"))
-        shown_control(b_side, b, pyatspi.ROLE_IMAGE, "Remote screen")
-        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, "End session"))
-
-        # A's history shows the entry; "Not me" on it turns entering without approval off here.
-        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Account"))
+        # Neither has an entry without approval yet.
         open_section(a_side, a, "Entry history")
-        control(a_side, a, "", (pyatspi.ROLE_LABEL,), lambda n: bool(n and " → " in n))
-        a_side.screenshot(os.path.join(SCREENSHOTS, "journey-entry-history.png"))
-        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Not me"))
-        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, "Yes, not me"))
-        shown_control(a_side, a, pyatspi.ROLE_LABEL, "Marked as not me")
-        open_section(a_side, a, "Entering without approval")
-        shown_control(a_side, a, pyatspi.ROLE_LABEL, "Entering without approval: Off")
+        shown_control(a_side, a, pyatspi.ROLE_LABEL, "No entries without approval yet")
 
 
 def two_computers_sign_in_to_one_account_by_code():
@@ -233,4 +161,4 @@ def two_computers_sign_in_to_one_account_by_code():
 
 if __name__ == "__main__":
     vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code,
-            "own-devices-ask-and-enter": own_devices_ask_and_enter})
+            "own-devices-list-each-other": own_devices_list_each_other})

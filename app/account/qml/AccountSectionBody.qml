@@ -54,7 +54,6 @@ ColumnLayout {
             look: body.look
             unattended: body.unattended
             clipboard: body.clipboard
-            supportAddress: body.notices ? body.notices.supportEmail : ""
             onSaid: text => body.said(text, 0)
             onOpen: screen => body.open(screen)
         }
