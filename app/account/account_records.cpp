@@ -219,7 +219,7 @@ Read<UnattendedEntry> readUnattendedEntry(const Json& value) {
   UnattendedEntry entry{.id = f.text("id"), .at = f.time("at")};
   f.checkText("from_device_id");
   entry.fromName = f.optionalText("from_name");
-  f.checkText("to_device_id");
+  entry.toDeviceId = f.optionalText("to_device_id");
   entry.toName = f.optionalText("to_name");
   entry.outcome = f.text("outcome");
   entry.endedAt = f.timeIfText("ended_at");

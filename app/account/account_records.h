@@ -92,6 +92,8 @@ struct UnattendedEntry {
   QDateTime at{};
   QString fromName{};
   QString toName{};
+  // Kept so that a "Not me" pressed on the entered computer itself turns entering without approval off there.
+  QString toDeviceId{};
   QString outcome{};
   std::optional<QDateTime> endedAt{};
   std::optional<QDateTime> notMeAt{};

@@ -70,7 +70,7 @@ TEST(AccountStore, TheSecretFileIsPrivateARestartSignsBackInAndSigningOutEndsEnt
 
   // Entering without approval through the core: the program starts at sign-in exactly while it is on, and
   // signing out turns it off.
-  SystemUnattendedCore core;
+  SystemUnattendedCore core{QStringLiteral("https://varno.example")};
   Unattended unattended(second, core);
   test::await<bool>([&](auto done) { unattended.start([done = std::move(done)]() mutable { done(true); }); });
   EXPECT_EQ(unattended.state(), Unattended::State::Off);

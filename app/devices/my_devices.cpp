@@ -225,6 +225,7 @@ void MyDevices::noticed(OwnDeviceNoticed event, bool reloaded) {
                         .fromName = from ? from->name : QString(),
                         .toName = to ? to->name : QString(),
                         .toThisDevice = toThis};
+  ++noticeTurn_;
   emit changed();
   if (onNotice_) onNotice_(*notice_);
 }
@@ -263,11 +264,14 @@ void MyDevices::signOutDevice(const QString& deviceId, AccountDone<void> done) {
   });
 }
 
-void MyDevices::disown(const QString& entryId, AccountDone<void> done) {
+void MyDevices::disown(const QString& entryId, bool intoThisDevice, AccountDone<void> done) {
   disowned_.insert(entryId);
-  session_.disownUnattendedEntry(entryId, [self = QPointer(this), entryId, done = std::move(done)](AccountResult<void> disowned) mutable {
+  session_.disownUnattendedEntry(entryId, [self = QPointer(this), entryId, intoThisDevice, done = std::move(done)](
+                                              AccountResult<void> disowned) mutable {
     if (!disowned || !self) return done(std::move(disowned));
     if (self->notice_ && self->notice_->entryId == entryId) self->notice_.reset();
+    if (intoThisDevice && self->onNotice_)
+      self->onNotice_(EntryNotice{.entryId = entryId, .kind = OwnNotice::notMe, .toThisDevice = true});
     self->refreshQuietly([] {});
     emit self->changed();
     done({});

@@ -59,8 +59,10 @@ class MyDevices : public QObject {
   void refresh(AccountDone<void> done);
   void rename(const QString& deviceId, const QString& name, AccountDone<void> done);
   void signOutDevice(const QString& deviceId, AccountDone<void> done);
-  // "Not me": the entry is disowned at the service, its notice dropped here and never shown again.
-  void disown(const QString& entryId, AccountDone<void> done);
+  // "Not me": the entry is disowned at the service, its notice dropped here and never shown again. When the
+  // entry was into this computer, the notice hook hears of it as of a "Not me" from elsewhere, since this
+  // device never shows the notice of its own "Not me".
+  void disown(const QString& entryId, bool intoThisDevice, AccountDone<void> done);
   void closeNotice();
   // Declines an ask on the open watch; nothing without one.
   void decline(const QString& askId, ShareDone<void> done);
@@ -68,6 +70,9 @@ class MyDevices : public QObject {
 
   [[nodiscard]] const std::optional<QList<MyDevice>>& devices() const { return devices_; }
   [[nodiscard]] const std::optional<EntryNotice>& notice() const { return notice_; }
+  // Counts the notices so far: the same entry reported twice is two notices, which the views tell apart.
+  [[nodiscard]] quint64 noticeTurn() const { return noticeTurn_; }
+  [[nodiscard]] QString thisDeviceId() const;
   [[nodiscard]] QString thisDeviceName() const;
   [[nodiscard]] bool isOnline(const QString& deviceId) const { return online_.contains(deviceId); }
   [[nodiscard]] std::optional<QByteArray> snapshotOf(const QString& deviceId) const { return store_.lookup(deviceId); }
@@ -90,7 +95,6 @@ class MyDevices : public QObject {
   void noticed(OwnDeviceNoticed event, bool reloaded);
   void refreshQuietly(std::move_only_function<void()> then);
   [[nodiscard]] const MyDevice* find(const QString& deviceId) const;
-  [[nodiscard]] QString thisDeviceId() const;
 
   AccountSession& session_;
   WatchOpener openWatch_;
@@ -100,6 +104,7 @@ class MyDevices : public QObject {
   AskHandler onAsk_;
   NoticeHandler onNotice_;
   std::optional<EntryNotice> notice_;
+  quint64 noticeTurn_ = 0;
   QSet<QString> disowned_;
   std::optional<QList<MyDevice>> devices_;
   QSet<QString> online_;

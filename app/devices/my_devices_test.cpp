@@ -118,7 +118,7 @@ TEST_F(MyDevicesTest, NoticesShowWhatHappenedElsewhereAndEveryNotMe) {
   ASSERT_FALSE(desk.isEmpty());
   ASSERT_FALSE(phoneId.isEmpty());
 
-  model_.disown(QStringLiteral("e-disowned"), [](AccountResult<void>) {});
+  model_.disown(QStringLiteral("e-disowned"), false, [](AccountResult<void>) {});
   struct Case {
     const char* name;
     OwnDeviceNoticed event;

@@ -108,6 +108,12 @@ void AppShell::account_loaded() {
   updates_->start();
   asker_->setAccount(&account_);
   device_cards_ = std::make_unique<DeviceCards>(*my_devices_);
+  entry_notices_ = std::make_unique<EntryNotices>(
+      account_, *my_devices_,
+      [notice = QPointer<NoticeChannel>(channels_.notice)](const QString& title, const QString& text) {
+        if (notice) notice->show(title, text);
+      },
+      endpoints_.support_email);
   ask_account_ = std::make_unique<SessionAskAccount>(account_);
   ask_answerer_ = std::make_unique<OwnAskAnswerer>(OwnAskServices{
       .api = *quick_share_,

@@ -22,6 +22,7 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "common/theme/theme.h"
+#include "account/entry_notices.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
 #include "devices/own_ask_answerer.h"
@@ -76,6 +77,7 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::AccountScreens* accountScreens READ accountScreens CONSTANT)
   Q_PROPERTY(varno::app::DeviceCards* myDevices READ myDevices NOTIFY stageChanged)
   Q_PROPERTY(varno::app::Unattended* unattended READ unattended NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::EntryNotices* entryNotices READ entryNotices NOTIFY stageChanged)
   Q_PROPERTY(varno::app::ClipboardOnEntry* unattendedClipboard READ unattendedClipboard CONSTANT)
   Q_PROPERTY(varno::app::HomeNavigation* navigation READ navigation CONSTANT)
   // The licences list: the included code and its notices, in one entry.
@@ -134,6 +136,7 @@ class AppShell : public QObject {
   [[nodiscard]] DeviceCards* myDevices() { return device_cards_.get(); }
   [[nodiscard]] MyDevices* myDevicesModel() { return my_devices_.get(); }
   [[nodiscard]] Unattended* unattended() { return unattended_.get(); }
+  [[nodiscard]] EntryNotices* entryNotices() { return entry_notices_.get(); }
   [[nodiscard]] ClipboardOnEntry* unattendedClipboard() { return &unattended_clipboard_; }
   [[nodiscard]] HomeNavigation* navigation() { return &navigation_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
@@ -188,10 +191,11 @@ class AppShell : public QObject {
   std::unique_ptr<FileSnapshotStore> snapshots_;
   std::unique_ptr<MyDevices> my_devices_;
   std::unique_ptr<DeviceCards> device_cards_;
+  std::unique_ptr<EntryNotices> entry_notices_;
   std::unique_ptr<SessionAskAccount> ask_account_;
   std::unique_ptr<OwnAskAnswerer> ask_answerer_;
   HomeNavigation navigation_;
-  SystemUnattendedCore unattended_core_;
+  SystemUnattendedCore unattended_core_{endpoints_.web_site};
   std::unique_ptr<Unattended> unattended_;
   ClipboardOnEntry unattended_clipboard_{store_};
   LicenceEntry licences_ = code_licences();

@@ -24,10 +24,12 @@
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
 #include "screenshot_scene.h"
+#include "account/entry_notices.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
 #include "own_devices_fakes.h"
 #include "unattended/clipboard_on_entry.h"
+#include "unattended_fakes.h"
 #include "unattended/unattended.h"
 
 namespace varno::app {
@@ -49,6 +51,7 @@ ApplicationWindow {
     required property Unattended unattended
     required property ClipboardOnEntry clipboard
     required property DeviceCards cards
+    required property EntryNotices notices
     visible: true
     font.capitalization: Font.MixedCase
     Material.theme: theme.dark ? Material.Dark : Material.Light
@@ -60,6 +63,7 @@ ApplicationWindow {
     function showDevices() { stack.clear(); stack.push(devicesPage) }
     function showTotp() { stack.clear(); stack.push(totpPage) }
     function showSetup() { stack.clear(); stack.push(setupPage) }
+    function showHistory() { stack.clear(); stack.push(historyPage) }
     function openEntry(name, error, secret) {
         entry.deviceName = name
         entry.error = error
@@ -120,6 +124,28 @@ ApplicationWindow {
             onFinished: stack.clear()
         }
     }
+    Component {
+        id: historyPage
+        PageFrame {
+            colors: window.theme.colors
+            look: window.theme.look
+            title: qsTrId("entryHistoryTitle")
+            subtitle: qsTrId("entryHistoryHelp")
+            card: false
+            EntryNoticeBanner {
+                Layout.fillWidth: true
+                notices: window.notices
+                colors: window.theme.colors
+                look: window.theme.look
+            }
+            EntryHistorySection {
+                Layout.fillWidth: true
+                colors: window.theme.colors
+                look: window.theme.look
+                notices: window.notices
+            }
+        }
+    }
     UnattendedEntryDialog {
         id: entry
         objectName: "entry-dialog"
@@ -141,31 +167,7 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// Passwords are refused as the core refuses them when short; everything else is kept in memory.
-class FakeCore final : public UnattendedCore {
- public:
-  bool available() override { return true; }
-  void state(std::move_only_function<void(api::UnattendedState)> done) override { done(stored); }
-  void set(QString password, QStringList words,
-           std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) override {
-    if (auto problem = passwordProblem(password, words)) return done(problem);
-    stored = api::UnattendedState::on;
-    done(std::nullopt);
-  }
-  void clear(std::move_only_function<void()> done) override {
-    stored = api::UnattendedState::off;
-    done();
-  }
-  void keepRunning(bool) override {}
-  std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password, const QStringList&) override {
-    if (password.size() < 12) return api::UnattendedSetFailure::tooShort;
-    return std::nullopt;
-  }
-  void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
-    done(api::WindowsHelloOutcome::passed);
-  }
-  api::UnattendedState stored = api::UnattendedState::off;
-};
+using FakeCore = test::FakeUnattendedCore;
 
 QByteArray pictureJpeg() {
   QImage picture(320, 200, QImage::Format_RGB32);
@@ -208,6 +210,7 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
                       store,
                       [](std::chrono::milliseconds, std::move_only_function<void()>) {}};
     DeviceCards cards{devices};
+    EntryNotices notices{deskSession, devices, {}, QStringLiteral("support@varno.example")};
   };
 
   void signIn(World& world, AccountSession& session, const QString& name) {
@@ -224,7 +227,8 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
     show(root_qml, QStringLiteral("qrc:/unattended_screenshots_root.qml"),
          {{"unattended", QVariant::fromValue(&world.unattended)},
           {"clipboard", QVariant::fromValue(&clipboard_)},
-          {"cards", QVariant::fromValue(&world.cards)}});
+          {"cards", QVariant::fromValue(&world.cards)},
+          {"notices", QVariant::fromValue(&world.notices)}});
   }
 
   // The item of that key on screen, repeated items and pushed pages included.
@@ -294,13 +298,21 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     press("totp-confirm");
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.unattended.totp() == Unattended::Totp::SetUp; }, 60000));
 
-    // The password: what is wrong shows as it is typed.
+    // The password: what is wrong shows as it is typed; under it, how ready this computer is.
+    using Item = api::ReadinessItem;
+    using State = api::ReadinessState;
+    world.core.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::notReady},
+                         {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
+                         {Item::serviceInstalled, State::ready}, {Item::serviceAllowsVarNo, State::notReady}};
     invoke("showSetup");
     ASSERT_TRUE(waitFor("unattended-password"));
     item("unattended-password")->setProperty("text", "Plum-Kettle");
     item("unattended-password-again")->setProperty("text", "Plum-Kettl");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-turn-on")->isEnabled(); }));
+    ASSERT_TRUE(waitFor("unattended-readiness-serviceAllowsVarNo"));
+    resize({1000, 1700});
     grab("unattended-setup");
+    resize({1000, 900});
     item("unattended-password")->setProperty("text", "Plum-Kettle-83-Harbour");
     item("unattended-password-again")->setProperty("text", "Plum-Kettle-83-Harbour");
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("unattended-turn-on")->isEnabled(); }, 60000));
@@ -342,6 +354,35 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     invoke("openEntry", {QStringLiteral("Office laptop"), qtTrId("accountErrorTotpWrong"), QStringLiteral("Plum-Kettle-83")});
     grab("unattended-entry-wrong-code");
     QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("entry-dialog")), "close");
+
+    // The history: the phone entered the laptop once for 61 seconds and gave a wrong code once; the desk's
+    // banner tells of the entry.
+    const auto ticket = [&](const QString& totp) {
+      return call<QString>([&](auto done) { world.phoneSession.unattendedTicket(laptopId, totp, std::move(done)); });
+    };
+    ASSERT_FALSE(ticket(QStringLiteral("000000")));
+    ASSERT_TRUE(ticket(QString::fromStdString(world.server.totp_now("somchai@example.com"))));
+    const auto entries = call<QList<UnattendedEntry>>([&](auto done) { world.deskSession.unattendedEntries(std::move(done)); });
+    ASSERT_TRUE(entries && !entries->isEmpty());
+    const QString entered = entries->front().id;
+    ASSERT_TRUE(call<void>([&](auto done) { world.laptopSession.reportUnattendedEntry(entered, QStringLiteral("entered"), std::move(done)); }));
+    QString phoneId;
+    for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
+      if (device.platform == QLatin1String("android")) phoneId = device.deviceId;
+    watch->push(OwnDeviceNoticed{entered, OwnNotice::entered, phoneId, laptopId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.notices.shown(); }, 60000));
+    invoke("showHistory");
+    ASSERT_TRUE(waitFor(("entry-" + entered).toLatin1().constData()));
+    grab("entry-history");
+    resize({520, 1000});
+    grab("entry-history-narrow");
+    resize({1000, 900});
+    press(("entry-not-me-" + entered).toLatin1().constData());
+    grab("entry-not-me");
+    QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("not-me-dialog")), "close");
+    press("entry-delete-all");
+    grab("entry-delete");
+    QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("entry-delete-dialog")), "close");
     window_.reset();
   }
 }

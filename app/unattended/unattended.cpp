@@ -1,11 +1,13 @@
 #include "unattended/unattended.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QtDebug>
 
 #include <memory>
 
 #include "api_client.h"
+#include "common/services/web_address.h"
 #include "common/settings/settings_keys.h"
 #include "common/settings/stored_setting.h"
 
@@ -184,6 +186,23 @@ void Unattended::totpSetUp() {
   totp_ = Totp::SetUp;
   emit totpChanged();
 }
+
+void SystemUnattendedCore::readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) {
+  unattendedReadiness([done = std::move(done)](Outcome<std::vector<api::ReadinessCheck>, NoFailure> checks) mutable {
+    done(checks.value_or(std::vector<api::ReadinessCheck>{}));
+  });
+}
+
+void SystemUnattendedCore::openReadiness(api::ReadinessItem item, std::move_only_function<void()> done) {
+  // The full installer comes from the web site; every other item opens the system's own settings.
+  if (item == api::ReadinessItem::serviceInstalled) {
+    if (!open_in_system_browser(webSite_)) qWarning().noquote() << "the web site did not open:" << webSite_;
+    return done();
+  }
+  openReadinessSettings(item, [done = std::move(done)](Outcome<bool, NoFailure>) mutable { done(); });
+}
+
+QString SystemUnattendedCore::webHost() const { return QUrl(webSite_).host(); }
 
 void Unattended::confirmOwner(std::move_only_function<void(bool passed)> done) {
   core_.confirmOwner(qtTrId("ownerCheckReason"), [done = std::move(done)](api::WindowsHelloOutcome outcome) mutable {

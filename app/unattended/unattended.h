@@ -32,11 +32,19 @@ class UnattendedCore {
                                                                                  const QStringList& words) = 0;
   // Whether the person at the computer is its owner; `reason` is shown to them.
   virtual void confirmOwner(const QString& reason, std::move_only_function<void(api::WindowsHelloOutcome)> done) = 0;
+  // How ready this computer is to be entered after a power cut, in the core's order.
+  virtual void readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) = 0;
+  // Opens the place where the item is fixed.
+  virtual void openReadiness(api::ReadinessItem item, std::move_only_function<void()> done) = 0;
+  // The product web site's host name, from which the full installer comes.
+  [[nodiscard]] virtual QString webHost() const = 0;
 };
 
 // The core's functions through the call layer.
 class SystemUnattendedCore final : public UnattendedCore {
  public:
+  // `webSite`: "https://" and the product web site's host, opened for the full installer.
+  explicit SystemUnattendedCore(QString webSite) : webSite_(std::move(webSite)) {}
   [[nodiscard]] bool available() override;
   void state(std::move_only_function<void(api::UnattendedState)> done) override;
   void set(QString password, QStringList words,
@@ -46,6 +54,12 @@ class SystemUnattendedCore final : public UnattendedCore {
   [[nodiscard]] std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password,
                                                                          const QStringList& words) override;
   void confirmOwner(const QString& reason, std::move_only_function<void(api::WindowsHelloOutcome)> done) override;
+  void readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) override;
+  void openReadiness(api::ReadinessItem item, std::move_only_function<void()> done) override;
+  [[nodiscard]] QString webHost() const override;
+
+ private:
+  QString webSite_;
 };
 
 using TurnOnFailure = std::variant<api::UnattendedSetFailure, AccountFailure>;
@@ -95,6 +109,13 @@ class Unattended : public QObject {
                                                                          const QStringList& words) {
     return core_.passwordProblem(password, words);
   }
+  void readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) {
+    core_.readiness(std::move(done));
+  }
+  void openReadiness(api::ReadinessItem item, std::move_only_function<void()> done) {
+    core_.openReadiness(item, std::move(done));
+  }
+  [[nodiscard]] QString webHost() const { return core_.webHost(); }
   // The owner check before turning on. This desktop has no consent check that proves the owner is present, so
   // "not set up" lets the set-up go on: the password and the authenticator code guard the feature there.
   void confirmOwner(std::move_only_function<void(bool passed)> done);

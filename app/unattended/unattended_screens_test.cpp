@@ -9,7 +9,9 @@
 #include "account/account_test_support.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
+#include "unattended_fakes.h"
 #include "unattended/totp_setup.h"
+#include "unattended/readiness_words.h"
 #include "unattended/unattended.h"
 #include "unattended/unattended_rules.h"
 #include "unattended/unattended_setup.h"
@@ -21,34 +23,7 @@ namespace {
 using fixture::AccountServer;
 using test::call;
 
-class FakeCore final : public UnattendedCore {
- public:
-  bool available() override { return true; }
-  void state(std::move_only_function<void(api::UnattendedState)> done) override { done(stored); }
-  void set(QString password, QStringList words,
-           std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) override {
-    if (auto problem = passwordProblem(password, words)) return done(problem);
-    stored = api::UnattendedState::on;
-    done(std::nullopt);
-  }
-  void clear(std::move_only_function<void()> done) override {
-    stored = api::UnattendedState::off;
-    done();
-  }
-  void keepRunning(bool) override {}
-  std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password, const QStringList& words) override {
-    if (password.size() < 12) return api::UnattendedSetFailure::tooShort;
-    if (!fitsEnglish(password)) return api::UnattendedSetFailure::notEnglish;
-    for (const auto& word : words)
-      if (password.contains(word, Qt::CaseInsensitive)) return api::UnattendedSetFailure::personal;
-    return std::nullopt;
-  }
-  void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
-    done(owner);
-  }
-  api::UnattendedState stored = api::UnattendedState::off;
-  api::WindowsHelloOutcome owner = api::WindowsHelloOutcome::passed;
-};
+using FakeCore = test::FakeUnattendedCore;
 
 class UnattendedScreens : public ::testing::Test {
  protected:
@@ -200,6 +175,61 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheChe
     EXPECT_EQ(turning.busy(), c.opens) << c.name << ": busy while the set-up screen is open";
     turning.setupClosed();
     EXPECT_FALSE(turning.busy()) << c.name;
+  }
+}
+
+TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAgainAfterAnItemIsOpened) {
+  QTemporaryDir dir;
+  QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  language.choose(LanguageSetting::Language::En);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  using Item = api::ReadinessItem;
+  using State = api::ReadinessState;
+  core_.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::ready},
+                  {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
+                  {Item::serviceInstalled, State::notReady}};
+  UnattendedSetup setup;
+  setup.setUnattended(&model_);
+  setup.begin();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.readiness().size() == 5; }, 60000));
+  struct Row {
+    const char* item;
+    const char* state;
+    const char* action;
+  };
+  const std::vector<Row> rows{{"automaticSignIn", "notReady", "Open settings"},
+                              {"windowsHelloOnlyOff", "ready", "Open settings"},
+                              {"startAfterPowerLoss", "unknown", ""},
+                              {"neverSleep", "ready", "Open settings"},
+                              {"serviceInstalled", "notReady", "Download"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const QVariantMap row = setup.readiness()[int(i)].toMap();
+    EXPECT_EQ(row["item"].toString(), QString::fromUtf8(rows[i].item)) << i;
+    EXPECT_EQ(row["state"].toString(), QString::fromUtf8(rows[i].state)) << i;
+    EXPECT_EQ(row["action"].toString(), QString::fromUtf8(rows[i].action)) << i;
+    EXPECT_FALSE(row["name"].toString().isEmpty()) << i;
+  }
+  EXPECT_EQ(setup.readiness()[1].toMap()["name"].toString(),
+            QStringLiteral("\"Only allow Windows Hello sign-in\" off"));
+  EXPECT_TRUE(setup.readiness()[4].toMap()["help"].toString().endsWith(
+      QStringLiteral("Install with VarNo-Setup.exe from varno.example as an administrator.")));
+
+  // An item opened, then the answer read again shows the change; an unknown key opens nothing.
+  const int reads = core_.readinessReads;
+  core_.checks[0].state = State::ready;
+  setup.openReadiness(QStringLiteral("automaticSignIn"));
+  setup.openReadiness(QStringLiteral("diskEncryptionOff"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return core_.readinessReads == reads + 1; }, 60000));
+  EXPECT_EQ(core_.opened, std::vector<Item>{Item::automaticSignIn});
+  EXPECT_EQ(setup.readiness()[0].toMap()["state"].toString(), QStringLiteral("ready"));
+
+  // Every item has a name and a help; those nobody can fix from here have no button.
+  for (int n = 0; n <= int(Item::serviceAllowsVarNo); ++n) {
+    const auto item = Item(n);
+    const ReadinessWords words = readinessWords(item, QStringLiteral("varno.example"));
+    EXPECT_FALSE(words.name.isEmpty() || words.help.isEmpty()) << n;
+    EXPECT_EQ(words.action.isEmpty(), item == Item::startAfterPowerLoss || item == Item::serviceAllowsVarNo) << n;
   }
 }
 

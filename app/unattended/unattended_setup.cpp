@@ -2,6 +2,7 @@
 
 #include "account/account_error_text.h"
 #include "common/texts/language_news.h"
+#include "unattended/readiness_words.h"
 #include "unattended/unattended_rules.h"
 
 namespace varno::app {
@@ -56,6 +57,41 @@ void UnattendedSetup::begin() {
     self->wordsToAvoid_ = std::move(words);
     emit self->changed();
   });
+  checkReadiness();
+}
+
+void UnattendedSetup::checkReadiness() {
+  if (!unattended_) return;
+  unattended_->readiness([self = QPointer(this)](std::vector<api::ReadinessCheck> checks) {
+    if (!self) return;
+    self->checks_ = std::move(checks);
+    emit self->changed();
+  });
+}
+
+void UnattendedSetup::openReadiness(const QString& item) {
+  if (!unattended_) return;
+  for (const auto& check : checks_) {
+    if (readinessKey(check.item) != item) continue;
+    return unattended_->openReadiness(check.item, [self = QPointer(this)] {
+      if (self) self->checkReadiness();
+    });
+  }
+}
+
+QVariantList UnattendedSetup::readiness() const {
+  QVariantList rows;
+  const QString host = unattended_ ? unattended_->webHost() : QString();
+  for (const auto& check : checks_) {
+    const ReadinessWords words = readinessWords(check.item, host);
+    const std::string_view state = api::to_string(check.state);
+    rows.append(QVariantMap{{QStringLiteral("item"), readinessKey(check.item)},
+                            {QStringLiteral("name"), words.name},
+                            {QStringLiteral("help"), words.help},
+                            {QStringLiteral("action"), words.action},
+                            {QStringLiteral("state"), QString::fromUtf8(state.substr(state.find('.') + 1))}});
+  }
+  return rows;
 }
 
 void UnattendedSetup::checkTotp() {

@@ -1,10 +1,12 @@
 #pragma once
 // The set-up screen of entering without approval: the password typed twice and checked by the core's rules as it
-// is typed, whether the account has an authenticator app yet, and turning the feature on.
+// is typed, whether the account has an authenticator app yet, how ready this computer is to be entered after a
+// power cut, and turning the feature on.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "common/texts/local_text.h"
@@ -27,6 +29,9 @@ class UnattendedSetup : public QObject {
   // "The two do not match" under the second field, once something is typed there.
   Q_PROPERTY(QString mismatch READ mismatch NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  // The readiness card's rows, in the core's order: "item" (the key), "name", "help", "action" (empty: no button)
+  // and "state" ("ready", "notReady" or "unknown").
+  Q_PROPERTY(QVariantList readiness READ readiness NOTIFY changed)
 
  public:
   enum class Enrolled { Unknown, Yes, No };
@@ -47,9 +52,15 @@ class UnattendedSetup : public QObject {
   [[nodiscard]] QString problem() const;
   [[nodiscard]] QString mismatch() const;
   [[nodiscard]] bool canSave() const;
+  [[nodiscard]] QVariantList readiness() const;
 
-  // Asks whether the account has an authenticator app and reads the words a password must not hold.
+  // Asks whether the account has an authenticator app, reads the words a password must not hold and how ready
+  // this computer is.
   Q_INVOKABLE void begin();
+  // Reads the readiness again (the screen also does so when the app comes back to the front).
+  Q_INVOKABLE void checkReadiness();
+  // Opens where the item with this key is fixed, then reads the readiness again.
+  Q_INVOKABLE void openReadiness(const QString& item);
   Q_INVOKABLE void checkTotp();
   // The authenticator app was set up on this screen.
   Q_INVOKABLE void enrolledNow();
@@ -71,6 +82,7 @@ class UnattendedSetup : public QObject {
   LocalText error_;
   bool saving_ = false;
   QStringList wordsToAvoid_;
+  std::vector<api::ReadinessCheck> checks_;
 };
 
 }  // namespace varno::app

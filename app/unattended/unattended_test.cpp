@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "account/account_test_support.h"
+#include "unattended_fakes.h"
 
 namespace varno::app {
 namespace {
@@ -17,34 +18,7 @@ using fixture::AccountServer;
 using test::call;
 using test::codeOf;
 
-class FakeCore : public UnattendedCore {
- public:
-  bool available() override { return true; }
-  void state(std::move_only_function<void(api::UnattendedState)> done) override { done(stored); }
-  void set(QString password, QStringList, std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) override {
-    if (password.size() < 8) return done(api::UnattendedSetFailure::tooShort);
-    stored = api::UnattendedState::on;
-    done(std::nullopt);
-  }
-  void clear(std::move_only_function<void()> done) override {
-    ++clears;
-    stored = api::UnattendedState::off;
-    done();
-  }
-  void keepRunning(bool on) override { running.push_back(on); }
-  std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password, const QStringList&) override {
-    if (password.size() < 8) return api::UnattendedSetFailure::tooShort;
-    return std::nullopt;
-  }
-  void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
-    done(owner);
-  }
-
-  api::UnattendedState stored = api::UnattendedState::off;
-  api::WindowsHelloOutcome owner = api::WindowsHelloOutcome::passed;
-  int clears = 0;
-  std::vector<bool> running;
-};
+using FakeCore = test::FakeUnattendedCore;
 
 class UnattendedTest : public ::testing::Test {
  protected:

@@ -2,7 +2,11 @@
 sign in to one account of the local test account service with a one-time code sent by e-mail. The code is read
 off the service's log, where the test service writes every code it sends. The first sign-in makes the account
 and asks where the user heard of VarNo; the second signs in to the same account and is not asked. Each then shows
-the account page with the account's address as its name."""
+the account page with the account's address as its name.
+
+The own-devices journey goes on from there: each computer lists the other under My devices, and the entry history
+has no entries yet. Both programs run on one machine and describe themselves with the same computer name, so a
+device is told apart by what its card offers, never by its name."""
 
 import os
 import re
@@ -105,6 +109,43 @@ def sign_in_by_code(journey, service, varno, asked_where_heard_from):
     shown_control(journey, varno, pyatspi.ROLE_LABEL, ADDRESS)
 
 
+def control(journey, varno, name, roles, test=None):
+    """A control on screen with one of the roles whose name is `name` (or, with `test`, passes it)."""
+    def look():
+        root = journey.application_of(varno.popen.pid)
+        if root is None:
+            return None
+        return pyatspi.findDescendant(
+            root, lambda acc: acc.getRole() in roles and (test(acc.name) if test else acc.name == name) and shown(acc),
+            breadth_first=True)
+    return journey.wait_for(look, "a control named %r on screen" % name)
+
+
+def open_section(journey, varno, title):
+    """Picks a row of the account page's list of sections."""
+    press(shown_control(journey, varno, pyatspi.ROLE_LIST_ITEM, title))
+
+
+def own_devices_list_each_other():
+    with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        b_side.signalling_url = a_side.start_signalling_server()
+        service = AccountService(a_side)
+        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
+        a = a_side.start_varno(language="en", env=env)
+        sign_in_by_code(a_side, service, a, asked_where_heard_from=True)
+        b = b_side.start_varno(language="en", env=env)
+        sign_in_by_code(b_side, service, b, asked_where_heard_from=False)
+
+        # Each lists the other: only another device's card has an options menu.
+        for journey, varno in ((a_side, a), (b_side, b)):
+            open_section(journey, varno, "My devices")
+            control(journey, varno, "", (pyatspi.ROLE_PUSH_BUTTON,), lambda n: bool(n and n.startswith("Options ")))
+        a_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-devices-a.png"))
+        # Neither has an entry without approval yet.
+        open_section(a_side, a, "Entry history")
+        shown_control(a_side, a, pyatspi.ROLE_LABEL, "No entries without approval yet")
+
+
 def two_computers_sign_in_to_one_account_by_code():
     with Journey(width=1280, height=800) as first, Journey(width=1280, height=800) as second:
         service = AccountService(first)
@@ -119,4 +160,5 @@ def two_computers_sign_in_to_one_account_by_code():
 
 
 if __name__ == "__main__":
-    vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code})
+    vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code,
+            "own-devices-list-each-other": own_devices_list_each_other})

@@ -1,6 +1,7 @@
 // The signed-in user's account page: the list of sections with the sign-out and delete buttons, and the chosen
 // section's body; wide (720 and more) in two columns, narrow with each section on a page of its own. The devices
-// and unattended sections show when the page is given what they need.
+// and unattended sections and the entry history show when the page is given what they need; opened at a section,
+// a narrow window shows that section's page over the account page at once.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,13 +19,19 @@ Rectangle {
     property RemoteAsker asker: null
     property Unattended unattended: null
     property ClipboardOnEntry clipboard: null
+    property EntryNotices notices: null
     readonly property bool devicesShown: cards !== null && asker !== null
     readonly property bool unattendedShown: unattended !== null && clipboard !== null && unattended.available
-    signal said(string text)
+    readonly property bool historyShown: notices !== null
+    signal said(string text, int shownFor)
 
     function titleOf(name) {
         return name === "devices" ? qsTrId("myDevicesTitle")
-             : name === "unattended" ? qsTrId("unattendedTitle") : qsTrId("accountProfile")
+             : name === "unattended" ? qsTrId("unattendedTitle")
+             : name === "history" ? qsTrId("entryHistoryTitle") : qsTrId("accountProfile")
+    }
+    function helpOf(name) {
+        return name === "history" ? qsTrId("entryHistoryHelp") : ""
     }
 
     objectName: "account"
@@ -38,11 +45,21 @@ Rectangle {
 
     Connections {
         target: page.model
-        function onSaid(text) { page.said(text) }
+        function onSaid(text) { page.said(text, 0) }
         function onLeft() {
             if (page.StackView.view)
                 page.StackView.view.pop(page.StackView.view.get(page.StackView.index - 1))
         }
+    }
+
+    // Opened at a section in a narrow window: that section's page goes over this one once, when first shown.
+    property bool openedAt: false
+    StackView.onActivated: {
+        if (page.openedAt)
+            return
+        page.openedAt = true
+        if (page.section !== "profile" && !PageKit.isWide(page.StackView.view.width))
+            page.StackView.view.push(sectionPage, { section: page.section })
     }
 
     ColumnLayout {
@@ -97,6 +114,7 @@ Rectangle {
                         wide: true
                         devicesShown: page.devicesShown
                         unattendedShown: page.unattendedShown
+                        historyShown: page.historyShown
                         selected: page.section
                         onPicked: name => page.pick(name)
                     }
@@ -111,11 +129,21 @@ Rectangle {
             Flickable {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentHeight: wideBody.implicitHeight + 24
+                contentHeight: wideBody.y + wideBody.implicitHeight + 24
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
+                VarNoLabel {
+                    id: wideHelp
+                    width: parent.width
+                    visible: text !== ""
+                    look: page.look
+                    textStyle: Metrics.BodyMedium
+                    color: page.look.mutedText
+                    text: page.helpOf(page.section)
+                }
                 AccountSectionBody {
                     id: wideBody
+                    y: wideHelp.visible ? wideHelp.height + 12 : 0
                     width: parent.width
                     section: page.section
                     colors: page.colors
@@ -125,7 +153,8 @@ Rectangle {
                     asker: page.asker
                     unattended: page.unattended
                     clipboard: page.clipboard
-                    onSaid: text => page.said(text)
+                    notices: page.notices
+                    onSaid: (text, shownFor) => page.said(text, shownFor)
                     onOpen: screen => page.StackView.view.push(screen)
                 }
             }
@@ -151,6 +180,7 @@ Rectangle {
             selected: ""
             devicesShown: page.devicesShown
             unattendedShown: page.unattendedShown
+            historyShown: page.historyShown
             onPicked: name => page.pick(name)
         }
         actions: [
@@ -172,6 +202,7 @@ Rectangle {
             colors: page.colors
             look: page.look
             title: page.titleOf(section)
+            subtitle: page.helpOf(section)
             backButton: true
             card: false
             onBackRequested: StackView.view.pop()
@@ -185,7 +216,8 @@ Rectangle {
                 asker: page.asker
                 unattended: page.unattended
                 clipboard: page.clipboard
-                onSaid: text => page.said(text)
+                notices: page.notices
+                onSaid: (text, shownFor) => page.said(text, shownFor)
                 onOpen: screen => page.StackView.view.push(screen)
             }
         }

@@ -1,5 +1,6 @@
 // The body of one account page section: the profile, the account's devices with the asks they start (and the
-// password dialog of an entry without approval), or entering this computer without approval.
+// password dialog of an entry without approval), entering this computer without approval, or the history of
+// such entries.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,7 +17,8 @@ ColumnLayout {
     property RemoteAsker asker: null
     property Unattended unattended: null
     property ClipboardOnEntry clipboard: null
-    signal said(string text)
+    property EntryNotices notices: null
+    signal said(string text, int shownFor)
     // A screen to push over the account page; it pops itself when done.
     signal open(Component screen)
 
@@ -40,7 +42,7 @@ ColumnLayout {
             cards: body.cards
             canAsk: body.asker !== null && !body.asker.busy
             onAskOwn: (deviceId, askApproval) => body.asker.askOwn(deviceId, askApproval)
-            onSaid: text => body.said(text)
+            onSaid: text => body.said(text, 0)
         }
     }
 
@@ -52,8 +54,19 @@ ColumnLayout {
             look: body.look
             unattended: body.unattended
             clipboard: body.clipboard
-            onSaid: text => body.said(text)
+            onSaid: text => body.said(text, 0)
             onOpen: screen => body.open(screen)
+        }
+    }
+
+    Loader {
+        Layout.fillWidth: true
+        active: body.section === "history" && body.notices !== null
+        sourceComponent: EntryHistorySection {
+            colors: body.colors
+            look: body.look
+            notices: body.notices
+            onSaid: (text, shownFor) => body.said(text, shownFor)
         }
     }
     // qmllint enable unqualified

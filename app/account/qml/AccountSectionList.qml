@@ -1,5 +1,5 @@
 // The account page's sections in one card: the profile row shows the badge and the shown name, then the account's
-// devices and entering this computer without approval when the page has them. Wide, the chosen row is
+// devices, entering this computer without approval and the history of such entries when the page has them. Wide, the chosen row is
 // highlighted; narrow, each row ends with a chevron and opens its page.
 import QtQuick
 import QtQuick.Controls
@@ -14,6 +14,7 @@ SectionCard {
     required property string selected
     property bool devicesShown: false
     property bool unattendedShown: false
+    property bool historyShown: false
     signal picked(string name)
 
     // A section named by its title alone; the rows are made below with the list's look and choice.
@@ -117,6 +118,16 @@ SectionCard {
         visible: list.unattendedShown
         name: "unattended"
         title: qsTrId("unattendedTitle")
+        colors: list.colors
+        look: list.look
+        wide: list.wide
+        selected: list.selected
+        onClicked: list.picked(name)
+    }
+    SectionRow {
+        visible: list.historyShown
+        name: "history"
+        title: qsTrId("entryHistoryTitle")
         colors: list.colors
         look: list.look
         wide: list.wide

@@ -26,6 +26,8 @@ Rectangle {
     property ClipboardOnEntry unattendedClipboard: null
     // The open remotes: the update banner waits while any is open.
     property Remotes remotes: null
+    // None: a page without the banner of entries without approval, and an account page without their history.
+    property EntryNotices entryNotices: null
 
     readonly property VarNoColors colors: theme.colors
     readonly property ControlLook look: theme.look
@@ -38,9 +40,11 @@ Rectangle {
     objectName: "home"
     color: colors.page
 
-    function say(text) {
+    // `shownFor` in milliseconds; a few seconds when not given.
+    function say(text, shownFor) {
         notice.close()
         notice.text = text
+        noticeTimer.interval = shownFor > 0 ? shownFor : 4000
         notice.open()
     }
 
@@ -52,6 +56,12 @@ Rectangle {
             page.StackView.view.push(accountPage)
         else
             page.StackView.view.push(signInPage)
+    }
+
+    // The account page at its history of entries without approval.
+    function openHistory() {
+        if (page.accountScreens && page.accountScreens.session.signedIn && page.StackView.view)
+            page.StackView.view.push(accountPage, { section: "history" })
     }
 
     // Narrow, a share starts under the suggested name, or asks for one when there is none.
@@ -146,6 +156,21 @@ Rectangle {
                 colors: page.colors
                 look: page.look
             }
+
+            // qmllint disable unqualified
+            Loader {
+                Layout.fillWidth: true
+                active: page.entryNotices !== null
+                visible: active && page.entryNotices.shown
+                sourceComponent: EntryNoticeBanner {
+                    notices: page.entryNotices
+                    colors: page.colors
+                    look: page.look
+                    onOpenHistory: page.openHistory()
+                    onSaid: (text, shownFor) => page.say(text, shownFor)
+                }
+            }
+            // qmllint enable unqualified
 
             GridLayout {
                 Layout.fillWidth: true
@@ -349,7 +374,8 @@ Rectangle {
             asker: page.asker
             unattended: page.unattended
             clipboard: page.unattendedClipboard
-            onSaid: text => page.say(text)
+            notices: page.entryNotices
+            onSaid: (text, shownFor) => page.say(text, shownFor)
         }
     }
 

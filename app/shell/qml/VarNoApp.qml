@@ -89,6 +89,7 @@ Control {
                         remotes: root.shell.remotes
                         unattended: root.shell.unattended
                         unattendedClipboard: root.shell.unattendedClipboard
+                        entryNotices: root.shell.entryNotices
                     }
                 }
             }

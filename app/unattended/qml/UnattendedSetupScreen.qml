@@ -1,5 +1,5 @@
 // Sets the password of entering without approval; the account's authenticator app is set up here first when it
-// has none. Closes itself once the feature is on.
+// has none, and the readiness card tells how ready this computer is. Closes itself once the feature is on.
 import QtQuick
 import QtQuick.Layouts
 import VarNo
@@ -23,6 +23,10 @@ PageFrame {
         onClosed: screen.finished()
     }
     Component.onCompleted: setup.begin()
+
+    // A change made in the system's settings shows as soon as the app is back in front.
+    readonly property bool inFront: Window.active
+    onInFrontChanged: if (inFront) setup.checkReadiness()
 
     WarningCard {
         Layout.fillWidth: true
@@ -106,6 +110,15 @@ PageFrame {
         visible: setup.error !== ""
         colors: screen.colors
         text: setup.error
+    }
+    ReadinessCard {
+        Layout.fillWidth: true
+        visible: setup.readiness.length > 0
+        colors: screen.colors
+        look: screen.look
+        checks: setup.readiness
+        onOpenItem: item => setup.openReadiness(item)
+        onCheckAgain: setup.checkReadiness()
     }
 
     actions: VarNoButton {
