@@ -232,7 +232,7 @@ Rectangle {
             StarredVncSection {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                visible: page.vnc !== null
+                visible: page.vnc !== null && page.accountScreens !== null && page.accountScreens.session.signedIn
                 vnc: page.vnc
                 colors: page.colors
                 look: page.look
