@@ -126,7 +126,7 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     // Tall enough for the lower sections below the cards.
     resize({1120, 1340});
     grab("home-sections-wide");
-    resize({600, 1400});
+    resize({600, 1480});
     grab("home-sections-narrow");
     resize({1120, 720});
     QMetaObject::invokeMethod(home(), "openVncList");

@@ -4,11 +4,13 @@ off the service's log, where the test service writes every code it sends. The fi
 and asks where the user heard of VarNo; the second signs in to the same account and is not asked. Each then shows
 the account page with the account's address as its name."""
 
+import json
 import os
 import re
 import select
 import subprocess
 import threading
+import urllib.request
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
@@ -49,6 +51,26 @@ class AccountService:
         """The code sent to `destination` after the first `count`, once it has been sent."""
         sent = [code for to, code in self.codes if to == destination]
         return sent[count] if len(sent) > count else None
+
+    def _call(self, method, path, body, token=None):
+        request = urllib.request.Request(self.url + path, data=json.dumps(body).encode(), method=method,
+                                         headers={"Content-Type": "application/json"})
+        if token:
+            request.add_header("Authorization", "Bearer " + token)
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            text = reply.read()
+        return json.loads(text) if text else {}
+
+    def add_device(self, journey, destination, device_id, name, platform):
+        """Signs another device in to the account of `destination` through the service's API and names it, as
+        that device's program does."""
+        sent = self.code_count(destination)
+        otp = self._call("POST", "/v1/auth/otp/request", {"channel": "email", "destination": destination})
+        code = journey.wait_for(lambda: self.code_after(destination, sent), "the other device's one-time code")
+        tokens = self._call("POST", "/v1/auth/otp/verify", {
+            "otp_id": otp["otp_id"], "code": code,
+            "device": {"device_id": device_id, "platform": platform, "app_version": "1.0.0"}})
+        self._call("PUT", "/v1/me/devices/this", {"name": name}, tokens["access_token"])
 
 
 def shown(acc):

@@ -101,6 +101,20 @@ Rectangle {
         showSharePage()
     }
     onWideChanged: showSharePage()
+
+    // Signed in at start or later: the account's details and its own devices are read; a failure leaves the page
+    // showing what it has.
+    readonly property bool signedIn: accountScreens !== null && accountScreens.session.signedIn
+    onSignedInChanged: readAccount()
+    Component.onCompleted: readAccount()
+    function readAccount() {
+        if (!page.signedIn)
+            return
+        if (!page.accountScreens.session.infoLoaded)
+            page.accountScreens.session.refreshInfo()
+        if (page.myDevices)
+            page.myDevices.load()
+    }
     // Devices added, starred or used on the VNC pages show on return.
     StackView.onActivated: if (page.vnc) page.vnc.reload()
 
