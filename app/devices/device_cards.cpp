@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "account/account_error_text.h"
+#include "common/texts/language_news.h"
 
 namespace varno::app {
 namespace {
@@ -34,6 +35,7 @@ int homeTileColumns(double width) { return std::clamp(int(std::floor(width / 220
 
 QString platformName(const QString& platform) {
   if (platform == QLatin1String("android")) return QStringLiteral("Android");
+  if (platform == QLatin1String("ios")) return QStringLiteral("iOS");
   if (platform == QLatin1String("macos")) return QStringLiteral("macOS");
   if (platform == QLatin1String("windows")) return QStringLiteral("Windows");
   return platform;
@@ -42,6 +44,8 @@ QString platformName(const QString& platform) {
 DeviceCards::DeviceCards(MyDevices& devices, Clock now, QObject* parent)
     : QAbstractListModel(parent), devices_(devices), now_(std::move(now)) {
   connect(&devices_, &MyDevices::changed, this, &DeviceCards::rebuild);
+  // The states and platforms are texts of the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &DeviceCards::rebuild);
   rebuild();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include "account/self_details.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
+#include "common/texts/language_news.h"
 #include "devices/device_cards.h"
 #include "own_devices_fakes.h"
 #include "sharing_fakes.h"
@@ -207,6 +209,20 @@ TEST_F(MyDevicesTest, SigningOutForgetsTheDevicesAndDeletesThePictures) {
   EXPECT_TRUE(*closed);
 }
 
+TEST_F(MyDevicesTest, TheCardsTellTheirViewsToReadTheirTextsAgainWhenTheLanguageChanges) {
+  NamedDevice laptop{QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows")};
+  AccountSession laptopSession{api_, laptop};
+  signIn(session_);
+  signIn(laptopSession);
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  DeviceCards cards(model_);
+  ASSERT_EQ(cards.rowCount(), 1);
+  QSignalSpy told(&cards, &QAbstractItemModel::dataChanged);
+  emit LanguageNews::instance().changed();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0][0].toModelIndex().row(), 0);
+}
+
 TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
   test::qt_app();
   QTemporaryDir dir;
@@ -237,8 +253,10 @@ TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
            {0, 1}, {439, 1}, {440, 2}, {659, 2}, {660, 3}, {1099, 4}, {1100, 5}, {3000, 5}}) {
     EXPECT_EQ(homeTileColumns(width), columns) << width;
   }
-  EXPECT_EQ(platformName(QStringLiteral("macos")), QStringLiteral("macOS"));
-  EXPECT_EQ(platformName(QStringLiteral("linux")), QStringLiteral("linux"));
+  for (const auto& [platform, name] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"android", "Android"}, {"ios", "iOS"}, {"macos", "macOS"}, {"windows", "Windows"}, {"linux", "linux"}}) {
+    EXPECT_EQ(platformName(QString::fromLatin1(platform)), QString::fromLatin1(name)) << platform;
+  }
 }
 
 TEST_F(MyDevicesTest, SelfDetailsSpeakForTheAccountOnlyWhenItHasADisplayName) {

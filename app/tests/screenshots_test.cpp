@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "asker_fakes.h"
+#include "home_scene_root.h"
 #include "screenshot_scene.h"
 #include "home/home_model.h"
 #include "home/incoming_links.h"
@@ -36,67 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 using Language = LanguageSetting::Language;
 
-constexpr char root_qml[] = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import VarNo
-
-ApplicationWindow {
-    id: window
-    required property HomeModel home
-    required property RemoteAsker asker
-    property ViewerSession session: null
-    required property LanguageSetting language
-    required property AppearanceSetting appearance
-    required property AppTexts texts
-    required property Theme theme
-    required property Remotes remotes
-    required property ViewerServices services
-    visible: true
-    font.capitalization: Font.MixedCase
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.accent: theme.colors.accent
-    Material.background: theme.colors.page
-    Material.foreground: theme.colors.ink
-    RemoteWorkspace {
-        objectName: "workspace"
-        anchors.fill: parent
-        remotes: window.remotes
-        services: window.services
-        colors: window.theme.colors
-        look: window.theme.look
-        StackView {
-            objectName: "stack"
-            anchors.fill: parent
-            initialItem: HomePage {
-                home: window.home
-                asker: window.asker
-                language: window.language
-                appearance: window.appearance
-                texts: window.texts
-                theme: window.theme
-                version: "1.4.0"
-            }
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: window.session !== null
-        sourceComponent: ViewingScreen {
-            session: window.session
-            remotes: null
-            index: 0
-            displayId: 0
-            shown: true
-            services: window.services
-            colors: window.theme.colors
-            look: window.theme.look
-        }
-    }
-}
-)";
-
 std::string run(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -111,7 +51,7 @@ std::string run(const std::string& command) {
 class Screenshots : public test::ScreenshotScene {
  protected:
   void SetUp() override {
-    show(root_qml, QStringLiteral("qrc:/screenshots_root.qml"),
+    show(test::home_scene_qml, QStringLiteral("qrc:/screenshots_root.qml"),
          {{"home", QVariant::fromValue(&home_)},
           {"asker", QVariant::fromValue(&asker_)},
           {"language", QVariant::fromValue(&language_)},

@@ -4,10 +4,7 @@
 // device list are each grabbed into build/screenshots/ to be looked at.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -27,7 +24,7 @@
 #include "account/entry_notices.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
-#include "own_devices_fakes.h"
+#include "own_account_fixture.h"
 #include "unattended/clipboard_on_entry.h"
 #include "unattended_fakes.h"
 #include "unattended/unattended.h"
@@ -169,59 +166,15 @@ std::string run(const std::string& command) {
 
 using FakeCore = test::FakeUnattendedCore;
 
-QByteArray pictureJpeg() {
-  QImage picture(320, 200, QImage::Format_RGB32);
-  picture.fill(QColor(0x2b, 0x4c, 0x7e));
-  QPainter painter(&picture);
-  painter.fillRect(20, 20, 180, 110, QColor(0xf2, 0xf2, 0xf2));
-  painter.fillRect(0, 180, 320, 20, QColor(0x20, 0x20, 0x20));
-  painter.end();
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "JPEG", 80);
-  return jpeg;
-}
-
 class UnattendedScreenshots : public varno::test::ScreenshotScene {
  protected:
   // One account per language, so that each starts without an authenticator app.
-  struct World {
-    explicit World(const QString& dir) : store(dir + "/snapshots") {}
-    fixture::AccountServer server;
-    HttpAccountApi api{QString::fromStdString(server.url())};
-    test::NamedDevice desk{QStringLiteral("desk-0000000000000000000000000000")};
-    test::NamedDevice phone{QStringLiteral("phone-00000000000000000000000000"), QStringLiteral("android")};
-    test::NamedDevice tablet{QStringLiteral("tablet-0000000000000000000000000"), QStringLiteral("ios")};
-    test::NamedDevice laptop{QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows")};
-    AccountSession deskSession{api, desk};
-    AccountSession phoneSession{api, phone};
-    AccountSession tabletSession{api, tablet};
-    AccountSession laptopSession{api, laptop};
+  struct World : test::OwnAccount {
+    using OwnAccount::OwnAccount;
     FakeCore core;
     Unattended unattended{deskSession, core};
-    FileSnapshotStore store;
-    test::FakeWatch* watch = new test::FakeWatch;
-    MyDevices devices{deskSession,
-                      [this](const QString&, ShareDone<std::unique_ptr<OwnDeviceWatch>> done) {
-                        done(std::unique_ptr<OwnDeviceWatch>(std::exchange(watch, nullptr)));
-                      },
-                      [] { return QStringLiteral("Somchai's desk"); },
-                      store,
-                      [](std::chrono::milliseconds, std::move_only_function<void()>) {}};
-    DeviceCards cards{devices};
     EntryNotices notices{deskSession, devices, {}, QStringLiteral("support@varno.example")};
   };
-
-  void signIn(World& world, AccountSession& session, const QString& name) {
-    const auto challenge = call<OtpChallenge>([&](auto done) {
-      session.requestOtp(OtpChannel::email, QStringLiteral("somchai@example.com"), std::move(done));
-    });
-    ASSERT_TRUE(challenge);
-    const QString code = QString::fromStdString(world.server.last_code("somchai@example.com"));
-    ASSERT_TRUE(call<void>([&](auto done) { session.verifyOtp(challenge->otpId, code, std::move(done)); }));
-    ASSERT_TRUE(call<void>([&](auto done) { session.describeThisDevice(name, std::move(done)); }));
-  }
 
   void open(World& world) {
     show(root_qml, QStringLiteral("qrc:/unattended_screenshots_root.qml"),
@@ -274,7 +227,7 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     engine_.retranslate();
     SCOPED_TRACE(texts_.localeName().toStdString());
     World world(dir_.filePath(texts_.localeName()));
-    signIn(world, world.deskSession, QStringLiteral("Somchai's desk"));
+    world.signIn(world.deskSession, QStringLiteral("Somchai's desk"));
     open(world);
     resize({1000, 900});
 
@@ -324,23 +277,8 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     grab("unattended-section");
 
     // The other devices: one with a password, one that cannot be remoted, one offline.
-    signIn(world, world.phoneSession, QStringLiteral("Somchai's phone"));
-    signIn(world, world.tabletSession, QStringLiteral("Tablet"));
-    signIn(world, world.laptopSession, QStringLiteral("Office laptop"));
-    ASSERT_TRUE(call<void>([&](auto done) { world.laptopSession.setUnattended(QStringLiteral("password"), std::move(done)); }));
-    test::FakeWatch* watch = world.watch;
-    world.devices.start();
-    ASSERT_TRUE(call<void>([&](auto done) { world.devices.refresh(std::move(done)); }));
-    QSet<QString> online;
-    for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
-      if (device.platform != QLatin1String("android")) online.insert(device.deviceId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world.watch == nullptr; }, 60000));
-    // The model holds the watch now; the online report arrives as from the server.
-    watch->push(OwnDevicesOnline{online});
-    QString laptopId;
-    for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
-      if (device.name == QLatin1String("Office laptop")) laptopId = device.deviceId;
-    world.devices.keepSnapshot(laptopId, pictureJpeg());
+    world.listOtherDevices();
+    const QString laptopId = world.deviceId(QStringLiteral("Office laptop"));
     invoke("showDevices");
     ASSERT_TRUE(waitFor(("my-device-enter-" + laptopId).toLatin1().constData()));
     grab("my-devices");

@@ -1,11 +1,16 @@
 #include "vnc/vnc_device_list.h"
 
+#include "common/texts/language_news.h"
 #include "vnc/vnc_texts.h"
 
 namespace varno::app {
 
 VncDeviceList::VncDeviceList(VncDeviceStore& store, bool starredOnly, std::function<QDateTime()> now, QObject* parent)
     : QAbstractListModel(parent), store_(store), starred_only_(starredOnly), now_(std::move(now)) {
+  // The summary and the last use are texts of the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, [this] {
+    if (count() > 0) emit dataChanged(index(0), index(count() - 1), {SummaryRole, LastUsedRole});
+  });
   reload();
 }
 

@@ -21,7 +21,7 @@ class FakeVncConnection : public VncConnection {
   void setOnScreen(bool on) override { on_screen = on; }
   void setKeyboardActive(bool on) override { keyboard_active = on; }
   void releaseKeys() override { ++released; }
-  void nextLanguage() override {}
+  void nextLanguage() override { ++languages; }
   void sendKeyboard(std::uint32_t usage, bool down) override { keys.push_back({usage, down}); }
   void sendKeyboardTyped(std::uint32_t usage, bool down, const std::optional<QString>&) override {
     keys.push_back({usage, down});
@@ -53,6 +53,7 @@ class FakeVncConnection : public VncConnection {
   bool on_screen = false;
   bool keyboard_active = false;
   int released = 0;
+  int languages = 0;
   int stops = 0;
   std::vector<Key> keys;
   std::vector<Pointer> pointers;

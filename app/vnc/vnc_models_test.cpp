@@ -5,10 +5,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "common/texts/language_news.h"
 #include "qt_test_app.h"
 #include "viewer/remotes.h"
 #include "vnc/vnc_fakes.h"
 #include "vnc/vnc_screens.h"
+#include "vnc/vnc_tools.h"
 
 namespace varno::app {
 namespace {
@@ -42,6 +44,19 @@ class VncModelsTest : public ::testing::Test {
   std::chrono::system_clock::time_point wall_ = std::chrono::system_clock::from_time_t(1783641600);  // 2026-07-10
   std::chrono::steady_clock::time_point steady_{};
 };
+
+TEST_F(VncModelsTest, TheListsTellTheirViewsToReadTheSummaryAndLastUseAgainWhenTheLanguageChanges) {
+  store_.saveDevice(saved("7", true).copyWith(std::nullopt, std::nullopt, true));
+  for (bool starred_only : {false, true}) {
+    VncDeviceList list(store_, starred_only, [] { return QDateTime::currentDateTime(); });
+    ASSERT_EQ(list.count(), 1);
+    QSignalSpy told(&list, &QAbstractItemModel::dataChanged);
+    emit LanguageNews::instance().changed();
+    ASSERT_EQ(told.size(), 1) << starred_only;
+    const auto roles = told[0][2].value<QList<int>>();
+    EXPECT_TRUE(roles.contains(VncDeviceList::SummaryRole) && roles.contains(VncDeviceList::LastUsedRole));
+  }
+}
 
 TEST_F(VncModelsTest, PortsOutsideOneTo65535CannotBeSaved) {
   VncScreens screens(settings_, api_, clocks());
@@ -221,6 +236,71 @@ TEST_F(VncModelsTest, ReleasingTheGuiKeyLiftsTheKeysHeldWithIt) {
             (std::vector<Key>{{0x700E3, true}, {0x70006, true}, {0x700E3, false}, {0x70006, false}}));
   keys.press(0x70006, false, std::nullopt);
   EXPECT_EQ(connection->keys.back(), (Key{0x70006, false})) << "a late release still goes through";
+}
+
+TEST_F(VncModelsTest, EveryToolIsOnTheBarAndTheSwitcherComesInFullScreenCountingTabsFromTwo) {
+  struct Case {
+    bool full_screen;
+    int open_tabs;
+    std::vector<QString> keys;
+    std::optional<int> count;
+  };
+  const QString language = vnc_tool_keys::language, keys = vnc_tool_keys::keys, info = vnc_tool_keys::info,
+                switcher = tool_keys::switcher;
+  for (const Case& c : std::initializer_list<Case>{
+           {false, 3, {language, keys, info}, std::nullopt},
+           {true, 1, {switcher, language, keys, info}, std::nullopt},
+           {true, 2, {switcher, language, keys, info}, 2},
+       }) {
+    const std::vector<ViewerTool> tools = vncTools(c.full_screen, c.open_tabs);
+    std::vector<QString> shown;
+    for (const ViewerTool& tool : tools) {
+      shown.push_back(tool.key);
+      EXPECT_TRUE(tool.on_bar && !tool.flagged) << tool.key.toStdString();
+    }
+    EXPECT_EQ(shown, c.keys) << c.full_screen << " " << c.open_tabs;
+    if (c.full_screen) {
+      EXPECT_EQ(tools.front().count, c.count);
+    }
+  }
+  const ViewerTool language_tool = vncTools(false, 1)[0];
+  EXPECT_EQ(language_tool.mark, qtTrId("vncLanguageMark")) << "the language tool shows its mark, not an icon";
+  EXPECT_TRUE(language_tool.icon.isEmpty());
+}
+
+TEST_F(VncModelsTest, TheToolsSwitchLanguageToggleTheFactsAndOpenTheSpecialKeysUntilTheSessionGoesBehind) {
+  auto connection = std::make_shared<FakeVncConnection>();
+  auto model = session(connection, true);
+  model->setShown(true);
+  QSignalSpy switcher(model.get(), &VncSessionModel::switcherWanted);
+
+  model->place(true, 2);
+  ASSERT_EQ(model->tools()->count(), 4);
+  model->use(tool_keys::switcher);
+  EXPECT_EQ(switcher.size(), 1);
+  model->use(vnc_tool_keys::language);
+  EXPECT_EQ(connection->languages, 1);
+  model->use(vnc_tool_keys::info);
+  EXPECT_TRUE(model->showInfo());
+  model->use(vnc_tool_keys::info);
+  EXPECT_FALSE(model->showInfo());
+
+  model->use(vnc_tool_keys::keys);
+  ASSERT_NE(model->keyboard(), nullptr);
+  EXPECT_TRUE(model->keyboard()->languageKey());
+  EXPECT_TRUE(model->keyboard()->modifiers().contains(QStringLiteral("⌘ Cmd"))) << "a Mac gets the Mac's modifiers";
+  model->keyboard()->pressPlain(0);
+  EXPECT_EQ(connection->keys.size(), 2u) << "the row's keys go to the server";
+  model->keyboard()->switchLanguage();
+  EXPECT_EQ(connection->languages, 2);
+  model->use(vnc_tool_keys::keys);
+  EXPECT_EQ(model->keyboard(), nullptr) << "the tool closes the row it opened";
+
+  model->use(vnc_tool_keys::keys);
+  model->setShown(false);
+  EXPECT_EQ(model->keyboard(), nullptr) << "a session behind closes its special keys";
+  model->setShown(true);
+  EXPECT_EQ(model->keyboard(), nullptr) << "and comes back without them";
 }
 
 TEST_F(VncModelsTest, ThePollReadsOnlyInFrontAndTheRateSurvivesTheCounterWrapping) {

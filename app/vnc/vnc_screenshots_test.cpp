@@ -1,7 +1,8 @@
-// The VNC screens and the update banner on a real X server with a window manager, in English, Thai and Lao,
-// grabbed into build/screenshots/ to be looked at: the home page with the banner and the starred devices, the
-// device list, the add page refusing an internet address, the connect page of a Mac and a running session with
-// its connection facts.
+// The home page's sections, the VNC screens and the update banner on a real X server with a window manager, in
+// English, Thai and Lao, grabbed into build/screenshots/ to be looked at: the signed-in home page with the banner,
+// the own devices and the starred VNC devices (wide and narrow), the device list, the add page refusing an
+// internet address, the connect page of a Mac, and a running session with its floating tools open, its
+// connection facts and its special keys.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,8 +20,10 @@
 #include "common/texts/app_texts.h"
 #include "asker_fakes.h"
 #include "common/theme/theme.h"
+#include "home_scene_root.h"
 #include "screenshot_scene.h"
 #include "home/home_model.h"
+#include "own_account_fixture.h"
 #include "sharing_fakes.h"
 #include "update/update_fakes.h"
 #include "update/updates.h"
@@ -29,72 +32,23 @@
 #include "viewer/viewer_services.h"
 #include "vnc/vnc_fakes.h"
 #include "vnc/vnc_screens.h"
+#include "vnc/vnc_tools.h"
 
 namespace varno::app {
 namespace {
 
 using Language = LanguageSetting::Language;
 
-constexpr char root_qml[] = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import VarNo
-
-ApplicationWindow {
-    id: window
-    required property HomeModel home
-    required property RemoteAsker asker
-    required property LanguageSetting language
-    required property AppearanceSetting appearance
-    required property AppTexts texts
-    required property Theme theme
-    required property VncScreens vnc
-    required property Updates updates
-    required property Remotes remotes
-    required property ViewerServices services
-    visible: true
-    font.capitalization: Font.MixedCase
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.accent: theme.colors.accent
-    Material.background: theme.colors.page
-    Material.foreground: theme.colors.ink
-    RemoteWorkspace {
-        anchors.fill: parent
-        remotes: window.remotes
-        services: window.services
-        colors: window.theme.colors
-        look: window.theme.look
-        StackView {
-            objectName: "stack"
-            anchors.fill: parent
-            initialItem: HomePage {
-                home: window.home
-                asker: window.asker
-                language: window.language
-                appearance: window.appearance
-                texts: window.texts
-                theme: window.theme
-                version: "1.4.0"
-                vnc: window.vnc
-                updates: window.updates
-                remotes: window.remotes
-            }
-        }
-    }
-}
-)";
-
 // A feed that always names 1.5.0.
 class FixedFeed : public UpdateWeb {
  public:
   FixedFeed() : UpdateWeb(QStringLiteral("https://varno.example/updates.json")) {}
   void readFeed(std::move_only_function<void(FeedRead)> done) override {
-    done({.answered = true, .feed = nlohmann::json::parse(test::feed("1.5.0", "https://varno.example/setup", "3"))});
+    done({.answered = true, .feed = nlohmann::json::parse(varno::test::feed("1.5.0", "https://varno.example/setup", "3"))});
   }
 };
 
-class VncScreenshots : public test::ScreenshotScene {
+class VncScreenshots : public varno::test::ScreenshotScene {
  protected:
   void SetUp() override {
     for (const VncDevice& device : {
@@ -106,9 +60,12 @@ class VncScreenshots : public test::ScreenshotScene {
                        .username = {}, .lastUsed = QDateTime::currentDateTime().addDays(-9), .starred = true}})
       store_.saveDevice(device);
     vnc_.reload();
+    account_.signIn(account_.deskSession, QStringLiteral("Somchai's desk"));
+    account_.listOtherDevices();
+    services_.setFloatingTools(&floating_);
     QObject::connect(&vnc_, &VncScreens::opened, &remotes_, &Remotes::addVnc);
     updates_.start();
-    show(root_qml, QStringLiteral("qrc:/vnc_screenshots_root.qml"),
+    show(varno::test::home_scene_qml, QStringLiteral("qrc:/vnc_screenshots_root.qml"),
          {{"home", QVariant::fromValue(&home_)},
           {"asker", QVariant::fromValue(&asker_)},
           {"language", QVariant::fromValue(&language_)},
@@ -117,7 +74,9 @@ class VncScreenshots : public test::ScreenshotScene {
           {"vnc", QVariant::fromValue(&vnc_)},
           {"updates", QVariant::fromValue(&updates_)},
           {"remotes", QVariant::fromValue(&remotes_)},
-          {"services", QVariant::fromValue(&services_)}});
+          {"services", QVariant::fromValue(&services_)},
+          {"accountScreens", QVariant::fromValue(&account_.screens)},
+          {"myDevices", QVariant::fromValue(&account_.cards)}});
     resize({1120, 720});
   }
 
@@ -137,21 +96,23 @@ class VncScreenshots : public test::ScreenshotScene {
     QTest::qWait(400);
   }
 
-  test::FakeQuickShareApi api_;
-  test::FakeClock clock_;
+  varno::test::FakeQuickShareApi api_;
+  varno::test::FakeClock clock_;
   HomeModel home_{api_, clock_, QString()};
-  test::HeldJoinStarter starter_;
-  test::TypedNameIdentity identity_;
+  varno::test::HeldJoinStarter starter_;
+  varno::test::TypedNameIdentity identity_;
   RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
-  test::FakeVncApi vnc_api_;
-  test::HandAlarms alarms_;
+  varno::test::FakeVncApi vnc_api_;
+  varno::test::HandAlarms alarms_;
   VncDeviceStore store_{settings_, vnc_api_};
   VncScreens vnc_{settings_, vnc_api_, VncClocks{.alarms = alarms_.maker()}};
-  test::FakeUpdateSystem update_system_;
+  varno::test::FakeUpdateSystem update_system_;
   FixedFeed feed_;
   Updates updates_{QStringLiteral("1.4.0"), update_system_, feed_, alarms_.maker()};
+  app::test::OwnAccount account_{dir_.path()};
   TextureRegistrar textures_;
   ViewerServices services_{textures_, nullptr, nullptr, 3};
+  FloatingToolsModel floating_{settings_, [] { return std::chrono::system_clock::now(); }, alarms_.maker()};
   Remotes remotes_{nullptr, alarms_.maker()};
 };
 
@@ -162,6 +123,12 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     SCOPED_TRACE(texts_.localeName().toStdString());
 
     grab("home-vnc-update");
+    // Tall enough for the lower sections below the cards.
+    resize({1120, 1340});
+    grab("home-sections-wide");
+    resize({600, 1480});
+    grab("home-sections-narrow");
+    resize({1120, 720});
     QMetaObject::invokeMethod(home(), "openVncList");
     grab("vnc-list");
     backHome();
@@ -182,16 +149,25 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     auto* model = connect->property("model").value<VncConnectModel*>();
     model->connectDevice();
     grab("vnc-connecting");
-    auto connection = std::make_shared<test::FakeVncConnection>();
+    auto connection = std::make_shared<varno::test::FakeVncConnection>();
     connection->waiting = false;
     std::move(vnc_api_.attempts.back().done)(connection);
     vnc_api_.attempts.clear();
     ASSERT_EQ(remotes_.count(), 1);
-    QObject* session = item(window_->contentItem(), QStringLiteral("vnc-session"));
+    QQuickItem* session = item(window_->contentItem(), QStringLiteral("vnc-session"));
     ASSERT_TRUE(session);
-    session->property("session").value<VncSessionModel*>()->setShowInfo(true);
+    auto* running = session->property("session").value<VncSessionModel*>();
+    running->setShowInfo(true);
     grab("vnc-session");
-    session->property("session").value<VncSessionModel*>()->end();
+    QQuickItem* circle = item(session, QStringLiteral("viewer-circle"));
+    ASSERT_TRUE(circle);
+    running->setShowInfo(false);
+    QMetaObject::invokeMethod(circle, "clicked");
+    grab("vnc-session-tools");
+    QMetaObject::invokeMethod(circle, "clicked");
+    running->use(vnc_tool_keys::keys);
+    grab("vnc-session-keys");
+    running->end();
     QTest::qWait(400);
     backHome();
   }

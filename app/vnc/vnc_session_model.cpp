@@ -1,9 +1,12 @@
 #include "vnc/vnc_session_model.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
+#include "common/texts/language_news.h"
 #include "viewer/key_usage.h"
 #include "vnc/vnc_texts.h"
+#include "vnc/vnc_tools.h"
 
 namespace varno::app {
 
@@ -19,6 +22,10 @@ VncSessionModel::VncSessionModel(VncTab tab, AlarmMaker alarms, SteadyNow steady
       size_(tab_.connection->screenSize()),
       remote_name_(tab_.connection->remoteName()),
       waiting_(tab_.connection->waitingForPicture()) {
+  QQmlEngine::setObjectOwnership(&tools_, QQmlEngine::CppOwnership);
+  // The tools' labels are texts of the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &VncSessionModel::refreshTools);
+  refreshTools();
   poll_->start(vnc_poll);
   tab_.connection->waitUntilEnded([self = QPointer(this)](std::optional<api::VncFailure> failure) {
     if (self) self->endedItself(failure);
@@ -36,7 +43,47 @@ void VncSessionModel::setShown(bool shown) {
   if (shown == shown_) return;
   shown_ = shown;
   tab_.connection->setOnScreen(shown);
+  // A session that goes behind closes its special keys; it comes back without them.
+  if (!shown) closeKeyboard();
   emit shownChanged();
+}
+
+void VncSessionModel::place(bool full_screen, int open_tabs) {
+  full_screen_ = full_screen;
+  open_tabs_ = open_tabs;
+  refreshTools();
+}
+
+void VncSessionModel::refreshTools() { tools_.set(vncTools(full_screen_, open_tabs_)); }
+
+void VncSessionModel::use(const QString& key) {
+  if (ending_) return;
+  if (key == tool_keys::switcher) return emit switcherWanted();
+  if (key == vnc_tool_keys::language) return tab_.connection->nextLanguage();
+  if (key == vnc_tool_keys::info) return setShowInfo(!show_info_);
+  if (key != vnc_tool_keys::keys) return;
+  if (keyboard_) return closeKeyboard();
+  keyboard_ = std::make_unique<KeyboardPanel>(*this, tab_.device.isMac, false, true);
+  QQmlEngine::setObjectOwnership(keyboard_.get(), QQmlEngine::CppOwnership);
+  connect(keyboard_.get(), &KeyboardPanel::closeRequested, this, &VncSessionModel::closeKeyboard,
+          Qt::QueuedConnection);
+  connect(keyboard_.get(), &KeyboardPanel::nextLanguageRequested, this, [this] { tab_.connection->nextLanguage(); });
+  emit keyboardChanged();
+}
+
+void VncSessionModel::closeKeyboard() {
+  if (!keyboard_) return;
+  // The panel lets go of its held keys as it goes; QML drops its reference first.
+  std::unique_ptr<KeyboardPanel> closing = std::move(keyboard_);
+  emit keyboardChanged();
+}
+
+void VncSessionModel::sendKeyboard(std::uint32_t usage, bool down) {
+  if (!ending_) tab_.connection->sendKeyboard(usage, down);
+}
+
+void VncSessionModel::sendText(const QString& text) {
+  if (!ending_) tab_.connection->sendText(text);
 }
 
 void VncSessionModel::setShowInfo(bool on) {

@@ -1,7 +1,8 @@
 #pragma once
 // One running VNC session as its screen shows it: the picture's size and whether the first picture is still
 // coming, read every 250 ms while the screen is in front; the pictures per second for the info panel; and the
-// local pointer, wheel and keys sent to the server. The first of the four ways a session ends (the user's end,
+// local pointer, wheel and keys sent to the server; the floating tools' list and the special-keys row while it is
+// open. The first of the four ways a session ends (the user's end,
 // the session ending by itself, the tab closed, the screen gone) is the only one that acts.
 #include <QDateTime>
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "viewer/floating_tools.h"
+#include "viewer/keyboard_panel.h"
 #include "viewer/viewer_alarm.h"
 #include "vnc/vnc_connect_model.h"
 #include "vnc/vnc_input.h"
@@ -20,7 +23,7 @@ namespace varno::app {
 
 inline constexpr std::chrono::milliseconds vnc_poll{250};
 
-class VncSessionModel : public QObject {
+class VncSessionModel : public QObject, public RemoteKeyboard {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the VNC screens")
@@ -35,7 +38,10 @@ class VncSessionModel : public QObject {
   Q_PROPERTY(int rate READ rate NOTIFY rateChanged)
   Q_PROPERTY(bool showInfo READ showInfo WRITE setShowInfo NOTIFY showInfoChanged)
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-  Q_PROPERTY(QDateTime startedAt READ startedAt CONSTANT)
+  // When the session's screen started, in milliseconds since the epoch: the floating tools' clock counts from it.
+  Q_PROPERTY(double startedAt READ startedAt CONSTANT)
+  Q_PROPERTY(varno::app::ViewerToolList* tools READ tools CONSTANT)
+  Q_PROPERTY(varno::app::KeyboardPanel* keyboard READ keyboard NOTIFY keyboardChanged)
 
  public:
   using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
@@ -51,7 +57,11 @@ class VncSessionModel : public QObject {
   // The picture gained or lost the keyboard focus (or the window its activation).
   Q_INVOKABLE void focusChanged(bool focused);
   Q_INVOKABLE void nextLanguage() { tab_.connection->nextLanguage(); }
-  Q_INVOKABLE void sendText(const QString& text) { tab_.connection->sendText(text); }
+  // The screen's place among the open remotes, which the switcher tool depends on.
+  Q_INVOKABLE void place(bool full_screen, int open_tabs);
+  // Runs the floating tool with this key.
+  Q_INVOKABLE void use(const QString& key);
+  Q_INVOKABLE void closeKeyboard();
   // The user ends the session.
   Q_INVOKABLE void end();
   // Reads size, picture state and, while the info panel is open, the rate: the poll's work.
@@ -68,16 +78,24 @@ class VncSessionModel : public QObject {
   [[nodiscard]] int rate() const { return rate_; }
   [[nodiscard]] bool showInfo() const { return show_info_; }
   [[nodiscard]] bool shown() const { return shown_; }
-  [[nodiscard]] QDateTime startedAt() const { return started_at_; }
+  [[nodiscard]] double startedAt() const { return static_cast<double>(started_at_.toMSecsSinceEpoch()); }
   [[nodiscard]] bool ending() const { return ending_; }
+  [[nodiscard]] ViewerToolList* tools() { return &tools_; }
+  [[nodiscard]] KeyboardPanel* keyboard() const { return keyboard_.get(); }
   void setShowInfo(bool on);
   void setShown(bool shown);
+
+  void sendKeyboard(std::uint32_t usage, bool down) override;
+  void sendText(const QString& text) override;
 
  signals:
   void pictureChanged();
   void rateChanged();
   void showInfoChanged();
   void shownChanged();
+  void keyboardChanged();
+  // The "Switch devices and displays" tool was chosen.
+  void switcherWanted();
   // The session ended by itself: the text says why; `wasShown` when its screen was in front.
   void endedByItself(const QString& text, bool wasShown);
   // The session is over, whichever way it ended: its screen closes.
@@ -86,6 +104,7 @@ class VncSessionModel : public QObject {
  private:
   void readRate();
   void endedItself(std::optional<api::VncFailure> failure);
+  void refreshTools();
 
   VncTab tab_;
   VncHardwareKeys keys_;
@@ -101,6 +120,10 @@ class VncSessionModel : public QObject {
   bool show_info_ = false;
   bool shown_ = false;
   bool ending_ = false;
+  bool full_screen_ = false;
+  int open_tabs_ = 1;
+  ViewerToolList tools_;
+  std::unique_ptr<KeyboardPanel> keyboard_;
 };
 
 }  // namespace varno::app

@@ -8,11 +8,13 @@ The own-devices journey goes on from there: each computer lists the other under 
 has no entries yet. Both programs run on one machine and describe themselves with the same computer name, so a
 device is told apart by what its card offers, never by its name."""
 
+import json
 import os
 import re
 import select
 import subprocess
 import threading
+import urllib.request
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
@@ -53,6 +55,26 @@ class AccountService:
         """The code sent to `destination` after the first `count`, once it has been sent."""
         sent = [code for to, code in self.codes if to == destination]
         return sent[count] if len(sent) > count else None
+
+    def _call(self, method, path, body, token=None):
+        request = urllib.request.Request(self.url + path, data=json.dumps(body).encode(), method=method,
+                                         headers={"Content-Type": "application/json"})
+        if token:
+            request.add_header("Authorization", "Bearer " + token)
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            text = reply.read()
+        return json.loads(text) if text else {}
+
+    def add_device(self, journey, destination, device_id, name, platform):
+        """Signs another device in to the account of `destination` through the service's API and names it, as
+        that device's program does."""
+        sent = self.code_count(destination)
+        otp = self._call("POST", "/v1/auth/otp/request", {"channel": "email", "destination": destination})
+        code = journey.wait_for(lambda: self.code_after(destination, sent), "the other device's one-time code")
+        tokens = self._call("POST", "/v1/auth/otp/verify", {
+            "otp_id": otp["otp_id"], "code": code,
+            "device": {"device_id": device_id, "platform": platform, "app_version": "1.0.0"}})
+        self._call("PUT", "/v1/me/devices/this", {"name": name}, tokens["access_token"])
 
 
 def shown(acc):

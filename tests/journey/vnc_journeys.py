@@ -1,7 +1,7 @@
-"""A VNC server on this machine, reached through the VNC screens as a screen reader user does it: an x11vnc
-server with a password on a second private display is added on the add page, starred by being the first, shown
-on the home page, connected to with its password, and its screen shows in the session; a click and a typed text
-land on the server's display."""
+"""A VNC server on this machine, reached through the VNC screens as a screen reader user does it: signed in to an
+account that has another device, the home page lists that device; an x11vnc server with a password on a second
+private display is added on the add page, starred by being the first, shown on the home page, connected to with
+its password, and its screen shows in the session; a click and a typed text land on the server's display."""
 
 import os
 import re
@@ -10,6 +10,7 @@ import subprocess
 import time
 
 import varno_journey as vj
+from account_journeys import ADDRESS, AccountService, sign_in_by_code
 from varno_journey import Journey, pyatspi
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
@@ -134,10 +135,19 @@ def psnr(journey, picture, server, folder):
 def vnc_add_connect_type_click():
     with Journey(width=1280, height=800) as j:
         server = VncServer(j)
-        varno = j.start_varno(language="en")
+        service = AccountService(j)
+        service.add_device(j, ADDRESS, "laptop-0000000000000000000000000", "Office laptop", "windows")
+        varno = j.start_varno(language="en", env={"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key})
         buttons = (pyatspi.ROLE_PUSH_BUTTON,)
 
-        j.press(shown_control(j, varno, buttons, "Add device"))
+        # The home page's lower sections are the signed-in account's: its other devices, and the VNC devices.
+        # The other device made the account, so this sign-in is not asked where the user heard of VarNo.
+        sign_in_by_code(j, service, varno, asked_where_heard_from=False)
+        j.press(shown_control(j, varno, buttons, "Back"))
+        shown_control(j, varno, (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING), "Office laptop")
+
+        # The own devices come first, so the VNC section may start below the window's edge.
+        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Add device"))
         type_into(j, varno, "Device name", "Test server")
         type_into(j, varno, "Address", "127.0.0.1")
         type_into(j, varno, "Port", str(server.port), clear=True)

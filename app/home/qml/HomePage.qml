@@ -111,6 +111,20 @@ Rectangle {
         showSharePage()
     }
     onWideChanged: showSharePage()
+
+    // Signed in at start or later: the account's details and its own devices are read; a failure leaves the page
+    // showing what it has.
+    readonly property bool signedIn: accountScreens !== null && accountScreens.session.signedIn
+    onSignedInChanged: readAccount()
+    Component.onCompleted: readAccount()
+    function readAccount() {
+        if (!page.signedIn)
+            return
+        if (!page.accountScreens.session.infoLoaded)
+            page.accountScreens.session.refreshInfo()
+        if (page.myDevices)
+            page.myDevices.load()
+    }
     // Devices added, starred or used on the VNC pages show on return.
     StackView.onActivated: if (page.vnc) page.vnc.reload()
 
@@ -257,7 +271,7 @@ Rectangle {
             StarredVncSection {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                visible: page.vnc !== null
+                visible: page.vnc !== null && page.accountScreens !== null && page.accountScreens.session.signedIn
                 vnc: page.vnc
                 colors: page.colors
                 look: page.look

@@ -78,10 +78,11 @@ Item {
                     id: vncScreen
                     VncSessionScreen {
                         session: slot.vnc
-                        textures: workspace.services.textures
-                        textureId: workspace.services.textureId
+                        remotes: workspace.remotes
+                        services: workspace.services
                         colors: workspace.colors
                         look: workspace.look
+                        onSwitcherWanted: workspace.showSwitcher()
                     }
                 }
                 // qmllint enable unqualified

@@ -1,6 +1,7 @@
 // A running VNC session: the remote picture, which takes this computer's pointer, wheel and keys; a cover until
-// the first picture is whole; the connection facts on request; and the tools to switch the remote keyboard's
-// language and to end the session.
+// the first picture is whole; the connection facts on request; the floating tools with the switcher in full
+// screen, the remote keyboard's language, the special keys and the facts; and the special-keys row under the
+// picture while it is open.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,166 +10,161 @@ import VarNo
 Rectangle {
     id: screen
     required property VncSessionModel session
+    required property Remotes remotes
+    required property ViewerServices services
     required property VarNoColors colors
     required property ControlLook look
-    required property TextureRegistrar textures
-    required property int textureId
+
+    // The floating tools' "Switch devices and displays" was chosen.
+    signal switcherWanted()
 
     objectName: "vnc-session"
     color: "black"
     // The open remotes tell the session when its tab is in front; the picture then takes the keys.
-    Component.onCompleted: if (session.shown) picture.forceActiveFocus()
+    Component.onCompleted: {
+        screen.session.place(screen.remotes.fullScreen, screen.remotes.count)
+        if (session.shown) picture.forceActiveFocus()
+    }
     Connections {
         target: screen.session
         function onShownChanged() {
             if (screen.session.shown)
                 picture.forceActiveFocus()
         }
+        // The special keys closed: the keys go back to the picture.
+        function onKeyboardChanged() {
+            if (!screen.session.keyboard && screen.session.shown)
+                picture.forceActiveFocus()
+        }
+        function onSwitcherWanted() { screen.switcherWanted() }
+    }
+    Connections {
+        target: screen.remotes
+        function onFullScreenChanged() { screen.session.place(screen.remotes.fullScreen, screen.remotes.count) }
+        function onCountChanged() { screen.session.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
                                    ? session.screenWidth / session.screenHeight : 16 / 9
 
-    Item {
-        id: area
+    ColumnLayout {
         anchors.fill: parent
-        anchors.topMargin: tools.height
+        spacing: 0
 
-        ExternalTexture {
-            id: picture
-            objectName: "vnc-picture"
-            anchors.centerIn: parent
-            width: Math.min(area.width, area.height * screen.aspect)
-            height: width / screen.aspect
-            registrar: screen.textures
-            // The id is a 64-bit integer, a type qmllint does not know.
-            textureId: screen.textureId // qmllint disable type
-            focus: true
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Graphic
-            Accessible.name: screen.session.name
-            Accessible.focusable: true
+        Item {
+            id: area
+            Layout.fillWidth: true
+            Layout.fillHeight: true
 
-            onActiveFocusChanged: screen.session.focusChanged(activeFocus)
-            Keys.onPressed: event => {
-                screen.session.key(event.nativeScanCode, true, event.text)
-                event.accepted = true
-            }
-            Keys.onReleased: event => {
-                if (!event.isAutoRepeat) screen.session.key(event.nativeScanCode, false, "")
-                event.accepted = true
-            }
-
-            MouseArea {
-                id: pointer
-                anchors.fill: parent
-                acceptedButtons: Qt.AllButtons
-                hoverEnabled: true
-                function send(mouse, down) {
-                    screen.session.pointer(mouse.x, mouse.y, width, height, mouse.buttons, true, down)
-                }
-                onPressed: mouse => {
-                    picture.forceActiveFocus()
-                    send(mouse, true)
-                }
-                onReleased: mouse => send(mouse, false)
-                onPositionChanged: mouse => send(mouse, pressed)
-                onWheel: wheel => {
-                    // Twenty logical pixels a notch, as a wheel scrolls elsewhere.
-                    const dy = wheel.pixelDelta.y !== 0 ? -wheel.pixelDelta.y : -wheel.angleDelta.y / 120 * 20
-                    screen.session.wheel(dy)
-                }
-            }
-        }
-
-        Rectangle {
-            objectName: "vnc-waiting"
-            anchors.fill: parent
-            visible: screen.session.waiting
-            color: "black"
-            Column {
+            ExternalTexture {
+                id: picture
+                objectName: "vnc-picture"
                 anchors.centerIn: parent
-                spacing: 16
-                LoadingMark {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 72
-                    height: 72
-                    kind: LoadingMark.Working
-                    Accessible.role: Accessible.Animation
-                    Accessible.name: qsTrId("vncWaitingPicture")
+                width: Math.min(area.width, area.height * screen.aspect)
+                height: width / screen.aspect
+                registrar: screen.services.textures
+                // The id is a 64-bit integer, a type qmllint does not know.
+                textureId: screen.services.textureId // qmllint disable type
+                focus: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Graphic
+                Accessible.name: screen.session.name
+                Accessible.focusable: true
+
+                onActiveFocusChanged: screen.session.focusChanged(activeFocus)
+                Keys.onPressed: event => {
+                    screen.session.key(event.nativeScanCode, true, event.text)
+                    event.accepted = true
                 }
-                Label {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, area.width - 48)
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: "white"
-                    font: Metrics.font(Metrics.BodyLarge)
-                    text: qsTrId("vncWaitingPicture")
+                Keys.onReleased: event => {
+                    if (!event.isAutoRepeat) screen.session.key(event.nativeScanCode, false, "")
+                    event.accepted = true
                 }
+
+                MouseArea {
+                    id: pointer
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    function send(mouse, down) {
+                        screen.session.pointer(mouse.x, mouse.y, width, height, mouse.buttons, true, down)
+                    }
+                    onPressed: mouse => {
+                        picture.forceActiveFocus()
+                        send(mouse, true)
+                    }
+                    onReleased: mouse => send(mouse, false)
+                    onPositionChanged: mouse => send(mouse, pressed)
+                    onWheel: wheel => {
+                        // Twenty logical pixels a notch, as a wheel scrolls elsewhere.
+                        const dy = wheel.pixelDelta.y !== 0 ? -wheel.pixelDelta.y : -wheel.angleDelta.y / 120 * 20
+                        screen.session.wheel(dy)
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "vnc-waiting"
+                anchors.fill: parent
+                visible: screen.session.waiting
+                color: "black"
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 16
+                    LoadingMark {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 72
+                        height: 72
+                        kind: LoadingMark.Working
+                        Accessible.role: Accessible.Animation
+                        Accessible.name: qsTrId("vncWaitingPicture")
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, area.width - 48)
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        color: "white"
+                        font: Metrics.font(Metrics.BodyLarge)
+                        text: qsTrId("vncWaitingPicture")
+                    }
+                }
+            }
+
+            InfoPanel {
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 12
+                visible: screen.session.showInfo
+                session: screen.session
+            }
+
+            FloatingTools {
+                anchors.fill: parent
+                model: screen.services.floatingTools
+                toolList: screen.session.tools
+                colors: screen.colors
+                title: screen.session.name
+                control: -1
+                startedAt: screen.session.startedAt
+                // A tap on the circle first closes the special keys.
+                onOpening: screen.session.closeKeyboard()
+                onToolChosen: key => screen.session.use(key)
+                onEndRequested: screen.session.end()
             }
         }
 
-        InfoPanel {
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 12
-            visible: screen.session.showInfo
-            session: screen.session
-        }
-    }
-
-    Rectangle {
-        id: tools
-        width: parent.width
-        height: 52
-        color: screen.colors.surface
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 12
-            spacing: 8
-            VarNoLabel {
-                Layout.fillWidth: true
-                look: screen.look
-                textStyle: Metrics.TitleMedium
-                elide: Text.ElideRight
-                wrapMode: Text.NoWrap
-                text: screen.session.name
-            }
-            VarNoButton {
-                objectName: "vnc-tool-language"
-                look: screen.look
-                kind: VarNoButton.Outlined
-                text: qsTrId("vncLanguageMark")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTrId("vncToolLanguage")
-                Accessible.name: qsTrId("vncToolLanguage")
-                focusPolicy: Qt.NoFocus
-                onClicked: screen.session.nextLanguage()
-            }
-            VarNoButton {
-                objectName: "vnc-tool-info"
-                look: screen.look
-                kind: VarNoButton.Outlined
-                checkable: true
-                checked: screen.session.showInfo
-                text: "ⓘ"
-                ToolTip.visible: hovered
-                ToolTip.text: qsTrId("vncToolInfo")
-                Accessible.name: qsTrId("vncToolInfo")
-                focusPolicy: Qt.NoFocus
-                onClicked: screen.session.showInfo = !screen.session.showInfo
-            }
-            VarNoButton {
-                objectName: "vnc-tool-end"
-                look: screen.look
-                kind: VarNoButton.Stop
-                text: qsTrId("vncEndSession")
-                focusPolicy: Qt.NoFocus
-                onClicked: screen.session.end()
+        // qmllint disable unqualified
+        Loader {
+            Layout.fillWidth: true
+            active: screen.session.keyboard !== null
+            visible: active
+            sourceComponent: PhoneKeyboardPanel {
+                panel: screen.session.keyboard
+                colors: screen.colors
             }
         }
+        // qmllint enable unqualified
     }
 
     // The connection facts on a dark panel: the device, the path, the address, the sign-in, the size and the
@@ -193,20 +189,37 @@ Rectangle {
                 elide: Text.ElideRight
                 text: panel.session.name
             }
-            InfoRow { label: qsTrId("vncInfoDevice"); value: panel.session.remoteName }
-            InfoRow { label: qsTrId("vncInfoPath"); value: qsTrId("vncInfoDirect") }
-            InfoRow { label: qsTrId("vncInfoAddress"); value: panel.session.address }
-            InfoRow {
-                visible: panel.session.username !== ""
-                label: qsTrId("vncInfoSignedIn")
-                value: qsTrId("vncInfoAccount").arg(panel.session.username)
+            // The label column is as wide as its longest label, so that no language wraps one.
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 2
+                columnSpacing: 8
+                rowSpacing: 6
+                InfoLabel { text: qsTrId("vncInfoDevice") }
+                InfoValue { text: panel.session.remoteName }
+                InfoLabel { text: qsTrId("vncInfoPath") }
+                InfoValue { text: qsTrId("vncInfoDirect") }
+                InfoLabel { text: qsTrId("vncInfoAddress") }
+                InfoValue { text: panel.session.address }
+                InfoLabel {
+                    visible: panel.session.username !== ""
+                    text: qsTrId("vncInfoSignedIn")
+                }
+                InfoValue {
+                    visible: panel.session.username !== ""
+                    text: qsTrId("vncInfoAccount").arg(panel.session.username)
+                }
+                InfoLabel {
+                    visible: panel.session.screenWidth > 0
+                    text: qsTrId("vncInfoScreenSize")
+                }
+                InfoValue {
+                    visible: panel.session.screenWidth > 0
+                    text: panel.session.screenWidth + " × " + panel.session.screenHeight
+                }
+                InfoLabel { text: qsTrId("vncInfoPictures") }
+                InfoValue { text: qsTrId("vncInfoRate").arg(panel.session.rate) }
             }
-            InfoRow {
-                visible: panel.session.screenWidth > 0
-                label: qsTrId("vncInfoScreenSize")
-                value: panel.session.screenWidth + " × " + panel.session.screenHeight
-            }
-            InfoRow { label: qsTrId("vncInfoPictures"); value: qsTrId("vncInfoRate").arg(panel.session.rate) }
             Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
@@ -227,26 +240,21 @@ Rectangle {
         }
     }
 
-    component InfoRow: RowLayout {
-        id: infoRow
-        required property string label
-        required property string value
+    // At least 72 wide and at most 130; a long value never squeezes a label below its own width.
+    component InfoLabel: Label {
+        Layout.minimumWidth: Math.max(72, Math.min(implicitWidth, 130))
+        Layout.maximumWidth: 130
+        Layout.alignment: Qt.AlignTop
+        color: "#B0B3B8"
+        font: Metrics.font(Metrics.BodySmall)
+        wrapMode: Text.Wrap
+    }
+
+    component InfoValue: Label {
         Layout.fillWidth: true
-        spacing: 8
-        Label {
-            Layout.preferredWidth: 72
-            Layout.alignment: Qt.AlignTop
-            color: "#B0B3B8"
-            font: Metrics.font(Metrics.BodySmall)
-            wrapMode: Text.Wrap
-            text: infoRow.label
-        }
-        Label {
-            Layout.fillWidth: true
-            color: "white"
-            font: Metrics.font(Metrics.BodySmall)
-            wrapMode: Text.Wrap
-            text: infoRow.value
-        }
+        Layout.preferredWidth: 1
+        color: "white"
+        font: Metrics.font(Metrics.BodySmall)
+        wrapMode: Text.Wrap
     }
 }
