@@ -1,15 +1,19 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# varno_test(NAME [CONCURRENCY] SOURCES <files> LIBS <targets> [LABELS <labels>])
-# One GoogleTest program; each of its tests becomes a CTest test labelled with its component, the folder it lives
-# in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
+# varno_test(NAME [CONCURRENCY] [PROCESS_PER_CASE] SOURCES <files> LIBS <targets> [LABELS <labels>])
+# One GoogleTest program, run as one CTest test of the program's name labelled with its component, the folder it
+# lives in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
 # folder), so that `-L session` runs every test under core/session; a part of a component in a folder of its own
 # adds that folder's name (bridge/api/files: `api` and `files`). CONCURRENCY adds the label `concurrency`, for
 # programs that share state between threads; `make tsan` runs those. LABELS names the features of tests that
 # drive several components from outside them, as the two-process tests do. The helpers in tests/support (hex
 # text, running a peer program) are on its include path and linked in.
+# A sanitized program takes about half a second of processor time to start and to check for leaks at its end,
+# which a thousand cases each in a process of their own turn into most of the suite's time; all of a program's
+# cases run in one process. PROCESS_PER_CASE is for programs whose cases leave state in their process that a later
+# case must not meet: each case becomes a CTest test of its own, `Suite.Case`.
 function(varno_test name)
-  cmake_parse_arguments(T "CONCURRENCY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;PROCESS_PER_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "varno_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}; the label comes from the folder")
   endif()
@@ -47,6 +51,11 @@ function(varno_test name)
   list(APPEND T_LABEL ${T_LABELS})
   if(T_CONCURRENCY)
     list(APPEND T_LABEL concurrency)
+  endif()
+  if(NOT T_PROCESS_PER_CASE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    return()
   endif()
   # The tests are listed when the program is built, in parallel with the rest of the build, rather than one
   # program after the other when ctest starts.

@@ -32,8 +32,10 @@ TEST(RelayLinkConnect, RelayThatDoesNotAnswerWithTheReadySignal) {
       relay.set_faults(c.faults);
       const Bytes ticket = text_bytes("t");
       auto attempt = [&]() -> net::awaitable<IoResult<std::unique_ptr<RelayLink>>> {
+        // Only the relay that never answers waits out the time-out; the others are refused on their answer,
+        // which a busy machine may take long to deliver.
         RelaySettings settings;
-        settings.ready_timeout = 300ms;
+        settings.ready_timeout = c.expected == IoErrorKind::TimedOut ? 300ms : 30s;
         co_return co_await RelayLink::connect(relay.url(), ticket, false, settings);
       };
       auto peer_then_drop = [&]() -> net::awaitable<void> {

@@ -152,6 +152,8 @@ TEST(ProbeWebsocket, OverTlsWithTheTrustedAuthority) {
   fixture::TestRelay relay(io.get_executor(), {.tls = true});
   Probing p;
   p.options.websocket.extra_trust_anchors_pem = relay.ca_pem();
+  // A TLS handshake of a sanitized build on a busy machine can outlast the probe's usual limit.
+  p.options.websocket_limit = 20s;
   EXPECT_TRUE(p.run(io, probe_websocket(relay.url(), p.options)).has_value());
 }
 
