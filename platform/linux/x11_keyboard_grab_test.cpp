@@ -125,6 +125,14 @@ class AppWindow {
   bool told_focused_ = false;
 };
 
+// Makes the window the active one. A window manager still taking a new window in drops an activation, as it drops
+// one sent while it is busy, so the request is sent again until the window has the focus.
+bool activate(const Xvfb& x, const AppWindow& window) {
+  return eventually([&] {
+    return x.run({"xdotool", "windowactivate", "--sync", std::to_string(window.id())}) == 0 && window.focused();
+  });
+}
+
 std::uint8_t keycode(const Xvfb& x, const std::string& name) {
   std::string out;
   x.run({"sh", "-c", "xmodmap -pke | awk '$4 == \"" + name + "\" {print $2; exit}'"}, {}, &out);
@@ -274,10 +282,10 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
   ASSERT_TRUE(grab) << text(grab.error());
 
   // The window manager may have made our window, the newest, active first: the grab goes with the focus.
-  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(other.id())}), 0);
+  ASSERT_TRUE(activate(*x, other));
   ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
   EXPECT_TRUE(someone_else_can_grab(x->name()));
-  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}), 0);
+  ASSERT_TRUE(activate(*x, ours));
   ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
 
   for (const char* keys : {"super", "alt+Tab", "ctrl+Escape", "a", "Escape", "Tab"})
@@ -290,7 +298,7 @@ TEST(SystemKeyGrab, TakesTheSystemCombinationsOnlyWhileOurWindowIsActive) {
                                                          keycode(*x, "a"), keycode(*x, "Escape"),
                                                          keycode(*x, "Tab")}));
 
-  ASSERT_EQ(x->run({"xdotool", "windowactivate", "--sync", std::to_string(other.id())}), 0);
+  ASSERT_TRUE(activate(*x, other));
   ASSERT_TRUE(eventually([&] { return !(*grab)->holding(); }));
   EXPECT_TRUE(someone_else_can_grab(x->name()));
   ASSERT_EQ(x->run({"xdotool", "key", "super"}), 0);
@@ -306,11 +314,8 @@ TEST(SystemKeyGrab, OurWindowKeepsTheFocusWhileTheKeyboardIsTaken) {
   WindowManager wm(x->name());
   ASSERT_TRUE(window_manager_took_over(*x));
   AppWindow ours(x->name(), static_cast<std::uint32_t>(getpid()));
-  // A window manager still taking the new window in drops an activation: ask again until it lands.
-  ASSERT_TRUE(eventually([&] {
-    return x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}) == 0 &&
-           ours.told_it_has_the_focus();
-  }));
+  ASSERT_TRUE(activate(*x, ours));
+  ASSERT_TRUE(eventually([&] { return ours.told_it_has_the_focus(); }));
   Seen seen;
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
   ASSERT_TRUE(grab) << text(grab.error());
@@ -331,9 +336,7 @@ TEST(SystemKeyGrab, LetsAScreenLockerTakeTheKeyboard) {
   ASSERT_TRUE(grab) << text(grab.error());
   // As a user does, until the window manager, still taking the new window in, has given it the focus.
   const auto activate_ours = [&] {
-    ASSERT_TRUE(eventually([&] {
-      return x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}) == 0 && ours.focused();
-    }));
+    ASSERT_TRUE(activate(*x, ours));
     ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
   };
 
@@ -374,9 +377,7 @@ TEST(SystemKeyGrab, LetsGoWhileLogindHasTheSessionLocked) {
   auto grab = x11_system_key_grab(x->name(), seen.callbacks());
   unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   ASSERT_TRUE(grab) << text(grab.error());
-  ASSERT_TRUE(eventually([&] {
-    return x->run({"xdotool", "windowactivate", "--sync", std::to_string(ours.id())}) == 0 && ours.focused();
-  }));
+  ASSERT_TRUE(activate(*x, ours));
   ASSERT_TRUE(eventually([&] { return (*grab)->holding(); }));
   EXPECT_TRUE(logind.wait_for_lookup());
 
