@@ -6,14 +6,9 @@
 #include "api_bodies.h"
 #include "calllayer/fault.h"
 #include "media/debug_log.h"
+#include "wire/version.h"
 
 namespace varno::api {
-
-namespace {
-
-constexpr std::string_view version = "1.0.4";
-
-}  // namespace
 
 void init_app() {
   // VARNO_BACKTRACE, when set, decides: "0" keeps fault replies to their message.
@@ -22,6 +17,6 @@ void init_app() {
   debug_log("own-ask: app started");
 }
 
-std::string app_version() { return std::string(version); }
+std::string app_version() { return std::string(program_version); }
 
 }  // namespace varno::api

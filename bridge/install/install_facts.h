@@ -7,9 +7,6 @@
 
 namespace varno::install {
 
-// The version of this build; also what a downloaded installer must be newer than.
-inline constexpr const char* app_version = "1.0.4";
-
 // Replaces all three facts at once.
 void set_install_facts(std::string install_id, bool new_install, std::string install_source);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "varno/platform/autostart.h"
+#include "varno/platform/xdg_places.h"
 
 namespace varno::install {
 
@@ -12,12 +13,8 @@ namespace fs = std::filesystem;
 
 InstallPaths current_install_paths() {
   InstallPaths paths{
-      .program = platform::own_program_path(), .data_home = std::nullopt, .system_programs = fs::path("/opt")};
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-    paths.data_home = fs::path(data);
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    paths.data_home = fs::path(home) / ".local" / "share";
-  }
+      .program = platform::own_program_path(), .data_home = platform::xdg_data_home(),
+      .system_programs = fs::path("/opt")};
   return paths;
 }
 

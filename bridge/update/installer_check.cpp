@@ -10,7 +10,8 @@
 #include <charconv>
 #include <memory>
 
-#include "update/base64_text.h"
+#include "wire/base64.h"
+#include "wire/hex.h"
 
 namespace varno::update {
 namespace {
@@ -23,7 +24,7 @@ using PublicKey = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
 
 std::optional<Bytes> update_key(std::string_view key) {
-  auto bytes = decode_base64_text(key);
+  auto bytes = decode_base64(key);
   if (!bytes || bytes->size() != 32) return std::nullopt;
   return bytes;
 }
@@ -32,13 +33,7 @@ std::string sha256_hex(ByteView bytes) {
   std::uint8_t digest[32];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+  return to_hex(ByteView(digest, length));
 }
 
 bool signature_holds(ByteView key, ByteView signature, ByteView message) {
@@ -98,7 +93,7 @@ InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::u
   std::ranges::transform(expected, expected.begin(),
                          [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   if (sha256_hex(file) != expected) return InstallerCheck::wrongDigest;
-  const auto signature_bytes = decode_base64_text(signature);
+  const auto signature_bytes = decode_base64(signature);
   if (!signature_bytes || !signature_holds(*key_bytes, *signature_bytes, file)) return InstallerCheck::badSignature;
   return InstallerCheck::ok;
 }

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "host/pipe_test_server.h"
-#include "update/base64_text.h"
 #include "update/update_install.h"
 #include "update/update_test_keys.h"
 
@@ -15,28 +14,6 @@ namespace varno::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(Base64Text, StrictStandardForm) {
-  struct Case {
-    const char* text;
-    std::optional<std::string> bytes;
-  };
-  for (const auto& c : {Case{"QQ==", "A"}, Case{"QUI=", "AB"}, Case{"QUJD", "ABC"}, Case{" \tQUJD\n", "ABC"},
-                        Case{"QUJDRA==", "ABCD"}, Case{"QR==", "A"},  // leftover bits are ignored
-                        Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{"QQ", std::nullopt},
-                        Case{"QQ=", std::nullopt}, Case{"Q===", std::nullopt}, Case{"QQ==QUJD", std::nullopt},
-                        Case{"QQ=A", std::nullopt}, Case{"QU-D", std::nullopt}, Case{"QU_D", std::nullopt},
-                        Case{"QU JD", std::nullopt}}) {
-    SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    const auto decoded = decode_base64_text(c.text);
-    if (c.bytes) {
-      ASSERT_TRUE(decoded.has_value());
-      EXPECT_EQ(std::string(as_text(*decoded)), *c.bytes);
-    } else {
-      EXPECT_EQ(decoded, std::nullopt);
-    }
-  }
-}
 
 TEST(InstallerCheck, AgainstTheFeedsValues) {
   host::test_support::TempFolder temp;
@@ -88,7 +65,7 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
            Case{"no path", k, {}, 0, {}, {}, InstallerCheck::unreadable},
            Case{"a FIFO is not read", k, fifo, size, digest, signature, InstallerCheck::unreadable},
            Case{"a folder", k, fs::path(temp.path()), size, digest, signature, InstallerCheck::unreadable},
-           Case{"key of 31 bytes", test::base64(Bytes(31, 1)), file, size, digest, signature, InstallerCheck::badKey},
+           Case{"key of 31 bytes", encode_base64(Bytes(31, 1)), file, size, digest, signature, InstallerCheck::badKey},
            Case{"key not base64", "not a key", file, size, digest, signature, InstallerCheck::badKey},
        }) {
     SCOPED_TRACE(c.name);
@@ -151,7 +128,7 @@ TEST(InstallerCheck, UpdatesCanBeCheckedWithAUsableKey) {
   EXPECT_EQ(built_in_update_key().size(), 44u);
   EXPECT_TRUE(updates_can_be_checked(test::SigningKey().public_text()));
   EXPECT_FALSE(updates_can_be_checked(""));
-  EXPECT_FALSE(updates_can_be_checked(test::base64(Bytes(33, 0))));
+  EXPECT_FALSE(updates_can_be_checked(encode_base64(Bytes(33, 0))));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "install/install_facts.h"
 #include "update/installer_check.h"
 #include "varno/platform/program_start.h"
+#include "wire/version.h"
 
 namespace varno::update {
 namespace {
@@ -58,7 +59,7 @@ std::expected<PrivateInstaller, InstallOutcome> prepare_installer(const UpdateSe
   if (checked.check == InstallerCheck::unreadable) return std::unexpected(InstallOutcome::unreadable);
   if (checked.check != InstallerCheck::ok) return std::unexpected(InstallOutcome::notGenuine);
   const auto version = installer_version(checked.bytes);
-  if (!version || !version_is_newer(*version, install::app_version)) return std::unexpected(InstallOutcome::notGenuine);
+  if (!version || !version_is_newer(*version, program_version)) return std::unexpected(InstallOutcome::notGenuine);
   return std::move(*copy);
 }
 

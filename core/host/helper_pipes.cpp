@@ -1,9 +1,10 @@
 #include "host/helper_pipes.h"
 
-#include <sys/random.h>
-
 #include <cmath>
 #include <cstring>
+
+#include "wire/hex.h"
+#include "wire/secure_random.h"
 
 namespace varno::host {
 namespace {
@@ -180,14 +181,8 @@ std::uint16_t permille_from_scale(double scale) noexcept {
 
 std::expected<std::string, std::string> make_helper_token() {
   std::array<std::uint8_t, 16> random{};
-  if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
-    return std::unexpected("no system randomness");
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string token;
-  for (std::uint8_t b : random) {
-    token += digits[b >> 4];
-    token += digits[b & 15];
-  }
+  if (!secure_random(random)) return std::unexpected("no system randomness");
+  std::string token = to_hex(random);
   return token;
 }
 

@@ -10,15 +10,13 @@
 #include <memory>
 
 #include "session/codes/hex_text.h"
+#include "wire/fail_fast.h"
 
 namespace varno::session::inline codes::own_device {
 namespace {
 
 void start_sodium() {
-  if (sodium_init() < 0) {
-    std::fputs("varno: libsodium failed to start\n", stderr);
-    std::abort();
-  }
+  if (sodium_init() < 0) fail_fast("libsodium failed to start");
 }
 
 PublicKey public_of(const Key32& private_key) {

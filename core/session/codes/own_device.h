@@ -31,7 +31,7 @@ enum class Role : std::uint8_t { Sharer, Viewer };
 inline constexpr std::string_view label = "varno-own-device/1";
 
 // A new key pair from the operating system's generator; Protocol "no system randomness" when it fails.
-[[nodiscard]] SessionResult<DeviceKey> new_key(const RandomSource& source = system_random);
+[[nodiscard]] SessionResult<DeviceKey> new_key(const RandomSource& source = secure_random);
 
 // The public key of a 32-byte private key; any other length is Protocol "a device key is 32 bytes".
 [[nodiscard]] SessionResult<PublicKey> public_key(ByteView private_key);
