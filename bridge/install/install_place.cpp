@@ -34,17 +34,17 @@ bool path_is_under(const fs::path& path, const fs::path& base, std::span<const s
 }
 
 InstallPlace install_location(const InstallPaths& paths) {
-  if (!paths.program || paths.program->empty() || !paths.program->is_absolute()) return InstallPlace::notInstalled;
+  if (!paths.program || paths.program->empty() || !paths.program->is_absolute()) return InstallPlace::not_installed;
   const fs::path& program = *paths.program;
   constexpr std::string_view quick[] = {"VarNo", "Quick"};
-  if (paths.data_home && path_is_under(program, *paths.data_home, quick)) return InstallPlace::quickFolder;
+  if (paths.data_home && path_is_under(program, *paths.data_home, quick)) return InstallPlace::quick_folder;
   struct stat s {};
   const fs::path uninstaller = program.parent_path() / uninstaller_name;
   if (::stat(uninstaller.c_str(), &s) == 0 && S_ISREG(s.st_mode)) {
-    return paths.system_programs && path_is_under(program, *paths.system_programs) ? InstallPlace::allUsers
-                                                                                   : InstallPlace::perUser;
+    return paths.system_programs && path_is_under(program, *paths.system_programs) ? InstallPlace::all_users
+                                                                                   : InstallPlace::per_user;
   }
-  return InstallPlace::notInstalled;
+  return InstallPlace::not_installed;
 }
 
 }  // namespace varno::install

@@ -33,7 +33,7 @@ struct VncServices {
   RandomFill random = secure_random;
   std::chrono::milliseconds connect_limit{10'000};     // name resolution and TCP connect
   std::chrono::milliseconds handshake_limit{15'000};   // from the connection to a ready session
-  SessionTimings timings;
+  VncTiming timings;
 };
 
 [[nodiscard]] boost::asio::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(

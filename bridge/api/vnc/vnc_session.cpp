@@ -101,7 +101,7 @@ void log_first_picture(const FirstPicture& first, const char* outcome) {
 class SessionLoop {
  public:
   SessionLoop(std::unique_ptr<VncClient> client, OutgoingSender sender, std::shared_ptr<VncShared> shared,
-              SessionTimings timings)
+              VncTiming timings)
       : client_(std::move(client)), sender_(std::move(sender)), shared_(std::move(shared)), timings_(timings) {}
 
   net::awaitable<void> run() {
@@ -215,13 +215,13 @@ class SessionLoop {
   std::unique_ptr<VncClient> client_;
   OutgoingSender sender_;
   std::shared_ptr<VncShared> shared_;
-  SessionTimings timings_;
+  VncTiming timings_;
   std::optional<FirstPicture> first_;
   bool full_update_ = false;
 };
 
 net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSender sender,
-                                 std::shared_ptr<VncShared> shared, SessionTimings timings) {
+                                 std::shared_ptr<VncShared> shared, VncTiming timings) {
   auto ended = shared;
   SessionLoop loop(std::move(client), std::move(sender), std::move(shared), timings);
   auto running = loop.run();
@@ -248,7 +248,7 @@ net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncSha
 
 void start_session_tasks(async::TaskGroup& tasks, std::unique_ptr<VncClient> client,
                          SharedScreenSize client_size, std::shared_ptr<OutgoingQueue> queue,
-                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, SessionTimings timings) {
+                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, VncTiming timings) {
   tasks.spawn(run_writer(client->socket(), std::move(client_size), std::move(queue), shared));
   if (shared->clipboard) tasks.spawn(run_clipboard(sender, shared, timings.clipboard_period));
   tasks.spawn(run_session(std::move(client), sender, std::move(shared), timings));

@@ -75,7 +75,7 @@ std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView 
   }
   // Fails only for a password scalar of 0, which no password reaches short of a HKDF preimage.
   if (crypto_scalarmult_ed25519_noclamp(blind.data(), s.password_scalar_.data(),
-                                        side == Side::A ? element_m.data() : element_n.data()) != 0 ||
+                                        side == Side::a ? element_m.data() : element_n.data()) != 0 ||
       crypto_core_ed25519_add(s.own_element_.data(), own.data(), blind.data()) != 0) {
     fail_fast("spake2: blinding failed");
   }
@@ -97,7 +97,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
     }
   } wipe{*this};
 
-  const Side other = side_ == Side::A ? Side::B : Side::A;
+  const Side other = side_ == Side::a ? Side::b : Side::a;
   if (peer_message.size() != message_len || peer_message[0] != static_cast<std::uint8_t>(other) ||
       crypto_core_ed25519_is_valid_point(peer_message.data() + 1) != 1) {
     return std::unexpected(Spake2Error::InvalidMessage);
@@ -109,7 +109,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   Key32 shared;
   // Fails only when the password scalar is 0: a state that was already finished and wiped.
   if (crypto_scalarmult_ed25519_noclamp(unblind.data(), password_scalar_.data(),
-                                        side_ == Side::A ? element_n.data() : element_m.data()) != 0) {
+                                        side_ == Side::a ? element_n.data() : element_m.data()) != 0) {
     fail_fast("spake2: state used after finish");
   }
   // The product fails when the peer's element is exactly pw·N (or pw·M), whose unblinding is the neutral element.
@@ -118,8 +118,8 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
     return std::unexpected(Spake2Error::InvalidMessage);
   }
 
-  const std::uint8_t* x_star = side_ == Side::A ? own_element_.data() : peer;
-  const std::uint8_t* y_star = side_ == Side::A ? peer : own_element_.data();
+  const std::uint8_t* x_star = side_ == Side::a ? own_element_.data() : peer;
+  const std::uint8_t* y_star = side_ == Side::a ? peer : own_element_.data();
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
   const std::uint8_t* const transcript[] = {password_hash_.data(), id_a_hash_.data(), id_b_hash_.data(),

@@ -25,7 +25,7 @@ struct DeviceKey {
   PublicKey public_key{};
 };
 
-enum class Role : std::uint8_t { Sharer, Viewer };
+enum class Role : std::uint8_t { sharer, viewer };
 
 // Names and versions the derivation; also the extraction salt.
 inline constexpr std::string_view label = "varno-own-device/1";

@@ -76,7 +76,7 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> websocket_exchange(std::
 
 }  // namespace
 
-net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string udp_address, ProbeOptions options) {
+net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string udp_address, ProbeSettings options) {
   const auto relay = co_await resolve_first(std::move(udp_address));
   if (!relay) co_return std::nullopt;
   udp::socket socket(co_await net::this_coro::executor);
@@ -115,14 +115,14 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
   co_return replies.best();
 }
 
-net::awaitable<std::optional<std::chrono::nanoseconds>> probe_websocket(std::string wss_url, ProbeOptions options) {
+net::awaitable<std::optional<std::chrono::nanoseconds>> probe_websocket(std::string wss_url, ProbeSettings options) {
   auto finished = co_await (websocket_exchange(std::move(wss_url), std::move(options.websocket)) ||
                             sleep(options.websocket_limit));
   if (finished.index() != 0) co_return std::nullopt;
   co_return std::get<0>(finished);
 }
 
-net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgoing, ProbeOptions options) {
+net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgoing, ProbeSettings options) {
   const std::string key = LatencyCache::key(relay.relay_id(), relay.udp_address(), relay.wss_url());
   auto milliseconds = options.cache->fresh(key, Clock::now());
   if (!milliseconds) {
@@ -141,7 +141,7 @@ net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgo
 namespace {
 
 net::awaitable<void> probe_all(std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
-                               ProbeOptions options) {
+                               ProbeSettings options) {
   const auto executor = co_await net::this_coro::executor;
   using Probe = decltype(net::co_spawn(executor, probe_relay({}, outgoing, options), net::deferred));
   std::vector<Probe> probes;
@@ -155,7 +155,7 @@ net::awaitable<void> probe_all(std::vector<rendezvous::v1::Relay> relays, Report
 }  // namespace
 
 void start(async::TaskGroup& tasks, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
-           ProbeOptions options) {
+           ProbeSettings options) {
   if (relays.size() < 2) return;
   tasks.spawn(probe_all(std::move(relays), std::move(outgoing), std::move(options)));
 }

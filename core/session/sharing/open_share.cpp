@@ -54,7 +54,7 @@ SessionResult<std::string> link_secret(const std::optional<ShareAsk>& ask, const
   std::array<std::uint8_t, 64> input{};
   std::copy(ask->private_key.bytes.begin(), ask->private_key.bytes.end(), input.begin());
   std::copy(ask->device_key.begin(), ask->device_key.end(), input.begin() + 32);
-  auto secret = own_device::derive_secret(input, own_device::Role::Sharer, as_bytes(session_id));
+  auto secret = own_device::derive_secret(input, own_device::Role::sharer, as_bytes(session_id));
   sodium_memzero(input.data(), input.size());
   return secret;
 }

@@ -37,7 +37,7 @@ struct SignalSettings {
   // Certificate authorities (PEM) trusted besides the system's store; tests trust their own CA through it.
   std::string extra_trust_anchors_pem;
   // How the relays that HelloOk lists are measured; tests point its trust anchors and cache at their own.
-  relay_latency::ProbeOptions relay_probe{};
+  relay_latency::ProbeSettings relay_probe{};
 };
 
 // Closes the outgoing queue when the last sending end goes, which tells the socket task to say goodbye. Holds
