@@ -1,5 +1,7 @@
 #include "async/blocking.h"
 #include "async/first_success.h"
+#include "async/on_strand.h"
+#include "async/within.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -75,6 +77,32 @@ TEST(FirstSuccess, TheRaceGivesUpAtItsLimit) {
   attempts.push_back(attempt({-1, std::nullopt}, stopped));
   EXPECT_EQ(test::run_to_end(io, first_success_within(std::move(attempts), 10ms)), std::nullopt);
   EXPECT_EQ(*stopped, 1);
+}
+
+TEST(Within, TheOperationsOutcomeOrNothingOnceTheLimitPasses) {
+  net::io_context io;
+  auto stopped = std::make_shared<int>(0);
+  const Plan quick{3, 5};
+  EXPECT_EQ(test::run_to_end(io, within(1h, attempt(quick, stopped))), std::optional<std::optional<int>>(5));
+  EXPECT_EQ(test::run_to_end(io, within(10ms, test::wait_until_stopped(stopped))), false);
+  EXPECT_EQ(*stopped, 1) << "the operation is stopped at the limit";
+}
+
+TEST(OnStrand, TheOperationRunsOnTheStrandAndTheCallerResumesOnItsOwn) {
+  net::thread_pool pool(2);
+  auto home = net::make_strand(pool.get_executor());
+  auto other = net::make_strand(pool.get_executor());
+  auto done = net::co_spawn(
+      home,
+      [home, other]() -> net::awaitable<bool> {
+        auto hop = on_strand(other, [other]() -> net::awaitable<bool> { co_return other.running_in_this_thread(); });
+        const bool there = co_await std::move(hop);
+        co_return there && home.running_in_this_thread();
+      },
+      net::use_future);
+  ASSERT_EQ(done.wait_for(60s), std::future_status::ready);
+  EXPECT_TRUE(done.get());
+  pool.join();
 }
 
 TEST(RunBlocking, TheCallRunsOffTheRuntimeAndItsResultComesBackOnTheTasksStrand) {

@@ -1,16 +1,9 @@
 #include "async/task_group.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
 
 #include <cstdint>
 #include <map>
@@ -18,11 +11,11 @@
 #include <vector>
 
 #include "async/wake.h"
+#include "async/within.h"
 
 namespace varno::async {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 struct TaskGroup::Shared {
   explicit Shared(net::any_io_executor executor) : strand(net::make_strand(std::move(executor))) {}
@@ -92,15 +85,8 @@ net::awaitable<void> TaskGroup::wait() {
 
 net::awaitable<bool> TaskGroup::stop_and_wait(std::chrono::steady_clock::duration limit) {
   stop();
-  net::steady_timer timer(co_await net::this_coro::executor, limit);
-  auto ended = wait();
-  auto deadline = timer.async_wait(net::as_tuple(net::use_awaitable));
-  auto first = co_await (std::move(ended) || std::move(deadline));
-  if (first.index() == 0) co_return true;
-  // The deadline ends aborted only when this wait is cancelled: a group that ended first would have won.
-  const auto [passed] = std::get<1>(first);
-  if (passed == net::error::operation_aborted) throw boost::system::system_error(passed);
-  co_return false;
+  auto ended = within(limit, wait());
+  co_return co_await std::move(ended);
 }
 
 }  // namespace varno::async

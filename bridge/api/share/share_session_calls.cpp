@@ -140,7 +140,6 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_fr
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
   using session::FirstFrameNotice;
   session::NoticeWakes<FirstFrameNotice> notices{{FirstFrameNotice::stop_requested, stop_requested_},
                                                  {FirstFrameNotice::video_sender_ended, video_sender_ended_},

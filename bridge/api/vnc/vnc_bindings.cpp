@@ -46,7 +46,6 @@ boost::asio::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> st
     bool mac) {
   vnc::VncServices services;
   if (!mac) services.clipboard = desktop_clipboard();
-  // A named target: g++ 12 mis-copies a coroutine's by-value parameter when it is a braced temporary.
   vnc::VncTarget target{std::move(address), port, std::move(user), std::move(password), mac};
   auto session = co_await vnc::start_vnc(std::move(target), std::move(services));
   if (!session) co_return std::unexpected(session.error());

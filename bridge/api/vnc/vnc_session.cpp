@@ -13,6 +13,7 @@
 #include "api/vnc/first_picture.h"
 #include "async/blocking.h"
 #include "async/then_always.h"
+#include "async/within.h"
 #include "media/debug_log.h"
 
 namespace varno::vnc {
@@ -71,10 +72,8 @@ net::awaitable<void> write_messages(std::shared_ptr<net::ip::tcp::socket> socket
     if (!co_await write_message(*socket, pause, size, *message, *shared)) co_return;
   }
   if (shared->ended.value() != EndWatch::ended_well) co_return;
-  net::steady_timer limit(co_await net::this_coro::executor);
-  limit.expires_after(last_messages_limit);
-  (void)co_await (write_last_messages(*socket, pause, size, *queue, *shared) ||
-                  limit.async_wait(net::as_tuple(net::use_awaitable)));
+  auto last = async::within(last_messages_limit, write_last_messages(*socket, pause, size, *queue, *shared));
+  (void)co_await std::move(last);
 }
 
 // The end is recorded, a good one unless the writer recorded a failure, and input is dropped without a word from

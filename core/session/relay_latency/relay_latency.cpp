@@ -1,12 +1,8 @@
 #include "session/relay_latency/relay_latency.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -14,6 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "async/clock.h"
+#include "async/task_group.h"
+#include "async/within.h"
 #include "session/relay_latency/relay_probe.h"
 #include "transport/web_socket_url.h"
 
@@ -25,11 +24,6 @@ using udp = net::ip::udp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-net::awaitable<void> sleep(Clock::duration duration) {
-  net::steady_timer timer(co_await net::this_coro::executor, duration);
-  co_await timer.async_wait(net::use_awaitable);
-}
 
 // Host and port of "host:port" or "[v6]:port"; the host without brackets.
 std::optional<std::pair<std::string, std::string>> split_host_port(std::string_view address) {
@@ -97,10 +91,10 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
     for (std::uint64_t i = 0; i < UdpReplies::probes; ++i) {
       const auto probe = RelayProbe::encode(base + i);
       (void)co_await socket.async_send(net::buffer(probe), net::as_tuple(net::use_awaitable));
-      co_await sleep(options.probe_interval);
+      co_await async::sleep_for(options.probe_interval);
     }
     // Done sending; only the receiver or the limit ends the round.
-    co_await sleep(Clock::duration::max() / 2);
+    co_await async::sleep_for(Clock::duration::max() / 2);
   };
   auto receive_replies = [&]() -> net::awaitable<void> {
     std::array<std::uint8_t, 64> buffer;
@@ -110,16 +104,19 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
       replies.take(ByteView(buffer.data(), n), Clock::now() - start);
     }
   };
-  const auto finished = co_await (receive_replies() || send_probes() || sleep(options.udp_limit));
-  if (finished.index() != 0) co_return std::nullopt;
+  auto exchange = receive_replies() || send_probes();
+  auto limited = async::within(options.udp_limit, std::move(exchange));
+  const auto finished = co_await std::move(limited);
+  if (!finished || finished->index() != 0) co_return std::nullopt;
   co_return replies.best();
 }
 
 net::awaitable<std::optional<std::chrono::nanoseconds>> probe_websocket(std::string wss_url, ProbeSettings options) {
-  auto finished = co_await (websocket_exchange(std::move(wss_url), std::move(options.websocket)) ||
-                            sleep(options.websocket_limit));
-  if (finished.index() != 0) co_return std::nullopt;
-  co_return std::get<0>(finished);
+  auto exchange = websocket_exchange(std::move(wss_url), std::move(options.websocket));
+  auto limited = async::within(options.websocket_limit, std::move(exchange));
+  auto finished = co_await std::move(limited);
+  if (!finished) co_return std::nullopt;
+  co_return *finished;
 }
 
 net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgoing, ProbeSettings options) {
@@ -142,14 +139,10 @@ namespace {
 
 net::awaitable<void> probe_all(std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
                                ProbeSettings options) {
-  const auto executor = co_await net::this_coro::executor;
-  using Probe = decltype(net::co_spawn(executor, probe_relay({}, outgoing, options), net::deferred));
-  std::vector<Probe> probes;
-  probes.reserve(relays.size());
-  for (const auto& relay : relays) probes.push_back(net::co_spawn(executor, probe_relay(relay, outgoing, options),
-                                                                  net::deferred));
-  (void)co_await net::experimental::make_parallel_group(std::move(probes))
-      .async_wait(net::experimental::wait_for_all(), net::use_awaitable);
+  async::TaskGroup probes(co_await net::this_coro::executor);
+  for (const auto& relay : relays) probes.spawn(probe_relay(relay, outgoing, options));
+  auto ended = probes.wait();
+  co_await std::move(ended);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ ViewerSession::ViewerSession(net::any_io_executor executor, ViewerSetup setup)
 
 net::awaitable<WaitOutcome<EndCode, ViewerEndNotice>> ViewerSession::wait_until_ended(
     std::shared_ptr<async::Wake> stop_requested) {
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
   NoticeWakes<ViewerEndNotice> notices{{ViewerEndNotice::stop_requested, std::move(stop_requested)}};
   auto wait = parts.wait_until_ended(std::move(notices), WaitSources::Order::random);
   co_return co_await std::move(wait);

@@ -99,8 +99,7 @@ class SignalConnection {
   [[nodiscard]] static boost::asio::awaitable<SessionResult<SignalConnection>> connect(std::string url,
                                                                                        HelloIdentity identity,
                                                                                        SignalSettings settings);
-  // With the production settings. (A defaulted coroutine argument, or a braced temporary handed to one, is
-  // miscompiled by g++ 12.)
+  // With the production settings.
   [[nodiscard]] static boost::asio::awaitable<SessionResult<SignalConnection>> connect(std::string url,
                                                                                        HelloIdentity identity) {
     SignalSettings settings;
