@@ -4,6 +4,7 @@
 #include "async/within.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -27,6 +28,7 @@ namespace {
 
 namespace net = boost::asio;
 using namespace std::chrono_literals;
+using namespace net::experimental::awaitable_operators;
 
 // One attempt: yields `value` (or nothing) after `turns` hops through the runtime; an attempt with no turns
 // left to count waits until it is stopped, and tells so.
@@ -86,6 +88,11 @@ TEST(Within, TheOperationsOutcomeOrNothingOnceTheLimitPasses) {
   EXPECT_EQ(test::run_to_end(io, within(1h, attempt(quick, stopped))), std::optional<std::optional<int>>(5));
   EXPECT_EQ(test::run_to_end(io, within(10ms, test::wait_until_stopped(stopped))), false);
   EXPECT_EQ(*stopped, 1) << "the operation is stopped at the limit";
+  // A value that is itself a variant comes back whole.
+  auto both = test::wait_until_stopped(stopped) || attempt(quick, stopped);
+  const auto first = test::run_to_end(io, within(1h, std::move(both)));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->index(), 1u);
 }
 
 TEST(OnStrand, TheOperationRunsOnTheStrandAndTheCallerResumesOnItsOwn) {
