@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "protocol-share/control/codec.h"
+#include "session/running/testing/idle_notices.h"
 #include "session/running/testing/session_run_test_support.h"
 #include "session/running/viewer_session.h"
 
@@ -21,20 +22,6 @@ using namespace std::chrono_literals;
 using test::Rig;
 using FirstFrame = WaitOutcome<SessionResult<void>, FirstFrameNotice>;
 using SharerEnd = WaitOutcome<EndCode, SharerEndNotice>;
-
-// Each notice of the wait with a wake-up of its own, in the order the sharing API gives them.
-NoticeWakes<FirstFrameNotice> three_wakes() {
-  return {{FirstFrameNotice::stop_requested, std::make_shared<async::Wake>()},
-          {FirstFrameNotice::video_sender_ended, std::make_shared<async::Wake>()},
-          {FirstFrameNotice::capture_gave_up, std::make_shared<async::Wake>()}};
-}
-
-NoticeWakes<SharerEndNotice> four_wakes() {
-  return {{SharerEndNotice::stop_requested, std::make_shared<async::Wake>()},
-          {SharerEndNotice::ending_for_update, std::make_shared<async::Wake>()},
-          {SharerEndNotice::video_sender_ended, std::make_shared<async::Wake>()},
-          {SharerEndNotice::capture_gave_up, std::make_shared<async::Wake>()}};
-}
 
 // The first-frame wait on simulated time: the viewer's report comes `after` the start, or never.
 struct FirstFrameCase {
@@ -56,7 +43,7 @@ TEST(SharerFirstFrameWait, ReportsOrGivesTheReservationBack) {
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
     const auto start = clock->now();
-    auto wait = rig.spawn(sharer.wait_for_first_frame(three_wakes()));
+    auto wait = rig.spawn(sharer.wait_for_first_frame(test::idle_first_frame_notices()));
     if (c.report_after) {
       clock->run_until(start + *c.report_after);
       EXPECT_FALSE(wait->has_value());
@@ -81,7 +68,7 @@ TEST(SharerFirstFrameWait, TheViewersCloseGivesTheReservationBackAndPeerLeft) {
   show.mutable_show_display()->set_display(5);
   rig.peer_sends(show);
   rig.peer_sends(test::close_with(0));
-  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(test::idle_first_frame_notices())),
             FirstFrame(std::unexpected(SessionError::peer_left())));
   // Messages before the Close took effect.
   EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 5u);
@@ -99,7 +86,7 @@ TEST(SharerFirstFrameWait, AReportWithTheServerGoneFailsAndSendsNothing) {
   rig.server.drop(1);
   EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   rig.peer_sends(test::first_frame_report());
-  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(test::idle_first_frame_notices())),
             FirstFrame(std::unexpected(SessionError::disconnected())));
   EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
 }
@@ -109,7 +96,7 @@ TEST(SharerFirstFrameWait, ANoticeEndsItWithItsNameAndNothingSent) {
     SCOPED_TRACE(place);
     Rig rig;
     auto sharer = rig.sharer();
-    auto wakes = three_wakes();
+    auto wakes = test::idle_first_frame_notices();
     auto wait = rig.spawn(sharer.wait_for_first_frame(wakes));
     // A wake-up reaches only a wait that waits already: it is given until the wait has taken one.
     EXPECT_TRUE(rig.run_until([&] {
@@ -121,7 +108,7 @@ TEST(SharerFirstFrameWait, ANoticeEndsItWithItsNameAndNothingSent) {
     // the session's end watch.
     rig.peer_sends(test::first_frame_report());
     rig.peer_sends(test::close_with(2));
-    EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), SharerEnd(EndCode{2}));
+    EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{2}));
     // A request queued now reaches the server after anything the dropped wait might have sent.
     rendezvous::v1::SessionEnded marker;
     marker.set_join_id("marker");
@@ -153,7 +140,7 @@ TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
   EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
   EXPECT_FALSE((**wait).has_value()) << "the wait's own outcome decided it";
   // The wake-up that the wait took is given back, for the next one.
-  auto wakes = four_wakes();
+  auto wakes = test::idle_sharer_end_notices();
   wakes[0].wake = wake;
   auto next = rig.spawn(sharer.wait_until_ended(wakes));
   EXPECT_TRUE(rig.run_until([&] { return next->has_value(); }));
@@ -166,7 +153,7 @@ TEST(SessionEndWatch, EndsWithTheCloseReason) {
     Rig rig;
     auto sharer = rig.sharer();
     rig.peer_sends(test::close_with(reason));
-    EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), SharerEnd(EndCode(code)));
+    EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode(code)));
   }
 }
 
@@ -178,7 +165,7 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
     Rig rig;
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
-    auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+    auto watch = rig.spawn(sharer.wait_until_ended(test::idle_sharer_end_notices()));
     rig.server_says_peer_left();
     clock->run_for(299ms);
     rig.peer_sends(test::close_with(1));
@@ -190,7 +177,7 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
     Rig rig;
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
-    auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+    auto watch = rig.spawn(sharer.wait_until_ended(test::idle_sharer_end_notices()));
     const auto start = clock->now();
     rig.server_says_peer_left();
     // Simulated time moves on in steps while the real PeerLeft travels; the watch ends 300 ms after it got it.
@@ -240,7 +227,7 @@ TEST(SessionEndWatch, OnlyThePeerLeftOfItsOwnJoinCounts) {
 TEST(SessionEndWatch, GoesOnWithoutTheSignallingConnection) {
   Rig rig;
   auto sharer = rig.sharer();
-  auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+  auto watch = rig.spawn(sharer.wait_until_ended(test::idle_sharer_end_notices()));
   rig.server.drop(1);
   EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   rig.peer_sends(test::close_with(2));
@@ -279,9 +266,9 @@ TEST(SessionReaders, AMessageThatComesWhileNoWaitRunsTakesEffectAndItsCloseEndsT
   rig.peer_sends(show);
   rig.peer_sends(test::close_with(1));
   EXPECT_TRUE(rig.run_until([&] { return sharer.parts.targets->picture->requested_display() == 5u; }));
-  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), SharerEnd(EndCode{1}));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{1}));
   // The Close stays recorded: a later wait sees the same end.
-  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), SharerEnd(EndCode{1}));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{1}));
 }
 
 // A wait is dropped (its task cancelled) while a message is half read; the next wait finds the channel in step.
@@ -290,7 +277,7 @@ TEST(SessionReaders, ADroppedWaitLosesNothing) {
   auto sharer = rig.sharer();
   boost::asio::cancellation_signal stop;
   auto ended = std::make_shared<std::optional<std::exception_ptr>>();
-  boost::asio::co_spawn(rig.io, sharer.wait_for_first_frame(three_wakes()),
+  boost::asio::co_spawn(rig.io, sharer.wait_for_first_frame(test::idle_first_frame_notices()),
                         boost::asio::bind_cancellation_slot(
                             stop.slot(), [ended](std::exception_ptr e, const FirstFrame&) { *ended = e; }));
   share::v1::ControlMessage show;
@@ -304,11 +291,11 @@ TEST(SessionReaders, ADroppedWaitLosesNothing) {
   EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin() + 2, frame.end()))).has_value());
   rig.peer_sends(test::first_frame_report());
   rig.peer_sends(test::close_with(3));
-  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), SharerEnd(EndCode{3}));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{3}));
   EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 6u);
   // The dropped wait passed nothing on; the report is still there for the next first-frame wait.
   EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
-  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())), FirstFrame(SessionResult<void>{}));
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(test::idle_first_frame_notices())), FirstFrame(SessionResult<void>{}));
 }
 
 // Notes of use at these times after the first send SessionActive when none was sent in the last minute. A
