@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "host/service_pipe.h"
-#include "install/install_facts.h"
 #include "update/installer_check.h"
 #include "varno/platform/program_start.h"
 #include "wire/version.h"
