@@ -1,6 +1,7 @@
 #include "async/blocking.h"
 #include "async/first_success.h"
 #include "async/on_strand.h"
+#include "async/race.h"
 #include "async/within.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -16,7 +17,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "async/testing/run.h"
@@ -79,6 +83,56 @@ TEST(FirstSuccess, TheRaceGivesUpAtItsLimit) {
   attempts.push_back(attempt({-1, std::nullopt}, stopped));
   EXPECT_EQ(test::run_to_end(io, first_success_within(std::move(attempts), 10ms)), std::nullopt);
   EXPECT_EQ(*stopped, 1);
+}
+
+// Two operations raced: the one that ends first wins in its own slot, and the other is stopped.
+TEST(Race, TheFirstToEndWinsInItsOwnSlotAndTheOtherIsStopped) {
+  struct Case {
+    const char* name;
+    Plan a;
+    Plan b;
+    std::size_t first;
+    std::optional<int> a_value;
+    std::optional<int> b_value;
+    int stopped;
+  };
+  const Case cases[] = {
+      {"the first wins over one that never ends", {1, 4}, {-1, std::nullopt}, 0, 4, std::nullopt, 1},
+      {"the second wins over one that never ends", {-1, std::nullopt}, {0, 6}, 1, std::nullopt, 6, 1},
+      {"the quicker wins and the slower is given up", {9, 1}, {2, 2}, 1, std::nullopt, 2, 0},
+      {"a winner with nothing still wins", {0, std::nullopt}, {-1, std::nullopt}, 0, std::nullopt, std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::io_context io;
+    auto stopped = std::make_shared<int>(0);
+    const auto raced = test::run_to_end(io, race(attempt(c.a, stopped), attempt(c.b, stopped)));
+    EXPECT_EQ(raced.first, c.first);
+    if (c.first == 0) {
+      ASSERT_TRUE(raced.a.has_value());
+      EXPECT_EQ(*raced.a, c.a_value);
+    } else {
+      ASSERT_TRUE(raced.b.has_value());
+      EXPECT_EQ(*raced.b, c.b_value);
+    }
+    EXPECT_EQ(*stopped, c.stopped);
+  }
+}
+
+TEST(Race, AVariantStaysWholeAndTheWinnersFailureGoesOn) {
+  net::io_context io;
+  auto stopped = std::make_shared<int>(0);
+  auto variant = []() -> net::awaitable<std::variant<int, std::string>> { co_return std::string("whole"); };
+  const auto raced = test::run_to_end(io, race(test::wait_until_stopped(stopped), variant()));
+  EXPECT_EQ(raced.first, 1u);
+  ASSERT_TRUE(raced.b.has_value());
+  EXPECT_EQ(*raced.b, (std::variant<int, std::string>(std::string("whole"))));
+  auto failing = []() -> net::awaitable<int> {
+    throw std::runtime_error("failed");
+    co_return 0;
+  };
+  EXPECT_THROW(test::run_to_end(io, race(failing(), test::wait_until_stopped(stopped))), std::runtime_error);
+  EXPECT_EQ(*stopped, 2);
 }
 
 TEST(Within, TheOperationsOutcomeOrNothingOnceTheLimitPasses) {

@@ -22,7 +22,8 @@ struct TaskGroup::Shared {
 
   Strand strand;
   mutable std::mutex mutex;
-  bool stopped = false;
+  // Written under the mutex; tasks read it without.
+  std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t next_id = 0;
   // One signal a running task: a signal has a single slot. Emitted on the strand only, where the tasks run.
   std::map<std::uint64_t, std::shared_ptr<net::cancellation_signal>> running;
@@ -41,7 +42,7 @@ void TaskGroup::spawn(net::awaitable<void> task) {
   auto stop = std::make_shared<net::cancellation_signal>();
   // Under the lock, so that a stop() on another thread emits only after the slot was connected here.
   std::lock_guard lock(shared_->mutex);
-  if (shared_->stopped) return;
+  if (shared_->stopped->load()) return;
   const auto id = shared_->next_id++;
   shared_->running.emplace(id, stop);
   // The task's frame reaches the signal until it has finished, so the completion keeps the signal alive; it
@@ -60,14 +61,19 @@ void TaskGroup::stop() {
   std::vector<std::shared_ptr<net::cancellation_signal>> stops;
   {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->stopped) return;
-    shared_->stopped = true;
+    if (shared_->stopped->load()) return;
+    shared_->stopped->store(true);
     for (const auto& [id, stop] : shared_->running) stops.push_back(stop);
   }
+  // Posted even from the strand: emitted at once, the signal of the task that calls stop() would make Boost
+  // 1.81's co_spawn throw operation_aborted out of the executor's run loop when that task then ends without
+  // suspending.
   net::post(shared_->strand, [stops = std::move(stops)] {
     for (const auto& stop : stops) stop->emit(net::cancellation_type::terminal);
   });
 }
+
+std::shared_ptr<const std::atomic<bool>> TaskGroup::stop_flag() const { return shared_->stopped; }
 
 std::size_t TaskGroup::running() const {
   std::lock_guard lock(shared_->mutex);

@@ -1,7 +1,6 @@
 #include "api/vnc/vnc_session.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -12,6 +11,7 @@
 
 #include "api/vnc/first_picture.h"
 #include "async/blocking.h"
+#include "async/race.h"
 #include "async/then_always.h"
 #include "async/within.h"
 #include "media/debug_log.h"
@@ -19,7 +19,6 @@
 namespace varno::vnc {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -65,9 +64,10 @@ net::awaitable<void> write_messages(std::shared_ptr<net::ip::tcp::socket> socket
                                     std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
   net::steady_timer pause(co_await net::this_coro::executor);
   for (;;) {
-    auto next = co_await (queue->pop() || shared->ended.wait());
-    if (next.index() == 1) break;
-    auto& message = std::get<0>(next);
+    auto popping = async::race(queue->pop(), shared->ended.wait());
+    auto next = co_await std::move(popping);
+    if (next.first == 1) break;
+    auto& message = *next.a;
     if (!message) co_return;  // every sender is gone
     if (!co_await write_message(*socket, pause, size, *message, *shared)) co_return;
   }
@@ -107,7 +107,6 @@ class SessionLoop {
     if (!queue_first_requests()) co_return shared_->end(failure_code(VncFailure::network));
     const auto& fb = client_->reader().framebuffer();
     first_.emplace(fb.width(), fb.height(), Clock::now());
-    net::steady_timer timer(co_await net::this_coro::executor);
 
     while (!shared_->ended.ended()) {
       if (first_ && Clock::now() >= first_->started() + timings_.first_picture_wait) give_up_on_first();
@@ -119,17 +118,18 @@ class SessionLoop {
       }
       // Nothing complete has arrived: wait for the server, the end, or the first picture's time limit.
       VncResult<void> readable;
+      auto waiting = async::race(client_->wait_readable(), shared_->ended.wait());
       if (first_) {
-        timer.expires_at(first_->started() + timings_.first_picture_wait);
-        auto w = co_await (client_->wait_readable() || shared_->ended.wait() ||
-                           timer.async_wait(net::as_tuple(net::use_awaitable)));
-        if (w.index() == 1) break;
-        if (w.index() == 2) continue;  // the limit is checked at the top
-        readable = std::get<0>(w);
+        const auto left = first_->started() + timings_.first_picture_wait - Clock::now();
+        auto limited = async::within(left, std::move(waiting));
+        auto w = co_await std::move(limited);
+        if (!w) continue;  // the limit is checked at the top
+        if (w->first == 1) break;
+        readable = std::move(*w->a);
       } else {
-        auto w = co_await (client_->wait_readable() || shared_->ended.wait());
-        if (w.index() == 1) break;
-        readable = std::get<0>(w);
+        auto w = co_await std::move(waiting);
+        if (w.first == 1) break;
+        readable = std::move(*w.a);
       }
       if (readable) readable = client_->read_available();
       if (!readable) co_return shared_->end(failure_code(failure_of(readable.error())));
@@ -231,15 +231,13 @@ net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSend
 
 net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncShared> shared,
                                    std::chrono::milliseconds period) {
-  net::steady_timer tick(co_await net::this_coro::executor);
   for (;;) {
     // Reading another program's text waits for that program.
     auto polling = async::run_blocking([shared] { return shared->clipboard->poll_local(); });
     if (auto bytes = co_await std::move(polling); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
       co_return;
-    tick.expires_after(period);
-    auto w = co_await (tick.async_wait(net::as_tuple(net::use_awaitable)) || shared->ended.wait());
-    if (w.index() == 1) co_return;
+    auto ending = async::within(period, shared->ended.wait());
+    if (co_await std::move(ending)) co_return;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "session/relay_latency/relay_latency.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "async/clock.h"
+#include "async/race.h"
 #include "async/task_group.h"
 #include "async/within.h"
 #include "session/relay_latency/relay_probe.h"
@@ -19,7 +19,6 @@
 namespace varno::relay_latency {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using udp = net::ip::udp;
 using Clock = std::chrono::steady_clock;
 
@@ -104,10 +103,10 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
       replies.take(ByteView(buffer.data(), n), Clock::now() - start);
     }
   };
-  auto exchange = receive_replies() || send_probes();
+  auto exchange = async::race(receive_replies(), send_probes());
   auto limited = async::within(options.udp_limit, std::move(exchange));
   const auto finished = co_await std::move(limited);
-  if (!finished || finished->index() != 0) co_return std::nullopt;
+  if (!finished || finished->first != 0) co_return std::nullopt;
   co_return replies.best();
 }
 
