@@ -20,6 +20,7 @@
 #include "video_texture.h"
 #include "viewer/texture_registrar.h"
 #include "window_channel.h"
+#include "wire/version.h"
 
 namespace varno::runner {
 
@@ -29,7 +30,8 @@ struct WindowOptions {
   // Binds the core's video exports; called once the window has shown its first frame (empty: none).
   std::function<VideoExports()> video;
   Revealer revealer = desktop_revealer();
-  QString version = QStringLiteral(VARNO_VERSION);  // the program's own, for the tray's title
+  // The program's own, for the tray's title.
+  QString version = QString::fromUtf8(program_version.data(), static_cast<qsizetype>(program_version.size()));
 };
 
 class MainWindow : public QObject {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "wire/fail_fast.h"
+
 namespace varno::service {
 
 std::string ServiceSettings::service_dir() const {
@@ -26,7 +28,7 @@ ServiceSettings default_settings() {
   std::error_code ec;
   s.program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   s.programs_root = s.root + "/opt";
-  if (!parse_release_key(default_release_key, s.release_key)) std::abort();
+  if (!parse_release_key(default_release_key, s.release_key)) fail_fast("the built-in release key does not parse");
   return s;
 }
 

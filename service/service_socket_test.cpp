@@ -14,6 +14,7 @@
 
 #include "policy_store.h"
 #include "service_test_support.h"
+#include "wire/hex.h"
 
 using namespace std::chrono_literals;
 
@@ -22,16 +23,6 @@ namespace {
 
 using namespace test_support;
 namespace fs = std::filesystem;
-
-std::string hex(ByteView b) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (auto v : b) {
-    out += digits[v >> 4];
-    out += digits[v & 15];
-  }
-  return out;
-}
 
 Bytes install_head(std::uint32_t size) {
   return {4, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size >> 16),
@@ -49,7 +40,7 @@ struct Client {
   Client(const Installation& inst, const std::string& socket, ByteView request, std::string wait_file = {},
          ByteView rest = {})
       : answer(inst.folder + "/../answer-" + std::to_string(++count)),
-        program(inst.main_program, {"-c", client_script, socket, hex(request), std::move(wait_file), hex(rest), answer}) {}
+        program(inst.main_program, {"-c", client_script, socket, to_hex(request), std::move(wait_file), to_hex(rest), answer}) {}
   // The status byte as hex, "none" when the connection closed without one.
   std::string status() {
     if (program.wait() != 0) return "client failed";
@@ -111,7 +102,7 @@ TEST(ServiceSocket, AnswersEachRequestAsTheProtocolSays) {
     } else {
       const auto status = ask(m.service.places(), c.request);
       ASSERT_TRUE(status);
-      EXPECT_EQ(hex(Bytes{*status}), c.status);
+      EXPECT_EQ(to_hex(Bytes{*status}), c.status);
     }
     EXPECT_FALSE(fs::exists(m.pending()));
   }

@@ -1,7 +1,6 @@
 #include "calllayer/argument_buffer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -20,22 +19,6 @@ ArgumentBuffer::ArgumentBuffer(const CoreExports& core) : core_(core), address_(
 
 ArgumentBuffer::~ArgumentBuffer() {
   if (!given_) core_.buffer_free(address_, capacity_);
-}
-
-void ArgumentBuffer::f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-
-void ArgumentBuffer::text(std::string_view v) {
-  bytes({reinterpret_cast<const std::uint8_t*>(v.data()), v.size()});
-}
-
-void ArgumentBuffer::bytes(std::span<const std::uint8_t> v) {
-  count(v.size());
-  append(v.data(), v.size());
-}
-
-void ArgumentBuffer::count(std::size_t n) {
-  if (n > static_cast<std::size_t>(largest)) throw CallSetupError("a list of " + std::to_string(n) + " is too long");
-  i32(static_cast<std::int32_t>(n));
 }
 
 void ArgumentBuffer::handle(std::uint64_t id, void (*increment)(std::uint64_t)) {
@@ -62,12 +45,6 @@ void ArgumentBuffer::append(const std::uint8_t* data, std::size_t n) {
   }
   if (n > 0) std::memcpy(address_ + position_, data, n);
   position_ = static_cast<std::int32_t>(needed);
-}
-
-void ArgumentBuffer::little(std::uint64_t v, std::size_t n) {
-  std::uint8_t scratch[8];
-  for (std::size_t i = 0; i < n; ++i) scratch[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  append(scratch, n);
 }
 
 }  // namespace varno::app

@@ -3,30 +3,20 @@
 // whenever an append of n bytes finds position + n reaching the capacity, grows to the larger of twice the
 // capacity and position + n. It is handed over exactly once; one never handed over is freed.
 #include <cstdint>
-#include <span>
-#include <string_view>
 
+#include "calllayer/call_errors.h"
 #include "calllayer/core_exports.h"
+#include "wire/value_writer.h"
 
 namespace varno::app {
 
-class ArgumentBuffer {
+class ArgumentBuffer : public ValueWriter<ArgumentBuffer, CallSetupError> {
  public:
   explicit ArgumentBuffer(const CoreExports& core);
   ArgumentBuffer(const ArgumentBuffer&) = delete;
   ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
   ~ArgumentBuffer();
 
-  void boolean(bool v) { u8(v ? 1 : 0); }
-  void u8(std::uint8_t v) { little(v, 1); }
-  void u16(std::uint16_t v) { little(v, 2); }
-  void u32(std::uint32_t v) { little(v, 4); }
-  void i32(std::int32_t v) { little(static_cast<std::uint32_t>(v), 4); }
-  void u64(std::uint64_t v) { little(v, 8); }
-  void f32(float v);
-  void text(std::string_view v);
-  void bytes(std::span<const std::uint8_t> v);
-  void count(std::size_t n);
   // A handle argument: its id, and the reference the call takes, counted up when the buffer is handed over.
   void handle(std::uint64_t id, void (*increment)(std::uint64_t));
 
@@ -41,8 +31,8 @@ class ArgumentBuffer {
   [[nodiscard]] std::int32_t capacity() const noexcept { return capacity_; }
 
  private:
+  friend ValueWriter<ArgumentBuffer, CallSetupError>;
   void append(const std::uint8_t* data, std::size_t n);
-  void little(std::uint64_t v, std::size_t n);
 
   const CoreExports& core_;
   std::uint8_t* address_;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "wire/fail_fast.h"
+
 namespace varno::calllayer {
 
 namespace {
@@ -54,8 +56,7 @@ void throw_not_available(std::string_view function_name) {
 void record_backtraces(bool on) noexcept { backtraces_on.store(on, std::memory_order_relaxed); }
 
 void die(std::string_view text) noexcept {
-  std::fprintf(stderr, "varno call layer: %.*s\n", static_cast<int>(text.size()), text.data());
-  std::abort();
+  fail_fast("call layer: " + std::string(text));
 }
 
 }  // namespace varno::calllayer

@@ -1,12 +1,13 @@
 #pragma once
 // The value codec of the core's half: the reader decodes an argument message, the writer builds a reply in the
-// same encoding (see wire/value_reader.h).
+// same encoding (see wire/value_reader.h and wire/value_writer.h).
 #include <cstdint>
 #include <string_view>
 
 #include "calllayer/fault.h"
 #include "wire/bytes.h"
 #include "wire/value_reader.h"
+#include "wire/value_writer.h"
 
 namespace varno::calllayer {
 
@@ -15,26 +16,16 @@ using Reader = ValueReader<DecodeFault>;
 
 enum class Action : std::uint8_t { success = 0, failure = 1, fault = 3 };
 
-class Writer {
+// Builds a reply; a list too long for its count is a fault.
+class Writer : public ValueWriter<Writer, Fault> {
  public:
   explicit Writer(Action action) { bytes_.push_back(static_cast<std::uint8_t>(action)); }
-
-  void boolean(bool v) { bytes_.push_back(v ? 1 : 0); }
-  void u8(std::uint8_t v) { bytes_.push_back(v); }
-  void u16(std::uint16_t v) { little(v, 2); }
-  void u32(std::uint32_t v) { little(v, 4); }
-  void i32(std::int32_t v) { little(static_cast<std::uint32_t>(v), 4); }
-  void u64(std::uint64_t v) { little(v, 8); }
-  void f32(float v);
-  void text(std::string_view v);
-  void bytes(ByteView v);
-  // The count of a list; a list too long for an i32 count is a fault.
-  void count(std::size_t n);
 
   [[nodiscard]] Bytes take() { return std::move(bytes_); }
 
  private:
-  void little(std::uint64_t v, std::size_t n);
+  friend ValueWriter<Writer, Fault>;
+  void append(const std::uint8_t* data, std::size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
 
   Bytes bytes_;
 };

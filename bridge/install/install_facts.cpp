@@ -1,50 +1,26 @@
 #include "install/install_facts.h"
 
-#include <mutex>
+#include <utility>
 
 namespace varno::install {
-namespace {
 
-struct InstallFacts {
-  std::string install_id;
-  bool new_install = false;
-  std::string install_source;
-};
-
-// One value for the process: the UI sets it, every signalling connection copies it.
-struct SharedFacts {
-  std::mutex lock;
-  InstallFacts facts;
-};
-
-SharedFacts& shared_facts() {
-  static SharedFacts shared;
-  return shared;
+void InstallFacts::set(std::string install_id, bool new_install, std::string install_source) {
+  std::lock_guard guard(lock_);
+  install_id_ = std::move(install_id);
+  new_install_ = new_install;
+  install_source_ = std::move(install_source);
 }
 
-}  // namespace
-
-void set_install_facts(std::string install_id, bool new_install, std::string install_source) {
-  InstallFacts replacement{std::move(install_id), new_install, std::move(install_source)};
-  auto& shared = shared_facts();
-  std::lock_guard guard(shared.lock);
-  std::swap(shared.facts, replacement);
-}
-
-session::HelloIdentity hello_identity(std::string access_token, std::string app_version, std::string platform) {
-  InstallFacts facts;
-  {
-    auto& shared = shared_facts();
-    std::lock_guard guard(shared.lock);
-    facts = shared.facts;
-  }
+session::HelloIdentity InstallFacts::hello_identity(std::string access_token, std::string app_version,
+                                                    std::string platform) const {
+  std::lock_guard guard(lock_);
   return session::HelloIdentity{
       .app_version = std::move(app_version),
       .platform = std::move(platform),
       .access_token = std::move(access_token),
-      .install_id = std::move(facts.install_id),
-      .new_install = facts.new_install,
-      .install_source = std::move(facts.install_source),
+      .install_id = install_id_,
+      .new_install = new_install_,
+      .install_source = install_source_,
   };
 }
 

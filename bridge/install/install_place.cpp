@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "varno/platform/autostart.h"
+#include "varno/platform/xdg_places.h"
 
 namespace varno::install {
 
@@ -12,12 +13,8 @@ namespace fs = std::filesystem;
 
 InstallPaths current_install_paths() {
   InstallPaths paths{
-      .program = platform::own_program_path(), .data_home = std::nullopt, .system_programs = fs::path("/opt")};
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-    paths.data_home = fs::path(data);
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    paths.data_home = fs::path(home) / ".local" / "share";
-  }
+      .program = platform::own_program_path(), .data_home = platform::xdg_data_home(),
+      .system_programs = fs::path("/opt")};
   return paths;
 }
 
@@ -37,17 +34,17 @@ bool path_is_under(const fs::path& path, const fs::path& base, std::span<const s
 }
 
 InstallPlace install_location(const InstallPaths& paths) {
-  if (!paths.program || paths.program->empty() || !paths.program->is_absolute()) return InstallPlace::notInstalled;
+  if (!paths.program || paths.program->empty() || !paths.program->is_absolute()) return InstallPlace::not_installed;
   const fs::path& program = *paths.program;
   constexpr std::string_view quick[] = {"VarNo", "Quick"};
-  if (paths.data_home && path_is_under(program, *paths.data_home, quick)) return InstallPlace::quickFolder;
+  if (paths.data_home && path_is_under(program, *paths.data_home, quick)) return InstallPlace::quick_folder;
   struct stat s {};
   const fs::path uninstaller = program.parent_path() / uninstaller_name;
   if (::stat(uninstaller.c_str(), &s) == 0 && S_ISREG(s.st_mode)) {
-    return paths.system_programs && path_is_under(program, *paths.system_programs) ? InstallPlace::allUsers
-                                                                                   : InstallPlace::perUser;
+    return paths.system_programs && path_is_under(program, *paths.system_programs) ? InstallPlace::all_users
+                                                                                   : InstallPlace::per_user;
   }
-  return InstallPlace::notInstalled;
+  return InstallPlace::not_installed;
 }
 
 }  // namespace varno::install

@@ -10,7 +10,7 @@
 
 namespace varno::install {
 
-enum class InstallPlace : std::uint8_t { allUsers, perUser, quickFolder, notInstalled };
+enum class InstallPlace : std::uint8_t { all_users, per_user, quick_folder, not_installed };
 
 // The installer puts this uninstaller beside the program; a copy without it was not installed.
 inline constexpr std::string_view uninstaller_name = "varno-uninstall";

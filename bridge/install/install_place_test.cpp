@@ -46,18 +46,18 @@ TEST(InstallPlace, DecidedByFolderAndUninstaller) {
     InstallPlace place;
   };
   for (const auto& c : {
-           Case{"all users", program_in("opt/VarNo", true), base.system_programs, InstallPlace::allUsers},
-           Case{"this user", program_in("home/apps/VarNo", true), base.system_programs, InstallPlace::perUser},
-           Case{"no system folder", program_in("opt/VarNo", true), std::nullopt, InstallPlace::perUser},
+           Case{"all users", program_in("opt/VarNo", true), base.system_programs, InstallPlace::all_users},
+           Case{"this user", program_in("home/apps/VarNo", true), base.system_programs, InstallPlace::per_user},
+           Case{"no system folder", program_in("opt/VarNo", true), std::nullopt, InstallPlace::per_user},
            Case{"quick copy with uninstaller", program_in("home/.local/share/VarNo/Quick", true),
-                base.system_programs, InstallPlace::quickFolder},
+                base.system_programs, InstallPlace::quick_folder},
            Case{"quick copy", program_in("home/.local/share/VarNo/Quick/1", false), base.system_programs,
-                InstallPlace::quickFolder},
+                InstallPlace::quick_folder},
            Case{"copied elsewhere", program_in("home/Downloads", false), base.system_programs,
-                InstallPlace::notInstalled},
+                InstallPlace::not_installed},
            Case{"copied under the system folder", program_in("opt/Copy", false), base.system_programs,
-                InstallPlace::notInstalled},
-           Case{"own path unknown", std::nullopt, base.system_programs, InstallPlace::notInstalled},
+                InstallPlace::not_installed},
+           Case{"own path unknown", std::nullopt, base.system_programs, InstallPlace::not_installed},
        }) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(install_location({c.program, base.data_home, c.system_programs}), c.place);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "transport/unique_fd.h"
+#include "varno/platform/xdg_places.h"
+#include "wire/secure_random.h"
 #include "wire/utf8.h"
 
 namespace varno::secrets {
@@ -83,7 +85,7 @@ std::optional<SecretKey> read_or_make_key(const SecretPlace& place) {
   // cannot be used is never replaced.
   if (::access(path.c_str(), F_OK) == 0) return read_key(place);
   SecretKey key;
-  randombytes_buf(key.bytes.data(), key.bytes.size());
+  if (!secure_random(key.bytes)) return std::nullopt;
   auto staged = platform::StagedFile::stage(path, key.bytes, 0600);
   if (!staged) return std::nullopt;
   if (::link(staged->temporary_path().c_str(), path.c_str()) != 0) return errno == EEXIST ? read_key(place) : std::nullopt;
@@ -105,13 +107,9 @@ bool valid_name(std::string_view name) {
 }  // namespace
 
 std::optional<SecretPlace> default_secret_place() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-    return SecretPlace{fs::path(data) / "VarNo"};
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return SecretPlace{fs::path(home) / ".local" / "share" / "VarNo"};
-  }
-  return std::nullopt;
+  auto data = platform::xdg_data_home();
+  if (!data) return std::nullopt;
+  return SecretPlace{*data / "VarNo"};
 }
 
 std::optional<std::string> read_secret_file(const SecretPlace& place, std::string_view name) {
@@ -141,7 +139,7 @@ std::optional<platform::StagedFile> stage_secret_file(const SecretPlace& place, 
   if (!key) return std::nullopt;
   const Bytes ad = associated_data(name);
   Bytes sealed(nonce_bytes + text.size() + tag_bytes);
-  randombytes_buf(sealed.data(), nonce_bytes);
+  if (!secure_random(std::span(sealed).first(nonce_bytes))) return std::nullopt;
   unsigned long long length = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + nonce_bytes, &length,
                                              reinterpret_cast<const unsigned char*>(text.data()), text.size(),

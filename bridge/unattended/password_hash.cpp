@@ -1,11 +1,9 @@
 #include "unattended/password_hash.h"
 
 #include <argon2.h>
-#include <sys/random.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include "wire/fail_fast.h"
+#include "wire/secure_random.h"
 
 namespace varno::unattended {
 namespace {
@@ -19,16 +17,7 @@ constexpr std::size_t output_bytes = 32;
 
 PasswordSalt new_password_salt() {
   PasswordSalt salt{};
-  std::size_t filled = 0;
-  while (filled < salt.size()) {
-    const ssize_t n = ::getrandom(salt.data() + filled, salt.size() - filled, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::fputs("varno: the system's random generator failed\n", stderr);
-      std::abort();
-    }
-    filled += static_cast<std::size_t>(n);
-  }
+  if (!secure_random(salt)) fail_fast("the system's random generator failed");
   return salt;
 }
 

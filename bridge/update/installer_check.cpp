@@ -10,7 +10,8 @@
 #include <charconv>
 #include <memory>
 
-#include "update/base64_text.h"
+#include "wire/base64.h"
+#include "wire/hex.h"
 
 namespace varno::update {
 namespace {
@@ -23,7 +24,7 @@ using PublicKey = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
 
 std::optional<Bytes> update_key(std::string_view key) {
-  auto bytes = decode_base64_text(key);
+  auto bytes = decode_base64(key);
   if (!bytes || bytes->size() != 32) return std::nullopt;
   return bytes;
 }
@@ -32,13 +33,7 @@ std::string sha256_hex(ByteView bytes) {
   std::uint8_t digest[32];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+  return to_hex(ByteView(digest, length));
 }
 
 bool signature_holds(ByteView key, ByteView signature, ByteView message) {
@@ -92,27 +87,27 @@ std::string_view built_in_update_key() { return VARNO_UPDATE_KEY; }
 InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size, std::string_view sha256,
                                      std::string_view signature) {
   const auto key_bytes = update_key(key);
-  if (!key_bytes) return InstallerCheck::badKey;
-  if (file.size() != size) return InstallerCheck::wrongSize;
+  if (!key_bytes) return InstallerCheck::bad_key;
+  if (file.size() != size) return InstallerCheck::wrong_size;
   std::string expected(sha256);
   std::ranges::transform(expected, expected.begin(),
                          [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  if (sha256_hex(file) != expected) return InstallerCheck::wrongDigest;
-  const auto signature_bytes = decode_base64_text(signature);
-  if (!signature_bytes || !signature_holds(*key_bytes, *signature_bytes, file)) return InstallerCheck::badSignature;
+  if (sha256_hex(file) != expected) return InstallerCheck::wrong_digest;
+  const auto signature_bytes = decode_base64(signature);
+  if (!signature_bytes || !signature_holds(*key_bytes, *signature_bytes, file)) return InstallerCheck::bad_signature;
   return InstallerCheck::ok;
 }
 
 CheckedInstaller check_installer(std::string_view key, const std::filesystem::path& path, std::uint64_t size,
                                  std::string_view sha256, std::string_view signature) {
-  if (!update_key(key)) return {InstallerCheck::badKey, {}};
+  if (!update_key(key)) return {InstallerCheck::bad_key, {}};
   auto bytes = read_regular_file(path, largest_installer);
   if (!bytes) {
     // A file too large to be an installer is readable, just not the one announced.
     struct stat s {};
     const bool too_large = !path.empty() && ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) &&
                            static_cast<std::uint64_t>(s.st_size) > largest_installer;
-    return {too_large ? InstallerCheck::wrongSize : InstallerCheck::unreadable, {}};
+    return {too_large ? InstallerCheck::wrong_size : InstallerCheck::unreadable, {}};
   }
   const InstallerCheck check = check_installer_bytes(key, *bytes, size, sha256, signature);
   return {check, std::move(*bytes)};

@@ -12,7 +12,7 @@
 
 namespace varno::update {
 
-enum class InstallerCheck : std::uint8_t { ok, badKey, unreadable, wrongSize, wrongDigest, badSignature };
+enum class InstallerCheck : std::uint8_t { ok, bad_key, unreadable, wrong_size, wrong_digest, bad_signature };
 
 // No installer is larger: the service takes none beyond this either.
 inline constexpr std::uint64_t largest_installer = 268'435'456;

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "host/pipe_test_server.h"
-#include "update/base64_text.h"
 #include "update/update_install.h"
 #include "update/update_test_keys.h"
 
@@ -15,28 +14,6 @@ namespace varno::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(Base64Text, StrictStandardForm) {
-  struct Case {
-    const char* text;
-    std::optional<std::string> bytes;
-  };
-  for (const auto& c : {Case{"QQ==", "A"}, Case{"QUI=", "AB"}, Case{"QUJD", "ABC"}, Case{" \tQUJD\n", "ABC"},
-                        Case{"QUJDRA==", "ABCD"}, Case{"QR==", "A"},  // leftover bits are ignored
-                        Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{"QQ", std::nullopt},
-                        Case{"QQ=", std::nullopt}, Case{"Q===", std::nullopt}, Case{"QQ==QUJD", std::nullopt},
-                        Case{"QQ=A", std::nullopt}, Case{"QU-D", std::nullopt}, Case{"QU_D", std::nullopt},
-                        Case{"QU JD", std::nullopt}}) {
-    SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    const auto decoded = decode_base64_text(c.text);
-    if (c.bytes) {
-      ASSERT_TRUE(decoded.has_value());
-      EXPECT_EQ(std::string(as_text(*decoded)), *c.bytes);
-    } else {
-      EXPECT_EQ(decoded, std::nullopt);
-    }
-  }
-}
 
 TEST(InstallerCheck, AgainstTheFeedsValues) {
   host::test_support::TempFolder temp;
@@ -73,23 +50,23 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
            Case{"digest in capitals", k, file, size, upper, signature, InstallerCheck::ok},
            Case{"signature with blanks and a line end", k, file, size, digest, " " + signature + "\n",
                 InstallerCheck::ok},
-           Case{"digest with a trailing blank", k, file, size, digest + " ", signature, InstallerCheck::wrongDigest},
+           Case{"digest with a trailing blank", k, file, size, digest + " ", signature, InstallerCheck::wrong_digest},
            Case{"digest of something else", k, file, size, test::sha256_hex(as_bytes("x")), signature,
-                InstallerCheck::wrongDigest},
-           Case{"signature without padding", k, file, size, digest, unpadded, InstallerCheck::badSignature},
+                InstallerCheck::wrong_digest},
+           Case{"signature without padding", k, file, size, digest, unpadded, InstallerCheck::bad_signature},
            Case{"signature by another key", k, file, size, digest, other_key.sign(as_bytes(body)),
-                InstallerCheck::badSignature},
+                InstallerCheck::bad_signature},
            Case{"signature of another file", k, file, size, digest, key.sign(as_bytes("other")),
-                InstallerCheck::badSignature},
-           Case{"one byte more than announced", k, longer, size, digest, signature, InstallerCheck::wrongSize},
-           Case{"size announced wrong", k, file, size - 1, digest, signature, InstallerCheck::wrongSize},
+                InstallerCheck::bad_signature},
+           Case{"one byte more than announced", k, longer, size, digest, signature, InstallerCheck::wrong_size},
+           Case{"size announced wrong", k, file, size - 1, digest, signature, InstallerCheck::wrong_size},
            Case{"missing file", k, fs::path(temp.path()) / "missing", size, digest, signature,
                 InstallerCheck::unreadable},
            Case{"no path", k, {}, 0, {}, {}, InstallerCheck::unreadable},
            Case{"a FIFO is not read", k, fifo, size, digest, signature, InstallerCheck::unreadable},
            Case{"a folder", k, fs::path(temp.path()), size, digest, signature, InstallerCheck::unreadable},
-           Case{"key of 31 bytes", test::base64(Bytes(31, 1)), file, size, digest, signature, InstallerCheck::badKey},
-           Case{"key not base64", "not a key", file, size, digest, signature, InstallerCheck::badKey},
+           Case{"key of 31 bytes", encode_base64(Bytes(31, 1)), file, size, digest, signature, InstallerCheck::bad_key},
+           Case{"key not base64", "not a key", file, size, digest, signature, InstallerCheck::bad_key},
        }) {
     SCOPED_TRACE(c.name);
     const auto checked = check_installer(c.key, c.path, c.size, c.sha256, c.signature);
@@ -151,7 +128,7 @@ TEST(InstallerCheck, UpdatesCanBeCheckedWithAUsableKey) {
   EXPECT_EQ(built_in_update_key().size(), 44u);
   EXPECT_TRUE(updates_can_be_checked(test::SigningKey().public_text()));
   EXPECT_FALSE(updates_can_be_checked(""));
-  EXPECT_FALSE(updates_can_be_checked(test::base64(Bytes(33, 0))));
+  EXPECT_FALSE(updates_can_be_checked(encode_base64(Bytes(33, 0))));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "transport/unique_fd.h"
 #include "update/installer_check.h"
+#include "varno/platform/xdg_places.h"
 
 namespace varno::update {
 namespace {
@@ -37,7 +38,7 @@ bool copy_bytes(int from, int to) {
 }
 
 fs::path runtime_folder() {
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run != nullptr && run[0] == '/') return run;
+  if (auto run = platform::xdg_runtime_dir()) return *run;
   std::error_code ec;
   auto tmp = fs::temp_directory_path(ec);
   return ec ? fs::path("/tmp") : tmp;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "host/service_pipe.h"
-#include "install/install_facts.h"
 #include "update/installer_check.h"
 #include "varno/platform/program_start.h"
+#include "wire/version.h"
 
 namespace varno::update {
 namespace {
@@ -21,18 +21,18 @@ std::vector<std::string> words(std::string_view text) {
 }
 
 bool start_installer(PrivateInstaller& installer, InstallPlace place) {
-  if (place != InstallPlace::allUsers && place != InstallPlace::perUser) return false;
+  if (place != InstallPlace::all_users && place != InstallPlace::per_user) return false;
   platform::DetachedStart start{.argv = {installer.path().string()}, .remove_when_done = installer.folder()};
   for (auto& w : words(shown_parameters)) start.argv.push_back(std::move(w));
-  start.argv.push_back(place == InstallPlace::allUsers ? "/ALLUSERS" : "/CURRENTUSER");
+  start.argv.push_back(place == InstallPlace::all_users ? "/ALLUSERS" : "/CURRENTUSER");
   if (!platform::start_detached(start)) return false;
   installer.hand_over();
   return true;
 }
 
 bool start_installer_quietly(PrivateInstaller& installer, InstallPlace place, const platform::PipePlaces& pipes) {
-  if (place == InstallPlace::allUsers) return host::install_update_through_service(pipes, installer.path());
-  if (place != InstallPlace::perUser) return false;
+  if (place == InstallPlace::all_users) return host::install_update_through_service(pipes, installer.path());
+  if (place != InstallPlace::per_user) return false;
   platform::DetachedStart start{.argv = {installer.path().string()}, .quiet = true,
                                 .remove_when_done = installer.folder()};
   for (auto& w : words(quiet_parameters)) start.argv.push_back(std::move(w));
@@ -58,7 +58,7 @@ std::expected<PrivateInstaller, InstallOutcome> prepare_installer(const UpdateSe
   if (checked.check == InstallerCheck::unreadable) return std::unexpected(InstallOutcome::unreadable);
   if (checked.check != InstallerCheck::ok) return std::unexpected(InstallOutcome::notGenuine);
   const auto version = installer_version(checked.bytes);
-  if (!version || !version_is_newer(*version, install::app_version)) return std::unexpected(InstallOutcome::notGenuine);
+  if (!version || !version_is_newer(*version, program_version)) return std::unexpected(InstallOutcome::notGenuine);
   return std::move(*copy);
 }
 
@@ -78,9 +78,9 @@ InstallOutcome install_update(const UpdateSettings& settings, const std::filesys
 
 bool installs_from_afar(const UpdateSettings& settings) {
   switch (install::install_location(settings.paths)) {
-    case InstallPlace::perUser:
+    case InstallPlace::per_user:
       return true;
-    case InstallPlace::allUsers:
+    case InstallPlace::all_users:
       return host::ask_service_trust(settings.pipes) == 2;
     default:
       return false;
@@ -89,10 +89,10 @@ bool installs_from_afar(const UpdateSettings& settings) {
 
 UpdateWay update_way(const install::InstallPaths& paths) {
   switch (install::install_location(paths)) {
-    case InstallPlace::allUsers:
-    case InstallPlace::perUser:
+    case InstallPlace::all_users:
+    case InstallPlace::per_user:
       return UpdateWay::installer;
-    case InstallPlace::quickFolder:
+    case InstallPlace::quick_folder:
       return UpdateWay::download;
     default:
       return UpdateWay::none;
@@ -100,7 +100,7 @@ UpdateWay update_way(const install::InstallPaths& paths) {
 }
 
 bool updates_can_be_checked(std::string_view key) {
-  return check_installer(key, {}, 0, {}, {}).check != InstallerCheck::badKey;
+  return check_installer(key, {}, 0, {}, {}).check != InstallerCheck::bad_key;
 }
 
 }  // namespace varno::update

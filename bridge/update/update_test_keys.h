@@ -6,29 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "wire/base64.h"
 #include "wire/bytes.h"
+#include "wire/hex.h"
 
 namespace varno::update::test {
-
-inline std::string base64(ByteView bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
 
 inline std::string sha256_hex(ByteView bytes) {
   unsigned char digest[32];
   unsigned int n = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
-  std::string out;
-  static constexpr char hex[] = "0123456789abcdef";
-  for (unsigned i = 0; i < n; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+  return to_hex(ByteView(digest, n));
 }
 
 // `content` with the maker's stamp after it, naming `version` (the stamp's own signature is not what the
@@ -58,7 +46,7 @@ class SigningKey {
     unsigned char raw[32];
     std::size_t n = sizeof raw;
     EVP_PKEY_get_raw_public_key(key_.get(), raw, &n);
-    return base64(ByteView(raw, n));
+    return encode_base64(ByteView(raw, n));
   }
 
   std::string sign(ByteView message) const {
@@ -67,7 +55,7 @@ class SigningKey {
     unsigned char signature[64];
     std::size_t n = sizeof signature;
     EVP_DigestSign(ctx.get(), signature, &n, message.data(), message.size());
-    return base64(ByteView(signature, n));
+    return encode_base64(ByteView(signature, n));
   }
 
  private:

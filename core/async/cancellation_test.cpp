@@ -5,6 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -23,6 +24,7 @@
 #include "async/clock.h"
 #include "async/first_success.h"
 #include "async/lock.h"
+#include "async/on_strand.h"
 #include "async/one_shot.h"
 #include "async/queue.h"
 #include "async/set_once.h"
@@ -31,6 +33,7 @@
 #include "async/testing/sim_clock.h"
 #include "async/testing/until_stopped.h"
 #include "async/wake.h"
+#include "async/within.h"
 
 namespace varno::async {
 namespace {
@@ -206,6 +209,21 @@ const Case cases[] = {
        attempts.push_back(attempt_forever(stopped));
        return Started{outcome_dropped(first_success_within(std::move(attempts), 1h)), [stopped](net::io_context&) {
                         EXPECT_EQ(*stopped, 1);
+                      }};
+     }},
+    {"wait within a limit",
+     [](net::io_context&) {
+       auto stopped = std::make_shared<int>(0);
+       return Started{outcome_dropped(within(1h, test::wait_until_stopped(stopped))), [stopped](net::io_context&) {
+                        EXPECT_EQ(*stopped, 1) << "the operation ends with the wait";
+                      }};
+     }},
+    {"wait for work on another strand",
+     [](net::io_context& io) {
+       auto stopped = std::make_shared<int>(0);
+       auto strand = net::make_strand(io.get_executor());
+       return Started{on_strand(strand, test::wait_until_stopped(stopped)), [stopped](net::io_context&) {
+                        EXPECT_EQ(*stopped, 1) << "the cancellation reaches the work on its strand";
                       }};
      }},
 };

@@ -2,14 +2,8 @@
 // Attempts that run side by side until one of them yields: the connection attempts of a path race. The attempts
 // run in a group of the racing task's own, on a strand of its executor, and end with the race. A cancelled wait
 // ends with operation_aborted, as Asio's operations do: the race's, not an attempt's, which ends with nothing.
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -20,6 +14,7 @@
 
 #include "async/queue.h"
 #include "async/task_group.h"
+#include "async/within.h"
 
 namespace varno::async {
 
@@ -73,17 +68,10 @@ boost::asio::awaitable<std::optional<T>> first_success(std::vector<Attempt<T>> a
 template <class T>
 boost::asio::awaitable<std::optional<T>> first_success_within(std::vector<Attempt<T>> attempts,
                                                               std::chrono::milliseconds limit) {
-  namespace net = boost::asio;
-  using namespace net::experimental::awaitable_operators;
-  net::steady_timer timer(co_await net::this_coro::executor, limit);
-  auto race = first_success(std::move(attempts));
-  auto deadline = timer.async_wait(net::as_tuple(net::use_awaitable));
-  auto ended = co_await (std::move(race) || std::move(deadline));
-  if (ended.index() == 0) co_return std::move(std::get<0>(ended));
-  // The deadline ends aborted only when this wait is cancelled: a race that ended first would have won.
-  const auto [passed] = std::get<1>(ended);
-  if (passed == net::error::operation_aborted) throw boost::system::system_error(passed);
-  co_return std::nullopt;
+  auto race = within(limit, first_success(std::move(attempts)));
+  auto ended = co_await std::move(race);
+  if (!ended) co_return std::nullopt;
+  co_return std::move(*ended);
 }
 
 }  // namespace varno::async

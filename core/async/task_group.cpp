@@ -1,16 +1,9 @@
 #include "async/task_group.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
 
 #include <cstdint>
 #include <map>
@@ -18,18 +11,19 @@
 #include <vector>
 
 #include "async/wake.h"
+#include "async/within.h"
 
 namespace varno::async {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 struct TaskGroup::Shared {
   explicit Shared(net::any_io_executor executor) : strand(net::make_strand(std::move(executor))) {}
 
   Strand strand;
   mutable std::mutex mutex;
-  bool stopped = false;
+  // Written under the mutex; tasks read it without.
+  std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t next_id = 0;
   // One signal a running task: a signal has a single slot. Emitted on the strand only, where the tasks run.
   std::map<std::uint64_t, std::shared_ptr<net::cancellation_signal>> running;
@@ -48,7 +42,7 @@ void TaskGroup::spawn(net::awaitable<void> task) {
   auto stop = std::make_shared<net::cancellation_signal>();
   // Under the lock, so that a stop() on another thread emits only after the slot was connected here.
   std::lock_guard lock(shared_->mutex);
-  if (shared_->stopped) return;
+  if (shared_->stopped->load()) return;
   const auto id = shared_->next_id++;
   shared_->running.emplace(id, stop);
   // The task's frame reaches the signal until it has finished, so the completion keeps the signal alive; it
@@ -67,14 +61,19 @@ void TaskGroup::stop() {
   std::vector<std::shared_ptr<net::cancellation_signal>> stops;
   {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->stopped) return;
-    shared_->stopped = true;
+    if (shared_->stopped->load()) return;
+    shared_->stopped->store(true);
     for (const auto& [id, stop] : shared_->running) stops.push_back(stop);
   }
+  // Posted even from the strand: emitted at once, the signal of the task that calls stop() would make Boost
+  // 1.81's co_spawn throw operation_aborted out of the executor's run loop when that task then ends without
+  // suspending.
   net::post(shared_->strand, [stops = std::move(stops)] {
     for (const auto& stop : stops) stop->emit(net::cancellation_type::terminal);
   });
 }
+
+std::shared_ptr<const std::atomic<bool>> TaskGroup::stop_flag() const { return shared_->stopped; }
 
 std::size_t TaskGroup::running() const {
   std::lock_guard lock(shared_->mutex);
@@ -92,15 +91,8 @@ net::awaitable<void> TaskGroup::wait() {
 
 net::awaitable<bool> TaskGroup::stop_and_wait(std::chrono::steady_clock::duration limit) {
   stop();
-  net::steady_timer timer(co_await net::this_coro::executor, limit);
-  auto ended = wait();
-  auto deadline = timer.async_wait(net::as_tuple(net::use_awaitable));
-  auto first = co_await (std::move(ended) || std::move(deadline));
-  if (first.index() == 0) co_return true;
-  // The deadline ends aborted only when this wait is cancelled: a group that ended first would have won.
-  const auto [passed] = std::get<1>(first);
-  if (passed == net::error::operation_aborted) throw boost::system::system_error(passed);
-  co_return false;
+  auto ended = within(limit, wait());
+  co_return co_await std::move(ended);
 }
 
 }  // namespace varno::async

@@ -8,6 +8,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -32,8 +33,13 @@ class TaskGroup {
   // Starts the task on the group's strand. An exception that ends it is dropped: a task reports its own
   // outcome. After stop() the task is not started.
   void spawn(boost::asio::awaitable<void> task);
-  // Cancels every running task (terminal cancellation); later spawns start nothing.
+  // Cancels every running task (terminal cancellation); later spawns start nothing. The cancellation reaches the
+  // tasks on the group's strand, after stop() has returned, even when stop() is called there; the group's stop
+  // flag is set when it returns.
   void stop();
+  // The group's stop flag, for a task to look at before a step that must not run once stop() has returned: a
+  // step resumed by an operation that ended just before the cancellation reached it runs nonetheless.
+  [[nodiscard]] std::shared_ptr<const std::atomic<bool>> stop_flag() const;
   // The number of tasks started and not yet ended.
   [[nodiscard]] std::size_t running() const;
 

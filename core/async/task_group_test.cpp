@@ -106,5 +106,33 @@ TEST(TaskGroup, TasksOfOneGroupNeverRunAtOnce) {
   pool.join();
 }
 
+// The group's promise: once stop() has returned, a task that looks at the stop flag before a step takes no
+// step, also when the wake-up of that step was already on its way as the group stopped.
+TEST(TaskGroup, NoStepRunsOnceStopHasReturned) {
+  net::io_context io;
+  TaskGroup group(io.get_executor());
+  auto wake = std::make_shared<Wake>();
+  auto steps = std::make_shared<int>(0);
+  group.spawn([](std::shared_ptr<Wake> wake, std::shared_ptr<const std::atomic<bool>> stopped,
+                 std::shared_ptr<int> steps) -> net::awaitable<void> {
+    for (;;) {
+      auto woken = wake->wait();
+      co_await std::move(woken);
+      if (stopped->load()) co_return;
+      ++*steps;
+    }
+  }(wake, group.stop_flag(), steps));
+  io.poll();
+  wake->notify_one();
+  io.poll();
+  EXPECT_EQ(*steps, 1);
+  wake->notify_one();
+  group.stop();
+  io.restart();
+  io.run();
+  EXPECT_EQ(*steps, 1);
+  EXPECT_EQ(group.running(), 0u);
+}
+
 }  // namespace
 }  // namespace varno::async

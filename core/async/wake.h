@@ -44,8 +44,6 @@ class Wake {
   // Ends once `done` holds, looked at first and after every change.
   template <class Done>
   [[nodiscard]] boost::asio::awaitable<void> wait_until(Done done) {
-    // Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression
-    // twice. The kit keeps to that throughout.
     for (auto seen = changes(); !done(); seen = changes()) {
       auto next = wait_since(seen);
       co_await std::move(next);

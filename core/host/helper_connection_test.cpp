@@ -63,7 +63,7 @@ struct HelperSide {
   Listener frames{folder.path() + "/varno-helper-" + token + "-frames"};
   Listener commands{folder.path() + "/varno-helper-" + token + "-commands"};
   std::shared_ptr<WishSink> sink = std::make_shared<WishSink>();
-  HelperTimings timings{.open_for = 200ms, .open_every = 5ms, .control_every = 5ms, .reader_grace = 300ms};
+  HelperTiming timings{.open_for = 200ms, .open_every = 5ms, .control_every = 5ms, .reader_grace = 300ms};
 
   // Connects; the helper's ends of both pipes.
   std::pair<std::unique_ptr<HelperConnection>, std::pair<platform::PipeStream, platform::PipeStream>> connect() {

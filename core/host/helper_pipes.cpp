@@ -1,9 +1,10 @@
 #include "host/helper_pipes.h"
 
-#include <sys/random.h>
-
 #include <cmath>
 #include <cstring>
+
+#include "wire/hex.h"
+#include "wire/secure_random.h"
 
 namespace varno::host {
 namespace {
@@ -180,14 +181,8 @@ std::uint16_t permille_from_scale(double scale) noexcept {
 
 std::expected<std::string, std::string> make_helper_token() {
   std::array<std::uint8_t, 16> random{};
-  if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
-    return std::unexpected("no system randomness");
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string token;
-  for (std::uint8_t b : random) {
-    token += digits[b >> 4];
-    token += digits[b & 15];
-  }
+  if (!secure_random(random)) return std::unexpected("no system randomness");
+  std::string token = to_hex(random);
   return token;
 }
 
@@ -195,7 +190,7 @@ namespace {
 
 std::expected<platform::PipeStream, platform::LocalPipeError> open_with_retry(const platform::PipePlaces& places,
                                                                             const std::string& name,
-                                                                            const HelperTimings& t) {
+                                                                            const HelperTiming& t) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     auto pipe = platform::open_helper_pipe(places, name);
@@ -209,7 +204,7 @@ std::expected<platform::PipeStream, platform::LocalPipeError> open_with_retry(co
 
 std::expected<std::unique_ptr<HelperConnection>, platform::LocalPipeError> HelperConnection::connect(
     const std::string& token, const platform::PipePlaces& places, std::shared_ptr<CaptureSink> sink,
-    HelperTimings timings) {
+    HelperTiming timings) {
   const std::string base = "varno-helper-" + token;
   auto frames = open_with_retry(places, base + "-frames", timings);
   if (!frames) return std::unexpected(frames.error());
@@ -220,7 +215,7 @@ std::expected<std::unique_ptr<HelperConnection>, platform::LocalPipeError> Helpe
 }
 
 HelperConnection::HelperConnection(std::shared_ptr<platform::PipeStream> frames, platform::PipeStream commands,
-                                   std::shared_ptr<CaptureSink> sink, HelperTimings timings)
+                                   std::shared_ptr<CaptureSink> sink, HelperTiming timings)
     : sink_(std::move(sink)), timings_(timings), frames_(std::move(frames)), commands_(std::move(commands)) {
   reader_ = std::thread([this] { reader_main(); });
   control_ = std::thread([this] { control_main(); });

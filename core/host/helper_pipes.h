@@ -79,7 +79,7 @@ inline constexpr std::uint32_t max_tile_side = 8192;
 // 32 lower-case hexadecimal digits of 16 random bytes, or the random source's failure.
 [[nodiscard]] std::expected<std::string, std::string> make_helper_token();
 
-struct HelperTimings {
+struct HelperTiming {
   std::chrono::milliseconds open_for{10'000};   // how long a helper pipe may take to appear
   std::chrono::milliseconds open_every{20};
   std::chrono::milliseconds control_every{20};  // how often the sink's wishes are polled
@@ -94,7 +94,7 @@ class HelperConnection {
   // ends or breaks its pipe before stop; the control thread sends the sink's wishes.
   [[nodiscard]] static std::expected<std::unique_ptr<HelperConnection>, platform::LocalPipeError> connect(
       const std::string& token, const platform::PipePlaces& places, std::shared_ptr<CaptureSink> sink,
-      HelperTimings timings = {});
+      HelperTiming timings = {});
 
   ~HelperConnection() { stop(); }
 
@@ -110,14 +110,14 @@ class HelperConnection {
   [[nodiscard]] std::optional<std::string> reader_ended() const;
 
   HelperConnection(std::shared_ptr<platform::PipeStream> frames, platform::PipeStream commands,
-                   std::shared_ptr<CaptureSink> sink, HelperTimings timings);
+                   std::shared_ptr<CaptureSink> sink, HelperTiming timings);
 
  private:
   void reader_main();
   void control_main();
 
   std::shared_ptr<CaptureSink> sink_;
-  HelperTimings timings_;
+  HelperTiming timings_;
   std::shared_ptr<platform::PipeStream> frames_;
   std::mutex commands_lock_;
   std::optional<platform::PipeStream> commands_;

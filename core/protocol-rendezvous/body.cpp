@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "wire/fail_fast.h"
+
 namespace varno::rendezvous {
 
 using google::protobuf::Descriptor;
@@ -13,8 +15,7 @@ const FieldDescriptor& body_field(const Descriptor& type) {
   const auto& oneof = *v1::Envelope::descriptor()->FindOneofByName("body");
   for (int i = 0; i < oneof.field_count(); ++i)
     if (oneof.field(i)->message_type() == &type) return *oneof.field(i);
-  std::fprintf(stderr, "%s is not an envelope body\n", type.full_name().c_str());
-  std::abort();
+  fail_fast(type.full_name() + " is not an envelope body");
 }
 
 void put_body(v1::Envelope& envelope, std::unique_ptr<Message> body) {

@@ -41,7 +41,7 @@ Bytes server_init(std::uint16_t w, std::uint16_t h, std::string_view name) {
 // Runs the client's handshake on a thread of its own against a port.
 class Client {
  public:
-  Client(std::uint16_t port, Credentials credentials, RandomFill random = system_random) {
+  Client(std::uint16_t port, Credentials credentials, RandomFill random = secure_random) {
     result_ = net::co_spawn(ctx_, run(port, std::move(credentials), std::move(random)), net::use_future);
     thread_ = std::thread([this] { ctx_.run(); });
   }
@@ -247,7 +247,7 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
     ASSERT_NE(std::fgets(line, sizeof line, peer), nullptr);
     const auto port = static_cast<std::uint16_t>(std::stoi(line));
     {
-      Client client(port, {c.user, c.password}, c.fixed_random ? RandomFill(std::ref(fixed)) : RandomFill(system_random));
+      Client client(port, {c.user, c.password}, c.fixed_random ? RandomFill(std::ref(fixed)) : RandomFill(secure_random));
       auto session = client.result();
       ASSERT_TRUE(session) << session.error().text;
       EXPECT_EQ(session->name, "mac");

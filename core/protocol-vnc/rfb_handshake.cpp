@@ -3,7 +3,6 @@
 #include <openssl/bn.h>
 #include <openssl/des.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -61,10 +60,6 @@ void copy_terminated(std::string_view text, std::uint8_t* field) {
 }
 
 }  // namespace
-
-bool system_random(std::span<std::uint8_t> out) {
-  return out.empty() || RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
-}
 
 VncResult<int> parse_version_line(ByteView line) {
   const std::string_view text = as_text(line);

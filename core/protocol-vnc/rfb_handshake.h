@@ -10,14 +10,12 @@
 
 #include "protocol-vnc/vnc_error.h"
 #include "wire/bytes.h"
+#include "wire/secure_random.h"
 
 namespace varno::vnc {
 
 // Fills every byte of the span, or answers false when the generator fails. Tests hand in fixed bytes.
 using RandomFill = std::function<bool(std::span<std::uint8_t>)>;
-
-// The operating system's generator.
-[[nodiscard]] bool system_random(std::span<std::uint8_t> out);
 
 // A user name and a password; an empty one counts as not given.
 struct Credentials {

@@ -113,7 +113,7 @@ TEST(RfbHandshake, AppleParametersThatProtectNothingAreRefused) {
       EXPECT_EQ(r.error(), (VncError{VncErrorKind::Protocol, "Apple sign-in parameters out of range"}));
     }
   }
-  EXPECT_EQ(apple_sign_in_response({1, p, y}, "u", "p", system_random).error().kind, VncErrorKind::Protocol);
+  EXPECT_EQ(apple_sign_in_response({1, p, y}, "u", "p", secure_random).error().kind, VncErrorKind::Protocol);
   EXPECT_EQ(apple_sign_in_response({2, p, y}, "u", "p", [](std::span<std::uint8_t>) { return false; }).error().text,
             "no system randomness");
 }

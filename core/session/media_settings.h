@@ -29,7 +29,7 @@ struct MediaSettings {
   std::chrono::milliseconds first_channel_limit{5000};
 
   QuicSettings quic;
-  QueryTiming public_address_query;
+  QuerySettings public_address_query;
   RelaySettings relay;
 };
 

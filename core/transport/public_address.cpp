@@ -58,7 +58,7 @@ std::optional<UdpAddress> resolve_ipv4(const std::string& text) {
 
 }  // namespace
 
-IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, ByteView ticket, QueryTiming timing) {
+IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, ByteView ticket, QuerySettings timing) {
   Bytes request{kRequest};
   request.insert(request.end(), ticket.begin(), ticket.end());
   if (!set_read_timeout(socket, timing.attempt_wait)) return std::unexpected(system_error("cannot set read time-out"));
@@ -85,7 +85,7 @@ IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, Byte
   return std::unexpected(IoError{IoErrorKind::TimedOut, "the relay did not answer"});
 }
 
-std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket, QueryTiming timing) {
+std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket, QuerySettings timing) {
   const auto relay = resolve_ipv4(relay_udp_address);
   if (!relay) return std::nullopt;
 

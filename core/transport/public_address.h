@@ -19,7 +19,7 @@ struct MediaSocket {
   UniqueFd socket;  // bound to 0.0.0.0, a port the system chose
 };
 
-struct QueryTiming {
+struct QuerySettings {
   int attempts = 6;
   std::chrono::milliseconds attempt_wait{500};  // read time-out of each attempt
 };
@@ -28,11 +28,11 @@ struct QueryTiming {
 // 0x02; the rest is the socket's public address as text. Timed out after the attempts; invalid data when the
 // reply text is not UTF-8 or not a socket address.
 [[nodiscard]] IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, ByteView ticket,
-                                                     QueryTiming timing = {});
+                                                     QuerySettings timing = {});
 
 // Resolves the relay's UDP address text ("host:port"), binds the media socket and queries its public address.
 // Nothing on any failure; the reason does not matter to the caller, who then goes without a direct path.
 [[nodiscard]] std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket,
-                                                           QueryTiming timing = {});
+                                                           QuerySettings timing = {});
 
 }  // namespace varno

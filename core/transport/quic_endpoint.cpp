@@ -6,9 +6,6 @@
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -16,8 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <type_traits>
 
+#include "async/on_strand.h"
 #include "transport/quic_core.h"
 
 namespace varno {
@@ -32,27 +29,10 @@ constexpr int kSocketBuffer = 4 * 1024 * 1024;
 
 // Runs an operation of the connection on the endpoint's strand and resumes the caller on its own executor.
 // The function object, and with it the reference to the connection, lives until the operation completes.
-// Coroutines keep the returned operation in a named variable before awaiting it: g++ 12 destroys temporaries
-// of a co_await expression twice.
-//
-// A cancellation of the caller reaches the operation through a signal of its own, shared with every step that
-// forwards it and emitted only on the strand. Boost 1.81's co_spawn would otherwise post the cancellation to the
-// strand with a pointer into the caller's completion handler, which is gone when the operation completes
-// before the posted step runs: a read cancelled just as its stream ends.
 template <class F>
-auto on_strand(std::shared_ptr<Connection> connection, F operation)
-    -> net::awaitable<typename std::invoke_result_t<F&, Connection&>::value_type> {
+auto on_strand(std::shared_ptr<Connection> connection, F operation) {
   const Strand strand = connection->strand();
-  auto signal = std::make_shared<net::cancellation_signal>();
-  net::cancellation_state state = co_await net::this_coro::cancellation_state;
-  if (state.slot().is_connected()) {
-    state.slot().assign([signal, strand](net::cancellation_type type) {
-      net::post(strand, [signal, type] { signal->emit(type); });
-    });
-  }
-  auto run = net::co_spawn(strand, [c = std::move(connection), op = std::move(operation)]() { return op(*c); },
-                           net::bind_cancellation_slot(signal->slot(), net::use_awaitable));
-  co_return co_await std::move(run);
+  return async::on_strand(strand, [c = std::move(connection), op = std::move(operation)]() { return op(*c); });
 }
 
 class QuicStream final : public LinkStream {
@@ -370,8 +350,7 @@ UdpAddress QuicEndpoint::local_address() const { return core_->local_address(); 
 
 net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAddress peer) {
   auto core = core_;
-  auto operation = net::co_spawn(
-      core->strand(), [core, peer]() { return core->connect(peer); }, net::use_awaitable);
+  auto operation = async::on_strand(core->strand(), [core, peer]() { return core->connect(peer); });
   auto connection = co_await std::move(operation);
   if (!connection) co_return std::unexpected(connection.error());
   co_return std::make_unique<quic_detail::QuicLink>(std::move(*connection));
@@ -379,8 +358,7 @@ net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAd
 
 net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept() {
   auto core = core_;
-  auto operation = net::co_spawn(
-      core->strand(), [core]() { return core->accept(); }, net::use_awaitable);
+  auto operation = async::on_strand(core->strand(), [core]() { return core->accept(); });
   auto connection = co_await std::move(operation);
   if (!connection) co_return std::unexpected(connection.error());
   co_return std::make_unique<quic_detail::QuicLink>(std::move(*connection));

@@ -1,27 +1,20 @@
 #include "transport/relay_link.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
-#include "async/clock.h"
+#include "async/on_strand.h"
 #include "async/queue.h"
 #include "async/then_always.h"
+#include "async/within.h"
 #include "transport/inbound_budget.h"
 #include "transport/relay_frame.h"
 #include "transport/relay_stream.h"
@@ -280,7 +273,6 @@ net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::s
 net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(WebSocketUrl url, Bytes ticket,
                                                                          RelaySettings settings,
                                                                          net::any_io_executor io_executor) {
-  using namespace net::experimental::awaitable_operators;
   auto opened = co_await WebSocketClient::open(std::move(url), settings, std::move(io_executor));
   if (!opened) co_return std::unexpected(opened.error());
   auto socket = std::move(*opened);
@@ -288,13 +280,13 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(Web
     socket->close();
     co_return std::unexpected(sent.error());
   }
-  net::steady_timer timer(co_await net::this_coro::executor, settings.ready_timeout);
-  auto first = co_await (socket->read() || timer.async_wait(net::as_tuple(net::use_awaitable)));
-  if (first.index() == 1) {
+  auto read = async::within(settings.ready_timeout, socket->read());
+  auto first = co_await std::move(read);
+  if (!first) {
     socket->close();
     co_return std::unexpected(IoError{IoErrorKind::TimedOut, "relay did not become ready"});
   }
-  const auto& message = std::get<0>(first);
+  const auto& message = *first;
   if (!message || !message->binary || message->bytes.size() != 1 || message->bytes[0] != ready_signal) {
     socket->close();
     co_return std::unexpected(IoError{IoErrorKind::ConnectionRefused, "relay refused the link"});
@@ -312,8 +304,9 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
   // The WebSocket is used by the reader and the writer at once, so every operation on it runs on the strand of
   // the link's tasks.
   async::TaskGroup tasks(executor);
-  auto socket = co_await net::co_spawn(
-      tasks.strand(), open_ready_socket(std::move(*parsed), std::move(ticket), settings, executor), net::use_awaitable);
+  auto opening = async::on_strand(tasks.strand(),
+                                  open_ready_socket(std::move(*parsed), std::move(ticket), settings, executor));
+  auto socket = co_await std::move(opening);
   if (!socket) co_return std::unexpected(socket.error());
 
   auto shared = std::make_shared<RelayLinkShared>();
@@ -392,18 +385,16 @@ net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
     co_return std::unexpected(link_ended());
   }
   // The queue is full: wait a little for room, then drop the datagram rather than hold up the caller.
-  using namespace net::experimental::awaitable_operators;
-  auto pushed = outgoing.push(std::move(frame));
-  auto too_long = async::sleep_for(datagram_room_wait);
-  std::variant<bool, std::monostate> first;
+  auto pushed = async::within(datagram_room_wait, outgoing.push(std::move(frame)));
+  std::optional<bool> in_time;
   try {
-    first = co_await (std::move(pushed) || std::move(too_long));
+    in_time = co_await std::move(pushed);
   } catch (...) {
     // Cancelled: the datagram was not queued.
     queued.fetch_sub(length);
     throw;
   }
-  if (first.index() == 0 && std::get<0>(first)) co_return IoResult<void>{};
+  if (in_time && *in_time) co_return IoResult<void>{};
   queued.fetch_sub(length);
   if (outgoing.closed()) co_return std::unexpected(link_ended());
   co_return IoResult<void>{};

@@ -24,7 +24,7 @@ class RelayLink final : public MediaLink {
   // (is_viewer false) opens odd stream ids, the viewer even ones.
   [[nodiscard]] static boost::asio::awaitable<IoResult<std::unique_ptr<RelayLink>>> connect(
       std::string url, Bytes ticket, bool is_viewer, RelaySettings settings);
-  // With the production settings. (A defaulted coroutine argument is miscompiled by g++ 12.)
+  // With the production settings.
   [[nodiscard]] static boost::asio::awaitable<IoResult<std::unique_ptr<RelayLink>>> connect(std::string url,
                                                                                           Bytes ticket,
                                                                                           bool is_viewer) {

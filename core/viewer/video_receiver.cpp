@@ -37,8 +37,8 @@ class Receiver {
         if (auto r = co_await std::move(handling); !r) co_return std::move(r.error());
       } else if (auto* failure = std::get_if<SecureError>(&selected)) {
         co_return std::move(*failure);
-      } else if (auto* last = std::get_if<std::uint32_t>(&selected)) {
-        assembler_->note_complete(*last);
+      } else if (auto* idle = std::get_if<session::VideoIdleFrame>(&selected)) {
+        assembler_->note_complete(idle->frame_id);
       } else {
         if (wiring_.keyframe_wanted->take()) assembler_->set_need_keyframe();
         auto repairing = repair();

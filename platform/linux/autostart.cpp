@@ -7,6 +7,7 @@
 #include <string>
 
 #include "varno/platform/file_replace.h"
+#include "varno/platform/xdg_places.h"
 
 namespace varno::platform {
 namespace {
@@ -32,13 +33,9 @@ std::string quoted_argument(const std::string& text) {
 }  // namespace
 
 std::optional<std::filesystem::path> autostart_folder() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    return std::filesystem::path(config) / "autostart";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return std::filesystem::path(home) / ".config" / "autostart";
-  }
-  return std::nullopt;
+  auto config = xdg_config_home();
+  if (!config) return std::nullopt;
+  return *config / "autostart";
 }
 
 std::optional<std::filesystem::path> own_program_path() {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "varno/platform/local_pipes.h"
+#include "varno/platform/xdg_places.h"
 
 namespace varno::platform {
 namespace {
@@ -76,8 +77,8 @@ void PipeStream::shut_down() noexcept {
 
 PipePlaces default_pipe_places() {
   const uid_t uid = ::getuid();
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime && *runtime ? runtime : "/run/user/" + std::to_string(uid);
+  const auto runtime = xdg_runtime_dir();
+  const std::string base = runtime ? runtime->string() : "/run/user/" + std::to_string(uid);
   return {.service_socket = "/run/varno/service", .helper_folder = base + "/varno", .service_uid = 0,
           .helper_uid = uid};
 }

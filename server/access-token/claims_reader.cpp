@@ -2,10 +2,11 @@
 
 #include <array>
 #include <bitset>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
+
+#include "wire/fail_fast.h"
 
 namespace varno::access_token {
 namespace {
@@ -40,7 +41,7 @@ std::string& text_of(RawClaims& claims, Claim c) {
     case Claim::iat:
     case Claim::exp: break;
   }
-  std::abort();
+  varno::fail_fast("a time claim has no text");
 }
 
 // Follows the parser's events without building a document, so it sees every member, duplicates included

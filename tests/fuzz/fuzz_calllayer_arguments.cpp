@@ -2,21 +2,19 @@
 // the message. The core's decoder either takes the message whole or refuses it with a decoding fault; it never
 // reads outside the message, allocates for counts the message cannot hold, or fails in any other way. No body
 // runs and no handle is looked up.
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "api_catalogue.h"
 #include "calllayer/dispatch.h"
+#include "wire/fail_fast.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const auto functions = varno::api::function_catalogue();
   const varno::api::FunctionInfo& function = functions[data[0] % functions.size()];
   try {
-    if (!varno::calllayer::check_arguments(function.id, {data + 1, size - 1})) {
-      std::fprintf(stderr, "%.*s is not routed\n", static_cast<int>(function.name.size()), function.name.data());
-      std::abort();
-    }
+    if (!varno::calllayer::check_arguments(function.id, {data + 1, size - 1}))
+      varno::fail_fast(std::string(function.name) + " is not routed");
   } catch (const varno::calllayer::DecodeFault&) {
   }
   return 0;

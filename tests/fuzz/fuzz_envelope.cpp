@@ -1,18 +1,7 @@
 // Arbitrary bytes as a signalling message: whatever decodes must encode to bytes that decode again to the same
 // encoding.
-#include <cstdio>
-#include <cstdlib>
-
 #include "protocol-rendezvous/envelope.h"
-
-namespace {
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-}  // namespace
+#include "wire/fail_fast.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varno::rendezvous;
@@ -20,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!decoded) return 0;
   const varno::Bytes once = envelope::encode_to_vec(*decoded);
   auto again = envelope::decode(once);
-  if (!again) fail("a re-encoded envelope does not decode");
-  if (envelope::encode_to_vec(*again) != once) fail("a re-encoded envelope changes when decoded and encoded again");
+  if (!again) varno::fail_fast("a re-encoded envelope does not decode");
+  if (envelope::encode_to_vec(*again) != once) varno::fail_fast("a re-encoded envelope changes when decoded and encoded again");
   return 0;
 }

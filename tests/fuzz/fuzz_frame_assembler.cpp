@@ -2,11 +2,11 @@
 // that frames come out once and in order and that what it holds stays under its cap.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "protocol-share/video/frame_assembler.h"
+#include "wire/fail_fast.h"
 
 namespace {
 
@@ -14,9 +14,7 @@ using namespace varno;
 using namespace varno::video;
 
 void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "frame assembler: %s\n", what);
-  std::abort();
+  if (!ok) fail_fast(std::string("frame assembler: ") + what);
 }
 
 // Reads the input as a sequence of operations; the first byte chooses resend mode.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "helper_commands.h"
+#include "wire/fail_fast.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace c = host::helper_command;
 namespace e = platform::input_event;
 
 void require(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) fail_fast("a fuzz check failed");
 }
 
 class MemoryReader : public ExactReader {

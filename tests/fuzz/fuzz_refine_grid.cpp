@@ -1,9 +1,9 @@
 // Arbitrary pictures, bitmaps and tiles against the viewer's refinement grid: whatever the sizes and places that
 // a peer sends, the grid stays inside its buffers and a shown picture keeps the grid's size.
-#include <cstdlib>
 #include <cstring>
 
 #include "viewer/refine_grid.h"
+#include "wire/fail_fast.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using namespace varno;
 using namespace varno::refine;
 
 void require(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) fail_fast("a fuzz check failed");
 }
 
 struct Input {

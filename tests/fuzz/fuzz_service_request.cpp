@@ -1,11 +1,11 @@
 // Arbitrary bytes as a request on the service's socket, from a trusted caller or not (the first byte decides).
 // A request that is read has the form its command demands, and an untrusted caller's bytes after the command
 // byte are never read.
-#include <cstdlib>
 #include <cstring>
 
 #include "helper_main.h"
 #include "service_requests.h"
+#include "wire/fail_fast.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using namespace varno;
 using namespace varno::service;
 
 void require(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) fail_fast("a fuzz check failed");
 }
 
 class MemoryStream : public RequestStream {

@@ -2,11 +2,10 @@
 // Whatever decodes must encode again and decode to the same bytes; an accepted tile has all its pixels.
 #include <zstd.h>
 
-#include <cstdlib>
-
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/refine_tile.h"
 #include "wire/proto_strict.h"
+#include "wire/fail_fast.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ using namespace varno;
 using namespace varno::share;
 
 void require(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) fail_fast("a fuzz check failed");
 }
 
 template <class Message>

@@ -3,9 +3,9 @@
 // first two bytes pick the screen size; the rest arrive in pieces whose lengths the input also picks, so that
 // messages split at any point are covered.
 #include <algorithm>
-#include <cstdlib>
 
 #include "protocol-vnc/server_reader.h"
+#include "wire/fail_fast.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using namespace varno;
 using namespace varno::vnc;
 
 void require(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) fail_fast("a fuzz check failed");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "wire/bytes.h"
+#include "wire/hex.h"
 
 namespace varno::test {
 
@@ -35,14 +36,6 @@ inline Bytes from_hex(std::string_view text) {
 }
 
 // Lower-case digits, no spaces.
-inline std::string to_hex(ByteView bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
+using varno::to_hex;
 
 }  // namespace varno::test

@@ -1,7 +1,7 @@
 // The app's small services as API functions: diagnostic lines, install facts, the time zone, free space, picked
 // files, JPEG snapshots, device keys, and the VNC password store, which this platform does not have.
+#include "api/app/app_objects.h"
 #include "api_bodies.h"
-#include "install/install_facts.h"
 #include "media/debug_log.h"
 #include "session/codes/own_device.h"
 #include "snapshot/jpeg_snapshot.h"
@@ -14,7 +14,7 @@ namespace varno::api {
 void ask_note(std::string note) { note_own_ask(note); }
 
 void set_install_facts(std::string install_id, bool new_install, std::string install_source) {
-  install::set_install_facts(std::move(install_id), new_install, std::move(install_source));
+  app_objects().install_facts.set(std::move(install_id), new_install, std::move(install_source));
 }
 
 // The desktop has no system-wide setting for it; each toolkit scrolls three lines a notch.

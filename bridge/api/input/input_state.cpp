@@ -1,5 +1,6 @@
 #include "api/input/input_state.h"
 
+#include "api/app/app_objects.h"
 #include "async/then_always.h"
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/input_checks.h"
@@ -130,11 +131,11 @@ void InputState::send_keyboard(std::uint32_t usage, bool down) {
 
 void InputState::set_keyboard_active(bool on) {
   if (on) {
-    keyboard_hook::start(shared_from_this());
+    api::app_objects().keyboard.start(shared_from_this());
     return;
   }
   // The capture ends first, so no captured key can follow the releases.
-  keyboard_hook::stop();
+  api::app_objects().keyboard.stop();
   std::vector<KeyChange> releases;
   {
     std::lock_guard guard(keyboard_lock_);

@@ -25,7 +25,6 @@ net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> start_j
                                                                                    std::string platform,
                                                                                    std::string app_version,
                                                                                    std::string code_or_link) {
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
   JoinStart start{std::move(server_url), std::move(access_token), std::move(platform), std::move(app_version)};
   co_return co_await join_by_code_or_link(std::move(start), std::move(code_or_link));
 }

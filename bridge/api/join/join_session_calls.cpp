@@ -73,7 +73,7 @@ net::awaitable<std::expected<void, ShareFailure>> JoinHandle::wait_until_ended()
 
   auto end = running->session.wait_until_ended(stop_requested_);
   auto ended = co_await std::move(end);
-  if (std::holds_alternative<session::WokenBy>(ended)) co_return std::unexpected(ShareFailure::cancelled);
+  if (std::holds_alternative<session::ViewerEndNotice>(ended)) co_return std::unexpected(ShareFailure::cancelled);
   const session::EndCode code = std::get<session::EndCode>(ended);
   stop_side_tasks();
   // The session is over: it is let go without a message.

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <span>
 
+#include "api/app/app_objects.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
-#include "install/install_facts.h"
 #include "media/debug_log.h"
 #include "session/codes/join_target.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_target(JoinStart start,
                                                                                      session::JoinTarget target) {
-  auto identity = install::hello_identity(start.access_token, start.app_version, start.platform);
+  auto identity = app_objects().install_facts.hello_identity(start.access_token, start.app_version, start.platform);
   session::SignalSettings settings;
   auto join = session::join_share(std::move(start.server_url), std::move(identity), std::move(settings),
                                   std::move(target));

@@ -18,6 +18,7 @@
 #include "api/media/viewer_video.h"
 #include "host/pipe_test_server.h"
 #include "session/access/testing/session_flow_test_support.h"
+#include "session/running/testing/idle_notices.h"
 #include "video/picture_store.h"
 #include "xvfb.h"
 
@@ -100,10 +101,10 @@ struct Running {
   std::shared_ptr<ViewerMedia> media = std::make_shared<ViewerMedia>();
   std::unique_ptr<async::TaskGroup> sharer_tasks;
   std::unique_ptr<async::TaskGroup> viewer_tasks;
-  std::array<std::shared_ptr<async::Wake>, 4> sharer_wakes = st::idle_wakes<4>();
+  session::NoticeWakes<session::SharerEndNotice> sharer_wakes = st::idle_sharer_end_notices();
   std::shared_ptr<async::Wake> viewer_wake = std::make_shared<async::Wake>();
-  std::shared_ptr<std::optional<session::WaitOutcome<session::EndCode>>> sharer_ended;
-  std::shared_ptr<std::optional<session::WaitOutcome<session::EndCode>>> viewer_ended;
+  std::shared_ptr<std::optional<session::WaitOutcome<session::EndCode, session::SharerEndNotice>>> sharer_ended;
+  std::shared_ptr<std::optional<session::WaitOutcome<session::EndCode, session::ViewerEndNotice>>> viewer_ended;
 };
 
 net::awaitable<std::shared_ptr<Running>> start_running(fixture::SignalServer& server,
@@ -121,7 +122,7 @@ net::awaitable<std::shared_ptr<Running>> start_running(fixture::SignalServer& se
   start_viewer_media(viewer.renew_video_idle_queue(), viewer.sharer_protocol_minor, r->media,
                      *r->viewer_tasks);
   // The viewer's first-picture report is what ends the sharer's first-frame wait.
-  const auto first = co_await r->parties->sharer.wait_for_first_frame(st::idle_wakes<3>());
+  const auto first = co_await r->parties->sharer.wait_for_first_frame(st::idle_first_frame_notices());
   const auto* reported = std::get_if<0>(&first);
   EXPECT_TRUE(reported && reported->has_value()) << "no first-picture report";
   EXPECT_TRUE(co_await st::eventually(
@@ -135,10 +136,10 @@ net::awaitable<std::shared_ptr<Running>> start_running(fixture::SignalServer& se
 // by itself.
 net::awaitable<void> stop_running(std::shared_ptr<Running> r) {
   stop_sharer_capture(r.get());
-  r->sharer_wakes[0]->notify_all();
+  r->sharer_wakes[0].wake->notify_all();
   (void)co_await st::finish(r->sharer_ended);
   EXPECT_TRUE(co_await session::SharerSession::end(std::move(r->parties->sharer), 0));
-  EXPECT_EQ(co_await st::finish(r->viewer_ended), (session::WaitOutcome<session::EndCode>(session::EndCode{0})));
+  EXPECT_EQ(co_await st::finish(r->viewer_ended), (session::WaitOutcome<session::EndCode, session::ViewerEndNotice>(session::EndCode{0})));
   (void)co_await session::ViewerSession::end(std::move(r->parties->viewer), 0);
   r->parties.reset();
   auto ended = r->notices.video_sender_ended->wait();

@@ -4,7 +4,6 @@
 
 namespace varno::media_api {
 
-// Each awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await expression twice.
 boost::asio::awaitable<void> watch_screen(std::shared_ptr<async::Queue<bool>> notices,
                                           std::shared_ptr<SharedControlSender> control) {
   // What the viewer was last told; only this task reads or writes it.

@@ -14,8 +14,7 @@ namespace {
 namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
 
-// Ends only when cancelled, which the video sender's end does. Each awaitable is named before it is awaited:
-// g++ 12 may destroy a temporary of a co_await expression twice.
+// Ends only when cancelled, which the video sender's end does.
 net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<async::Wake> to) {
   for (;;) {
     auto woken = from->wait();

@@ -1,8 +1,8 @@
 // The own-device watch's functions of the call layer.
+#include "api/app/app_objects.h"
 #include "api/own_devices/own_watch.h"
 #include "api/share/share_failure.h"
 #include "api_bodies.h"
-#include "install/install_facts.h"
 #include "media/debug_log.h"
 
 namespace varno::api {
@@ -41,7 +41,8 @@ struct ToOwnEvent {
 net::awaitable<std::expected<std::shared_ptr<OwnWatch>, ShareFailure>> start_own_watch(
     std::string server_url, std::string access_token, std::string platform, std::string app_version,
     bool can_be_asked) {
-  auto identity = install::hello_identity(std::move(access_token), std::move(app_version), std::move(platform));
+  auto identity =
+      app_objects().install_facts.hello_identity(std::move(access_token), std::move(app_version), std::move(platform));
   auto opening = own_devices::OwnWatchSession::open(std::move(server_url), std::move(identity), can_be_asked);
   auto session = co_await std::move(opening);
   if (!session) co_return std::unexpected(share_session_failure(session.error()));

@@ -8,9 +8,9 @@
 
 #include <boost/asio/use_future.hpp>
 
+#include "api/app/app_objects.h"
 #include "api/own_devices/own_watch.h"
 #include "api_bodies.h"
-#include "install/install_facts.h"
 #include "protocol-rendezvous/body.h"
 #include "session/signalling/testing/signal_test_support.h"
 
@@ -74,7 +74,7 @@ class OwnWatchTest : public ::testing::Test {
     log_path = ::testing::TempDir() + "own_watch_log_" + std::to_string(::getpid());
     std::remove(log_path.c_str());
     ::setenv("VARNO_DEBUG_LOG", log_path.c_str(), 1);
-    install::set_install_facts("device-a", false, "test");
+    api::app_objects().install_facts.set("device-a", false, "test");
   }
   void TearDown() override {
     ::unsetenv("VARNO_DEBUG_LOG");

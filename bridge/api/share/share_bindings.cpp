@@ -11,7 +11,6 @@ net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_
                                                                                      std::string access_token,
                                                                                      std::string platform,
                                                                                      PeerInfo me) {
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
   ShareStart start{std::move(server_url), std::move(access_token), std::move(platform), std::move(me)};
   co_return co_await start_plain_share(std::move(start));
 }

@@ -3,7 +3,6 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include <array>
 
 #include "api/media/capture_environment.h"
 #include "api/input/input_receiver.h"
@@ -141,23 +140,24 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_for_first_fr
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
-  const std::array<std::shared_ptr<async::Wake>, 3> wakes{stop_requested_, video_sender_ended_, capture_gave_up_};
-  auto first = running->session.wait_for_first_frame(wakes);
+  using session::FirstFrameNotice;
+  session::NoticeWakes<FirstFrameNotice> notices{{FirstFrameNotice::stop_requested, stop_requested_},
+                                                 {FirstFrameNotice::video_sender_ended, video_sender_ended_},
+                                                 {FirstFrameNotice::capture_gave_up, capture_gave_up_}};
+  auto first = running->session.wait_for_first_frame(std::move(notices));
   auto ended = co_await std::move(first);
   // The session's outcome, then the notices in the order they were given.
   if (auto* reported = std::get_if<session::SessionResult<void>>(&ended)) {
     if (!*reported) co_return std::unexpected(share_session_failure(reported->error()));
     co_return std::expected<void, ShareFailure>{};
   }
-  switch (std::get<session::WokenBy>(ended).number) {
-    case 1: co_return std::unexpected(ShareFailure::cancelled);
-    case 2: co_return std::unexpected(ShareFailure::network);
-    default: {
-      auto failure = end_for_capture_failure(stage);
-      co_return std::unexpected(co_await std::move(failure));
-    }
+  switch (std::get<FirstFrameNotice>(ended)) {
+    case FirstFrameNotice::stop_requested: co_return std::unexpected(ShareFailure::cancelled);
+    case FirstFrameNotice::video_sender_ended: co_return std::unexpected(ShareFailure::network);
+    case FirstFrameNotice::capture_gave_up: break;
   }
+  auto failure = end_for_capture_failure(stage);
+  co_return std::unexpected(co_await std::move(failure));
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended() {
@@ -165,9 +165,12 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
   auto* running = std::get_if<SharerRunning>(&*stage);
   if (running == nullptr) co_return std::unexpected(ShareFailure::unexpected);
 
-  const std::array<std::shared_ptr<async::Wake>, 4> wakes{stop_requested_, ending_for_update_, video_sender_ended_,
-                                                          capture_gave_up_};
-  auto end = running->session.wait_until_ended(wakes);
+  using session::SharerEndNotice;
+  session::NoticeWakes<SharerEndNotice> notices{{SharerEndNotice::stop_requested, stop_requested_},
+                                                {SharerEndNotice::ending_for_update, ending_for_update_},
+                                                {SharerEndNotice::video_sender_ended, video_sender_ended_},
+                                                {SharerEndNotice::capture_gave_up, capture_gave_up_}};
+  auto end = running->session.wait_until_ended(std::move(notices));
   auto ended = co_await std::move(end);
   // The session's end code, then the notices in the order they were given.
   if (const auto* code = std::get_if<session::EndCode>(&ended)) {
@@ -176,15 +179,14 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
     (void)stage.take();
     co_return ended_with(*code);
   }
-  switch (std::get<session::WokenBy>(ended).number) {
-    case 1: co_return std::unexpected(ShareFailure::cancelled);
-    case 2: co_return std::unexpected(ShareFailure::updating);
-    case 3: co_return std::unexpected(ShareFailure::network);
-    default: {
-      auto failure = end_for_capture_failure(stage);
-      co_return std::unexpected(co_await std::move(failure));
-    }
+  switch (std::get<SharerEndNotice>(ended)) {
+    case SharerEndNotice::stop_requested: co_return std::unexpected(ShareFailure::cancelled);
+    case SharerEndNotice::ending_for_update: co_return std::unexpected(ShareFailure::updating);
+    case SharerEndNotice::video_sender_ended: co_return std::unexpected(ShareFailure::network);
+    case SharerEndNotice::capture_gave_up: break;
   }
+  auto failure = end_for_capture_failure(stage);
+  co_return std::unexpected(co_await std::move(failure));
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::stop() {

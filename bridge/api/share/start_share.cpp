@@ -4,10 +4,10 @@
 
 #include <span>
 
+#include "api/app/app_objects.h"
 #include "api/share/peer_info_convert.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
-#include "install/install_facts.h"
 #include "media/debug_log.h"
 
 namespace varno::api {
@@ -18,7 +18,7 @@ namespace {
 
 net::awaitable<session::SessionResult<session::OpenShare>> register_with(ShareStart start,
                                                                          std::optional<session::ShareAsk> ask) {
-  auto identity = install::hello_identity(start.access_token, start.me.app_version, start.platform);
+  auto identity = app_objects().install_facts.hello_identity(start.access_token, start.me.app_version, start.platform);
   session::SignalSettings settings;
   auto registration = session::register_share(std::move(start.server_url), std::move(identity), std::move(settings),
                                               to_session(start.me), std::move(ask));

@@ -10,7 +10,7 @@
 namespace varno::api {
 namespace {
 
-// Made outside the coroutine: g++ 12 mishandles lambdas that capture a coroutine's parameters by copy.
+// Made outside the coroutine (core/async/README.md).
 auto install_job(std::string path, std::uint64_t size, std::string sha256, std::string ed25519, bool quietly) {
   return [path = std::move(path), size, sha256 = std::move(sha256), ed25519 = std::move(ed25519),
           quietly]() noexcept {

@@ -1,11 +1,12 @@
 #include "api/vnc/start_vnc.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
+#include <chrono>
+#include <optional>
+
+#include "async/within.h"
 #include "protocol-vnc/rfb_connect.h"
 #include "transport/local_connect.h"
 #include "wire/trim.h"
@@ -13,7 +14,6 @@
 namespace varno::vnc {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using transport::LocalConnectError;
 
 namespace {
@@ -34,6 +34,17 @@ net::awaitable<bool> cancelled() {
   co_return (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
 }
 
+// A step's outcome, or nothing when its limit passed or the start was cancelled, which the caller looks at next.
+template <class T>
+net::awaitable<std::optional<T>> step_within(std::chrono::steady_clock::duration limit, net::awaitable<T> step) {
+  try {
+    auto limited = async::within(limit, std::move(step));
+    co_return co_await std::move(limited);
+  } catch (const boost::system::system_error&) {
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
 
 net::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(VncTarget target,
@@ -41,24 +52,22 @@ net::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(
   // Cancellation is looked at between the steps rather than thrown from them.
   co_await net::this_coro::throw_if_cancelled(false);
   const auto executor = co_await net::this_coro::executor;
-  net::steady_timer limit(executor);
 
-  limit.expires_after(services.connect_limit);
-  auto connected = co_await (transport::connect_local_only(std::string(trim_unicode_space(target.address)), target.port) ||
-                             limit.async_wait(net::as_tuple(net::use_awaitable)));
+  auto connecting = step_within(
+      services.connect_limit, transport::connect_local_only(std::string(trim_unicode_space(target.address)), target.port));
+  auto connected = co_await std::move(connecting);
   if (co_await cancelled()) co_return std::unexpected(VncFailure::cancelled);
-  if (connected.index() == 1) co_return std::unexpected(VncFailure::couldNotConnect);
-  auto& stream = std::get<0>(connected);
+  if (!connected) co_return std::unexpected(VncFailure::couldNotConnect);
+  auto& stream = *connected;
   if (!stream) co_return std::unexpected(failure_of(stream.error()));
 
   Credentials credentials{target.user.value_or(""), target.password.value_or("")};
-  limit.expires_after(services.handshake_limit);
   auto socket = std::make_shared<net::ip::tcp::socket>(std::move(*stream));
-  auto handshake = co_await (rfb_connect(socket, std::move(credentials), services.random) ||
-                             limit.async_wait(net::as_tuple(net::use_awaitable)));
+  auto shaking = step_within(services.handshake_limit, rfb_connect(socket, std::move(credentials), services.random));
+  auto handshake = co_await std::move(shaking);
   if (co_await cancelled()) co_return std::unexpected(VncFailure::cancelled);
-  if (handshake.index() == 1) co_return std::unexpected(VncFailure::network);
-  auto& rfb = std::get<0>(handshake);
+  if (!handshake) co_return std::unexpected(VncFailure::network);
+  auto& rfb = *handshake;
   if (!rfb) co_return std::unexpected(failure_of(rfb.error()));
 
   video::PictureStore& pictures = services.pictures ? *services.pictures : video::pictures();

@@ -30,10 +30,10 @@ struct VncTarget {
 struct VncServices {
   video::PictureStore* pictures = nullptr;            // none: the process-wide store
   std::shared_ptr<platform::Clipboard> clipboard;      // none: no clipboard following
-  RandomFill random = system_random;
+  RandomFill random = secure_random;
   std::chrono::milliseconds connect_limit{10'000};     // name resolution and TCP connect
   std::chrono::milliseconds handshake_limit{15'000};   // from the connection to a ready session
-  SessionTimings timings;
+  VncTiming timings;
 };
 
 [[nodiscard]] boost::asio::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(

@@ -3,6 +3,7 @@
 // the session ends.
 #include <memory>
 
+#include "api/app/app_objects.h"
 #include "api/vnc/start_vnc.h"
 #include "api/vnc/vnc_address.h"
 #include "api_bodies.h"
@@ -46,7 +47,6 @@ boost::asio::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> st
     bool mac) {
   vnc::VncServices services;
   if (!mac) services.clipboard = desktop_clipboard();
-  // A named target: g++ 12 mis-copies a coroutine's by-value parameter when it is a braced temporary.
   vnc::VncTarget target{std::move(address), port, std::move(user), std::move(password), mac};
   auto session = co_await vnc::start_vnc(std::move(target), std::move(services));
   if (!session) co_return std::unexpected(session.error());
@@ -85,10 +85,10 @@ void VncHandle_send_text(VncHandle& self, std::string text) { self.session->send
 void VncHandle_send_wheel(VncHandle& self, std::int32_t steps) { self.session->send_wheel(steps); }
 void VncHandle_set_keyboard_active(VncHandle& self, bool on) {
   if (on) {
-    keyboard_hook::start(std::make_shared<VncKeySink>(self.session));
+    app_objects().keyboard.start(std::make_shared<VncKeySink>(self.session));
     return;
   }
-  keyboard_hook::stop();
+  app_objects().keyboard.stop();
   self.session->release_keys();
 }
 

@@ -1,7 +1,6 @@
 #include "api/vnc/vnc_session.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -12,13 +11,14 @@
 
 #include "api/vnc/first_picture.h"
 #include "async/blocking.h"
+#include "async/race.h"
 #include "async/then_always.h"
+#include "async/within.h"
 #include "media/debug_log.h"
 
 namespace varno::vnc {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -64,17 +64,16 @@ net::awaitable<void> write_messages(std::shared_ptr<net::ip::tcp::socket> socket
                                     std::shared_ptr<OutgoingQueue> queue, std::shared_ptr<VncShared> shared) {
   net::steady_timer pause(co_await net::this_coro::executor);
   for (;;) {
-    auto next = co_await (queue->pop() || shared->ended.wait());
-    if (next.index() == 1) break;
-    auto& message = std::get<0>(next);
+    auto popping = async::race(queue->pop(), shared->ended.wait());
+    auto next = co_await std::move(popping);
+    if (next.first == 1) break;
+    auto& message = *next.a;
     if (!message) co_return;  // every sender is gone
     if (!co_await write_message(*socket, pause, size, *message, *shared)) co_return;
   }
   if (shared->ended.value() != EndWatch::ended_well) co_return;
-  net::steady_timer limit(co_await net::this_coro::executor);
-  limit.expires_after(last_messages_limit);
-  (void)co_await (write_last_messages(*socket, pause, size, *queue, *shared) ||
-                  limit.async_wait(net::as_tuple(net::use_awaitable)));
+  auto last = async::within(last_messages_limit, write_last_messages(*socket, pause, size, *queue, *shared));
+  (void)co_await std::move(last);
 }
 
 // The end is recorded, a good one unless the writer recorded a failure, and input is dropped without a word from
@@ -101,14 +100,13 @@ void log_first_picture(const FirstPicture& first, const char* outcome) {
 class SessionLoop {
  public:
   SessionLoop(std::unique_ptr<VncClient> client, OutgoingSender sender, std::shared_ptr<VncShared> shared,
-              SessionTimings timings)
+              VncTiming timings)
       : client_(std::move(client)), sender_(std::move(sender)), shared_(std::move(shared)), timings_(timings) {}
 
   net::awaitable<void> run() {
     if (!queue_first_requests()) co_return shared_->end(failure_code(VncFailure::network));
     const auto& fb = client_->reader().framebuffer();
     first_.emplace(fb.width(), fb.height(), Clock::now());
-    net::steady_timer timer(co_await net::this_coro::executor);
 
     while (!shared_->ended.ended()) {
       if (first_ && Clock::now() >= first_->started() + timings_.first_picture_wait) give_up_on_first();
@@ -120,17 +118,18 @@ class SessionLoop {
       }
       // Nothing complete has arrived: wait for the server, the end, or the first picture's time limit.
       VncResult<void> readable;
+      auto waiting = async::race(client_->wait_readable(), shared_->ended.wait());
       if (first_) {
-        timer.expires_at(first_->started() + timings_.first_picture_wait);
-        auto w = co_await (client_->wait_readable() || shared_->ended.wait() ||
-                           timer.async_wait(net::as_tuple(net::use_awaitable)));
-        if (w.index() == 1) break;
-        if (w.index() == 2) continue;  // the limit is checked at the top
-        readable = std::get<0>(w);
+        const auto left = first_->started() + timings_.first_picture_wait - Clock::now();
+        auto limited = async::within(left, std::move(waiting));
+        auto w = co_await std::move(limited);
+        if (!w) continue;  // the limit is checked at the top
+        if (w->first == 1) break;
+        readable = std::move(*w->a);
       } else {
-        auto w = co_await (client_->wait_readable() || shared_->ended.wait());
-        if (w.index() == 1) break;
-        readable = std::get<0>(w);
+        auto w = co_await std::move(waiting);
+        if (w.first == 1) break;
+        readable = std::move(*w.a);
       }
       if (readable) readable = client_->read_available();
       if (!readable) co_return shared_->end(failure_code(failure_of(readable.error())));
@@ -215,13 +214,13 @@ class SessionLoop {
   std::unique_ptr<VncClient> client_;
   OutgoingSender sender_;
   std::shared_ptr<VncShared> shared_;
-  SessionTimings timings_;
+  VncTiming timings_;
   std::optional<FirstPicture> first_;
   bool full_update_ = false;
 };
 
 net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSender sender,
-                                 std::shared_ptr<VncShared> shared, SessionTimings timings) {
+                                 std::shared_ptr<VncShared> shared, VncTiming timings) {
   auto ended = shared;
   SessionLoop loop(std::move(client), std::move(sender), std::move(shared), timings);
   auto running = loop.run();
@@ -232,15 +231,13 @@ net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSend
 
 net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncShared> shared,
                                    std::chrono::milliseconds period) {
-  net::steady_timer tick(co_await net::this_coro::executor);
   for (;;) {
     // Reading another program's text waits for that program.
     auto polling = async::run_blocking([shared] { return shared->clipboard->poll_local(); });
     if (auto bytes = co_await std::move(polling); bytes && !sender.send(ClipboardMessage{std::move(*bytes)}))
       co_return;
-    tick.expires_after(period);
-    auto w = co_await (tick.async_wait(net::as_tuple(net::use_awaitable)) || shared->ended.wait());
-    if (w.index() == 1) co_return;
+    auto ending = async::within(period, shared->ended.wait());
+    if (co_await std::move(ending)) co_return;
   }
 }
 
@@ -248,7 +245,7 @@ net::awaitable<void> run_clipboard(OutgoingSender sender, std::shared_ptr<VncSha
 
 void start_session_tasks(async::TaskGroup& tasks, std::unique_ptr<VncClient> client,
                          SharedScreenSize client_size, std::shared_ptr<OutgoingQueue> queue,
-                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, SessionTimings timings) {
+                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, VncTiming timings) {
   tasks.spawn(run_writer(client->socket(), std::move(client_size), std::move(queue), shared));
   if (shared->clipboard) tasks.spawn(run_clipboard(sender, shared, timings.clipboard_period));
   tasks.spawn(run_session(std::move(client), sender, std::move(shared), timings));

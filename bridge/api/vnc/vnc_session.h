@@ -12,7 +12,7 @@
 
 namespace varno::vnc {
 
-struct SessionTimings {
+struct VncTiming {
   // Until the first picture is complete nothing is shown; after this long it is shown as it stands.
   std::chrono::milliseconds first_picture_wait{5000};
   std::chrono::milliseconds clipboard_period{500};
@@ -21,6 +21,6 @@ struct SessionTimings {
 // Starts the tasks in the group. The client's screen size is the one that follows DesktopSize at once.
 void start_session_tasks(async::TaskGroup& tasks, std::unique_ptr<VncClient> client,
                          SharedScreenSize client_size, std::shared_ptr<OutgoingQueue> queue,
-                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, SessionTimings timings);
+                         const OutgoingSender& sender, std::shared_ptr<VncShared> shared, VncTiming timings);
 
 }  // namespace varno::vnc

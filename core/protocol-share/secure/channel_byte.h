@@ -1,8 +1,9 @@
 #pragma once
 // The first plaintext byte of every record: which logical channel of a peer connection the record belongs to.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "wire/fail_fast.h"
 
 namespace varno {
 
@@ -24,8 +25,7 @@ inline constexpr std::uint8_t file_channel = 11;
 // program, which ends it.
 inline void require_valid_channel_byte(std::uint8_t channel) {
   if (valid_channel_byte(channel)) return;
-  std::fprintf(stderr, "varno: channel byte %u is out of range\n", static_cast<unsigned>(channel));
-  std::abort();
+  fail_fast("channel byte " + std::to_string(channel) + " is out of range");
 }
 
 }  // namespace varno

@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "wire/fail_fast.h"
+
 namespace varno::noise {
 namespace {
 
-[[noreturn]] void fatal(const char* what) {
-  std::fprintf(stderr, "varno: %s\n", what);
-  std::abort();
-}
 
 template <auto Free>
 struct FreeWith {
@@ -29,7 +27,7 @@ using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>>;
 const EVP_MD* blake2s_md() {
   static EVP_MD* const md = [] {
     EVP_MD* m = EVP_MD_fetch(nullptr, "BLAKE2S-256", nullptr);
-    if (!m) fatal("OpenSSL has no BLAKE2S-256");
+    if (!m) fail_fast("OpenSSL has no BLAKE2S-256");
     return m;
   }();
   return md;
@@ -38,7 +36,7 @@ const EVP_MD* blake2s_md() {
 const EVP_CIPHER* chacha20_poly1305() {
   static EVP_CIPHER* const cipher = [] {
     EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
-    if (!c) fatal("OpenSSL has no ChaCha20-Poly1305");
+    if (!c) fail_fast("OpenSSL has no ChaCha20-Poly1305");
     return c;
   }();
   return cipher;
@@ -50,14 +48,14 @@ constexpr std::size_t blake2s_block = 64;
 class Blake2s {
  public:
   Blake2s() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex2(ctx_.get(), blake2s_md(), nullptr) != 1) fatal("BLAKE2s init failed");
+    if (!ctx_ || EVP_DigestInit_ex2(ctx_.get(), blake2s_md(), nullptr) != 1) fail_fast("BLAKE2s init failed");
   }
   void update(ByteView data) {
-    if (EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1) fatal("BLAKE2s update failed");
+    if (EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1) fail_fast("BLAKE2s update failed");
   }
   void finish(std::uint8_t* out) {
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx_.get(), out, &len) != 1 || len != hash_len) fatal("BLAKE2s final failed");
+    if (EVP_DigestFinal_ex(ctx_.get(), out, &len) != 1 || len != hash_len) fail_fast("BLAKE2s final failed");
   }
 
  private:

@@ -25,8 +25,8 @@ Pairing pair(std::string_view sharer_secret, std::string_view viewer_secret, std
              std::string_view viewer_join) {
   Pairing p;
   const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::B, as_bytes(viewer_secret), id_a, id_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::A, as_bytes(sharer_secret), id_a, id_b);
+  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(viewer_secret), id_a, id_b);
+  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(sharer_secret), id_a, id_b);
   p.message_sizes = {from_viewer.size(), from_sharer.size()};
   auto sharer_key = spake2_finish(std::move(sharer_spake), from_viewer);
   auto viewer_key = spake2_finish(std::move(viewer_spake), from_sharer);
@@ -133,7 +133,7 @@ TEST(Pairing, ATamperedHandshakeMessageIsWrongSecretAtItsReader) {
 
 TEST(Pairing, Spake2MessageFaults) {
   const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [viewer, good] = spake2::Spake2::start(spake2::Side::B, as_bytes("secret"), id_a, id_b);
+  auto [viewer, good] = spake2::Spake2::start(spake2::Side::b, as_bytes("secret"), id_a, id_b);
   auto with_side = [&](std::uint8_t side, ByteView element) {
     Bytes m{side};
     m.insert(m.end(), element.begin(), element.end());
@@ -159,7 +159,7 @@ TEST(Pairing, Spake2MessageFaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto [sharer, own] = spake2::Spake2::start(spake2::Side::A, as_bytes("secret"), id_a, id_b);
+    auto [sharer, own] = spake2::Spake2::start(spake2::Side::a, as_bytes("secret"), id_a, id_b);
     auto key = spake2_finish(std::move(sharer), c.message);
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), SecureError::protocol("invalid SPAKE2 message"));

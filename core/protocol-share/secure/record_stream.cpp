@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "async/next_turn.h"
+#include "wire/fail_fast.h"
 
 namespace varno {
 
@@ -164,10 +165,8 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::write_sealed(Sea
 
 net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::put(SealedRecords records) {
   if (records.first_sequence != write_sequence_) {
-    std::fprintf(stderr, "varno: sealed records start at %llu, the writer is at %llu\n",
-                 static_cast<unsigned long long>(records.first_sequence),
-                 static_cast<unsigned long long>(write_sequence_));
-    std::abort();
+    fail_fast("sealed records start at " + std::to_string(records.first_sequence) + ", the writer is at " +
+              std::to_string(write_sequence_));
   }
   write_sequence_ = records.next_sequence;
   // All the records go out in one write: each write of a link stream costs a send of its own.

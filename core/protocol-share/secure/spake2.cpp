@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "wire/fail_fast.h"
+
 namespace varno::spake2 {
 namespace {
 
@@ -22,10 +24,6 @@ constexpr Point element_n = {0xf0, 0x4f, 0x2e, 0x7e, 0xb7, 0x34, 0xb2, 0xa8, 0xf
                              0xea, 0xf9, 0xc3, 0xc6, 0x32, 0x57, 0x6a, 0xc6, 0x4a, 0xea, 0x65,
                              0x0b, 0x49, 0x6a, 0x8a, 0x20, 0xff, 0x00, 0xe5, 0x83, 0xc3};
 
-[[noreturn]] void fatal(const char* what) {
-  std::fprintf(stderr, "varno: %s\n", what);
-  std::abort();
-}
 
 void sha256(ByteView data, std::uint8_t* out) { crypto_hash_sha256(out, data.data(), data.size()); }
 
@@ -60,7 +58,7 @@ Key32 password_scalar(ByteView password) {
 }  // namespace
 
 std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView id_a, ByteView id_b) {
-  if (sodium_init() < 0) fatal("libsodium failed to start");
+  if (sodium_init() < 0) fail_fast("libsodium failed to start");
   Spake2 s;
   s.side_ = side;
   sha256(password, s.password_hash_.data());
@@ -73,13 +71,13 @@ std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView 
   Key32 own;
   Key32 blind;
   if (crypto_scalarmult_ed25519_base_noclamp(own.data(), s.secret_scalar_.data()) != 0) {
-    fatal("spake2: random scalar was zero");
+    fail_fast("spake2: random scalar was zero");
   }
   // Fails only for a password scalar of 0, which no password reaches short of a HKDF preimage.
   if (crypto_scalarmult_ed25519_noclamp(blind.data(), s.password_scalar_.data(),
-                                        side == Side::A ? element_m.data() : element_n.data()) != 0 ||
+                                        side == Side::a ? element_m.data() : element_n.data()) != 0 ||
       crypto_core_ed25519_add(s.own_element_.data(), own.data(), blind.data()) != 0) {
-    fatal("spake2: blinding failed");
+    fail_fast("spake2: blinding failed");
   }
 
   Message message{};
@@ -99,7 +97,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
     }
   } wipe{*this};
 
-  const Side other = side_ == Side::A ? Side::B : Side::A;
+  const Side other = side_ == Side::a ? Side::b : Side::a;
   if (peer_message.size() != message_len || peer_message[0] != static_cast<std::uint8_t>(other) ||
       crypto_core_ed25519_is_valid_point(peer_message.data() + 1) != 1) {
     return std::unexpected(Spake2Error::InvalidMessage);
@@ -111,8 +109,8 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   Key32 shared;
   // Fails only when the password scalar is 0: a state that was already finished and wiped.
   if (crypto_scalarmult_ed25519_noclamp(unblind.data(), password_scalar_.data(),
-                                        side_ == Side::A ? element_n.data() : element_m.data()) != 0) {
-    fatal("spake2: state used after finish");
+                                        side_ == Side::a ? element_n.data() : element_m.data()) != 0) {
+    fail_fast("spake2: state used after finish");
   }
   // The product fails when the peer's element is exactly pw·N (or pw·M), whose unblinding is the neutral element.
   if (crypto_core_ed25519_sub(unblinded.data(), peer, unblind.data()) != 0 ||
@@ -120,8 +118,8 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
     return std::unexpected(Spake2Error::InvalidMessage);
   }
 
-  const std::uint8_t* x_star = side_ == Side::A ? own_element_.data() : peer;
-  const std::uint8_t* y_star = side_ == Side::A ? peer : own_element_.data();
+  const std::uint8_t* x_star = side_ == Side::a ? own_element_.data() : peer;
+  const std::uint8_t* y_star = side_ == Side::a ? peer : own_element_.data();
   crypto_hash_sha256_state hash;
   crypto_hash_sha256_init(&hash);
   const std::uint8_t* const transcript[] = {password_hash_.data(), id_a_hash_.data(), id_b_hash_.data(),

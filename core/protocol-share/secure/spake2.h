@@ -20,7 +20,7 @@
 namespace varno::spake2 {
 
 // Side A blinds with M, side B with N; each message starts with its side's letter.
-enum class Side : std::uint8_t { A = 'A', B = 'B' };
+enum class Side : std::uint8_t { a = 'A', b = 'B' };
 
 inline constexpr std::size_t message_len = 33;
 using Message = std::array<std::uint8_t, message_len>;
@@ -43,7 +43,7 @@ class Spake2 {
  private:
   Spake2() = default;
 
-  Side side_ = Side::A;
+  Side side_ = Side::a;
   Key32 password_hash_;
   std::array<std::uint8_t, 32> id_a_hash_{};
   std::array<std::uint8_t, 32> id_b_hash_{};

@@ -38,7 +38,7 @@ const char* const passwords[] = {"123456789012", "Xk3-9fQa_7Lm2pWz", "", "\xE0\x
 TEST(Spake2Interop, OurSharerPairsWithTheirViewer) {
   for (const char* password : passwords) {
     SCOPED_TRACE(password);
-    auto [state, ours] = Spake2::start(Side::A, as_bytes(password), as_bytes(pairing_identity_a),
+    auto [state, ours] = Spake2::start(Side::a, as_bytes(password), as_bytes(pairing_identity_a),
                                        as_bytes(pairing_identity_b));
     const PeerResult peer = run_python_peer('B', as_bytes(password), ours);
     ASSERT_EQ(peer.message.size(), message_len);
@@ -52,7 +52,7 @@ TEST(Spake2Interop, OurSharerPairsWithTheirViewer) {
 TEST(Spake2Interop, TheirSharerPairsWithOurViewer) {
   for (const char* password : passwords) {
     SCOPED_TRACE(password);
-    auto [state, ours] = Spake2::start(Side::B, as_bytes(password), as_bytes(pairing_identity_a),
+    auto [state, ours] = Spake2::start(Side::b, as_bytes(password), as_bytes(pairing_identity_a),
                                        as_bytes(pairing_identity_b));
     const PeerResult peer = run_python_peer('A', as_bytes(password), ours);
     ASSERT_EQ(peer.message.size(), message_len);
@@ -64,7 +64,7 @@ TEST(Spake2Interop, TheirSharerPairsWithOurViewer) {
 }
 
 TEST(Spake2Interop, DifferentPasswordsGiveDifferentKeys) {
-  auto [state, ours] = Spake2::start(Side::A, as_bytes("123456789012"), as_bytes(pairing_identity_a),
+  auto [state, ours] = Spake2::start(Side::a, as_bytes("123456789012"), as_bytes(pairing_identity_a),
                                      as_bytes(pairing_identity_b));
   const PeerResult peer = run_python_peer('B', as_bytes("123456789013"), ours);
   auto key = std::move(state).finish(peer.message);

@@ -7,6 +7,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "session/media/media_step.h"
 #include "session/access/testing/session_flow_test_support.h"
+#include "session/running/testing/idle_notices.h"
 
 namespace varno::session::inline access {
 namespace {
@@ -83,7 +84,7 @@ net::awaitable<void> whole_road(SignalServer& server, RoadCase c) {
 
   auto report = first_frame_report();
   EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(report)));
-  auto frame_wakes = test::idle_wakes<3>();
+  auto frame_wakes = test::idle_first_frame_notices();
   const auto first_frame = co_await sharer.wait_for_first_frame(frame_wakes);
   EXPECT_EQ(first_frame.index(), 0u);
   if (first_frame.index() == 0) EXPECT_TRUE(std::get<0>(first_frame).has_value());
@@ -95,9 +96,9 @@ net::awaitable<void> whole_road(SignalServer& server, RoadCase c) {
 
   // The viewer ends, being away too long; the sharer's wait gives its reason.
   EXPECT_TRUE(co_await ViewerSession::end(std::move(viewer), 1));
-  auto end_wakes = test::idle_wakes<4>();
+  auto end_wakes = test::idle_sharer_end_notices();
   const auto ended = co_await sharer.wait_until_ended(end_wakes);
-  EXPECT_EQ(ended, (WaitOutcome<EndCode>(EndCode{1})));
+  EXPECT_EQ(ended, (WaitOutcome<EndCode, SharerEndNotice>(EndCode{1})));
   EXPECT_EQ(test::sent_of(server, viewer_client, v1::Envelope::kSessionEnded).size(), 1u);
 }
 
@@ -149,7 +150,7 @@ net::awaitable<void> choices(SignalServer& server, Road road) {
   EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(switch_on)));
   auto report = first_frame_report();
   EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(report)));
-  auto frame_wakes = test::idle_wakes<3>();
+  auto frame_wakes = test::idle_first_frame_notices();
   const auto first_frame = co_await sharer.wait_for_first_frame(frame_wakes);
   EXPECT_EQ(first_frame.index(), 0u);
   EXPECT_EQ(sharer.parts.clipboard.is_open(), clipboard_open) << "only the sharer switches its clipboard";
@@ -319,7 +320,7 @@ net::awaitable<void> end_orders(SignalServer& server, std::chrono::milliseconds 
   auto [sharer, viewer] = co_await test::let_in(server, Road{}, settings);
   const auto join_id = viewer.parts.join_id;
   // The sharer waits all along, as the sharing API does.
-  auto end_wakes = test::idle_wakes<4>();
+  auto end_wakes = test::idle_sharer_end_notices();
   auto ending = test::start(co_await net::this_coro::executor, sharer.wait_until_ended(end_wakes));
   auto close = close_with(2);
   if (close_first) EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(close)));
@@ -328,7 +329,7 @@ net::awaitable<void> end_orders(SignalServer& server, std::chrono::milliseconds 
     co_await async::sleep_for(close_after_peer_left);
     EXPECT_TRUE(co_await test::send_control(viewer.parts.control_sender, std::move(close)));
   }
-  EXPECT_EQ(co_await finish(ending), (WaitOutcome<EndCode>(expected)));
+  EXPECT_EQ(co_await finish(ending), (WaitOutcome<EndCode, SharerEndNotice>(expected)));
 }
 
 // The viewer's Close (reason 2) and the server's PeerLeft in each order: the Close counts when it comes first or
@@ -361,9 +362,10 @@ TEST(SessionFlow, NoFirstFrameReportGivesTheReservationBack) {
     auto settings = test::quick_settings();
     settings.timing.first_frame_limit = 200ms;
     auto parties = co_await test::let_in(server, Road{}, settings);
-    auto frame_wakes = test::idle_wakes<3>();
+    auto frame_wakes = test::idle_first_frame_notices();
     const auto first_frame = co_await parties.sharer.wait_for_first_frame(frame_wakes);
-    EXPECT_EQ(first_frame, (WaitOutcome<SessionResult<void>>(std::unexpected(SessionError::first_frame_timeout()))));
+    EXPECT_EQ(first_frame,
+              (WaitOutcome<SessionResult<void>, FirstFrameNotice>(std::unexpected(SessionError::first_frame_timeout()))));
     const std::function<bool()> released_one = [&] {
       return !server.received_of(v1::Envelope::kReleaseReservation).empty();
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session/access/testing/session_flow_test_support.h"
+#include "session/running/testing/idle_notices.h"
 
 namespace varno::session::inline access {
 namespace {
@@ -54,13 +55,13 @@ net::awaitable<void> whole_road(net::io_context& io, SignalServer& server) {
   share::v1::ControlMessage report;
   report.mutable_first_frame_received();
   EXPECT_TRUE(co_await test::send_control(viewer_session.parts.control_sender, std::move(report)));
-  auto frame_wakes = test::idle_wakes<3>();
+  auto frame_wakes = test::idle_first_frame_notices();
   const auto first_frame = co_await sharer->wait_for_first_frame(frame_wakes);
   EXPECT_EQ(first_frame.index(), 0u);
   EXPECT_TRUE(co_await ViewerSession::end(std::move(viewer_session), 0));
-  auto end_wakes = test::idle_wakes<4>();
+  auto end_wakes = test::idle_sharer_end_notices();
   const auto ended = co_await sharer->wait_until_ended(end_wakes);
-  EXPECT_EQ(ended, (WaitOutcome<EndCode>(EndCode{0})));
+  EXPECT_EQ(ended, (WaitOutcome<EndCode, SharerEndNotice>(EndCode{0})));
 }
 
 TEST(SessionFlowThreads, TheWholeRoadOnSeveralThreads) {

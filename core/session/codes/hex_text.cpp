@@ -4,15 +4,6 @@
 
 namespace varno::session::inline codes {
 
-void push_hex(ByteView bytes, std::string& out) {
-  static constexpr char digits[] = "0123456789abcdef";
-  out.reserve(out.size() + 2 * bytes.size());
-  for (std::uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0x0F]);
-  }
-}
-
 SessionResult<std::string> random_hex(std::size_t byte_count, const RandomSource& source) {
   std::string text;
   if (byte_count == 0) return text;

@@ -1,5 +1,5 @@
 #pragma once
-// Lower-case hexadecimal text: how the session code writes the identifiers and secrets it draws.
+// Random identifiers and secrets as lower-case hexadecimal text, as the session code draws them.
 #include <cstddef>
 #include <expected>
 #include <string>
@@ -7,13 +7,11 @@
 #include "session/codes/random_source.h"
 #include "session/session_error.h"
 #include "wire/bytes.h"
+#include "wire/hex.h"
 
 namespace varno::session::inline codes {
 
-// Appends each byte as two lower-case hexadecimal digits, high half first.
-void push_hex(ByteView bytes, std::string& out);
-
 // `byte_count` random bytes as 2 × byte_count hexadecimal digits; no byte is drawn for a count of 0.
-[[nodiscard]] SessionResult<std::string> random_hex(std::size_t byte_count, const RandomSource& source = system_random);
+[[nodiscard]] SessionResult<std::string> random_hex(std::size_t byte_count, const RandomSource& source = secure_random);
 
 }  // namespace varno::session::codes

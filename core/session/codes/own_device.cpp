@@ -10,15 +10,13 @@
 #include <memory>
 
 #include "session/codes/hex_text.h"
+#include "wire/fail_fast.h"
 
 namespace varno::session::inline codes::own_device {
 namespace {
 
 void start_sodium() {
-  if (sodium_init() < 0) {
-    std::fputs("varno: libsodium failed to start\n", stderr);
-    std::abort();
-  }
+  if (sodium_init() < 0) fail_fast("libsodium failed to start");
 }
 
 PublicKey public_of(const Key32& private_key) {
@@ -84,8 +82,8 @@ SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input
   }
 
   // The sharer's public key always comes first, so both sides build the same bytes.
-  const ByteView sharer_public = role == Role::Sharer ? ByteView(own_public) : ByteView(other_public);
-  const ByteView viewer_public = role == Role::Sharer ? ByteView(other_public) : ByteView(own_public);
+  const ByteView sharer_public = role == Role::sharer ? ByteView(own_public) : ByteView(other_public);
+  const ByteView viewer_public = role == Role::sharer ? ByteView(other_public) : ByteView(own_public);
   Bytes info;
   info.reserve(label.size() + 64 + session_id.size());
   info.insert(info.end(), label.begin(), label.end());

@@ -25,13 +25,13 @@ struct DeviceKey {
   PublicKey public_key{};
 };
 
-enum class Role : std::uint8_t { Sharer, Viewer };
+enum class Role : std::uint8_t { sharer, viewer };
 
 // Names and versions the derivation; also the extraction salt.
 inline constexpr std::string_view label = "varno-own-device/1";
 
 // A new key pair from the operating system's generator; Protocol "no system randomness" when it fails.
-[[nodiscard]] SessionResult<DeviceKey> new_key(const RandomSource& source = system_random);
+[[nodiscard]] SessionResult<DeviceKey> new_key(const RandomSource& source = secure_random);
 
 // The public key of a 32-byte private key; any other length is Protocol "a device key is 32 bytes".
 [[nodiscard]] SessionResult<PublicKey> public_key(ByteView private_key);

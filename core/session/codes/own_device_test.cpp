@@ -29,19 +29,19 @@ DeviceKey fresh_key() {
 TEST(OwnDevice, BothSidesObtainTheSameSecret) {
   const DeviceKey sharer = fresh_key();
   const DeviceKey asker = fresh_key();
-  const auto on_sharer = derive_secret(input_of(sharer, asker.public_key), Role::Sharer, as_bytes("session-7"));
-  const auto on_asker = derive_secret(input_of(asker, sharer.public_key), Role::Viewer, as_bytes("session-7"));
+  const auto on_sharer = derive_secret(input_of(sharer, asker.public_key), Role::sharer, as_bytes("session-7"));
+  const auto on_asker = derive_secret(input_of(asker, sharer.public_key), Role::viewer, as_bytes("session-7"));
   ASSERT_TRUE(on_sharer.has_value());
   ASSERT_TRUE(on_asker.has_value());
   EXPECT_EQ(*on_sharer, *on_asker);
   EXPECT_EQ(on_sharer->size(), 64u);
   for (char c : *on_sharer) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << c;
 
-  const auto same_role = derive_secret(input_of(asker, sharer.public_key), Role::Sharer, as_bytes("session-7"));
+  const auto same_role = derive_secret(input_of(asker, sharer.public_key), Role::sharer, as_bytes("session-7"));
   ASSERT_TRUE(same_role.has_value());
   EXPECT_NE(*same_role, *on_sharer) << "both sides claiming one role must not pair";
 
-  const auto other_session = derive_secret(input_of(sharer, asker.public_key), Role::Sharer, as_bytes("session-8"));
+  const auto other_session = derive_secret(input_of(sharer, asker.public_key), Role::sharer, as_bytes("session-8"));
   ASSERT_TRUE(other_session.has_value());
   EXPECT_NE(*other_session, *on_sharer);
 }
@@ -50,8 +50,8 @@ TEST(OwnDevice, BothSidesObtainTheSameSecret) {
 TEST(OwnDevice, MatchesAnIndependentDerivation) {
   const DeviceKey own = fresh_key();
   const DeviceKey other = fresh_key();
-  for (Role role : {Role::Sharer, Role::Viewer}) {
-    const bool sharer = role == Role::Sharer;
+  for (Role role : {Role::sharer, Role::viewer}) {
+    const bool sharer = role == Role::sharer;
     SCOPED_TRACE(sharer ? "sharer" : "viewer");
     const std::string command = std::string(VARNO_PYTHON) + " " VARNO_SOURCE_DIR "/core/session/codes/testing/own_device_peer.py " +
                                 test::to_hex(own.private_key.bytes) + " " + test::to_hex(other.public_key) + " " +
@@ -77,7 +77,7 @@ TEST(OwnDevice, SmallOrderKeysAreRefused) {
   });
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    for (Role role : {Role::Sharer, Role::Viewer}) {
+    for (Role role : {Role::sharer, Role::viewer}) {
       auto secret = derive_secret(input_of(own, test::from_hex(key)), role, as_bytes("s"));
       ASSERT_FALSE(secret.has_value());
       EXPECT_EQ(secret.error(), unusable);

@@ -7,16 +7,14 @@
 #include <span>
 
 #include "session/session_error.h"
+#include "wire/secure_random.h"
 
 namespace varno::session::inline codes {
 
 // Fills every byte of the span, or answers false when the generator fails.
 using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
 
-// The operating system's generator.
-[[nodiscard]] bool system_random(std::span<std::uint8_t> out);
-
 // Fills `out` from the source; a failing source gives Protocol "no system randomness".
-[[nodiscard]] SessionResult<void> draw_random(std::span<std::uint8_t> out, const RandomSource& source = system_random);
+[[nodiscard]] SessionResult<void> draw_random(std::span<std::uint8_t> out, const RandomSource& source = secure_random);
 
 }  // namespace varno::session::codes

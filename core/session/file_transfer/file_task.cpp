@@ -312,7 +312,6 @@ class FileTask {
     report_progress(*receive);
     const bool file_complete = receive->file_bytes == incoming_->files[receive->file_index].size;
     if (!file_complete && receive->unwritten_bytes < write_batch_bytes) co_return;
-    // Every awaitable is named before it is awaited: g++ 12 may destroy a temporary of a co_await twice.
     auto write = [target = std::move(*slot), pieces = std::move(receive->unwritten)]() mutable {
       bool ok = true;
       for (const auto& piece : pieces) {

@@ -32,7 +32,7 @@ net::awaitable<SessionResult<JoinLink>> ask_own_device(SignalConnection& connect
   std::array<std::uint8_t, 64> input{};
   std::ranges::copy(device.private_key.bytes, input.begin());
   std::ranges::copy(device.device_key, input.begin() + 32);
-  auto secret = own_device::derive_secret(input, own_device::Role::Viewer, as_bytes(shared->session_id()));
+  auto secret = own_device::derive_secret(input, own_device::Role::viewer, as_bytes(shared->session_id()));
   sodium_memzero(input.data(), input.size());
   if (!secret) co_return std::unexpected(std::move(secret.error()));
   co_return JoinLink{.session_id = shared->session_id(), .secret = std::move(*secret)};

@@ -7,11 +7,12 @@ namespace net = boost::asio;
 namespace {
 
 net::awaitable<void> keep_alive(std::shared_ptr<QuicEndpoint> endpoint, std::vector<UdpAddress> candidates,
-                                std::chrono::milliseconds period, std::shared_ptr<std::atomic<bool>> stopped,
+                                std::chrono::milliseconds period, std::shared_ptr<const std::atomic<bool>> stopped,
                                 std::shared_ptr<async::Clock> clock) {
   auto next = clock->now();
   for (;;) {
-    // Checked before every round: a stop that comes while a tick is already on its way sends nothing more.
+    // The group's stop flag, checked before every round: a stop that comes while a tick is already on its way
+    // sends nothing more.
     if (stopped->load()) co_return;
     for (const auto& candidate : candidates) (void)endpoint->udp_send_to(candidate);
     next += period;
@@ -22,25 +23,16 @@ net::awaitable<void> keep_alive(std::shared_ptr<QuicEndpoint> endpoint, std::vec
 
 }  // namespace
 
-KeepAlive::KeepAlive(std::shared_ptr<std::atomic<bool>> stopped, async::TaskGroup task)
-    : stopped_(std::move(stopped)), task_(std::move(task)) {}
+KeepAlive::KeepAlive(async::TaskGroup task) : task_(std::move(task)) {}
 
-KeepAlive::~KeepAlive() {
-  if (stopped_) stop();
-}
-
-void KeepAlive::stop() {
-  stopped_->store(true);
-  task_.stop();
-}
+void KeepAlive::stop() { task_.stop(); }
 
 KeepAlive spawn_keepalive(net::any_io_executor executor, std::shared_ptr<QuicEndpoint> endpoint,
                           std::vector<UdpAddress> candidates, std::chrono::milliseconds period,
                           std::shared_ptr<async::Clock> clock) {
-  auto stopped = std::make_shared<std::atomic<bool>>(false);
   async::TaskGroup task(std::move(executor));
-  task.spawn(keep_alive(std::move(endpoint), std::move(candidates), period, stopped, std::move(clock)));
-  return KeepAlive(std::move(stopped), std::move(task));
+  task.spawn(keep_alive(std::move(endpoint), std::move(candidates), period, task.stop_flag(), std::move(clock)));
+  return KeepAlive(std::move(task));
 }
 
 }  // namespace varno::session::media

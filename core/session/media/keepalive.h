@@ -3,7 +3,6 @@
 // side's candidates, so that the NAT bindings on both ways stay open while the sides try to reach each other.
 #include <boost/asio/any_io_executor.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -18,15 +17,13 @@ namespace varno::session::media {
 // The running keep-alive task. Stopping it, or dropping this handle, ends it: no datagram leaves after that.
 class KeepAlive {
  public:
-  KeepAlive(std::shared_ptr<std::atomic<bool>> stopped, async::TaskGroup task);
+  explicit KeepAlive(async::TaskGroup task);
   KeepAlive(KeepAlive&&) noexcept = default;
   KeepAlive& operator=(KeepAlive&&) = delete;
-  ~KeepAlive();
 
   void stop();
 
  private:
-  std::shared_ptr<std::atomic<bool>> stopped_;
   async::TaskGroup task_;
 };
 

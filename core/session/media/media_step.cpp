@@ -21,7 +21,7 @@ namespace {
 // What the first stage leaves for the race: the endpoint and what to try, and the keep-alive task, which runs
 // until the race is over.
 struct Prepared {
-  PathOptions options;
+  PathInputs options;
   std::optional<KeepAlive> keepalive;
 };
 

@@ -38,7 +38,7 @@ namespace varno::session::media {
     SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session,
     PeerInput input, MediaSettings settings);
 
-// With the production settings. (A defaulted coroutine argument is miscompiled by g++ 12.)
+// With the production settings.
 [[nodiscard]] inline boost::asio::awaitable<SessionResult<MediaSession>> connect_viewer(
     SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session) {
   return connect_viewer(signal, std::move(join_id), std::move(grant), std::move(session), MediaSettings{});

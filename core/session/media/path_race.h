@@ -24,7 +24,7 @@
 namespace varno::session::media {
 
 // What a side's race can try.
-struct PathOptions {
+struct PathInputs {
   // None when no media socket could be opened; then there is no relay UDP address either.
   std::shared_ptr<QuicEndpoint> endpoint;
   // The other side's candidates; the sharer's race does not use them.
@@ -49,14 +49,14 @@ struct SharerLink {
 // relay QUIC hold a connection to the relay's UDP port (path 2), after the relay link hold the relay link
 // (path 3). The first attempt that yields a link wins and the others are stopped; NoPath as soon as all three
 // ended with nothing, or when the limit is reached.
-[[nodiscard]] boost::asio::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathOptions options,
+[[nodiscard]] boost::asio::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathInputs options,
                                                                                  MediaSettings settings);
 
 // Within the race limit from its start: every QUIC connection that the endpoint accepts is given the first
 // channel limit to announce its first channel, side by side with the connections before and after it; the
 // first whose first channel is the control channel, sealed with the session's keys, wins (path 1). After the
 // relay link hold the relay link is opened and its first channel taken (path 3). NoPath as the viewer's race.
-[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(PathOptions options,
+[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
                                                                                  std::shared_ptr<SecureSession> session,
                                                                                  MediaSettings settings);
 

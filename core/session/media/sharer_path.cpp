@@ -105,7 +105,7 @@ async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared
 
 }  // namespace
 
-net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathOptions options, std::shared_ptr<SecureSession> session,
+net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options, std::shared_ptr<SecureSession> session,
                                                            MediaSettings settings) {
   std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));

@@ -28,7 +28,7 @@ struct Race {
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
 
-net::awaitable<void> record_outcome(PathOptions options, std::shared_ptr<SecureSession> session,
+net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<SecureSession> session,
                                     MediaSettings settings, std::shared_ptr<Outcome> outcome) {
   auto result = co_await open_sharer_path(std::move(options), std::move(session), std::move(settings));
   *outcome = std::move(result);
@@ -43,7 +43,7 @@ net::awaitable<Race> start_race(std::chrono::milliseconds first_channel_limit) {
   race.viewer = std::make_unique<QuicEndpoint>(*QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
   MediaSettings settings;
   settings.first_channel_limit = first_channel_limit;
-  PathOptions options;
+  PathInputs options;
   options.endpoint = race.sharer;
   options.relay_url = "ws://127.0.0.1:1/";
   options.ticket = Bytes{1};

@@ -45,7 +45,7 @@ async::Attempt<ViewerLink> relay_link(std::string url, Bytes ticket, RelaySettin
 
 }  // namespace
 
-net::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathOptions options, MediaSettings settings) {
+net::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathInputs options, MediaSettings settings) {
   std::vector<async::Attempt<ViewerLink>> attempts;
   attempts.push_back(direct(options.endpoint, std::move(options.peer_candidates)));
   attempts.push_back(through_relay_port(options.endpoint, options.relay_udp, settings.relay_quic_hold));

@@ -1,12 +1,7 @@
 #include "session/relay_latency/relay_latency.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -14,22 +9,20 @@
 #include <string_view>
 #include <utility>
 
+#include "async/clock.h"
+#include "async/race.h"
+#include "async/task_group.h"
+#include "async/within.h"
 #include "session/relay_latency/relay_probe.h"
 #include "transport/web_socket_url.h"
 
 namespace varno::relay_latency {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using udp = net::ip::udp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-net::awaitable<void> sleep(Clock::duration duration) {
-  net::steady_timer timer(co_await net::this_coro::executor, duration);
-  co_await timer.async_wait(net::use_awaitable);
-}
 
 // Host and port of "host:port" or "[v6]:port"; the host without brackets.
 std::optional<std::pair<std::string, std::string>> split_host_port(std::string_view address) {
@@ -76,7 +69,7 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> websocket_exchange(std::
 
 }  // namespace
 
-net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string udp_address, ProbeOptions options) {
+net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string udp_address, ProbeSettings options) {
   const auto relay = co_await resolve_first(std::move(udp_address));
   if (!relay) co_return std::nullopt;
   udp::socket socket(co_await net::this_coro::executor);
@@ -97,10 +90,10 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
     for (std::uint64_t i = 0; i < UdpReplies::probes; ++i) {
       const auto probe = RelayProbe::encode(base + i);
       (void)co_await socket.async_send(net::buffer(probe), net::as_tuple(net::use_awaitable));
-      co_await sleep(options.probe_interval);
+      co_await async::sleep_for(options.probe_interval);
     }
     // Done sending; only the receiver or the limit ends the round.
-    co_await sleep(Clock::duration::max() / 2);
+    co_await async::sleep_for(Clock::duration::max() / 2);
   };
   auto receive_replies = [&]() -> net::awaitable<void> {
     std::array<std::uint8_t, 64> buffer;
@@ -110,19 +103,22 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
       replies.take(ByteView(buffer.data(), n), Clock::now() - start);
     }
   };
-  const auto finished = co_await (receive_replies() || send_probes() || sleep(options.udp_limit));
-  if (finished.index() != 0) co_return std::nullopt;
+  auto exchange = async::race(receive_replies(), send_probes());
+  auto limited = async::within(options.udp_limit, std::move(exchange));
+  const auto finished = co_await std::move(limited);
+  if (!finished || finished->first != 0) co_return std::nullopt;
   co_return replies.best();
 }
 
-net::awaitable<std::optional<std::chrono::nanoseconds>> probe_websocket(std::string wss_url, ProbeOptions options) {
-  auto finished = co_await (websocket_exchange(std::move(wss_url), std::move(options.websocket)) ||
-                            sleep(options.websocket_limit));
-  if (finished.index() != 0) co_return std::nullopt;
-  co_return std::get<0>(finished);
+net::awaitable<std::optional<std::chrono::nanoseconds>> probe_websocket(std::string wss_url, ProbeSettings options) {
+  auto exchange = websocket_exchange(std::move(wss_url), std::move(options.websocket));
+  auto limited = async::within(options.websocket_limit, std::move(exchange));
+  auto finished = co_await std::move(limited);
+  if (!finished) co_return std::nullopt;
+  co_return *finished;
 }
 
-net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgoing, ProbeOptions options) {
+net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgoing, ProbeSettings options) {
   const std::string key = LatencyCache::key(relay.relay_id(), relay.udp_address(), relay.wss_url());
   auto milliseconds = options.cache->fresh(key, Clock::now());
   if (!milliseconds) {
@@ -141,21 +137,17 @@ net::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgo
 namespace {
 
 net::awaitable<void> probe_all(std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
-                               ProbeOptions options) {
-  const auto executor = co_await net::this_coro::executor;
-  using Probe = decltype(net::co_spawn(executor, probe_relay({}, outgoing, options), net::deferred));
-  std::vector<Probe> probes;
-  probes.reserve(relays.size());
-  for (const auto& relay : relays) probes.push_back(net::co_spawn(executor, probe_relay(relay, outgoing, options),
-                                                                  net::deferred));
-  (void)co_await net::experimental::make_parallel_group(std::move(probes))
-      .async_wait(net::experimental::wait_for_all(), net::use_awaitable);
+                               ProbeSettings options) {
+  async::TaskGroup probes(co_await net::this_coro::executor);
+  for (const auto& relay : relays) probes.spawn(probe_relay(relay, outgoing, options));
+  auto ended = probes.wait();
+  co_await std::move(ended);
 }
 
 }  // namespace
 
 void start(async::TaskGroup& tasks, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
-           ProbeOptions options) {
+           ProbeSettings options) {
   if (relays.size() < 2) return;
   tasks.spawn(probe_all(std::move(relays), std::move(outgoing), std::move(options)));
 }

@@ -23,7 +23,7 @@ namespace varno::relay_latency {
 // A report that finds the connection gone is lost quietly.
 using ReportSender = std::function<void(rendezvous::v1::RelayLatency report)>;
 
-struct ProbeOptions {
+struct ProbeSettings {
   std::chrono::milliseconds probe_interval{100};
   std::chrono::milliseconds udp_limit{1000};
   // Connection, exchange and close together.
@@ -35,21 +35,21 @@ struct ProbeOptions {
 // With at least two relays, starts one task in the owner's group that probes them all at once and ends by itself
 // when the last probe has ended, or with the group. With fewer it does nothing.
 void start(async::TaskGroup& tasks, std::vector<rendezvous::v1::Relay> relays, ReportSender outgoing,
-           ProbeOptions options = {});
+           ProbeSettings options = {});
 
 // Reports the cached value of a relay measured in the last 600 s; otherwise measures it over UDP, then over
 // the WebSocket when UDP gave nothing, caches and reports the result. A relay that gives nothing either way is
 // neither cached nor reported.
 [[nodiscard]] boost::asio::awaitable<void> probe_relay(rendezvous::v1::Relay relay, ReportSender outgoing,
-                                                       ProbeOptions options = {});
+                                                       ProbeSettings options = {});
 
 // The best round trip of three probes sent to the relay's UDP address ("host:port", "[v6]:port"), counted only
 // when all three replies came within the limit (or a receive error ended the wait early).
 [[nodiscard]] boost::asio::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string udp_address,
-                                                                                        ProbeOptions options = {});
+                                                                                        ProbeSettings options = {});
 
 // The round trip of one probe sent as a binary message over a WebSocket to the relay's URL.
 [[nodiscard]] boost::asio::awaitable<std::optional<std::chrono::nanoseconds>> probe_websocket(
-    std::string wss_url, ProbeOptions options = {});
+    std::string wss_url, ProbeSettings options = {});
 
 }  // namespace varno::relay_latency

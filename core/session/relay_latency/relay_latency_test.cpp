@@ -34,7 +34,7 @@ Relay relay_at(std::string id, std::string udp_address, std::string wss_url) {
 // Each test has its own cache, so that one test's measurements never answer another's.
 struct Probing {
   LatencyCache cache;
-  ProbeOptions options;
+  ProbeSettings options;
   std::vector<RelayLatency> reports;
 
   Probing() { options.cache = &cache; }

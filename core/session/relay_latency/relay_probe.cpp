@@ -1,9 +1,9 @@
 #include "session/relay_latency/relay_probe.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <limits>
+
+#include "wire/secure_random.h"
 
 namespace varno::relay_latency {
 
@@ -23,7 +23,7 @@ std::optional<std::uint64_t> RelayProbe::decode(ByteView message) {
 
 std::uint64_t random_probe_id() {
   std::array<std::uint8_t, 8> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1) return read_be<std::uint64_t>(bytes.data());
+  if (secure_random(bytes)) return read_be<std::uint64_t>(bytes.data());
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   if (since_epoch.count() < 0) return 0;
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());

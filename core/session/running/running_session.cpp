@@ -25,17 +25,6 @@ std::shared_ptr<ControlTargets> make_targets(SessionSide side, const ClipboardGa
   return targets;
 }
 
-// The end watch as a wait's own outcome.
-struct EndWatch {
-  bool poll() {
-    code = events->end_code();
-    return code.has_value();
-  }
-
-  std::shared_ptr<PeerEvents> events;
-  std::optional<EndCode> code;
-};
-
 }  // namespace
 
 RunningSession::RunningSession(net::any_io_executor executor, SessionSide side, SignalConnection signal_connection,
@@ -61,23 +50,6 @@ RunningSession::RunningSession(net::any_io_executor executor, SessionSide side, 
 RunningSession::~RunningSession() {
   // A session moved from holds no link.
   if (const auto& link = connection.link()) link->close();
-}
-
-net::awaitable<unsigned> RunningSession::wait(WaitSources sources) {
-  return run_session_wait(tasks.strand(), events, std::move(sources));
-}
-
-net::awaitable<WaitOutcome<EndCode>> RunningSession::wait_until_ended(std::vector<std::shared_ptr<async::Wake>> wakes,
-                                                                      WaitSources::Order order) {
-  auto watch = std::make_shared<EndWatch>(EndWatch{.events = events, .code = std::nullopt});
-  auto ended = wait(WaitSources{.poll_own = [watch] { return watch->poll(); },
-                                .deadline = std::nullopt,
-                                .wakes = std::move(wakes),
-                                .order = order,
-                                .clock = timing.clock});
-  const unsigned woken = co_await std::move(ended);
-  if (woken != 0) co_return WokenBy{woken};
-  co_return *watch->code;
 }
 
 net::awaitable<SessionResult<void>> RunningSession::end(RunningSession session, std::uint32_t reason) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@
 
 namespace varno::session::inline running {
 
+// The end watch as a wait's own outcome.
+struct EndWatch {
+  bool poll() {
+    code = events->end_code();
+    return code.has_value();
+  }
+
+  std::shared_ptr<PeerEvents> events;
+  std::optional<EndCode> code;
+};
+
 struct RunningSession {
   // Builds the session's control targets from its shared records and starts its reader tasks on a strand of the
   // executor: the control channel's reader on the media session's control reader, and the server watch.
@@ -41,12 +53,27 @@ struct RunningSession {
 
   // The session's end watch: the peer's Close reason (0 to 3, anything else 0), or 0 when the control channel
   // ends, fails or breaks the protocol, or when the server's PeerLeft of the session's join is not followed by
-  // the peer's Close within the grace time. Wake-ups are looked at after it (own_first) or in random turn with
+  // the peer's Close within the grace time. Its notices are looked at after it (own_first) or in random turn with
   // it.
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
-      std::vector<std::shared_ptr<async::Wake>> wakes, WaitSources::Order order);
-  // A wait of this session on its strand: 0 when its own outcome was decided, else the wake-up's number.
-  [[nodiscard]] boost::asio::awaitable<unsigned> wait(WaitSources sources);
+  template <class Notice>
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode, Notice>> wait_until_ended(NoticeWakes<Notice> notices,
+                                                                                    WaitSources::Order order) {
+    auto watch = std::make_shared<EndWatch>(EndWatch{.events = events, .code = std::nullopt});
+    auto ended = wait(WaitSources{.poll_own = [watch] { return watch->poll(); },
+                                  .deadline = std::nullopt,
+                                  .wakes = {},
+                                  .order = order,
+                                  .clock = timing.clock},
+                      std::move(notices));
+    auto notice = co_await std::move(ended);
+    if (notice) co_return *notice;
+    co_return *watch->code;
+  }
+  // A wait of this session on its strand: none when its own outcome was decided, else the notice that ended it.
+  template <class Notice>
+  [[nodiscard]] boost::asio::awaitable<std::optional<Notice>> wait(WaitSources sources, NoticeWakes<Notice> notices) {
+    return run_notice_wait(tasks.strand(), events, std::move(sources), std::move(notices));
+  }
 
   // Close with the reason to the peer (its failure ignored), then SessionEnded to the server, whose outcome is
   // the result; the session is released in the order of the members below, last member first.

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "protocol-share/control/codec.h"
+#include "session/running/testing/idle_notices.h"
 #include "session/running/testing/session_run_test_support.h"
 #include "session/running/viewer_session.h"
 
@@ -19,16 +20,8 @@ namespace {
 namespace v1 = rendezvous::v1;
 using namespace std::chrono_literals;
 using test::Rig;
-using FirstFrame = WaitOutcome<SessionResult<void>>;
-
-std::array<std::shared_ptr<async::Wake>, 3> three_wakes() {
-  return {std::make_shared<async::Wake>(), std::make_shared<async::Wake>(), std::make_shared<async::Wake>()};
-}
-
-std::array<std::shared_ptr<async::Wake>, 4> four_wakes() {
-  return {std::make_shared<async::Wake>(), std::make_shared<async::Wake>(), std::make_shared<async::Wake>(),
-          std::make_shared<async::Wake>()};
-}
+using FirstFrame = WaitOutcome<SessionResult<void>, FirstFrameNotice>;
+using SharerEnd = WaitOutcome<EndCode, SharerEndNotice>;
 
 // The first-frame wait on simulated time: the viewer's report comes `after` the start, or never.
 struct FirstFrameCase {
@@ -50,7 +43,7 @@ TEST(SharerFirstFrameWait, ReportsOrGivesTheReservationBack) {
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
     const auto start = clock->now();
-    auto wait = rig.spawn(sharer.wait_for_first_frame(three_wakes()));
+    auto wait = rig.spawn(sharer.wait_for_first_frame(test::idle_first_frame_notices()));
     if (c.report_after) {
       clock->run_until(start + *c.report_after);
       EXPECT_FALSE(wait->has_value());
@@ -75,7 +68,7 @@ TEST(SharerFirstFrameWait, TheViewersCloseGivesTheReservationBackAndPeerLeft) {
   show.mutable_show_display()->set_display(5);
   rig.peer_sends(show);
   rig.peer_sends(test::close_with(0));
-  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(test::idle_first_frame_notices())),
             FirstFrame(std::unexpected(SessionError::peer_left())));
   // Messages before the Close took effect.
   EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 5u);
@@ -93,29 +86,29 @@ TEST(SharerFirstFrameWait, AReportWithTheServerGoneFailsAndSendsNothing) {
   rig.server.drop(1);
   EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   rig.peer_sends(test::first_frame_report());
-  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())),
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(test::idle_first_frame_notices())),
             FirstFrame(std::unexpected(SessionError::disconnected())));
   EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
 }
 
-TEST(SharerFirstFrameWait, AWakeUpEndsItWithItsNumberAndNothingSent) {
-  for (unsigned number : {1u, 3u}) {
-    SCOPED_TRACE(number);
+TEST(SharerFirstFrameWait, ANoticeEndsItWithItsNameAndNothingSent) {
+  for (std::size_t place : {0u, 2u}) {
+    SCOPED_TRACE(place);
     Rig rig;
     auto sharer = rig.sharer();
-    auto wakes = three_wakes();
+    auto wakes = test::idle_first_frame_notices();
     auto wait = rig.spawn(sharer.wait_for_first_frame(wakes));
     // A wake-up reaches only a wait that waits already: it is given until the wait has taken one.
     EXPECT_TRUE(rig.run_until([&] {
-      wakes[number - 1]->notify_all();
+      wakes[place].wake->notify_all();
       return wait->has_value();
     }));
-    EXPECT_EQ(**wait, FirstFrame(WokenBy{number}));
+    EXPECT_EQ(**wait, FirstFrame(wakes[place].notice));
     // A report that comes later is not passed on by the dropped wait, and the channel is still in step for
     // the session's end watch.
     rig.peer_sends(test::first_frame_report());
     rig.peer_sends(test::close_with(2));
-    EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{2}));
+    EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{2}));
     // A request queued now reaches the server after anything the dropped wait might have sent.
     rendezvous::v1::SessionEnded marker;
     marker.set_join_id("marker");
@@ -131,11 +124,13 @@ TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
   auto sharer = rig.sharer();
   auto wake = std::make_shared<async::Wake>();
   auto decided = std::make_shared<bool>(false);
+  NoticeWakes<SharerEndNotice> notices{{SharerEndNotice::stop_requested, wake}};
   auto wait = rig.spawn(sharer.parts.wait(WaitSources{.poll_own = [decided] { return *decided; },
                                                       .deadline = std::nullopt,
-                                                      .wakes = {wake},
+                                                      .wakes = {},
                                                       .order = WaitSources::Order::own_first,
-                                                      .clock = sharer.parts.timing.clock}));
+                                                      .clock = sharer.parts.timing.clock},
+                                          notices));
   // The outcome is decided and the wake-up given in one step: whether the wait looks then or only later, its own
   // outcome comes first.
   boost::asio::post(sharer.parts.tasks.strand(), [&] {
@@ -143,13 +138,13 @@ TEST(SessionWait, ItsOwnOutcomeWinsOverAWakeUpReadyAtTheSameLook) {
     wake->notify_one();
   });
   EXPECT_TRUE(rig.run_until([&] { return wait->has_value(); }));
-  EXPECT_EQ(**wait, 0u);
+  EXPECT_FALSE((**wait).has_value()) << "the wait's own outcome decided it";
   // The wake-up that the wait took is given back, for the next one.
-  auto wakes = four_wakes();
-  wakes[0] = wake;
+  auto wakes = test::idle_sharer_end_notices();
+  wakes[0].wake = wake;
   auto next = rig.spawn(sharer.wait_until_ended(wakes));
   EXPECT_TRUE(rig.run_until([&] { return next->has_value(); }));
-  EXPECT_EQ(**next, WaitOutcome<EndCode>(WokenBy{1}));
+  EXPECT_EQ(**next, SharerEnd(SharerEndNotice::stop_requested));
 }
 
 TEST(SessionEndWatch, EndsWithTheCloseReason) {
@@ -158,7 +153,7 @@ TEST(SessionEndWatch, EndsWithTheCloseReason) {
     Rig rig;
     auto sharer = rig.sharer();
     rig.peer_sends(test::close_with(reason));
-    EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode(code)));
+    EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode(code)));
   }
 }
 
@@ -170,19 +165,19 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
     Rig rig;
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
-    auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+    auto watch = rig.spawn(sharer.wait_until_ended(test::idle_sharer_end_notices()));
     rig.server_says_peer_left();
     clock->run_for(299ms);
     rig.peer_sends(test::close_with(1));
     EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
-    EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{1}));
+    EXPECT_EQ(**watch, SharerEnd(EndCode{1}));
   }
   {
     SCOPED_TRACE("no Close within the grace time");
     Rig rig;
     auto clock = std::make_shared<varno::test::SimClock>(rig.io);
     auto sharer = rig.sharer(SessionTiming{.clock = clock});
-    auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+    auto watch = rig.spawn(sharer.wait_until_ended(test::idle_sharer_end_notices()));
     const auto start = clock->now();
     rig.server_says_peer_left();
     // Simulated time moves on in steps while the real PeerLeft travels; the watch ends 300 ms after it got it.
@@ -190,7 +185,7 @@ TEST(SessionEndWatch, WaitsForTheCloseForTheGraceTimeAfterPeerLeft) {
       clock->run_for(50ms);
       return watch->has_value();
     }));
-    EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{0}));
+    EXPECT_EQ(**watch, SharerEnd(EndCode{0}));
     EXPECT_GE(clock->now() - start, 300ms);
   }
 }
@@ -232,12 +227,12 @@ TEST(SessionEndWatch, OnlyThePeerLeftOfItsOwnJoinCounts) {
 TEST(SessionEndWatch, GoesOnWithoutTheSignallingConnection) {
   Rig rig;
   auto sharer = rig.sharer();
-  auto watch = rig.spawn(sharer.wait_until_ended(four_wakes()));
+  auto watch = rig.spawn(sharer.wait_until_ended(test::idle_sharer_end_notices()));
   rig.server.drop(1);
   EXPECT_TRUE(rig.run_until([&] { return socket_task_ended(sharer.parts); }));
   rig.peer_sends(test::close_with(2));
   EXPECT_TRUE(rig.run_until([&] { return watch->has_value(); }));
-  EXPECT_EQ(**watch, WaitOutcome<EndCode>(EndCode{2}));
+  EXPECT_EQ(**watch, SharerEnd(EndCode{2}));
 }
 
 TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
@@ -245,7 +240,8 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
     Rig rig;
     auto viewer = rig.viewer();
     rig.peer_sends(test::close_with(3));
-    EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<async::Wake>())), WaitOutcome<EndCode>(EndCode{3}));
+    EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<async::Wake>())),
+              (WaitOutcome<EndCode, ViewerEndNotice>(EndCode{3})));
     // Welcome's displays are the viewer's display list.
     EXPECT_EQ(viewer.parts.targets->displays->get(), (Displays{{{7, 1920, 1080}}, 7}));
   }
@@ -258,7 +254,7 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
       wake->notify_all();
       return wait->has_value();
     }));
-    EXPECT_EQ(**wait, WaitOutcome<EndCode>(WokenBy{1}));
+    EXPECT_EQ(**wait, (WaitOutcome<EndCode, ViewerEndNotice>(ViewerEndNotice::stop_requested)));
   }
 }
 
@@ -270,9 +266,9 @@ TEST(SessionReaders, AMessageThatComesWhileNoWaitRunsTakesEffectAndItsCloseEndsT
   rig.peer_sends(show);
   rig.peer_sends(test::close_with(1));
   EXPECT_TRUE(rig.run_until([&] { return sharer.parts.targets->picture->requested_display() == 5u; }));
-  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{1}));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{1}));
   // The Close stays recorded: a later wait sees the same end.
-  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{1}));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{1}));
 }
 
 // A wait is dropped (its task cancelled) while a message is half read; the next wait finds the channel in step.
@@ -281,7 +277,7 @@ TEST(SessionReaders, ADroppedWaitLosesNothing) {
   auto sharer = rig.sharer();
   boost::asio::cancellation_signal stop;
   auto ended = std::make_shared<std::optional<std::exception_ptr>>();
-  boost::asio::co_spawn(rig.io, sharer.wait_for_first_frame(three_wakes()),
+  boost::asio::co_spawn(rig.io, sharer.wait_for_first_frame(test::idle_first_frame_notices()),
                         boost::asio::bind_cancellation_slot(
                             stop.slot(), [ended](std::exception_ptr e, const FirstFrame&) { *ended = e; }));
   share::v1::ControlMessage show;
@@ -295,11 +291,11 @@ TEST(SessionReaders, ADroppedWaitLosesNothing) {
   EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin() + 2, frame.end()))).has_value());
   rig.peer_sends(test::first_frame_report());
   rig.peer_sends(test::close_with(3));
-  EXPECT_EQ(rig.run(sharer.wait_until_ended(four_wakes())), WaitOutcome<EndCode>(EndCode{3}));
+  EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{3}));
   EXPECT_EQ(sharer.parts.targets->picture->requested_display(), 6u);
   // The dropped wait passed nothing on; the report is still there for the next first-frame wait.
   EXPECT_EQ(rig.server_got(v1::Envelope::kReportFirstFrame), 0u);
-  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(three_wakes())), FirstFrame(SessionResult<void>{}));
+  EXPECT_EQ(rig.run(sharer.wait_for_first_frame(test::idle_first_frame_notices())), FirstFrame(SessionResult<void>{}));
 }
 
 // Notes of use at these times after the first send SessionActive when none was sent in the last minute. A

@@ -22,15 +22,19 @@
 
 namespace varno::session::inline running {
 
-// The wake-up of that number (1, 2, ...) ended the wait.
-struct WokenBy {
-  unsigned number = 0;
-  bool operator==(const WokenBy&) const = default;
+// A wake-up that the sharing API lends a wait, under the name of the notice it brings. Each wait has an enum of
+// its notices; the wait looks at them in the order it is given them.
+template <class Notice>
+struct NoticeWake {
+  Notice notice;
+  std::shared_ptr<async::Wake> wake;
 };
+template <class Notice>
+using NoticeWakes = std::vector<NoticeWake<Notice>>;
 
-// How a wait ended: with its own outcome or by a wake-up.
-template <class T>
-using WaitOutcome = std::variant<T, WokenBy>;
+// How a wait ended: with its own outcome or by one of its notices.
+template <class T, class Notice>
+using WaitOutcome = std::variant<T, Notice>;
 
 // The server watch of a running session: records the server's PeerLeft for this session's join, whatever its
 // reason, and once the grace for the peer's Close has passed without one, that the peer left without it. The
@@ -50,6 +54,7 @@ struct WaitSources {
   std::function<bool()> poll_own;
   // An instant at which poll_own may decide without an event.
   std::optional<async::Clock::time_point> deadline;
+  // Filled from the wait's notices, in their order.
   std::vector<std::shared_ptr<async::Wake>> wakes;
   Order order = Order::own_first;
   std::shared_ptr<async::Clock> clock;
@@ -62,5 +67,19 @@ struct WaitSources {
 [[nodiscard]] boost::asio::awaitable<unsigned> run_session_wait(async::TaskGroup::Strand strand,
                                                                 std::shared_ptr<PeerEvents> events,
                                                                 WaitSources sources);
+
+// run_session_wait with the sources' wake-ups taken from the notices: none when the wait's own outcome was
+// decided, else the notice that ended it.
+template <class Notice>
+[[nodiscard]] boost::asio::awaitable<std::optional<Notice>> run_notice_wait(async::TaskGroup::Strand strand,
+                                                                            std::shared_ptr<PeerEvents> events,
+                                                                            WaitSources sources,
+                                                                            NoticeWakes<Notice> notices) {
+  for (const auto& notice : notices) sources.wakes.push_back(notice.wake);
+  auto wait = run_session_wait(std::move(strand), std::move(events), std::move(sources));
+  const unsigned woken = co_await std::move(wait);
+  if (woken == 0) co_return std::nullopt;
+  co_return notices[woken - 1].notice;
+}
 
 }  // namespace varno::session::running

@@ -66,8 +66,8 @@ SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
   parts.targets->refine = [slot = refine](share::v1::RefineRequest request) { slot->set(std::move(request)); };
 }
 
-net::awaitable<WaitOutcome<SessionResult<void>>> SharerSession::wait_for_first_frame(
-    std::array<std::shared_ptr<async::Wake>, 3> wakes) {
+net::awaitable<WaitOutcome<SessionResult<void>, FirstFrameNotice>> SharerSession::wait_for_first_frame(
+    NoticeWakes<FirstFrameNotice> notices) {
   const auto deadline = parts.timing.clock->now() + parts.timing.first_frame_limit;
   auto exchange = std::make_shared<FirstFrameExchange>(FirstFrameExchange{.events = parts.events,
                                                                           .signal = parts.signal,
@@ -77,18 +77,18 @@ net::awaitable<WaitOutcome<SessionResult<void>>> SharerSession::wait_for_first_f
                                                                           .outcome = {}});
   auto wait = parts.wait(WaitSources{.poll_own = [exchange] { return exchange->poll(); },
                                      .deadline = deadline,
-                                     .wakes = {wakes.begin(), wakes.end()},
+                                     .wakes = {},
                                      .order = WaitSources::Order::own_first,
-                                     .clock = parts.timing.clock});
-  const unsigned woken = co_await std::move(wait);
-  if (woken != 0) co_return WokenBy{woken};
+                                     .clock = parts.timing.clock},
+                         std::move(notices));
+  auto notice = co_await std::move(wait);
+  if (notice) co_return *notice;
   co_return std::move(exchange->outcome);
 }
 
-net::awaitable<WaitOutcome<EndCode>> SharerSession::wait_until_ended(std::array<std::shared_ptr<async::Wake>, 4> wakes) {
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
-  std::vector<std::shared_ptr<async::Wake>> all(wakes.begin(), wakes.end());
-  auto wait = parts.wait_until_ended(std::move(all), WaitSources::Order::own_first);
+net::awaitable<WaitOutcome<EndCode, SharerEndNotice>> SharerSession::wait_until_ended(
+    NoticeWakes<SharerEndNotice> notices) {
+  auto wait = parts.wait_until_ended(std::move(notices), WaitSources::Order::own_first);
   co_return co_await std::move(wait);
 }
 

@@ -5,7 +5,6 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +16,10 @@
 #include "session/running/running_session.h"
 
 namespace varno::session::inline running {
+
+// What ends the sharer's waits besides their own outcomes.
+enum class FirstFrameNotice : std::uint8_t { stop_requested, video_sender_ended, capture_gave_up };
+enum class SharerEndNotice : std::uint8_t { stop_requested, ending_for_update, video_sender_ended, capture_gave_up };
 
 // What the approval decided and built, from which the session record is made.
 struct SharerSetup {
@@ -41,12 +44,12 @@ struct SharerSession {
   // that come meanwhile take effect. The report is passed on to the server (ReportFirstFrame) and gives success;
   // the viewer's Close (PeerLeft), a failure of the control channel or the limit (FirstFrameTimeout) give the
   // reservation back (ReleaseReservation) first; a failed server send gives its failure instead. The report
-  // is looked at before the wake-ups, which end the wait with their number and nothing sent.
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<SessionResult<void>>> wait_for_first_frame(
-      std::array<std::shared_ptr<async::Wake>, 3> wakes);
-  // The end code of the session's end watch, looked at before the wake-ups 1 to 4.
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(
-      std::array<std::shared_ptr<async::Wake>, 4> wakes);
+  // is looked at before the notices, which end the wait with their name and nothing sent.
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<SessionResult<void>, FirstFrameNotice>> wait_for_first_frame(
+      NoticeWakes<FirstFrameNotice> notices);
+  // The end code of the session's end watch, looked at before the notices.
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode, SharerEndNotice>> wait_until_ended(
+      NoticeWakes<SharerEndNotice> notices);
   // Close to the viewer, SessionEnded to the server, then the session is released.
   [[nodiscard]] static boost::asio::awaitable<SessionResult<void>> end(SharerSession session, std::uint32_t reason);
 

@@ -11,10 +11,10 @@ ViewerSession::ViewerSession(net::any_io_executor executor, ViewerSetup setup)
             std::move(setup.media), std::move(setup.clipboard), std::move(setup.files), std::move(setup.displays),
             std::move(setup.timing)) {}
 
-net::awaitable<WaitOutcome<EndCode>> ViewerSession::wait_until_ended(std::shared_ptr<async::Wake> wake) {
-  // A named value: g++ 12 mis-copies a braced temporary handed to a coroutine.
-  std::vector<std::shared_ptr<async::Wake>> wakes{std::move(wake)};
-  auto wait = parts.wait_until_ended(std::move(wakes), WaitSources::Order::random);
+net::awaitable<WaitOutcome<EndCode, ViewerEndNotice>> ViewerSession::wait_until_ended(
+    std::shared_ptr<async::Wake> stop_requested) {
+  NoticeWakes<ViewerEndNotice> notices{{ViewerEndNotice::stop_requested, std::move(stop_requested)}};
+  auto wait = parts.wait_until_ended(std::move(notices), WaitSources::Order::random);
   co_return co_await std::move(wait);
 }
 

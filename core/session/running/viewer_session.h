@@ -13,6 +13,9 @@
 
 namespace varno::session::inline running {
 
+// What ends the viewer's wait for the session's end besides the end itself.
+enum class ViewerEndNotice : std::uint8_t { stop_requested };
+
 // What the access request decided and built, from which the session record is made.
 struct ViewerSetup {
   SignalConnection signal;
@@ -41,8 +44,9 @@ struct ViewerSession {
   ViewerSession(boost::asio::any_io_executor executor, ViewerSetup setup);
   ViewerSession(ViewerSession&&) noexcept = default;
 
-  // The end code of the session's end watch, or wake-up 1; when both are ready, either may be taken.
-  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode>> wait_until_ended(std::shared_ptr<async::Wake> wake);
+  // The end code of the session's end watch, or the stop request; when both are ready, either may be taken.
+  [[nodiscard]] boost::asio::awaitable<WaitOutcome<EndCode, ViewerEndNotice>> wait_until_ended(
+      std::shared_ptr<async::Wake> stop_requested);
   // Close to the sharer, SessionEnded to the server, then the session is released.
   [[nodiscard]] static boost::asio::awaitable<SessionResult<void>> end(ViewerSession session, std::uint32_t reason);
 

@@ -13,7 +13,7 @@ using namespace net::experimental::awaitable_operators;
 namespace {
 
 std::optional<VideoSelected> poll_idle(VideoIdleQueue& idle) {
-  if (auto last = idle.try_pop()) return VideoSelected(std::in_place_index<2>, *last);
+  if (auto last = idle.try_pop()) return VideoSelected(VideoIdleFrame{*last});
   return std::nullopt;
 }
 
@@ -22,7 +22,7 @@ std::optional<VideoSelected> poll_tick(PeriodicTimer& timer) {
   if (now < timer.next) return std::nullopt;
   const auto at = timer.next;
   timer.next = now + timer.period;
-  return VideoSelected(std::in_place_index<3>, VideoTick{at});
+  return VideoSelected(VideoTick{at});
 }
 
 // The datagram branch of the wait. The record goes to `taken` rather than into the branch's result: the race
@@ -65,8 +65,8 @@ net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, s
       auto first = co_await (std::move(datagram) || std::move(idle_came) || std::move(tick));
       if (first.index() == 0) failed = std::get<0>(std::move(first));
     }
-    if (taken) co_return VideoSelected(std::in_place_index<0>, std::move(*taken));
-    if (failed) co_return VideoSelected(std::in_place_index<1>, std::move(*failed));
+    if (taken) co_return VideoSelected(std::move(*taken));
+    if (failed) co_return VideoSelected(std::move(*failed));
   }
 }
 

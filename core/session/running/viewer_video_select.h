@@ -29,9 +29,14 @@ struct VideoTick {
   async::Clock::time_point at;
 };
 
+// The frame number of a VideoIdle: the last frame the sharer sent before it went idle.
+struct VideoIdleFrame {
+  std::uint32_t frame_id = 0;
+};
+
 // A datagram record with a channel byte from 1 to 11 (datagrams that do not open, and records of other bytes,
 // are passed over), the link's failure, a VideoIdle frame number, or a tick. A closed idle queue drops out.
-using VideoSelected = std::variant<MessageRecord, SecureError, std::uint32_t, VideoTick>;
+using VideoSelected = std::variant<MessageRecord, SecureError, VideoIdleFrame, VideoTick>;
 
 [[nodiscard]] boost::asio::awaitable<VideoSelected> viewer_video_select(SecureConnection connection,
                                                                         std::shared_ptr<VideoIdleQueue> idle,

@@ -47,29 +47,29 @@ TEST(ViewerVideoSelect, PassesOverDatagramsThatDoNotOpenOrNameNoChannel) {
   }
   ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(video_piece_channel, text("piece"))).has_value());
   auto selected = s.select();
-  ASSERT_EQ(selected.index(), 0u);
-  EXPECT_EQ(std::get<0>(selected).channel, video_piece_channel);
-  EXPECT_EQ(std::get<0>(selected).payload, text("piece"));
+  ASSERT_TRUE(std::holds_alternative<MessageRecord>(selected));
+  EXPECT_EQ(std::get<MessageRecord>(selected).channel, video_piece_channel);
+  EXPECT_EQ(std::get<MessageRecord>(selected).payload, text("piece"));
 }
 
 TEST(ViewerVideoSelect, GivesIdleValuesTicksAndTheLinksFailure) {
   SelectPeers s;
   ASSERT_TRUE(s.idle->try_push(41));
   auto idle = s.select();
-  ASSERT_EQ(idle.index(), 2u);
-  EXPECT_EQ(std::get<2>(idle), 41u);
+  ASSERT_TRUE(std::holds_alternative<VideoIdleFrame>(idle));
+  EXPECT_EQ(std::get<VideoIdleFrame>(idle).frame_id, 41u);
 
   const auto due = std::chrono::steady_clock::now();
   s.timer.next = due;
   auto tick = s.select();
-  ASSERT_EQ(tick.index(), 3u);
-  EXPECT_EQ(std::get<3>(tick).at, due);
+  ASSERT_TRUE(std::holds_alternative<VideoTick>(tick));
+  EXPECT_EQ(std::get<VideoTick>(tick).at, due);
   EXPECT_GT(s.timer.next, due);
 
   // Far ahead again, so that a slow machine sees no second tick before the failure.
   s.timer.next = std::chrono::steady_clock::now() + 1h;
   s.p.viewer_link->close();
-  EXPECT_EQ(s.select().index(), 1u);
+  EXPECT_TRUE(std::holds_alternative<SecureError>(s.select()));
 }
 
 TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
@@ -77,11 +77,11 @@ TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
   s.idle->close();
   ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(changed_blocks_channel, text("bits"))).has_value());
   auto datagram = s.select();
-  ASSERT_EQ(datagram.index(), 0u);
-  EXPECT_EQ(std::get<0>(datagram).channel, changed_blocks_channel);
+  ASSERT_TRUE(std::holds_alternative<MessageRecord>(datagram));
+  EXPECT_EQ(std::get<MessageRecord>(datagram).channel, changed_blocks_channel);
 
   s.timer.next = std::chrono::steady_clock::now() + 20ms;
-  EXPECT_EQ(s.select().index(), 3u);
+  EXPECT_TRUE(std::holds_alternative<VideoTick>(s.select()));
 }
 
 // A link that hands each datagram to the read waiting for it as it arrives, and that read gives it even when it
@@ -183,9 +183,9 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     clock->run_for(1s);
 
     ASSERT_EQ(got.size(), 2u);
-    ASSERT_EQ(got[0].index(), 0u);
-    EXPECT_EQ(std::get<0>(got[0]).payload, text("piece"));
-    EXPECT_EQ(got[1].index(), c.tick ? 3u : 2u);
+    ASSERT_TRUE(std::holds_alternative<MessageRecord>(got[0]));
+    EXPECT_EQ(std::get<MessageRecord>(got[0]).payload, text("piece"));
+    EXPECT_TRUE(c.tick ? std::holds_alternative<VideoTick>(got[1]) : std::holds_alternative<VideoIdleFrame>(got[1]));
   }
 }
 

@@ -1,17 +1,8 @@
 #include "session/sharing/open_share.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
-
 #include <sodium/utils.h>
 
-#include <exception>
-
+#include "async/race.h"
 #include "session/codes/hex_text.h"
 
 namespace varno::session::inline sharing {
@@ -23,21 +14,6 @@ namespace {
 constexpr std::int64_t longest_lifetime_ms = 24 * 60 * 60 * 1000;
 constexpr std::size_t link_secret_bytes = 16;
 constexpr auto code_route_number = static_cast<std::uint32_t>(code_route);
-
-// The wait that came second was cancelled when the first ended: its operation_aborted says that it took nothing.
-// Every other failure goes on, the first wait's included.
-void rethrow_failure(const std::exception_ptr& failure, bool came_second) {
-  if (!failure) return;
-  if (came_second) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const boost::system::system_error& e) {
-      if (e.code() == net::error::operation_aborted) return;
-      throw;
-    }
-  }
-  std::rethrow_exception(failure);
-}
 
 // The share's expiry on this machine's monotonic clock, from the server's own clock readings.
 std::optional<std::chrono::steady_clock::time_point> expiry_from(std::int64_t server_time_ms,
@@ -54,7 +30,7 @@ SessionResult<std::string> link_secret(const std::optional<ShareAsk>& ask, const
   std::array<std::uint8_t, 64> input{};
   std::copy(ask->private_key.bytes.begin(), ask->private_key.bytes.end(), input.begin());
   std::copy(ask->device_key.begin(), ask->device_key.end(), input.begin() + 32);
-  auto secret = own_device::derive_secret(input, own_device::Role::Sharer, as_bytes(session_id));
+  auto secret = own_device::derive_secret(input, own_device::Role::sharer, as_bytes(session_id));
   sodium_memzero(input.data(), input.size());
   return secret;
 }
@@ -83,30 +59,27 @@ net::awaitable<SessionResult<OpenShare>> register_share(std::string server_url, 
 }
 
 net::awaitable<SessionResult<v1::Envelope>> OpenShare::next_event() {
-  const auto executor = co_await net::this_coro::executor;
   for (;;) {
-    // Both waits run until the first ends; the other is then cancelled, and whatever it still took is handled
+    // Both waits run until the first ends; the other is then stopped, and whatever it still took is handled
     // too, so that neither a server message nor a code request is lost when both come at once.
-    auto [order, message_failure, message, request_failure, request] =
-        co_await net::experimental::make_parallel_group(
-            net::co_spawn(executor, connection_.receive(), net::deferred),
-            net::co_spawn(executor, code_requests_.queue().pop(), net::deferred))
-            .async_wait(net::experimental::wait_for_one(), net::use_awaitable);
-    rethrow_failure(message_failure, order[0] != 0);
-    rethrow_failure(request_failure, order[0] != 1);
-
+    auto both = async::race(connection_.receive(), code_requests_.queue().pop());
+    auto raced = co_await std::move(both);
     std::optional<v1::Envelope> event;
-    for (const std::size_t branch : order) {
-      if (branch == 0) {
-        if (message_failure) continue;
-        auto handled = handle_message(std::move(message));
-        if (!handled) co_return std::unexpected(std::move(handled.error()));
-        event = std::move(*handled);
-      } else if (request) {
-        if (auto taken = take_code_request(std::move(*request)); !taken)
-          co_return std::unexpected(std::move(taken.error()));
-      }
-    }
+    const auto take_message = [&]() -> SessionResult<void> {
+      if (!raced.a) return {};
+      auto handled = handle_message(std::move(*raced.a));
+      if (!handled) return std::unexpected(std::move(handled.error()));
+      event = std::move(*handled);
+      return {};
+    };
+    const auto take_request = [&]() -> SessionResult<void> {
+      if (!raced.b || !*raced.b) return {};
+      return take_code_request(std::move(**raced.b));
+    };
+    auto first = raced.first == 0 ? take_message() : take_request();
+    if (!first) co_return std::unexpected(std::move(first.error()));
+    auto second = raced.first == 0 ? take_request() : take_message();
+    if (!second) co_return std::unexpected(std::move(second.error()));
     if (event) co_return std::move(*event);
   }
 }

@@ -26,7 +26,7 @@ net::awaitable<std::expected<Bytes, SecureError>> receive(PairingTransport& link
 }  // namespace
 
 net::awaitable<PairingResult> pair_as_sharer(PairingTransport& link, std::string secret, std::string join_id) {
-  auto [state, own_message] = start_spake2(spake2::Side::A, secret);
+  auto [state, own_message] = start_spake2(spake2::Side::a, secret);
   auto viewer_message = co_await receive(link);
   if (!viewer_message) co_return std::unexpected(std::move(viewer_message.error()));
   if (auto sent = co_await send(link, Bytes(own_message.begin(), own_message.end())); !sent)
@@ -48,7 +48,7 @@ net::awaitable<PairingResult> pair_as_sharer(PairingTransport& link, std::string
 }
 
 net::awaitable<PairingResult> pair_as_viewer(PairingTransport& link, std::string secret, std::string join_id) {
-  auto [state, own_message] = start_spake2(spake2::Side::B, secret);
+  auto [state, own_message] = start_spake2(spake2::Side::b, secret);
   if (auto sent = co_await send(link, Bytes(own_message.begin(), own_message.end())); !sent)
     co_return std::unexpected(std::move(sent.error()));
   auto sharer_message = co_await receive(link);

@@ -157,7 +157,7 @@ TEST(WaitForRequest, MisbehavingViewersAreRefusedOrDroppedAndTheWaitGoesOn) {
       {"leaves after its SPAKE2 message",
        [](RawViewer& viewer, std::string secret) -> net::awaitable<void> {
          PeerMessageTransport link(viewer.join_id, viewer.connection);
-         const auto started = spake2::Spake2::start(spake2::Side::B, as_bytes(secret),
+         const auto started = spake2::Spake2::start(spake2::Side::b, as_bytes(secret),
                                                     as_bytes(pairing_identity_a), as_bytes(pairing_identity_b));
          EXPECT_TRUE(co_await link.send(Bytes(started.second.begin(), started.second.end())));
          EXPECT_TRUE(co_await link.receive());

@@ -1,12 +1,11 @@
 #include "session/signalling/signal_connection.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "protocol-rendezvous/receive.h"
 #include "protocol-share/control/codec.h"
 #include "session/signalling/signal_socket.h"
+#include "async/on_strand.h"
 #include "async/queue.h"
 #include "transport/web_socket_url.h"
 
@@ -55,9 +54,9 @@ net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::s
   async::TaskGroup tasks(co_await net::this_coro::executor);
   RelaySettings socket_settings;
   socket_settings.extra_trust_anchors_pem = std::move(settings.extra_trust_anchors_pem);
-  auto socket =
-      co_await net::co_spawn(tasks.strand(), WebSocketClient::open(std::move(*parsed), std::move(socket_settings)),
-                             net::use_awaitable);
+  auto opening =
+      async::on_strand(tasks.strand(), WebSocketClient::open(std::move(*parsed), std::move(socket_settings)));
+  auto socket = co_await std::move(opening);
   if (!socket) co_return std::unexpected(SessionError::io(socket.error()));
 
   auto outgoing = std::make_shared<OutgoingQueue>();
@@ -75,7 +74,6 @@ net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::s
   connection.server_time_ms_ = ok->server_time_ms();
 
   // The measurement reports through its own sending end and never holds up or fails the connection.
-  // (Built outside the call: g++ 12 mishandles temporaries of a full expression that also awaits.)
   relay_latency::ReportSender report = [sender = connection.sender()](v1::RelayLatency latency) {
     (void)sender.send_notice(std::move(latency));
   };

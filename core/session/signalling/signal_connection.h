@@ -37,7 +37,7 @@ struct SignalSettings {
   // Certificate authorities (PEM) trusted besides the system's store; tests trust their own CA through it.
   std::string extra_trust_anchors_pem;
   // How the relays that HelloOk lists are measured; tests point its trust anchors and cache at their own.
-  relay_latency::ProbeOptions relay_probe{};
+  relay_latency::ProbeSettings relay_probe{};
 };
 
 // Closes the outgoing queue when the last sending end goes, which tells the socket task to say goodbye. Holds
@@ -99,8 +99,7 @@ class SignalConnection {
   [[nodiscard]] static boost::asio::awaitable<SessionResult<SignalConnection>> connect(std::string url,
                                                                                        HelloIdentity identity,
                                                                                        SignalSettings settings);
-  // With the production settings. (A defaulted coroutine argument, or a braced temporary handed to one, is
-  // miscompiled by g++ 12.)
+  // With the production settings.
   [[nodiscard]] static boost::asio::awaitable<SessionResult<SignalConnection>> connect(std::string url,
                                                                                        HelloIdentity identity) {
     SignalSettings settings;

@@ -49,8 +49,8 @@ net::awaitable<Parties> pair_through(SignalServer& server, std::string secret) {
   PeerMessageTransport sharer_link(join_id, sharer);
   PeerMessageTransport viewer_link(join_id, viewer);
   const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::A, as_bytes(secret), id_a, id_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::B, as_bytes(secret), id_a, id_b);
+  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(secret), id_a, id_b);
+  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(secret), id_a, id_b);
   must(co_await sharer_link.send(Bytes(from_sharer.begin(), from_sharer.end())), "sharer spake2");
   must(co_await viewer_link.send(Bytes(from_viewer.begin(), from_viewer.end())), "viewer spake2");
   auto sharer_key = must(spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");

@@ -20,6 +20,7 @@
 #include "async/clock.h"
 #include "fixtures/relay_ws.h"
 #include "transport/relay_link.h"
+#include "wire/hex.h"
 
 namespace varno::test {
 
@@ -47,7 +48,7 @@ inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> 
 
 inline Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// g++ 12 cannot keep a braced list alive across a co_await in one expression, so tests name it here.
+// The ready signal as a named value (core/async/README.md).
 inline Bytes ready_signal() { return Bytes(1, 0x01); }
 
 struct LinkPair {
@@ -81,13 +82,7 @@ inline std::string sha256(ByteView bytes) {
   unsigned char digest[32];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+  return to_hex(ByteView(digest, length));
 }
 
 // Writes every byte, in pieces of at most `piece` bytes.

@@ -1,13 +1,12 @@
 #pragma once
 // Two sessions that finished one handshake with each other under a fixed key: a working pair for tests and
 // benchmarks that do not need to run the pairing itself.
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "protocol-share/secure/pairing.h"
 #include "protocol-share/secure/secure_session.h"
+#include "wire/fail_fast.h"
 
 namespace varno::test {
 
@@ -17,9 +16,7 @@ struct SessionPair {
 };
 
 inline void check_fixed_handshake(bool ok) {
-  if (ok) return;
-  std::fputs("the fixed-key handshake failed\n", stderr);
-  std::abort();
+  if (!ok) fail_fast("the fixed-key handshake failed");
 }
 
 inline SessionPair paired_sessions(std::string_view join_id = "join-test") {

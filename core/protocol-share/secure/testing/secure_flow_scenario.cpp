@@ -38,8 +38,8 @@ struct Sessions {
 
 Sessions pair_parties(std::string_view secret, std::string_view join_id) {
   const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::B, as_bytes(secret), id_a, id_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::A, as_bytes(secret), id_a, id_b);
+  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(secret), id_a, id_b);
+  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(secret), id_a, id_b);
   auto sharer_key = spake2_finish(std::move(sharer_spake), from_viewer);
   auto viewer_key = spake2_finish(std::move(viewer_spake), from_sharer);
   EXPECT_TRUE(sharer_key && viewer_key);

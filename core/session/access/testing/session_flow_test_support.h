@@ -116,11 +116,4 @@ inline net::awaitable<std::expected<void, SecureError>> send_control(std::shared
   co_return co_await to->send(std::move(messages));
 }
 
-template <std::size_t N>
-std::array<std::shared_ptr<async::Wake>, N> idle_wakes() {
-  std::array<std::shared_ptr<async::Wake>, N> wakes;
-  for (auto& wake : wakes) wake = std::make_shared<async::Wake>();
-  return wakes;
-}
-
 }  // namespace varno::session::test

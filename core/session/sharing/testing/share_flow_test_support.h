@@ -25,7 +25,7 @@
 
 namespace varno::session::test {
 
-// Passed as a named value: g++ 12 miscompiles a braced temporary handed to a coroutine inside an await.
+// Passed as a named value (core/async/README.md).
 inline const SignalSettings plain_settings{};
 
 // Runs `work` beside the test's own steps; the slot fills when it ends.

@@ -1,6 +1,8 @@
-#include "update/base64_text.h"
+#include "wire/base64.h"
 
-namespace varno::update {
+#include <algorithm>
+
+namespace varno {
 namespace {
 
 int sextet(char c) {
@@ -16,7 +18,21 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 }  // namespace
 
-std::optional<Bytes> decode_base64_text(std::string_view text) {
+std::string encode_base64(ByteView bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t bits = std::uint32_t{bytes[at]} << 16;
+    if (n > 1) bits |= std::uint32_t{bytes[at + 1]} << 8;
+    if (n > 2) bits |= bytes[at + 2];
+    for (std::size_t i = 0; i < 4; ++i) out.push_back(i <= n ? alphabet[(bits >> (18 - 6 * i)) & 63] : '=');
+  }
+  return out;
+}
+
+std::optional<Bytes> decode_base64(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   if (text.empty() || text.size() % 4 != 0) return std::nullopt;
@@ -40,4 +56,4 @@ std::optional<Bytes> decode_base64_text(std::string_view text) {
   return out;
 }
 
-}  // namespace varno::update
+}  // namespace varno

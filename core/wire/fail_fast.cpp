@@ -1,0 +1,13 @@
+#include "wire/fail_fast.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace varno {
+
+void fail_fast(std::string_view what) noexcept {
+  std::fprintf(stderr, "varno: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+}  // namespace varno
