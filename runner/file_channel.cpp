@@ -1,7 +1,8 @@
 #include "file_channel.h"
 
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,14 +30,19 @@ QVariantList file_list(const QStringList& paths) {
 Revealer desktop_revealer() {
   return {
       .show_in_file_manager =
-          [](const QString& file) {
-            QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
-                                   QStringLiteral("/org/freedesktop/FileManager1"),
-                                   QStringLiteral("org.freedesktop.FileManager1"));
-            if (!manager.isValid()) return false;
-            const QDBusMessage reply = manager.call(
-                QStringLiteral("ShowItems"), QStringList{QUrl::fromLocalFile(file).toString()}, QString());
-            return reply.type() == QDBusMessage::ReplyMessage;
+          [](const QString& file, std::function<void()> failed) {
+            // A call made by message, not through an interface object, which would first ask the file manager to
+            // describe itself and wait for that answer on the GUI thread.
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+            ask << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+            auto* answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask));
+            QObject::connect(answer, &QDBusPendingCallWatcher::finished, answer,
+                             [failed = std::move(failed)](QDBusPendingCallWatcher* call) {
+                               call->deleteLater();
+                               if (call->isError()) failed();
+                             });
           },
       .open_folder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
   };
@@ -66,7 +72,8 @@ void FileChannelImpl::reveal(const QStringList& paths) {
   }
   const QFileInfo file(paths.first());
   if (!file.exists()) return;
-  if (!revealer_.show_in_file_manager(file.absoluteFilePath())) revealer_.open_folder(file.absolutePath());
+  revealer_.show_in_file_manager(file.absoluteFilePath(),
+                                 [open = revealer_.open_folder, folder = file.absolutePath()] { open(folder); });
 }
 
 bool FileChannelImpl::eventFilter(QObject* watched, QEvent* event) {

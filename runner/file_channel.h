@@ -16,9 +16,10 @@ namespace varno::runner {
 [[nodiscard]] QVariantList file_list(const QStringList& paths);
 
 // How a file is shown: the file manager selects it over D-Bus; when that fails the folder that holds it is opened
-// (never the file itself).
+// (never the file itself). The file manager answers later, or never, so the ask does not wait for it: `failed`
+// runs once it has said no.
 struct Revealer {
-  std::function<bool(const QString& file)> show_in_file_manager;
+  std::function<void(const QString& file, std::function<void()> failed)> show_in_file_manager;
   std::function<void(const QString& folder)> open_folder;
 };
 [[nodiscard]] Revealer desktop_revealer();

@@ -39,7 +39,7 @@ class InstanceTest : public ::testing::Test {
 
   static WindowOptions options() {
     return {.arguments = {}, .video = {},
-            .revealer = {.show_in_file_manager = [](const QString&) { return true; }, .open_folder = {}}};
+            .revealer = {.show_in_file_manager = [](const QString&, std::function<void()>) {}, .open_folder = {}}};
   }
 
   // Runs a later start of the program and waits for it to end; its exit code.

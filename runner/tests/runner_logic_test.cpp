@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
+#include <vector>
 
 #include "command_line.h"
 #include "file_channel.h"
@@ -198,21 +200,22 @@ TEST(FileChannel, RevealShowsTheFirstFileOrItsFolderNeverTheFile) {
   QTemporaryDir dir;
   QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
   QStringList shown, opened;
-  bool manager_answers = true;
+  std::vector<std::function<void()>> refusals;
   QWindow window;
-  FileChannelImpl files(window, {.show_in_file_manager = [&](const QString& f) {
-                                   shown << f;
-                                   return manager_answers;
-                                 },
+  FileChannelImpl files(window, {.show_in_file_manager =
+                                     [&](const QString& f, std::function<void()> failed) {
+                                       shown << f;
+                                       refusals.push_back(std::move(failed));
+                                     },
                                  .open_folder = [&](const QString& f) { opened << f; }});
   files.reveal({dir.filePath("a.txt"), dir.filePath("other")});
   EXPECT_EQ(shown, QStringList{dir.filePath("a.txt")});
+  // Nothing waits for the file manager; the folder opens only once it has said no.
   EXPECT_TRUE(opened.isEmpty());
-  manager_answers = false;
-  files.reveal({dir.filePath("a.txt")});
+  refusals.back()();
   EXPECT_EQ(opened, QStringList{dir.path()});
   files.reveal({dir.filePath("missing.txt")});
-  EXPECT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown.size(), 1);
   EXPECT_EQ(opened.size(), 1);
   files.reveal({});  // the Downloads folder
   EXPECT_EQ(opened.size(), 2);

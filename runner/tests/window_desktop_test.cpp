@@ -50,7 +50,7 @@ QQuickItem* find_item(QQuickItem* item, const QString& name) {
 
 WindowOptions options() {
   return {.arguments = {}, .video = {},
-          .revealer = {.show_in_file_manager = [](const QString&) { return true; }, .open_folder = {}}};
+          .revealer = {.show_in_file_manager = [](const QString&, std::function<void()>) {}, .open_folder = {}}};
 }
 
 TEST(MainWindowDesktop, OpensAt1120By720AndClosingQuitsWithoutATrayHost) {
