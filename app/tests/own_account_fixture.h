@@ -56,7 +56,7 @@ struct OwnAccount {
     signIn(tabletSession, QStringLiteral("Tablet"));
     signIn(laptopSession, QStringLiteral("Office laptop"));
     ASSERT_TRUE(call<void>([&](auto done) { laptopSession.setUnattended(QStringLiteral("password"), std::move(done)); }));
-    FakeWatch* fed = watch;
+    heldWatch = watch;
     devices.start();
     ASSERT_TRUE(call<void>([&](auto done) { devices.refresh(std::move(done)); }));
     QSet<QString> online;
@@ -64,7 +64,7 @@ struct OwnAccount {
       if (device.platform != QLatin1String("android")) online.insert(device.deviceId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch == nullptr; }, 60000));
     // The model holds the watch now; the online report arrives as from the server.
-    fed->push(OwnDevicesOnline{online});
+    heldWatch->push(OwnDevicesOnline{online});
     devices.keepSnapshot(deviceId(QStringLiteral("Office laptop")), desktopJpeg());
   }
 
@@ -86,6 +86,8 @@ struct OwnAccount {
   AccountSession laptopSession{api, laptop};
   FileSnapshotStore store;
   FakeWatch* watch = new FakeWatch;
+  // The watch once the model holds it, to report as the server would.
+  FakeWatch* heldWatch = nullptr;
   MyDevices devices{deskSession,
                     [this](const QString&, ShareDone<std::unique_ptr<OwnDeviceWatch>> done) {
                       done(std::unique_ptr<OwnDeviceWatch>(std::exchange(watch, nullptr)));

@@ -307,7 +307,7 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     QString phoneId;
     for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
       if (device.platform == QLatin1String("android")) phoneId = device.deviceId;
-    watch->push(OwnDeviceNoticed{entered, OwnNotice::entered, phoneId, laptopId});
+    world.heldWatch->push(OwnDeviceNoticed{entered, OwnNotice::entered, phoneId, laptopId});
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.notices.shown(); }, 60000));
     invoke("showHistory");
     ASSERT_TRUE(waitFor(("entry-" + entered).toLatin1().constData()));
