@@ -11,6 +11,12 @@
 #include "bridge_exports.h"
 #include "calllayer_test_support.h"
 
+// The leak check at exit walks the thread-local storage of loaded libraries as the sanitizer recorded it through
+// __tls_get_addr; after this program's many short threads that record now and then holds a stale range, and the
+// check crashes on it instead of reporting (about one exit in four). Without the record the check still runs: it
+// only no longer looks inside loaded libraries' thread-local storage, where these cases keep nothing.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace varno::test {
 namespace {
 
