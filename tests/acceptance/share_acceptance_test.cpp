@@ -124,20 +124,26 @@ TEST_F(Share, DisplaysAddedSwitchedAndRemoved) {
   std::uint64_t number = next_picture(0, rgba, width, height);
   ASSERT_NE(number, 0u);
 
-  // The viewer's list of displays as "<shown> <count> <id> <width> <height> ...", once it has `count` entries.
-  auto displays_with = [&](std::size_t count) {
+  // The viewer's list of displays as "<shown> <count> <id> <width> <height> ...", once it has `count` entries, each
+  // `width` wide when one is given: the screen's own output stays listed until the second monitor replaces it.
+  auto displays_with = [&](std::size_t count, const std::string& width = {}) {
+    const auto each_is = [&](const Answer& a) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (!width.empty() && a.word(3 + 3 * i) != width) return false;
+      return true;
+    };
     Answer a;
     const auto limit = std::chrono::steady_clock::now() + 60s;
     do {
       a = viewer->call("displays");
-      if (!a.ok() || std::stoul(a.word(1)) == count) break;
+      if (!a.ok() || (std::stoul(a.word(1)) == count && each_is(a))) break;
       std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < limit);
     return a;
   };
   ASSERT_EQ(sharer_x->run({"xrandr", "--setmonitor", "Right", "320/85x480/127+320+0", "none"}), 0);
   ASSERT_EQ(sharer_x->run({"xrandr", "--setmonitor", "Left", "320/85x480/127+0+0", "screen"}), 0);
-  const auto two = displays_with(2);
+  const auto two = displays_with(2, "320");
   ASSERT_EQ(two.word(1), "2") << "the viewer never heard of the second display";
   // Left sits at 0, 0: it is the primary display, listed first and shown.
   EXPECT_EQ(two.word(3) + "x" + two.word(4), "320x480");
