@@ -4,21 +4,13 @@
 
 namespace varno::app {
 
-namespace {
-
-ViewerTool tool(const char* key, QString label) {
+ViewerTool makeTool(const char* key, QString label, const char* icon) {
   ViewerTool t;
   t.key = QString::fromLatin1(key);
   t.label = std::move(label);
-  return t;
-}
-
-ViewerTool with_icon(ViewerTool t, const char* icon) {
   t.icon = QString::fromUtf8(icon);
   return t;
 }
-
-}  // namespace
 
 bool serviceDesktop(const QString& os) { return os == u"Windows" || os == u"Linux"; }
 
@@ -28,7 +20,7 @@ std::vector<ViewerTool> viewerTools(const ToolFacts& facts) {
   std::vector<ViewerTool> tools;
   const bool keyboard = facts.control && sharerHasKeyboard(facts.sharer_os);
   if (facts.full_screen) {
-    ViewerTool switcher = with_icon(tool(tool_keys::switcher, qtTrId("viewerSwitcher")), "⧉");
+    ViewerTool switcher = makeTool(tool_keys::switcher, qtTrId("viewerSwitcher"), "⧉");
     if (facts.open_tabs > 1) {
       switcher.count = facts.open_tabs;
     } else if (facts.shown_displays >= 2) {
@@ -36,34 +28,34 @@ std::vector<ViewerTool> viewerTools(const ToolFacts& facts) {
     }
     tools.push_back(switcher);
   }
-  if (keyboard) tools.push_back(with_icon(tool(tool_keys::keyboard, qtTrId("viewerSpecialKeys")), "⌨"));
+  if (keyboard) tools.push_back(makeTool(tool_keys::keyboard, qtTrId("viewerSpecialKeys"), "⌨"));
   if (facts.files_open) {
-    ViewerTool files = with_icon(tool(tool_keys::files, qtTrId("viewerSendFiles")), "⇪");
+    ViewerTool files = makeTool(tool_keys::files, qtTrId("viewerSendFiles"), "⇪");
     files.flagged = facts.offer_waiting;
     tools.push_back(files);
   }
   if (keyboard) {
-    ViewerTool language = tool(tool_keys::language, qtTrId("viewerSwitchLanguage"));
+    ViewerTool language = makeTool(tool_keys::language, qtTrId("viewerSwitchLanguage"));
     language.mark = qtTrId("viewerLanguageMark");
     tools.push_back(language);
   }
   if (facts.control && facts.own_device && !facts.offered_version.isEmpty()) {
-    ViewerTool update = with_icon(tool(tool_keys::update, qtTrId("viewerUpdate")), "⟳");
+    ViewerTool update = makeTool(tool_keys::update, qtTrId("viewerUpdate"), "⟳");
     update.caption = qtTrId("viewerVersion").arg(facts.offered_version);
     update.on_bar = false;
     tools.push_back(update);
   }
   if (facts.control && serviceDesktop(facts.sharer_os) && !facts.admin_unreachable) {
-    ViewerTool keys = tool(tool_keys::ctrl_alt_del, QStringLiteral("Ctrl+Alt+Del"));
+    ViewerTool keys = makeTool(tool_keys::ctrl_alt_del, QStringLiteral("Ctrl+Alt+Del"));
     keys.mark = QStringLiteral("Ctrl Alt Del");
     keys.caption = qtTrId("viewerWindowsOnly");
     keys.on_bar = false;
     tools.push_back(keys);
   }
   if (facts.control && facts.sharer_os == u"Android") {
-    tools.push_back(with_icon(tool(tool_keys::back, qtTrId("viewerBack")), "←"));
-    tools.push_back(with_icon(tool(tool_keys::home, qtTrId("viewerHome")), "○"));
-    tools.push_back(with_icon(tool(tool_keys::recents, qtTrId("viewerRecents")), "□"));
+    tools.push_back(makeTool(tool_keys::back, qtTrId("viewerBack"), "←"));
+    tools.push_back(makeTool(tool_keys::home, qtTrId("viewerHome"), "○"));
+    tools.push_back(makeTool(tool_keys::recents, qtTrId("viewerRecents"), "□"));
   }
   return tools;
 }

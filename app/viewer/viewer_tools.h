@@ -26,6 +26,9 @@ struct ViewerTool {
   bool operator==(const ViewerTool&) const = default;
 };
 
+// A tool on the bar by its key, its label and the glyph drawn for it.
+[[nodiscard]] ViewerTool makeTool(const char* key, QString label, const char* icon = "");
+
 // What the viewing screen knows when it lists its tools.
 struct ToolFacts {
   bool full_screen = false;
