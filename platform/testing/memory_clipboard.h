@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "varno/platform/clipboard.h"
@@ -19,6 +20,10 @@ class MemoryClipboard : public Clipboard {
     text_ = std::string(text);
     written_.emplace_back(text);
     ++sequence_;
+    if (copy_after_set_) {
+      text_ = std::exchange(copy_after_set_, std::nullopt);
+      ++sequence_;
+    }
     return true;
   }
   std::optional<std::string> text() override {
@@ -37,6 +42,11 @@ class MemoryClipboard : public Clipboard {
     text_ = std::move(text);
     ++sequence_;
   }
+  // A copy by the user that lands right after the next text set through the interface, before anything else.
+  void copy_after_next_set(std::string text) {
+    std::lock_guard lock(mutex_);
+    copy_after_set_ = std::move(text);
+  }
   // How often a watcher has asked for the sequence number.
   int looks() {
     std::lock_guard lock(mutex_);
@@ -51,6 +61,7 @@ class MemoryClipboard : public Clipboard {
  private:
   std::mutex mutex_;
   std::optional<std::string> text_;
+  std::optional<std::string> copy_after_set_;
   std::vector<std::string> written_;
   std::uint32_t sequence_ = 1;
   int looks_ = 0;

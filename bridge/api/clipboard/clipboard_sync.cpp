@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/clipboard/last_clipboard_text.h"
+#include "api/clipboard/peer_text_write.h"
 #include "async/blocking.h"
 #include "async/clock.h"
 #include "protocol-share/control/clipboard_text.h"
@@ -64,8 +65,7 @@ void put_on_clipboard(Shared& shared, const std::string& text) {
   }
   // Under the sequence lock, so that the watcher never takes this write for a new copy.
   std::lock_guard sequence(shared.sequence_lock);
-  (void)shared.wiring.clipboard->set_text(text);
-  shared.last_sequence = shared.wiring.clipboard->sequence_number();
+  write_peer_text(*shared.wiring.clipboard, text, shared.last_sequence);
 }
 
 net::awaitable<void> receive(std::shared_ptr<Shared> shared) {

@@ -133,6 +133,12 @@ TEST_F(ClipboardFollowing, PeerTextsReachTheClipboardAndAreNotSentBack) {
   EXPECT_EQ(written(2), (std::vector<std::string>{"from the sharer", "second"}));
 }
 
+TEST_F(ClipboardFollowing, ACopyMadeRightAfterAPeerTextIsStillSent) {
+  clipboard->copy_after_next_set("mine");
+  send_to_viewer("from the sharer");
+  EXPECT_EQ(next_sent(), "mine");
+}
+
 TEST_F(ClipboardFollowing, TheLimitIsOneMebibyteEachWay) {
   const std::string largest(1'048'576, 'x');
   clipboard->copy(largest + "y");

@@ -1,5 +1,6 @@
 #include "api/vnc/vnc_clipboard.h"
 
+#include "api/clipboard/peer_text_write.h"
 #include "protocol-vnc/clipboard_text.h"
 
 namespace varno::vnc {
@@ -31,8 +32,7 @@ void VncClipboard::apply_server_text(ByteView bytes) {
     last_text_.remember(text);
   }
   std::lock_guard b(lock_b_);
-  (void)clipboard_->set_text(text);
-  last_sequence_ = clipboard_->sequence_number();
+  write_peer_text(*clipboard_, text, last_sequence_);
 }
 
 }  // namespace varno::vnc
