@@ -24,6 +24,7 @@ class CountingSink : public host::CaptureSink {
   bool hold() override { return false; }
   double bit_rate_scale() override { return 1.0; }
   std::optional<host::RefineRequest> take_refine_request() override { return std::nullopt; }
+  const async::ThreadWake& wishes_wake() override { return wake_; }
   void on_frame(host::EncodedFrame f) override {
     bytes += f.bytes.size();
     ++frames;
@@ -35,6 +36,9 @@ class CountingSink : public host::CaptureSink {
 
   std::atomic<int> frames{0};
   std::atomic<std::size_t> bytes{0};
+
+ private:
+  async::ThreadWake wake_;
 };
 
 }  // namespace varno::bench

@@ -22,7 +22,8 @@ struct DisplayChoice {
   bool paused = false;
 };
 
-// Each lock is taken around one read or one write, never while another is held.
+// Each lock is taken around one read or one write, never while another is held; every command that sets a wish
+// signals changed afterwards.
 struct HelperControls {
   std::atomic<bool> keyframe_requested{false};
   std::mutex refine_lock;
@@ -30,6 +31,7 @@ struct HelperControls {
   BitRateControl bit_rate;
   std::mutex display_lock;
   DisplayChoice display;
+  async::ThreadWake changed;
 };
 
 // The capture loop's sink in the helper: wishes come from the controls, frames, tiles and display notices go to
@@ -46,6 +48,7 @@ class FramesPipeSink : public host::CaptureSink {
   bool hold() override;
   double bit_rate_scale() override;
   std::optional<host::RefineRequest> take_refine_request() override;
+  const async::ThreadWake& wishes_wake() override { return controls_->changed; }
   void on_frame(host::EncodedFrame frame) override;
   void on_raw_tile(host::RawTile tile) override;
   void on_display_shown(std::uint32_t display) override;

@@ -74,6 +74,7 @@ void apply(const host::HelperCommand& command, HelperControls& controls, platfor
     std::lock_guard lock(controls.display_lock);
     controls.display = {display->display, display->paused};
   }
+  if (!std::holds_alternative<c::Input>(command)) controls.changed.signal();
 }
 
 }  // namespace

@@ -50,13 +50,17 @@ class Recorder : public host::CaptureSink {
   bool hold() override { return false; }
   double bit_rate_scale() override { return 1.0; }
   std::optional<host::RefineRequest> take_refine_request() override { return std::nullopt; }
+  const async::ThreadWake& wishes_wake() override { return wake_; }
   void on_frame(host::EncodedFrame f) override { add({Seen::frame, std::move(f), 0}); }
   void on_raw_tile(host::RawTile) override { add({Seen::tile, {}, 0}); }
   void on_display_shown(std::uint32_t id) override { add({Seen::display, {}, id}); }
   void on_screen_hidden(bool) override {}
   void capture_gave_up() override {}
 
-  void ask_key() { key_ = true; }
+  void ask_key() {
+    key_ = true;
+    wake_.signal();
+  }
   // Waits until pred holds for what was seen so far.
   template <class Pred>
   std::vector<Seen> wait_until(Pred pred) {
@@ -72,6 +76,7 @@ class Recorder : public host::CaptureSink {
     changed_.notify_all();
   }
   std::atomic<bool> key_{false};
+  async::ThreadWake wake_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Seen> seen_;

@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 // A 64 × 64 display whose picture changes at every look.
 class ChangingDuplicator : public platform::Duplicator {
  public:
-  std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds) override {
+  std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds,
+                                                                         const async::ThreadWake&) override {
     std::this_thread::sleep_for(2ms);
     picture_ = Picture{Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
     return platform::FrameResult::updated;

@@ -16,15 +16,21 @@ ShareSinkCell::Sink::~Sink() {
 std::shared_ptr<FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
                                                                 ShareSinkWiring wiring) {
   auto frames = std::make_shared<FrameQueue>(frame_queue_capacity);
+  wiring.keyframe_wanted->wake_on_change(wake_);
+  wiring.refine_slot->wake_on_change(wake_);
+  wiring.pace_limit->wake_on_change(wake_);
+  wiring.picture_control->wake_on_change(wake_);
   std::lock_guard guard(lock_);
   sink_.reset();
   sink_.emplace(frames, std::move(wiring));
+  wake_->signal();
   return frames;
 }
 
 void ShareSinkCell::detach_share_session() {
   std::lock_guard guard(lock_);
   sink_.reset();
+  wake_->signal();
 }
 
 void ShareSinkCell::mark_capture_start() {

@@ -57,6 +57,9 @@ class ShareSinkCell : public host::CaptureSink {
   [[nodiscard]] bool is_paused() override;
   // The latest refine request as areas; nothing when none is pending or it does not describe the block grid.
   [[nodiscard]] std::optional<host::RefineRequest> take_refine_request() override;
+  // The attached session's key-frame wish, refine slot, hold and picture control signal it; so do attaching and
+  // letting go, which change every wish at once.
+  [[nodiscard]] const async::ThreadWake& wishes_wake() override { return *wake_; }
   [[nodiscard]] double bit_rate_scale() override;
   [[nodiscard]] bool hold() override;
   // Takes the key-frame wish: true once per raise.
@@ -78,6 +81,7 @@ class ShareSinkCell : public host::CaptureSink {
   std::optional<std::chrono::steady_clock::time_point> started_;
   std::mutex lock_;
   std::optional<Sink> sink_;
+  const std::shared_ptr<async::ThreadWake> wake_ = std::make_shared<async::ThreadWake>();
 };
 
 // The one sink of the process, shared with the capture that feeds it.

@@ -5,7 +5,9 @@
 #include <boost/asio/io_context.hpp>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace varno::video {
 namespace {
@@ -35,6 +37,40 @@ class ShareSinkTest : public testing::Test {
   std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
   ShareSinkCell sink;
 };
+
+// The capture of a still screen sleeps until the wake: every wish the session writes must signal it, and
+// attaching or letting a session go changes every wish at once.
+TEST_F(ShareSinkTest, EveryWishOfTheAttachedSessionWakesTheCapture) {
+  const async::ThreadWake& wake = sink.wishes_wake();
+  const auto woken = [&] {
+    const bool signalled = wake.wait_for(std::chrono::milliseconds(0));
+    wake.clear();
+    return signalled;
+  };
+  (void)sink.attach_share_session(io.get_executor(), parts());
+  EXPECT_TRUE(woken()) << "attached";
+  struct Write {
+    const char* what;
+    std::function<void()> write;
+    bool wakes;
+  };
+  const Write writes[] = {
+      {"key frame asked", [&] { keyframe_wanted->raise(); }, true},
+      {"refinement asked", [&] { refine_slot->set({}); }, true},
+      {"hold set", [&] { pace_limit->set_hold(true); }, true},
+      {"hold set again", [&] { pace_limit->set_hold(true); }, false},
+      {"hold ended", [&] { pace_limit->set_hold(false); }, true},
+      {"display asked", [&] { picture_control->set_requested_display(2); }, true},
+      {"paused", [&] { picture_control->set_paused(true); }, true},
+      {"bit rate lowered, read at the next encode", [&] { pace_limit->set_limit(500); }, false},
+  };
+  for (const Write& w : writes) {
+    w.write();
+    EXPECT_EQ(woken(), w.wakes) << w.what;
+  }
+  sink.detach_share_session();
+  EXPECT_TRUE(woken()) << "let go";
+}
 
 TEST_F(ShareSinkTest, WithoutASessionEverythingIsDroppedOrDefault) {
   sink.on_frame(frame(1));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "async/thread_wake.h"
 #include "wire/bytes.h"
 
 namespace varno::host {
@@ -54,6 +55,9 @@ class CaptureSink {
   virtual bool hold() = 0;
   virtual double bit_rate_scale() = 0;
   virtual std::optional<RefineRequest> take_refine_request() = 0;
+  // Signalled whenever a wish above changes (a key frame or refinement asked, a display, pause or hold set), so
+  // that the capture of a still screen sleeps until then.
+  virtual const async::ThreadWake& wishes_wake() = 0;
   virtual void on_frame(EncodedFrame frame) = 0;
   virtual void on_raw_tile(RawTile tile) = 0;
   virtual void on_display_shown(std::uint32_t display) = 0;

@@ -25,6 +25,8 @@ class WishSink : public CaptureSink {
   bool hold() override { return false; }
   double bit_rate_scale() override { return scale.load(); }
   std::optional<RefineRequest> take_refine_request() override { return std::nullopt; }
+  // Read only by the capture loop, which runs in the helper.
+  const async::ThreadWake& wishes_wake() override { return wake; }
   void on_frame(EncodedFrame f) override {
     std::lock_guard l(lock);
     frames.push_back(std::move(f));
@@ -39,6 +41,7 @@ class WishSink : public CaptureSink {
   std::atomic<double> scale{1.0};
   std::atomic<std::uint32_t> shown{0};
   std::atomic<int> gave_up{0};
+  async::ThreadWake wake;
   std::mutex lock;
   std::vector<EncodedFrame> frames;
 };

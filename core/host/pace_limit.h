@@ -1,13 +1,17 @@
 #pragma once
 // What the pacer decided, shared with the capture side and the file sender for one sharer session: the bit-rate
-// scale in permille and whether to hold back. Both are atomic so that capture threads read them without a lock.
-// The pacer's diagnostic lines go to a log sink when one is installed.
+// scale in permille and whether to hold back. Both are atomic so that capture threads read them without a lock;
+// a capture that sleeps until the hold ends hands in a wake. The pacer's diagnostic lines go to a log sink when
+// one is installed.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "async/thread_wake.h"
 
 namespace varno {
 
@@ -18,7 +22,12 @@ class PaceLimit {
   [[nodiscard]] std::uint32_t limit() const noexcept { return limit_.load(std::memory_order_relaxed); }
   void set_limit(std::uint32_t permille) noexcept { limit_.store(permille, std::memory_order_relaxed); }
   [[nodiscard]] bool hold() const noexcept { return hold_.load(std::memory_order_relaxed); }
-  void set_hold(bool hold) noexcept { hold_.store(hold, std::memory_order_relaxed); }
+  void set_hold(bool hold) noexcept {
+    if (hold_.exchange(hold, std::memory_order_relaxed) == hold) return;
+    if (auto wake = wake_.load()) wake->signal();
+  }
+  // Every change of the hold from now on signals wake.
+  void wake_on_change(std::shared_ptr<const async::ThreadWake> wake) noexcept { wake_.store(std::move(wake)); }
 
   void install_log_sink(LogSink sink);
 
@@ -36,6 +45,7 @@ class PaceLimit {
  private:
   std::atomic<std::uint32_t> limit_{1000};
   std::atomic<bool> hold_{false};
+  std::atomic<std::shared_ptr<const async::ThreadWake>> wake_;
   std::mutex sink_lock_;
   LogSink sink_;
 };

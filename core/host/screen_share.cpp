@@ -50,13 +50,16 @@ class CaptureLoop {
   }
 
   void run() {
+    const async::ThreadWake& wake = s_.sink->wishes_wake();
     for (;;) {
+      // Wishes are read after this, and one written later signals again, so no wait below sleeps through it.
+      wake.clear();
       if (stop_->load()) return;
       if (s_.sink->is_paused()) {
         duplicator_.reset();
         requested_.reset();
         key_wanted_ = true;
-        std::this_thread::sleep_for(s_.timings.pause_poll);
+        (void)wake.wait_for(s_.timings.still_wait);
         continue;
       }
       const auto wanted = s_.sink->requested_display();
@@ -69,7 +72,13 @@ class CaptureLoop {
       // A picture taken before the next encode is due would be replaced unsent: a screen that changes all the
       // time is read once per frame, not as often as the X server allows.
       if (last_encode_) std::this_thread::sleep_until(*last_encode_ + s_.timings.encode_interval);
-      auto frame = duplicator_->next_frame(s_.timings.frame_wait);
+      // The asks are taken before the wait, so that one made before the wake was cleared is not slept through.
+      key_wanted_ = s_.sink->keyframe_asked() || key_wanted_;
+      answer_refine();
+      // A picture still to send only takes in what came meanwhile; otherwise sleep until the screen or a wish
+      // changes.
+      const bool due = (got_new_ || key_wanted_) && !duplicator_->picture().pixels.empty() && !s_.sink->hold();
+      auto frame = duplicator_->next_frame(due ? std::chrono::milliseconds(0) : s_.timings.still_wait, wake);
       if (!frame) {
         if (failed(std::string(platform::text(frame.error())))) return;
         continue;
@@ -81,12 +90,9 @@ class CaptureLoop {
       }
       if (*frame == platform::FrameResult::updated) got_new_ = true;
 
-      const bool asked = s_.sink->keyframe_asked();
       const auto now = Clock::now();
       bool time_to_encode = !last_encode_ || now - *last_encode_ >= s_.timings.encode_interval;
       if (time_to_encode) time_to_encode = !duplicator_->picture().pixels.empty() && !s_.sink->hold();
-      answer_refine();
-      key_wanted_ = key_wanted_ || asked;
       if (!time_to_encode) continue;
       if (!got_new_ && !key_wanted_) {
         got_new_ = false;
@@ -222,26 +228,36 @@ class CaptureLoop {
 std::expected<ScreenShare, std::string> ScreenShare::start(CaptureSetup setup) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto status = setup.status;
+  auto sink = setup.sink;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
   std::promise<std::optional<std::string>> report;
   auto reported = report.get_future();
-  std::thread thread([loop = std::make_unique<CaptureLoop>(std::move(setup), stop), report = std::move(report)]() mutable {
+  std::thread thread([loop = std::make_unique<CaptureLoop>(std::move(setup), stop), report = std::move(report),
+                      ended]() mutable {
     if (auto r = loop->setup(); !r) {
       report.set_value(r.error());
       return;
     }
     report.set_value(std::nullopt);
     loop->run();
+    ended->store(true);
   });
   if (auto failure = reported.get()) {
     thread.join();
     return std::unexpected(std::move(*failure));
   }
-  return ScreenShare(std::move(stop), std::move(thread), std::move(status));
+  return ScreenShare(std::move(stop), std::move(ended), std::move(sink), std::move(thread), std::move(status));
 }
 
 void ScreenShare::stop() {
   if (!thread_.joinable()) return;
   stop_->store(true);
+  // The wake is the sink's, and a capture started to replace this one clears it as well: it is signalled until
+  // this thread has ended, which also hands a wish this thread cleared in passing on to the new capture.
+  while (!ended_->load()) {
+    sink_->wishes_wake().signal();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   thread_.join();
   status_->withdraw(stop_.get());
 }

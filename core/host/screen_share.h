@@ -2,6 +2,7 @@
 // The sharer's screen capture: one capture thread that duplicates one display, halves it to at most 2560 pixels a
 // side, crops it to even sizes, converts it to NV12, finds the changed 64 × 64 blocks, encodes H.264 and hands
 // each frame to its sink, following the sink's wishes (display, pause, key frame, bit rate, hold, refinement).
+// Between changes of the screen and of the wishes the thread sleeps.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -37,9 +38,9 @@ class CaptureStatus {
 };
 
 struct CaptureTimings {
-  std::chrono::milliseconds frame_wait{16};
+  // The longest sleep of a still or paused screen's capture; a change of the screen or a wish ends it at once.
+  std::chrono::milliseconds still_wait{1'000};
   std::chrono::milliseconds encode_interval{33};
-  std::chrono::milliseconds pause_poll{50};
   std::chrono::milliseconds retry_wait{250};
   // Failures without a successful encode for this long end the loop.
   std::chrono::milliseconds give_up_after{10'000};
@@ -73,10 +74,14 @@ class ScreenShare {
   void stop();
 
  private:
-  ScreenShare(std::shared_ptr<std::atomic<bool>> stop, std::thread thread, std::shared_ptr<CaptureStatus> status)
-      : stop_(std::move(stop)), thread_(std::move(thread)), status_(std::move(status)) {}
+  ScreenShare(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> ended,
+              std::shared_ptr<CaptureSink> sink, std::thread thread, std::shared_ptr<CaptureStatus> status)
+      : stop_(std::move(stop)), ended_(std::move(ended)), sink_(std::move(sink)), thread_(std::move(thread)),
+        status_(std::move(status)) {}
 
   std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<std::atomic<bool>> ended_;  // set by the capture thread as its loop returns
+  std::shared_ptr<CaptureSink> sink_;         // its wake ends the capture thread's sleep for the stop
   std::thread thread_;
   std::shared_ptr<CaptureStatus> status_;
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <array>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -10,7 +14,8 @@ using namespace std::chrono_literals;
 namespace varno::host {
 namespace {
 
-// The sink's wishes, set by the test, and what the pipeline handed on.
+// The sink's wishes, set by the test, and what the pipeline handed on. Every wish set signals the wake, as the
+// session's writers do.
 class RecordingSink : public CaptureSink {
  public:
   std::optional<std::uint32_t> requested_display() override { return get(&RecordingSink::display_); }
@@ -25,6 +30,7 @@ class RecordingSink : public CaptureSink {
     std::lock_guard l(lock_);
     return std::exchange(refine_, std::nullopt);
   }
+  const async::ThreadWake& wishes_wake() override { return wake_; }
   void on_frame(EncodedFrame f) override { with([&] { frames_.push_back(std::move(f)); }); }
   void on_raw_tile(RawTile t) override { with([&] { tiles_.push_back(std::move(t)); }); }
   void on_display_shown(std::uint32_t id) override { with([&] { shown_.push_back(id); }); }
@@ -59,6 +65,7 @@ class RecordingSink : public CaptureSink {
   void with(F f) {
     std::lock_guard l(lock_);
     f();
+    wake_.signal();
   }
   template <class T>
   T get(T RecordingSink::*m) {
@@ -77,9 +84,12 @@ class RecordingSink : public CaptureSink {
   std::vector<RawTile> tiles_;
   std::vector<std::uint32_t> shown_;
   std::vector<bool> hidden_;
+  async::ThreadWake wake_;
 };
 
-// A desktop whose displays show pictures the test sets; a new picture is one update.
+// A desktop whose displays show pictures the test sets; a new picture is one update. A look at the screen with
+// nothing new sleeps, as the X server's connection does, until the picture changes, the caller's wake is
+// signalled or its time is up; the looks are counted.
 class FakeDesktop : public platform::Desktop {
  public:
   struct Screen {
@@ -87,7 +97,13 @@ class FakeDesktop : public platform::Desktop {
   };
   explicit FakeDesktop(std::map<std::uint32_t, Screen> screens) : screens_(std::move(screens)) {}
 
-  void change() { ++version_; }
+  void change() {
+    ++version_;
+    changed_.signal();
+  }
+  int looks() const { return looks_.load(); }
+  // How many looks sleep now for as long as the capture's still wait.
+  int asleep() const { return asleep_.load(); }
   std::vector<std::optional<std::uint32_t>> opens() {
     std::lock_guard l(lock_);
     return opens_;
@@ -110,11 +126,19 @@ class FakeDesktop : public platform::Desktop {
   class FakeDuplicator : public platform::Duplicator {
    public:
     FakeDuplicator(FakeDesktop& d, std::uint32_t id, Screen s) : desktop_(d), id_(id), screen_(s) {}
-    std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds wait) override {
-      const int v = desktop_.version_.load();
+    std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds wait,
+                                                                           const async::ThreadWake& wake) override {
+      ++desktop_.looks_;
+      desktop_.changed_.clear();
+      int v = desktop_.version_.load();
       if (v == seen_) {
-        std::this_thread::sleep_for(wait);
-        return platform::FrameResult::unchanged;
+        std::array<pollfd, 2> p{pollfd{desktop_.changed_.fd(), POLLIN, 0}, pollfd{wake.fd(), POLLIN, 0}};
+        const int sleeping = wait > std::chrono::minutes(1) ? 1 : 0;
+        desktop_.asleep_ += sleeping;
+        ::poll(p.data(), p.size(), static_cast<int>(std::min<std::int64_t>(wait.count(), 1 << 30)));
+        desktop_.asleep_ -= sleeping;
+        v = desktop_.version_.load();
+        if (v == seen_) return platform::FrameResult::unchanged;
       }
       seen_ = v;
       picture_ = Picture{Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
@@ -138,6 +162,9 @@ class FakeDesktop : public platform::Desktop {
 
   std::map<std::uint32_t, Screen> screens_;
   std::atomic<int> version_{0};
+  async::ThreadWake changed_;
+  std::atomic<int> looks_{0};
+  std::atomic<int> asleep_{0};
   std::mutex lock_;
   std::vector<std::optional<std::uint32_t>> opens_;
 };
@@ -186,6 +213,11 @@ struct Rig {
       : desktop(std::make_shared<FakeDesktop>(std::move(screens))) {}
 
   void start() {
+    auto r = begin();
+    ASSERT_TRUE(r) << r.error();
+    share.emplace(std::move(*r));
+  }
+  std::expected<ScreenShare, std::string> begin() {
     CaptureSetup s;
     s.desktop = desktop;
     s.sink = sink;
@@ -196,11 +228,10 @@ struct Rig {
       log->opened.push_back({w, h});
       return std::make_unique<FakeEncoder>(log, w, h, rate);
     };
-    s.timings = {.frame_wait = 2ms, .encode_interval = 5ms, .pause_poll = 2ms, .retry_wait = 5ms,
+    // Only the screen, the wishes and the stop may end the capture's sleep.
+    s.timings = {.still_wait = std::chrono::hours(1), .encode_interval = 5ms, .retry_wait = 5ms,
                  .give_up_after = 150ms};
-    auto r = ScreenShare::start(std::move(s));
-    ASSERT_TRUE(r) << r.error();
-    share.emplace(std::move(*r));
+    return ScreenShare::start(std::move(s));
   }
   std::vector<bool> keys() {
     std::lock_guard l(log->lock);
@@ -233,6 +264,52 @@ TEST(ScreenShare, StillScreenEncodesNothingAndAKeyWishEncodesOnce) {
   EXPECT_EQ(rig.status->get(), (platform::DisplayArea{0, 0, 64, 64, 1}));
   rig.share->stop();
   EXPECT_EQ(rig.status->get(), std::nullopt);
+}
+
+// A still screen is looked at and then slept on for the whole still wait: only an ask, a change of the screen or
+// the stop ends the sleep. A capture that looked again now and then would never be seen asleep.
+TEST(ScreenShare, AStillScreenSleepsUntilAnAskAChangeOrTheStop) {
+  Rig rig({{1, {128, 64}}});
+  rig.start();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::size_t frames, tiles;
+  };
+  const Step steps[] = {
+      {"nothing yet", [] {}, 1, 0},
+      {"a key frame asked", [&] { rig.sink->ask_key(); }, 2, 0},
+      {"the screen changed", [&] { rig.desktop->change(); }, 3, 0},
+      {"a refinement asked", [&] { rig.sink->ask_refine({128, 64, {{0, 0, 64, 64}}}); }, 3, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int before = rig.desktop->looks();
+    step.act();
+    ASSERT_TRUE(rig.sink->wait_until([&](auto& s) {
+      return s.frames().size() == step.frames && s.tiles().size() == step.tiles && rig.desktop->asleep() == 1;
+    }));
+    // The look that slept, at most one that takes in the screen before the encode, and the one asleep now.
+    EXPECT_LE(rig.desktop->looks() - before, 2);
+  }
+  EXPECT_EQ(rig.keys(), (std::vector<bool>{true, true, false}));
+  rig.share->stop();
+}
+
+// A capture started to replace another sleeps on the same sink's wake and clears it too: the stop of the old one
+// still ends its sleep, and a wish still reaches the new one.
+TEST(ScreenShare, AReplacedCaptureStopsAndItsSuccessorHearsTheWishes) {
+  Rig rig;
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([&](auto& s) { return s.frames().size() == 1 && rig.desktop->asleep() == 1; }));
+  auto successor = rig.begin();
+  ASSERT_TRUE(successor) << successor.error();
+  ASSERT_TRUE(rig.sink->wait_until([&](auto& s) { return s.frames().size() == 2 && rig.desktop->asleep() == 2; }));
+  rig.share->stop();
+  rig.sink->ask_key();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 3; }));
+  EXPECT_TRUE(rig.sink->frames()[2].key);
+  successor->stop();
 }
 
 TEST(ScreenShare, LargeAndOddScreensAreHalvedAndCropped) {

@@ -22,6 +22,7 @@ class Frames : public CaptureSink {
   bool hold() override { return false; }
   double bit_rate_scale() override { return 1.0; }
   std::optional<RefineRequest> take_refine_request() override { return std::nullopt; }
+  const async::ThreadWake& wishes_wake() override { return wake_; }
   void on_frame(EncodedFrame f) override {
     std::lock_guard l(lock_);
     frames_.push_back(std::move(f));
@@ -31,7 +32,10 @@ class Frames : public CaptureSink {
   void on_screen_hidden(bool) override {}
   void capture_gave_up() override {}
 
-  void ask_key() { key_ = true; }
+  void ask_key() {
+    key_ = true;
+    wake_.signal();
+  }
   std::vector<EncodedFrame> frames() {
     std::lock_guard l(lock_);
     return frames_;
@@ -43,6 +47,7 @@ class Frames : public CaptureSink {
 
  private:
   std::atomic<bool> key_{false};
+  async::ThreadWake wake_;
   std::mutex lock_;
   std::vector<EncodedFrame> frames_;
 };
@@ -80,7 +85,7 @@ TEST(ScreenShareOnX11, PointerIsDrawnWhereXTestPutIt) {
   ASSERT_EQ(x->run({"xdotool", "mousemove", "500", "400"}), 0);
   auto d = platform::x11_desktop(x->name())->open_duplicator(std::nullopt);
   ASSERT_TRUE(d);
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE((*d)->next_frame(20ms));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE((*d)->next_frame(20ms, async::ThreadWake()));
   // Where the shape goes (the pointer less its hot spot) is checked against the X server's own answer by the
   // platform's tests; here the drawing lands there.
   const auto& cursor = (*d)->pointer();

@@ -61,15 +61,18 @@ class RefineTileQueue {
   std::uint64_t total_ = 0;
 };
 
-// The latest refine request from the viewer; a newer one replaces it.
+// The latest refine request from the viewer; a newer one replaces it and signals the capture's wake once one is
+// handed in.
 class RefineSlot {
  public:
   void set(share::v1::RefineRequest request);
   [[nodiscard]] std::optional<share::v1::RefineRequest> take();
+  void wake_on_change(std::shared_ptr<const async::ThreadWake> wake);
 
  private:
   std::mutex lock_;
   std::optional<share::v1::RefineRequest> request_;
+  std::shared_ptr<const async::ThreadWake> wake_;
 };
 
 }  // namespace varno

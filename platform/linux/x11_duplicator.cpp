@@ -2,10 +2,11 @@
 // a change inside it, the pointer's shape comes from XFixes and its position is read when XInput2 reports a raw
 // motion, RandR says when the layout changes (the duplication is then lost) and the screen saver stays suspended
 // while the duplicator is open. A still screen with a still pointer costs no request to the X server but the
-// periodic layout check.
+// periodic layout check, and the caller's thread sleeps in between.
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto layout_period = std::chrono::milliseconds(250);
+// Without raw motion events the pointer is read as often as frames come.
+constexpr auto pointer_period = std::chrono::milliseconds(16);
 
 bool has_extension(xcb_connection_t* c, xcb_extension_t* ext) {
   const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, ext);
@@ -73,27 +76,34 @@ class X11Duplicator final : public Duplicator {
     randr_notify_event_ = first_event(c, &xcb_randr_id) + XCB_RANDR_NOTIFY;
   }
 
-  std::expected<FrameResult, CaptureError> next_frame(std::chrono::milliseconds timeout) override {
+  std::expected<FrameResult, CaptureError> next_frame(std::chrono::milliseconds timeout,
+                                                    const async::ThreadWake& wake) override {
     xcb_connection_t* c = x_.connection.get();
     const auto deadline = Clock::now() + timeout;
-    // RandR sends no event when monitors are set or deleted, so the layout is also read now and then.
-    // A pointer warped by a program makes no raw motion, so the pointer is read then too.
-    if (Clock::now() - layout_checked_ >= layout_period) {
-      check_layout();
-      pointer_moved_ = true;
-    }
+    bool updated = false;
     for (;;) {
+      // RandR sends no event when monitors are set or deleted, so the layout is also read now and then.
+      // A pointer warped by a program makes no raw motion, so the pointer is read then too.
+      if (Clock::now() - layout_checked_ >= layout_period) {
+        check_layout();
+        if (follow_pointer()) updated = true;
+      }
+      if (!input_opcode_ && Clock::now() - pointer_read_ >= pointer_period && follow_pointer()) updated = true;
       take_events();
       if (xcb_connection_has_error(c)) return std::unexpected(CaptureError::ConnectionLost);
       if (refused_) return std::unexpected(CaptureError::RequestRefused);
       if (lost_) return FrameResult::access_lost;
-      if (dirty_ || cursor_changed_ || pointer_moved_) break;
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{.fd = xcb_get_file_descriptor(c), .events = POLLIN, .revents = 0};
-      ::poll(&p, 1, static_cast<int>(left));
+      if (updated || dirty_ || cursor_changed_ || pointer_moved_) break;
+      const auto now = Clock::now();
+      if (now >= deadline) break;
+      auto until = std::min(deadline, layout_checked_ + layout_period);
+      if (!input_opcode_) until = std::min(until, pointer_read_ + pointer_period);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+      std::array<pollfd, 2> p{pollfd{.fd = xcb_get_file_descriptor(c), .events = POLLIN, .revents = 0},
+                              pollfd{.fd = wake.fd(), .events = POLLIN, .revents = 0}};
+      ::poll(p.data(), p.size(), static_cast<int>(std::clamp<long long>(left, 0, 1'000'000)));
+      if (p[1].revents & POLLIN) break;
     }
-    bool updated = false;
     if (dirty_) {
       if (auto r = capture(); !r) return std::unexpected(r.error());
       updated = true;
@@ -102,7 +112,7 @@ class X11Duplicator final : public Duplicator {
       fetch_cursor();
       updated = true;
     }
-    if ((pointer_moved_ || !input_opcode_) && follow_pointer()) updated = true;
+    if (pointer_moved_ && follow_pointer()) updated = true;
     if (xcb_connection_has_error(c)) return std::unexpected(CaptureError::ConnectionLost);
     return updated ? FrameResult::updated : FrameResult::unchanged;
   }
@@ -196,6 +206,7 @@ class X11Duplicator final : public Duplicator {
   // Reads the pointer position; true when it moved or the visibility changed.
   bool follow_pointer() {
     pointer_moved_ = false;
+    pointer_read_ = Clock::now();
     xcb_connection_t* c = x_.connection.get();
     XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.screen->root), nullptr));
     if (!r) return false;
@@ -234,6 +245,7 @@ class X11Duplicator final : public Duplicator {
   // XInput2's major opcode when the server reports raw motion; without it the pointer is read at every frame.
   std::optional<std::uint8_t> input_opcode_;
   Clock::time_point layout_checked_ = Clock::now();
+  Clock::time_point pointer_read_ = Clock::now();
 };
 
 // Asks for every device's raw motion on the root window, which the server sends whatever window the pointer is

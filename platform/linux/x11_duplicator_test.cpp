@@ -42,7 +42,7 @@ class X11Capture : public ::testing::Test {
   static FrameResult next_change(Duplicator& d) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < limit) {
-      auto r = d.next_frame(20ms);
+      auto r = d.next_frame(20ms, async::ThreadWake());
       if (!r) {
         ADD_FAILURE() << text(r.error());
         return FrameResult::access_lost;
@@ -69,19 +69,29 @@ TEST_F(X11Capture, ReadsADrawnPatternBackExactly) {
   EXPECT_NE(d->display().id, 0u);
 }
 
-TEST_F(X11Capture, StillScreenIsUnchangedAndADrawingIsAnUpdate) {
+// The waits below are an hour long: only the drawing or the wake can end them.
+TEST_F(X11Capture, StillScreenIsUnchangedAndADrawingOrAWakeEndsTheWait) {
   auto d = open();
   ASSERT_TRUE(d);
   ASSERT_EQ(next_change(*d), FrameResult::updated);
+  const async::ThreadWake wake;
   for (int i = 0; i < 3; ++i) {
-    auto r = d->next_frame(20ms);
+    auto r = d->next_frame(20ms, wake);
     ASSERT_TRUE(r) << text(r.error());
     EXPECT_EQ(*r, FrameResult::unchanged);
   }
   Picture square{Bytes(32 * 32 * 4, 0xFF), 32, 32};
   put_picture((*x)->name(), square, 100, 200);
-  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  auto drawn = d->next_frame(1h, wake);
+  ASSERT_TRUE(drawn) << text(drawn.error());
+  ASSERT_EQ(*drawn, FrameResult::updated);
   EXPECT_EQ(d->picture().pixels[(200 * 1920 + 100) * 4], 0xFF);
+
+  wake.signal();
+  auto woken = d->next_frame(1h, wake);
+  ASSERT_TRUE(woken) << text(woken.error());
+  EXPECT_EQ(*woken, FrameResult::unchanged);
+  EXPECT_TRUE(wake.wait_for(0ms)) << "the wake is left for its owner to clear";
 }
 
 // Input devices' moves reach the duplicator as raw motion; a program's warp makes none and is read in passing.
@@ -119,7 +129,7 @@ TEST_F(X11Capture, PointerFollowsMovesAndWarpsWithItsHotSpot) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < limit && !(d->pointer() && d->pointer()->x == k.px - image->xhot &&
                                                          d->pointer()->y == k.py - image->yhot))
-      ASSERT_TRUE(d->next_frame(20ms));
+      ASSERT_TRUE(d->next_frame(20ms, async::ThreadWake()));
     ASSERT_TRUE(d->pointer());
     EXPECT_EQ(d->pointer()->x, k.px - image->xhot);
     EXPECT_EQ(d->pointer()->y, k.py - image->yhot);
@@ -154,7 +164,7 @@ TEST_F(X11Capture, MonitorsAreListedPrimaryFirstAndCanBeSwitched) {
   // Drawing on the other display is no update of this one.
   ASSERT_EQ(next_change(*primary), FrameResult::updated);
   put_picture((*x)->name(), Picture{Bytes(16 * 16 * 4, 0x40), 16, 16}, 1500, 500);
-  auto r = primary->next_frame(50ms);
+  auto r = primary->next_frame(50ms, async::ThreadWake());
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, FrameResult::unchanged);
 

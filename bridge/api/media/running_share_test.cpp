@@ -36,7 +36,7 @@ std::optional<Picture> screen_of(const std::string& display) {
   auto duplicator = desktop->open_duplicator(std::nullopt);
   if (!duplicator) return std::nullopt;
   for (int i = 0; i < 100 && (*duplicator)->picture().width == 0; ++i)
-    if (!(*duplicator)->next_frame(100ms)) return std::nullopt;
+    if (!(*duplicator)->next_frame(100ms, async::ThreadWake())) return std::nullopt;
   return (*duplicator)->picture();
 }
 

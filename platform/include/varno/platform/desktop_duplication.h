@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "async/thread_wake.h"
 #include "media/display_info.h"
 #include "media/picture.h"
 
@@ -77,8 +78,10 @@ class Duplicator {
  public:
   virtual ~Duplicator() = default;
 
-  // Waits at most timeout for a change of the display's picture or pointer and takes it in.
-  [[nodiscard]] virtual std::expected<FrameResult, CaptureError> next_frame(std::chrono::milliseconds timeout) = 0;
+  // Waits at most timeout for a change of the display's picture or pointer and takes it in; a signal of wake
+  // ends the wait early (unchanged when nothing else came), and is left for its owner to clear.
+  [[nodiscard]] virtual std::expected<FrameResult, CaptureError> next_frame(std::chrono::milliseconds timeout,
+                                                                           const async::ThreadWake& wake) = 0;
 
   // The latest desktop image (BGRA, A 255): 0 × 0 and empty until the first one.
   virtual const Picture& picture() const noexcept = 0;
