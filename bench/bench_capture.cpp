@@ -2,6 +2,9 @@
 // libx264 (ultrafast, zerolatency) on the same screen for the same number of frames. Both run as fast as they
 // can; a separate drawing process keeps the screen changing. cpu_ratio is our CPU seconds per frame divided by
 // ffmpeg's (goal: at most 1.2); fps_ratio is our frame rate divided by ffmpeg's (goal: at least 1).
+// BM_StillScreenCapture: the capture's process time on a still screen over 20 s, sleeping until something
+// happens, against the same capture woken every 16 ms as it used to look at the screen, in the same run;
+// still_ratio is the first over the second.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -11,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "changing_screen.h"
@@ -102,6 +107,62 @@ void BM_CaptureEncode1080p(benchmark::State& state) {
   state.counters["fps_ratio"] = our_fps / their_fps;
 }
 BENCHMARK(BM_CaptureEncode1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The capture's process time on the still screen over `window`, as a share of one core; with `look_every`, a
+// thread wakes the capture that often.
+double still_core_percent(const std::string& display, std::chrono::seconds window,
+                          std::optional<std::chrono::milliseconds> look_every) {
+  auto sink = std::make_shared<CountingSink>();
+  host::CaptureSetup setup;
+  setup.desktop = platform::x11_desktop(display);
+  setup.sink = sink;
+  setup.status = std::make_shared<host::CaptureStatus>();
+  auto share = host::ScreenShare::start(std::move(setup));
+  if (!share) return -1;
+  // The first picture and its encoder are set up before the count starts.
+  while (sink->frames.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::atomic<bool> stop{false};
+  std::thread looker;
+  if (look_every)
+    looker = std::thread([&] {
+      for (auto next = Clock::now(); !stop.load(); next += *look_every) {
+        std::this_thread::sleep_until(next);
+        sink->wishes_wake().signal();
+      }
+    });
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(window);
+  getrusage(RUSAGE_SELF, &after);
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  stop.store(true);
+  if (looker.joinable()) looker.join();
+  share->stop();
+  return (cpu_seconds(after) - cpu_seconds(before)) / seconds * 100;
+}
+
+void BM_StillScreenCapture(benchmark::State& state) {
+  auto x = platform::test_support::Xvfb::start(1920, 1080);
+  if (!x) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  constexpr auto window = std::chrono::seconds(20);
+  double asleep = 0, looking = 0;
+  for (auto _ : state) {
+    asleep = still_core_percent(x->name(), window, std::nullopt);
+    looking = still_core_percent(x->name(), window, std::chrono::milliseconds(16));
+  }
+  state.counters["cpu_percent_of_core"] = asleep;
+  state.counters["looking_every_16ms_cpu_percent_of_core"] = looking;
+  state.counters["still_ratio"] = asleep / looking;
+  std::printf("capture of a still screen: %.3f %% of one core, woken every 16 ms as it used to be %.3f %%: "
+              "ratio %.2f\n",
+              asleep, looking, asleep / looking);
+}
+BENCHMARK(BM_StillScreenCapture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace varno
