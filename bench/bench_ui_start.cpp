@@ -1,8 +1,9 @@
-// From a program's start to its first frame on screen, on a private X server, and its resident memory once it
-// has settled: the main program, and beside it a bare Qt Quick window of our own (bare_quick_window.cpp) with
-// Qt's default renderer and with its software renderer, started the same way in the same run. The main program's
-// median start over the bare window's (default renderer) is the start ratio; goal at most 1.5. Goal for the
-// main program's idle resident memory: under 150 MB.
+// From a program's start to its first frame on screen, on a private X server, and its resident memory at that
+// first frame and after 5 s of idling: the main program, and beside it a bare Qt Quick window of our own
+// (bare_quick_window.cpp) with Qt's default renderer and with its software renderer, started the same way in the
+// same run. The main program's median start over the bare window's (default renderer) is the start ratio; goal
+// at most 1.5. Goal for the main program's idle resident memory: under 150 MB; its memory over the bare
+// window's is printed beside it.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -44,11 +45,18 @@ long resident_kilobytes(pid_t pid) {
   return -1;
 }
 
-// Median start in milliseconds and idle resident memory in MB of a program.
+// Median start in milliseconds, and the median resident memory in MB at the first frame and after idling.
 struct Figures {
   double start_ms = 0;
+  double start_mb = 0;
   double resident_mb = 0;
 };
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
 Figures bare, bare_software;
 
 Figures start_to_first_frame(benchmark::State& state, const char* program, const char* quick_backend) {
@@ -60,8 +68,7 @@ Figures start_to_first_frame(benchmark::State& state, const char* program, const
   xcb_connection_t* connection = xcb_connect(xvfb->name().c_str(), nullptr);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   const auto home = std::filesystem::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()));
-  double resident_mb = 0;
-  std::vector<double> starts_ms;
+  std::vector<double> starts_ms, start_mb, idle_mb;
   for (auto _ : state) {
     std::filesystem::remove_all(home);
     for (const char* folder : {"config", "data", "run"}) std::filesystem::create_directories(home / folder);
@@ -83,19 +90,20 @@ Figures start_to_first_frame(benchmark::State& state, const char* program, const
       if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    start_mb.push_back(double(resident_kilobytes(pid)) / 1024);
     state.SetIterationTime(took.count());
     starts_ms.push_back(took.count() * 1000);
     // Idle: the start-up is over and nothing moves on the page.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    resident_mb = double(resident_kilobytes(pid)) / 1024;
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    idle_mb.push_back(double(resident_kilobytes(pid)) / 1024);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!shown) state.SkipWithError("no first frame within 60 s");
   }
-  std::ranges::sort(starts_ms);
-  const Figures f{starts_ms.empty() ? 0 : starts_ms[starts_ms.size() / 2], resident_mb};
+  const Figures f{median(starts_ms), median(start_mb), median(idle_mb)};
   state.counters["median_start_ms"] = f.start_ms;
+  state.counters["first_frame_resident_MB"] = f.start_mb;
   state.counters["idle_resident_MB"] = f.resident_mb;
   xcb_disconnect(connection);
   std::filesystem::remove_all(home);
@@ -113,12 +121,17 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   if (bare.start_ms <= 0) return;
   const double ratio = ours.start_ms / bare.start_ms;
   state.counters["start_ratio"] = ratio;
-  std::printf("start to first frame: %.0f ms, bare Qt Quick window %.0f ms: ratio %.2f (goal at most 1.5: %s); "
-              "idle resident memory %.1f MB (goal under 150: %s); the bare window keeps %.1f MB, %.1f MB with "
-              "Qt's software renderer, which starts in %.0f ms\n",
-              ours.start_ms, bare.start_ms, ratio, ratio <= 1.5 ? "met" : "MISSED", ours.resident_mb,
-              ours.resident_mb < 150 ? "met" : "MISSED", bare.resident_mb, bare_software.resident_mb,
-              bare_software.start_ms);
+  state.counters["first_frame_memory_ratio"] = ours.start_mb / bare.start_mb;
+  state.counters["idle_memory_ratio"] = ours.resident_mb / bare.resident_mb;
+  std::printf("start to first frame: %.0f ms, bare Qt Quick window %.0f ms: ratio %.2f (goal at most 1.5: %s)\n"
+              "resident memory at the first frame: %.1f MB, bare window %.1f MB: ratio %.2f\n"
+              "resident memory after idling 5 s: %.1f MB (goal under 150: %s), bare window %.1f MB: ratio %.2f\n"
+              "with Qt's software renderer the bare window starts in %.0f ms and keeps %.1f MB at its first frame, "
+              "%.1f MB idle\n",
+              ours.start_ms, bare.start_ms, ratio, ratio <= 1.5 ? "met" : "MISSED", ours.start_mb, bare.start_mb,
+              ours.start_mb / bare.start_mb, ours.resident_mb, ours.resident_mb < 150 ? "met" : "MISSED",
+              bare.resident_mb, ours.resident_mb / bare.resident_mb, bare_software.start_ms, bare_software.start_mb,
+              bare_software.resident_mb);
 }
 
 BENCHMARK(BM_BareQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
