@@ -86,7 +86,8 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   for (unsigned i = 1; i <= 6; ++i) desktops.push_back(platform::test_pictures::desktop_picture(width, height, i));
   // Twice the screen's height, so that every scroll position has a whole screen below it.
   const Picture tall = platform::test_pictures::desktop_picture(width, 2 * height, 7);
-  Picture mark{Bytes(std::size_t{bits} * block * 2 * block * 4), bits * block, 2 * block};
+  static_assert(bits * block == mark_width && 2 * block == mark_height);
+  Picture mark{Bytes(std::size_t{mark_width} * mark_height * 4), mark_width, mark_height};
   const xcb_window_t root = x->screen->root;
   // The pointer goes to the far corner, away from the number.
   xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, width - 1, height - 1);
@@ -95,6 +96,7 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, root, 0, nullptr);
   auto next = std::chrono::steady_clock::now();
+  bool still_desktop_shown = false;
   for (std::uint64_t n = 0;;) {
     if (!log.drawing.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -103,17 +105,23 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
     }
     std::this_thread::sleep_until(next);
     next = std::max(next, std::chrono::steady_clock::now()) + std::chrono::nanoseconds(log.period_ns.load());
-    if (log.scene.load() == Scene::changing_desktops)
+    const Scene scene = log.scene.load();
+    // The still desktop is drawn once, when its scene begins: after that only the number reaches the screen.
+    const bool whole = scene != Scene::number_only || !still_desktop_shown;
+    if (scene == Scene::changing_desktops)
       put_rows(c, canvas, gc, desktops[n % desktops.size()], 0, height);
-    else
+    else if (scene == Scene::scrolling_desktop)
       put_rows(c, canvas, gc, tall, static_cast<std::uint32_t>(n * scroll_step % height), height);
+    else if (whole)
+      put_rows(c, canvas, gc, desktops[0], 0, height);
+    still_desktop_shown = scene == Scene::number_only;
     const auto number = static_cast<std::uint16_t>(n % marks);
     draw_mark(mark, number);
     put_rows(c, canvas, gc, mark, 0, mark.height);
     sync(c);
     // The whole picture reaches the screen in one request, so that a capture never finds half of it.
     log.shown_ns[number].store(steady_ns());
-    xcb_copy_area(c, canvas, root, gc, 0, 0, 0, 0, width, height);
+    xcb_copy_area(c, canvas, root, gc, 0, 0, 0, 0, whole ? width : mark.width, whole ? height : mark.height);
     sync(c);
     if (xcb_connection_has_error(c)) _exit(1);
     log.pictures_drawn.store(++n);

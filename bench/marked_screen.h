@@ -5,9 +5,10 @@
 // with the other processes when each number reached the screen. A viewer that reads the number from its own
 // picture knows how old that picture is.
 //
-// Two scenes: desktop-like pictures that differ everywhere from one to the next (as much change as a screen can
-// have; at the video's bit rate the coder cannot keep up and leaves blocks behind, the number among them), and a
-// desktop scrolling under the number, which changes every pixel but stays within the bit rate.
+// Three scenes: desktop-like pictures that differ everywhere from one to the next (as much change as a screen can
+// have; at the video's bit rate the coder cannot keep up and leaves blocks behind, the number among them), a
+// desktop scrolling under the number, which changes every pixel but stays within the bit rate, and a still
+// desktop on which only the number changes, as small a change as a typed word.
 #include <sys/types.h>
 
 #include <atomic>
@@ -20,7 +21,11 @@ namespace varno::bench {
 inline constexpr std::uint32_t marks = 65536;
 
 // Lives in memory that the drawing process and every process forked after it share.
-enum class Scene : std::uint8_t { changing_desktops, scrolling_desktop };
+enum class Scene : std::uint8_t { changing_desktops, scrolling_desktop, number_only };
+
+// The number's corner: 16 blocks of 32 pixels across, two rows of them.
+inline constexpr std::uint32_t mark_width = 512;
+inline constexpr std::uint32_t mark_height = 64;
 
 struct DrawLog {
   std::atomic<Scene> scene{Scene::changing_desktops};

@@ -45,6 +45,8 @@ class ViewerProcess {
   ViewerStats stats();
   // Tells the sharer that the picture is on screen or not (the sharer pauses its capture while it is not).
   void set_on_screen(bool on);
+  // From now on, also puts every published picture on the X display's screen (see screen_painter.h).
+  void paint_to(const std::string& display);
   // From now on, records the longest time between two published pictures.
   void start_gaps();
   // The longest gap since start_gaps, the time since the last picture included.
