@@ -43,9 +43,10 @@ bool listens(std::uint16_t port) {
   return ok;
 }
 
+// Killed outright: x11vnc, asked to end while its client leaves, can hang in its own clean-up for good.
 void end(pid_t pid) {
   if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
 }
 
