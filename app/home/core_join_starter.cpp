@@ -33,10 +33,9 @@ void CoreJoinStarter::startJoin(const QString& code_or_link, JoinDone<std::share
 void CoreJoinStarter::startJoinOwnDevice(const QString& device_id, const QString& access_token,
                                          const QByteArray& private_key, const QByteArray& peer_public_key,
                                          JoinDone<std::shared_ptr<JoiningHandle>> done) {
-  // The platform as the account service lists this device.
   const std::string version = api_.thisDevice(QString()).app_version;
-  varno::app::startJoinOwnDevice("", access_token.toStdString(), "linux", version, device_id.toStdString(),
-                                 bytes(private_key), bytes(peer_public_key), joined(std::move(done)));
+  varno::app::startJoinOwnDevice(access_token.toStdString(), version, device_id.toStdString(), bytes(private_key),
+                                 bytes(peer_public_key), joined(std::move(done)));
 }
 
 }  // namespace varno::app
