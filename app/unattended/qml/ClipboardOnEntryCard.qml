@@ -33,6 +33,9 @@ SectionCard {
             checked: card.setting.shared
             onToggled: card.setting.share(checked)
             Accessible.name: qsTrId("clipboardOnEntryTitle")
+            // The bus's actions set `checked` without `toggled`; they go through the setting as a click does.
+            Accessible.onToggleAction: card.setting.share(!card.setting.shared)
+            Accessible.onPressAction: card.setting.share(!card.setting.shared)
         }
     }
 }

@@ -93,6 +93,9 @@ ColumnLayout {
                 checked: section.on
                 enabled: !turning.busy
                 Accessible.name: qsTrId("unattendedCompactTitle")
+                // The bus's actions set `checked` without `toggled`, so they flip through the model as a click does.
+                Accessible.onToggleAction: section.flip(compactSwitch)
+                Accessible.onPressAction: section.flip(compactSwitch)
                 onToggled: section.flip(compactSwitch)
             }
         }
@@ -128,6 +131,9 @@ ColumnLayout {
                 checked: section.on
                 enabled: !turning.busy
                 Accessible.name: qsTrId("unattendedTitle")
+                // The bus's actions set `checked` without `toggled`, so they flip through the model as a click does.
+                Accessible.onToggleAction: section.flip(fullSwitch)
+                Accessible.onPressAction: section.flip(fullSwitch)
                 onToggled: section.flip(fullSwitch)
             }
         }
