@@ -83,6 +83,8 @@ class AppShell : public QObject {
   // The licences list: the included code and its notices, in one entry.
   Q_PROPERTY(QStringList licencePackages READ licencePackages CONSTANT)
   Q_PROPERTY(QString licenceText READ licenceText CONSTANT)
+  // Where a user turns when someone may have their authenticator app.
+  Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
 
  public:
   enum class Stage { Starting, Ready, Failed };
@@ -141,6 +143,7 @@ class AppShell : public QObject {
   [[nodiscard]] HomeNavigation* navigation() { return &navigation_; }
   [[nodiscard]] QStringList licencePackages() const { return licences_.packages; }
   [[nodiscard]] QString licenceText() const { return licences_.text; }
+  [[nodiscard]] QString supportAddress() const { return endpoints_.support_email; }
 
  signals:
   void stageChanged();

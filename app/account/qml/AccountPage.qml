@@ -20,6 +20,7 @@ Rectangle {
     property Unattended unattended: null
     property ClipboardOnEntry clipboard: null
     property EntryNotices notices: null
+    property string supportAddress: ""
     readonly property bool devicesShown: cards !== null && asker !== null
     readonly property bool unattendedShown: unattended !== null && clipboard !== null && unattended.available
     readonly property bool historyShown: notices !== null
@@ -154,6 +155,7 @@ Rectangle {
                     unattended: page.unattended
                     clipboard: page.clipboard
                     notices: page.notices
+                    supportAddress: page.supportAddress
                     onSaid: (text, shownFor) => page.said(text, shownFor)
                     onOpen: screen => page.StackView.view.push(screen)
                 }
@@ -217,6 +219,7 @@ Rectangle {
                 unattended: page.unattended
                 clipboard: page.clipboard
                 notices: page.notices
+                supportAddress: page.supportAddress
                 onSaid: (text, shownFor) => page.said(text, shownFor)
                 onOpen: screen => page.StackView.view.push(screen)
             }

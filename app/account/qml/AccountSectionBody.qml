@@ -18,6 +18,7 @@ ColumnLayout {
     property Unattended unattended: null
     property ClipboardOnEntry clipboard: null
     property EntryNotices notices: null
+    property string supportAddress: ""
     signal said(string text, int shownFor)
     // A screen to push over the account page; it pops itself when done.
     signal open(Component screen)
@@ -54,6 +55,7 @@ ColumnLayout {
             look: body.look
             unattended: body.unattended
             clipboard: body.clipboard
+            supportAddress: body.supportAddress
             onSaid: text => body.said(text, 0)
             onOpen: screen => body.open(screen)
         }

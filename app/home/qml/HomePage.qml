@@ -28,6 +28,8 @@ Rectangle {
     property Remotes remotes: null
     // None: a page without the banner of entries without approval, and an account page without their history.
     property EntryNotices entryNotices: null
+    // Named on the account page's authenticator card.
+    property string supportAddress: ""
 
     readonly property VarNoColors colors: theme.colors
     readonly property ControlLook look: theme.look
@@ -389,6 +391,7 @@ Rectangle {
             unattended: page.unattended
             clipboard: page.unattendedClipboard
             notices: page.entryNotices
+            supportAddress: page.supportAddress
             onSaid: (text, shownFor) => page.say(text, shownFor)
         }
     }

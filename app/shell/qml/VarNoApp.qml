@@ -90,6 +90,7 @@ Control {
                         unattended: root.shell.unattended
                         unattendedClipboard: root.shell.unattendedClipboard
                         entryNotices: root.shell.entryNotices
+                        supportAddress: root.shell.supportAddress
                     }
                 }
             }
