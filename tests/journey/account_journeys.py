@@ -4,24 +4,39 @@ off the service's log, where the test service writes every code it sends. The fi
 and asks where the user heard of VarNo; the second signs in to the same account and is not asked. Each then shows
 the account page with the account's address as its name.
 
-The own-devices journey goes on from there: each computer lists the other under My devices, and the entry history
-has no entries yet. Both programs run on one machine and describe themselves with the same computer name, so a
+The own-devices journey goes on from there: each computer lists the other under My devices, open, and the entry
+history has no entries yet. The longer one goes on further: one asks the other and is let in by its user; then the
+other lets the account's devices in by themselves with a password and the authenticator app, the first enters with
+both, and "Not me" in the entry history turns it off again. Both programs run on one machine and describe themselves with the same computer name, so a
 device is told apart by what its card offers, never by its name."""
 
+import base64
+import hashlib
+import hmac
 import json
 import os
 import re
 import select
+import struct
 import subprocess
 import threading
+import time
 import urllib.request
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
+from viewing_journeys import Texts
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
 ADDRESS = "ann@example.com"
 CODE_LINE = re.compile(r"^one-time code for (\S+): (\d{6})$")
+ENGLISH = Texts("en")
+# The password that lets the account's other devices into B, and where B's user turns if the authenticator is lost.
+PASSWORD = "Correct-Horse-Battery-7"
+SUPPORT = "help@journey.example"
+LABELS = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)
+FIELDS = (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY)
+SETUP_KEY = re.compile(r"^[A-Z2-7]{4}( [A-Z2-7]{1,4})+$")
 
 
 class AccountService:
@@ -113,21 +128,21 @@ def type_keys(journey, text):
                    env=dict(os.environ, DISPLAY=journey.display))
 
 
-def sign_in_by_code(journey, service, varno, asked_where_heard_from):
-    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Sign in"))
-    press(shown_control(journey, varno, pyatspi.ROLE_PAGE_TAB, "Email"))
-    field = shown_control(journey, varno, pyatspi.ROLE_TEXT, "Email")
+def sign_in_by_code(journey, service, varno, asked_where_heard_from, t=ENGLISH):
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("signIn")))
+    press(shown_control(journey, varno, pyatspi.ROLE_PAGE_TAB, t("signInEmail")))
+    field = shown_control(journey, varno, pyatspi.ROLE_TEXT, t("signInEmail"))
     focus_and_type(journey, field, ADDRESS)
     sent = service.code_count(ADDRESS)
-    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Send code"))
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("signInSendCode")))
     code = journey.wait_for(lambda: service.code_after(ADDRESS, sent), "the one-time code in the service's log")
-    boxes = shown_control(journey, varno, pyatspi.ROLE_TEXT, "Enter the code")
+    boxes = shown_control(journey, varno, pyatspi.ROLE_TEXT, t("signInCodeTitle"))
     # The sixth digit signs in without "Confirm".
     focus_and_type(journey, boxes, code)
     if asked_where_heard_from:
-        shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Searching on Google")
-        press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Skip"))
-    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Account"))
+        shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("heardFromGoogle"))
+        press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("heardFromSkip")))
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
     shown_control(journey, varno, pyatspi.ROLE_LABEL, ADDRESS)
 
 
@@ -150,22 +165,189 @@ def open_section(journey, varno, title):
 
 def own_devices_list_each_other():
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
-        b_side.signalling_url = a_side.start_signalling_server()
         service = AccountService(a_side)
+        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
         env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
         a = a_side.start_varno(language="en", env=env)
         sign_in_by_code(a_side, service, a, asked_where_heard_from=True)
         b = b_side.start_varno(language="en", env=env)
         sign_in_by_code(b_side, service, b, asked_where_heard_from=False)
 
-        # Each lists the other: only another device's card has an options menu.
+        # Each lists the other, open: only another device's card has an options menu.
         for journey, varno in ((a_side, a), (b_side, b)):
             open_section(journey, varno, "My devices")
             control(journey, varno, "", (pyatspi.ROLE_PUSH_BUTTON,), lambda n: bool(n and n.startswith("Options ")))
+            control(journey, varno, "", LABELS, lambda n: bool(n) and n.startswith("Open · "))
         a_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-devices-a.png"))
         # Neither has an entry without approval yet.
         open_section(a_side, a, "Entry history")
         shown_control(a_side, a, pyatspi.ROLE_LABEL, "No entries without approval yet")
+
+
+def totp(setup_key):
+    """The authenticator's code of now for a setup key as the screen groups it, computed here as an authenticator
+    app does (time-based, SHA-1, 30 s, 6 digits), independently of the program and the service."""
+    key = setup_key.replace(" ", "")
+    secret = base64.b32decode(key + "=" * (-len(key) % 8))
+    digest = hmac.new(secret, struct.pack(">Q", int(time.time()) // 30), hashlib.sha1).digest()
+    offset = digest[-1] & 0x0F
+    return "%06d" % ((struct.unpack(">I", digest[offset:offset + 4])[0] & 0x7FFFFFFF) % 1000000)
+
+
+def act(control):
+    """Presses or toggles a control through its action, whichever it offers."""
+    actions = control.queryAction()
+    names = [actions.getName(i).lower() for i in range(actions.nActions)]
+    actions.doAction(next(names.index(name) for name in ("press", "toggle", "click") if name in names))
+
+
+def on_screen(journey, varno, roles, test):
+    root = journey.application_of(varno.popen.pid)
+    if root is None:
+        return None
+    return pyatspi.findDescendant(root, lambda acc: acc.getRole() in roles and test(acc.name) and shown(acc),
+                                  breadth_first=True)
+
+
+def present(journey, varno, roles, name):
+    """A control by its role and name on the page, also below the fold of a page that scrolls, where the bus
+    counts it neither showing nor visible."""
+    def look():
+        root = journey.application_of(varno.popen.pid)
+        if root is None:
+            return None
+        return pyatspi.findDescendant(root, lambda acc: acc.getRole() in roles and acc.name == name,
+                                      breadth_first=True)
+    return journey.wait_for(look, "a control named %r" % name)
+
+
+def field(journey, varno, name):
+    return control(journey, varno, name, FIELDS)
+
+
+def key(journey, name):
+    subprocess.run(["xdotool", "key", name], check=True, env=dict(os.environ, DISPLAY=journey.display))
+
+
+def password_fields(journey, varno, count):
+    """The password fields on screen, in the order of the page, once there are `count` of them. The bus names
+    them by nothing (the toolkit keeps a hidden field's name to itself), so they are told apart by their place."""
+    def look():
+        root = journey.application_of(varno.popen.pid)
+        if root is None:
+            return None
+        found = []
+        pyatspi.findAllDescendants(root, lambda acc: acc.getRole() == pyatspi.ROLE_PASSWORD_TEXT and acc.getState(
+            ).contains(pyatspi.STATE_VISIBLE) and found.append(acc))
+        return found if len(found) >= count else None
+    return journey.wait_for(look, "%d password fields" % count)
+
+
+def go_home(journey, varno, t):
+    """Goes back page by page until the home page is alone on screen."""
+    def home():
+        if on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("back")):
+            press(on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("back")))
+            return None
+        return on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("requestToConnect"))
+    journey.wait_for(home, "the home page")
+
+
+def names_a_requester(t):
+    before, after = t("requesterAsks").split("%1")
+    return lambda n: bool(n) and n.startswith(before) and n.endswith(after) and len(n) > len(before) + len(after)
+
+
+def sees_the_other(journey, varno, t):
+    shown_control(journey, varno, pyatspi.ROLE_IMAGE, t("viewerRemoteScreen"))
+    journey.wait_for(lambda: not on_screen(journey, varno, (pyatspi.ROLE_ANIMATION,),
+                                           lambda n: n == t("viewerWaitingPicture")), "the first picture")
+
+
+def own_devices_ask_and_enter(language):
+    """A asks its own device B, and B's user approves; then B lets the account's devices in by themselves with a
+    password and the authenticator app, and A enters B with both and nobody at B; B's history shows the entry, and
+    "Not me" there turns entering without approval off again."""
+    t = Texts(language)
+
+    def shot(journey, name):
+        journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-%s.png" % (name, language)))
+
+    with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        service = AccountService(a_side)
+        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
+        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
+        a = a_side.start_varno(language=language, env=env)
+        sign_in_by_code(a_side, service, a, True, t)
+        b = b_side.start_varno(language=language, env=env)
+        sign_in_by_code(b_side, service, b, False, t)
+
+        # Each sees the other open.
+        for journey, varno in ((a_side, a), (b_side, b)):
+            open_section(journey, varno, t("myDevicesTitle"))
+            control(journey, varno, "", LABELS, lambda n: bool(n) and n.startswith(t("deviceOpen") + " · "))
+        shot(a_side, "own-devices-open")
+
+        # B takes an ask only with its home page alone on screen.
+        go_home(b_side, b, t)
+        press(control(a_side, a, t("askOwnApproval"), (pyatspi.ROLE_PUSH_BUTTON,)))
+        control(b_side, b, "", LABELS, names_a_requester(t))
+        shot(b_side, "own-ask-deciding")
+        act(shown_control(b_side, b, pyatspi.ROLE_RADIO_BUTTON, t("canControl")))
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("approveControl")))
+        sees_the_other(a_side, a, t)
+        shot(a_side, "own-viewing")
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+
+        # B turns entering without approval on: the authenticator app first, confirmed with a code computed from
+        # the setup key on the screen, then the password.
+        shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+        open_section(b_side, b, t("unattendedTitle"))
+        act(control(b_side, b, t("unattendedTitle"), (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)))
+        setup_key = control(b_side, b, "the setup key", LABELS, lambda n: bool(n and SETUP_KEY.match(n))).name
+        shot(b_side, "own-authenticator")
+        # Return in the code boxes confirms, as "Confirm" below them does.
+        focus_and_type(b_side, field(b_side, b, t("totpCodeLabel")), totp(setup_key))
+        key(b_side, "Return")
+        b_side.wait_for(lambda: not on_screen(b_side, b, LABELS, lambda n: n == setup_key), "the authenticator set up")
+        password, again = password_fields(b_side, b, 2)
+        focus_and_type(b_side, password, PASSWORD)
+        focus_and_type(b_side, again, PASSWORD)
+        shot(b_side, "own-unattended-setup")
+        # Return in the second field turns it on, as "Turn on" below the fold does.
+        key(b_side, "Return")
+        control(b_side, b, t("unattendedTitle") + ": " + t("unattendedOn"), LABELS)
+        # The authenticator card names the support address of the settings.
+        present(b_side, b, LABELS, t("totpLost", SUPPORT))
+        shot(b_side, "own-unattended-on")
+        go_home(b_side, b, t)
+
+        # A enters B with the password and a fresh code; nobody at B approves.
+        go_home(a_side, a, t)
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+        open_section(a_side, a, t("myDevicesTitle"))
+        press(control(a_side, a, t("enterWithPassword"), (pyatspi.ROLE_PUSH_BUTTON,)))
+        focus_and_type(a_side, password_fields(a_side, a, 1)[0], PASSWORD)
+        focus_and_type(a_side, field(a_side, a, t("entryCodeLabel")), totp(setup_key))
+        shot(a_side, "own-entry-dialog")
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enter")))
+        sees_the_other(a_side, a, t)
+        if on_screen(b_side, b, LABELS, names_a_requester(t)):
+            raise vj.JourneyError("B asked its user although A entered with the password and the code")
+        shot(a_side, "own-entered")
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+
+        # B's history shows the entry; "Not me" turns entering without approval off on B.
+        shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+        open_section(b_side, b, t("entryHistoryTitle"))
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMe")))
+        shot(b_side, "own-not-me")
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMeYes")))
+        control(b_side, b, t("entryMarkedNotMe"), LABELS)
+        open_section(b_side, b, t("unattendedTitle"))
+        control(b_side, b, t("unattendedTitle") + ": " + t("unattendedOff"), LABELS)
 
 
 def two_computers_sign_in_to_one_account_by_code():
@@ -183,4 +365,7 @@ def two_computers_sign_in_to_one_account_by_code():
 
 if __name__ == "__main__":
     vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code,
-            "own-devices-list-each-other": own_devices_list_each_other})
+            "own-devices-list-each-other": own_devices_list_each_other,
+            "own-devices-ask-and-enter": lambda: own_devices_ask_and_enter("en"),
+            "own-devices-ask-and-enter-th": lambda: own_devices_ask_and_enter("th"),
+            "own-devices-ask-and-enter-lo": lambda: own_devices_ask_and_enter("lo")})

@@ -191,10 +191,13 @@ class Journey:
         """A tray host on the display, so that the program's tray icon is really shown."""
         self._start(["trayer", "--edge", "top"], "trayer")
 
-    def start_signalling_server(self):
-        """The local test signalling server with its relay; its address is `signalling_url` from then on."""
-        server = self._start([os.path.join(build_dir(), "tests/fixtures/varno_signal_server")],
-                             "varno_signal_server", env=dict(os.environ), stdout=subprocess.PIPE)
+    def start_signalling_server(self, account_key=None):
+        """The local test signalling server with its relay; its address is `signalling_url` from then on. With the
+        account service's `account_key` it knows a device by its access token, as the real one does."""
+        argv = [os.path.join(build_dir(), "tests/fixtures/varno_signal_server")]
+        if account_key:
+            argv += ["--account-key", account_key]
+        server = self._start(argv, "varno_signal_server", env=dict(os.environ), stdout=subprocess.PIPE)
         line = server.popen.stdout.readline().decode().strip()
         if not line:
             raise JourneyError("the signalling server gave no address: " + server.stderr())
