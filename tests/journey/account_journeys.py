@@ -294,7 +294,8 @@ def own_devices_ask_and_enter(language):
         control(b_side, b, "", LABELS, names_a_requester(t))
         shot(b_side, "own-ask-deciding")
         act(shown_control(b_side, b, pyatspi.ROLE_RADIO_BUTTON, t("canControl")))
-        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("approveControl")))
+        # In the longer languages the approve button lies below the fold.
+        press(present(b_side, b, (pyatspi.ROLE_PUSH_BUTTON,), t("approveControl")))
         sees_the_other(a_side, a, t)
         shot(a_side, "own-viewing")
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
