@@ -274,6 +274,9 @@ def own_devices_ask_and_enter(language):
         journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-%s.png" % (name, language)))
 
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        # A key's release can come late on a loaded machine, and a repeated key would spoil the typed password.
+        for journey in (a_side, b_side):
+            subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
         service = AccountService(a_side)
         b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
         env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
