@@ -1,11 +1,11 @@
-#include "session/running/viewer_video_select.h"
+#include "viewer/viewer_video_select.h"
 
 #include <optional>
 #include <random>
 
 #include "async/race.h"
 
-namespace varno::session::inline running {
+namespace varno::viewer {
 
 namespace net = boost::asio;
 
@@ -74,4 +74,4 @@ net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, s
   }
 }
 
-}  // namespace varno::session::running
+}  // namespace varno::viewer
