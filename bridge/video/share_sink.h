@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/pace_limit.h"
-#include "host/picture_control.h"
+#include "media/pace_limit.h"
+#include "media/picture_control.h"
 #include "host/refine_areas.h"
 #include "host/video_records.h"
 #include "async/wake.h"

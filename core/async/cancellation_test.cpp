@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "async/blocking.h"
+#include "async/both.h"
 #include "async/clock.h"
 #include "async/first_success.h"
 #include "async/lock.h"
@@ -216,6 +217,14 @@ const Case cases[] = {
        auto stopped = std::make_shared<int>(0);
        return Started{outcome_dropped(within(1h, test::wait_until_stopped(stopped))), [stopped](net::io_context&) {
                         EXPECT_EQ(*stopped, 1) << "the operation ends with the wait";
+                      }};
+     }},
+    {"wait for two operations of which one has ended",
+     [](net::io_context&) {
+       auto stopped = std::make_shared<int>(0);
+       auto ended = []() -> net::awaitable<int> { co_return 1; };
+       return Started{outcome_dropped(both(ended(), test::wait_until_stopped(stopped))), [stopped](net::io_context&) {
+                        EXPECT_EQ(*stopped, 1) << "the operation still running ends with the wait";
                       }};
      }},
     {"wait for work on another strand",

@@ -77,11 +77,9 @@ boost::asio::awaitable<Raced<A, B>> race(boost::asio::awaitable<A> a, boost::asi
   auto [order, a_failure, a_value, b_failure, b_value] = co_await std::move(both);
   detail::rethrow_failure(a_failure, order[0] != 0);
   detail::rethrow_failure(b_failure, order[0] != 1);
-  Raced<A, B> raced;
-  raced.first = order[0];
-  if (!a_failure) raced.a = std::move(a_value);
-  if (!b_failure) raced.b = std::move(b_value);
-  co_return raced;
+  // Built in place: a value need not be assignable.
+  co_return Raced<A, B>{order[0], a_failure ? std::nullopt : std::move(a_value),
+                        b_failure ? std::nullopt : std::move(b_value)};
 }
 
 }  // namespace varno::async

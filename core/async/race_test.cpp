@@ -1,4 +1,5 @@
 #include "async/blocking.h"
+#include "async/both.h"
 #include "async/first_success.h"
 #include "async/on_strand.h"
 #include "async/race.h"
@@ -133,6 +134,37 @@ TEST(Race, AVariantStaysWholeAndTheWinnersFailureGoesOn) {
   };
   EXPECT_THROW(test::run_to_end(io, race(failing(), test::wait_until_stopped(stopped))), std::runtime_error);
   EXPECT_EQ(*stopped, 2);
+}
+
+// Two operations that both run to their end: each outcome in its own place, whichever ended first; a failure
+// stops the other and goes on.
+TEST(Both, EachOutcomeKeepsItsPlaceAndAFailureStopsTheOther) {
+  struct Case {
+    const char* name;
+    Plan a;
+    Plan b;
+  };
+  const Case cases[] = {
+      {"the first ends first", {1, 4}, {6, 5}},
+      {"the second ends first", {7, 4}, {0, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::io_context io;
+    auto stopped = std::make_shared<int>(0);
+    const auto [a, b] = test::run_to_end(io, both(attempt(c.a, stopped), attempt(c.b, stopped)));
+    EXPECT_EQ(a, c.a.value);
+    EXPECT_EQ(b, c.b.value);
+  }
+  net::io_context io;
+  auto stopped = std::make_shared<int>(0);
+  auto failing = []() -> net::awaitable<int> {
+    co_await net::post(co_await net::this_coro::executor, net::use_awaitable);
+    throw std::runtime_error("failed");
+    co_return 0;
+  };
+  EXPECT_THROW(test::run_to_end(io, both(test::wait_until_stopped(stopped), failing())), std::runtime_error);
+  EXPECT_EQ(*stopped, 1) << "the other operation is stopped at the failure";
 }
 
 TEST(Within, TheOperationsOutcomeOrNothingOnceTheLimitPasses) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/pace_limit.h"
+#include "media/pace_limit.h"
 
 namespace varno {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The records that the sharer's video sender shares with the capture side and the control-message dispatch:
-// encoded frames, raw refinement tiles, resend requests and the latest refine request.
+// The records that the sharer's video sender shares with the capture side: encoded frames and raw refinement
+// tiles. The requests it takes from the control-message dispatch are the viewer's video requests.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
@@ -13,7 +13,7 @@
 #include "host/capture_sink.h"
 #include "async/wake.h"
 #include "async/queue.h"
-#include "varno/share/v1/video_feedback.pb.h"
+#include "media/video_requests.h"
 #include "wire/bytes.h"
 
 namespace varno {
@@ -24,16 +24,6 @@ using host::RawTile;
 // Frames on their way from the capture side, which never waits: a full queue drops the frame.
 inline constexpr std::size_t frame_queue_capacity = 4;
 using FrameQueue = async::Queue<EncodedFrame>;
-
-// One received VideoResend: the frame and the piece indexes asked for; no index asks for every piece.
-struct ResendRequest {
-  std::uint32_t frame_id = 0;
-  std::vector<std::uint32_t> pieces;
-};
-
-// Resend requests from the control-message dispatch; the 257th pending one is dropped.
-inline constexpr std::size_t resend_queue_capacity = 256;
-using ResendQueue = async::Queue<ResendRequest>;
 
 // Raw tiles from the capture side on their way to the refinement-tile sender, bounded by their pixel bytes.
 class RefineTileQueue {
@@ -59,20 +49,6 @@ class RefineTileQueue {
   std::mutex lock_;
   std::deque<RawTile> tiles_;
   std::uint64_t total_ = 0;
-};
-
-// The latest refine request from the viewer; a newer one replaces it and signals the capture's wake once one is
-// handed in.
-class RefineSlot {
- public:
-  void set(share::v1::RefineRequest request);
-  [[nodiscard]] std::optional<share::v1::RefineRequest> take();
-  void wake_on_change(std::shared_ptr<const async::ThreadWake> wake);
-
- private:
-  std::mutex lock_;
-  std::optional<share::v1::RefineRequest> request_;
-  std::shared_ptr<const async::ThreadWake> wake_;
 };
 
 }  // namespace varno

@@ -1,12 +1,12 @@
 #include "host/video_sender.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 
+#include "async/race.h"
 #include "async/wake.h"
 #include "host/pacer.h"
 #include "host/refine_areas.h"
@@ -20,7 +20,6 @@ namespace varno {
 namespace {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Sent = std::expected<void, SecureError>;
@@ -76,7 +75,9 @@ class Sender {
       }
       if (served) continue;
       const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
-      co_await (wiring_.frames->ready() || wiring_.resends->ready() || wiring_.clock->sleep_until(wake_at));
+      auto work = async::race(wiring_.frames->ready(), wiring_.resends->ready());
+      auto woken = async::race(std::move(work), wiring_.clock->sleep_until(wake_at));
+      (void)co_await std::move(woken);
     }
   }
 
@@ -207,8 +208,9 @@ net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderWir
   const auto start = wiring.clock->now();
   Sender sender(std::move(wiring), start);
   auto loop = sender.run();
-  auto ended = co_await (std::move(loop) || std::move(tiles));
-  co_return std::move(std::get<0>(ended));
+  auto raced = async::race(std::move(loop), std::move(tiles));
+  auto ended = co_await std::move(raced);
+  co_return std::move(*ended.a);
 }
 
 }  // namespace varno

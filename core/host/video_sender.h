@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "host/pace_limit.h"
-#include "host/picture_control.h"
+#include "media/pace_limit.h"
+#include "media/picture_control.h"
 #include "host/video_records.h"
 #include "async/clock.h"
 #include "media-tasks/shared_control_sender.h"

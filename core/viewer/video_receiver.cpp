@@ -5,7 +5,7 @@
 
 #include "async/task_group.h"
 #include "media/debug_log.h"
-#include "session/running/viewer_video_select.h"
+#include "viewer/viewer_video_select.h"
 #include "viewer/refine_tile_decode.h"
 
 namespace varno::viewer {
@@ -28,16 +28,16 @@ class Receiver {
 
   net::awaitable<SecureError> run() {
     // The first tick comes at once: a new receiver has no picture to build on and asks for a key frame.
-    session::PeriodicTimer timer{wiring_.clock, repair_period, start_};
+    PeriodicTimer timer{wiring_.clock, repair_period, start_};
     for (;;) {
-      auto selecting = session::viewer_video_select(wiring_.connection, wiring_.idle, timer);
+      auto selecting = viewer_video_select(wiring_.connection, wiring_.idle, timer);
       auto selected = co_await std::move(selecting);
       if (auto* record = std::get_if<MessageRecord>(&selected)) {
         auto handling = on_datagram(std::move(*record));
         if (auto r = co_await std::move(handling); !r) co_return std::move(r.error());
       } else if (auto* failure = std::get_if<SecureError>(&selected)) {
         co_return std::move(*failure);
-      } else if (auto* idle = std::get_if<session::VideoIdleFrame>(&selected)) {
+      } else if (auto* idle = std::get_if<VideoIdleFrame>(&selected)) {
         assembler_->note_complete(idle->frame_id);
       } else {
         if (wiring_.keyframe_wanted->take()) assembler_->set_need_keyframe();

@@ -15,6 +15,7 @@
 #include "async/task_group.h"
 #include "media-tasks/shared_control_sender.h"
 #include "media/shared_flag.h"
+#include "media/video_idle_queue.h"
 #include "async/queue.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
@@ -32,12 +33,9 @@ struct VideoCounters {
   std::atomic<std::uint64_t> bytes{0};
 };
 
-// The last frame ids of the sharer's VideoIdle messages, from the control-message dispatch.
-using IdleQueue = async::Queue<std::uint32_t>;
-
 struct VideoReceiverWiring {
   SecureConnection connection;
-  std::shared_ptr<IdleQueue> idle;
+  std::shared_ptr<VideoIdleQueue> idle;
   std::shared_ptr<SharedFlag> keyframe_wanted;  // raised by the decoder thread, and here when a frame is dropped
   std::shared_ptr<SharedControlSender> control;
   DecodeSender decode;

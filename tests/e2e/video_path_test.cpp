@@ -197,7 +197,7 @@ class VideoPath {
   std::shared_ptr<FrameQueue> frames_ = std::make_shared<FrameQueue>(frame_queue_capacity);
   std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(resend_queue_capacity);
   std::shared_ptr<SharedFlag> sharer_keyframe_ = std::make_shared<SharedFlag>();
-  std::shared_ptr<viewer::IdleQueue> idle_ = std::make_shared<viewer::IdleQueue>();
+  std::shared_ptr<VideoIdleQueue> idle_ = std::make_shared<VideoIdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);
   std::optional<viewer::DecodeReceiver> decoded_;
   std::optional<std::expected<void, SecureError>> sender_result_;

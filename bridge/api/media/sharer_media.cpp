@@ -1,18 +1,16 @@
 #include "api/media/sharer_media.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include "api/media/displays_watcher.h"
 #include "api/media/screen_watcher.h"
 #include "api/media/video_sending.h"
 #include "async/blocking.h"
+#include "async/race.h"
 #include "media/debug_log.h"
 #include "video/share_sink.h"
 
 namespace varno::media_api {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 Displays displays_for_welcome(platform::Desktop& desktop) {
   auto displays = desktop.display_list();
@@ -29,9 +27,10 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
   auto opening = async::run_blocking_abandonable(
       [administrator, environment] { return video::capture_slot().open_capture(administrator, environment); });
   auto stopping = stop->wait();
-  auto first = co_await (std::move(opening) || std::move(stopping));
-  if (first.index() == 1) co_return std::unexpected(SharerMediaFailure{StoppedWhileStarting{}});
-  auto opened = std::get<0>(std::move(first));
+  auto raced = async::race(std::move(opening), std::move(stopping));
+  auto first = co_await std::move(raced);
+  if (first.first == 1) co_return std::unexpected(SharerMediaFailure{StoppedWhileStarting{}});
+  auto opened = std::move(*first.a);
   if (!opened) {
     debug_log("capture did not start: " + opened.error());
     co_return std::unexpected(SharerMediaFailure{CaptureNotStarted{std::move(opened.error())}});

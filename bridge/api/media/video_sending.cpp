@@ -1,10 +1,8 @@
 #include "api/media/video_sending.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include <string>
-#include <variant>
 
+#include "async/race.h"
 #include "async/then_always.h"
 #include "media/debug_log.h"
 
@@ -12,7 +10,6 @@ namespace varno::media_api {
 namespace {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 // Ends only when cancelled, which the video sender's end does.
 net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<async::Wake> to) {
@@ -27,10 +24,11 @@ net::awaitable<void> send_and_pass_on(VideoSenderWiring wiring, std::shared_ptr<
                                       std::shared_ptr<async::Wake> capture_gave_up) {
   auto sending = run_video_sender(std::move(wiring));
   auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));
-  auto either = std::move(sending) || std::move(passing);
+  auto either = async::race(std::move(sending), std::move(passing));
   auto first = co_await std::move(either);
-  if (auto* outcome = std::get_if<0>(&first)) {
-    debug_log("video sender ended: " + (*outcome ? std::string("Ok(())") : "Err(" + outcome->error().debug() + ")"));
+  if (first.first == 0) {
+    const auto& outcome = *first.a;
+    debug_log("video sender ended: " + (outcome ? std::string("Ok(())") : "Err(" + outcome.error().debug() + ")"));
   }
 }
 

@@ -1,15 +1,13 @@
 #include "api/own_devices/own_watch.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include <chrono>
 
 #include "async/clock.h"
+#include "async/race.h"
 
 namespace varno::api {
 
 namespace net = boost::asio;
-using namespace boost::asio::experimental::awaitable_operators;
 using own_devices::OwnWatchEvent;
 using session::SessionError;
 using session::SessionResult;
@@ -37,9 +35,10 @@ net::awaitable<OwnWatch::Outcome> OwnWatch::news() {
 net::awaitable<OwnWatch::Outcome> OwnWatch::next_event() {
   auto stopped = stop_.wait_until([this] { return stopped_.load(); });
   auto news_or_close = news();
-  auto first = co_await (std::move(stopped) || std::move(news_or_close));
-  if (first.index() == 0) co_return std::unexpected(std::nullopt);
-  co_return std::move(std::get<1>(first));
+  auto raced = async::race(std::move(stopped), std::move(news_or_close));
+  auto first = co_await std::move(raced);
+  if (first.first == 0) co_return std::unexpected(std::nullopt);
+  co_return std::move(*first.b);
 }
 
 net::awaitable<SessionResult<void>> OwnWatch::decline(std::string ask_id) {
@@ -56,8 +55,9 @@ net::awaitable<SessionResult<void>> OwnWatch::decline(std::string ask_id) {
     // A waiting call holds the session and takes queued ids as they come.
     auto room = declines_->push(ask_id);
     auto pause = async::sleep_for(room_check);
-    auto first = co_await (std::move(room) || std::move(pause));
-    if (first.index() == 0 && std::get<0>(first)) co_return SessionResult<void>{};
+    auto raced = async::race(std::move(room), std::move(pause));
+    auto first = co_await std::move(raced);
+    if (first.first == 0 && *first.a) co_return SessionResult<void>{};
   }
 }
 

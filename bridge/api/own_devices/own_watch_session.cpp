@@ -1,12 +1,11 @@
 #include "api/own_devices/own_watch_session.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include "async/race.h"
 
 namespace varno::own_devices {
 
 namespace net = boost::asio;
 namespace v1 = rendezvous::v1;
-using namespace boost::asio::experimental::awaitable_operators;
 using session::SessionError;
 using session::SessionResult;
 
@@ -51,9 +50,10 @@ net::awaitable<SessionResult<OwnWatchEvent>> OwnWatchSession::next_event() {
     // race never drops an ask id it had already taken. (The queue cannot end while this session exists.)
     auto received = connection_.receive();
     auto queued = declines_->ready();
-    auto first = co_await (std::move(received) || std::move(queued));
-    if (first.index() == 1) continue;
-    auto& envelope = std::get<0>(first);
+    auto raced = async::race(std::move(received), std::move(queued));
+    auto first = co_await std::move(raced);
+    if (first.first == 1) continue;
+    auto& envelope = *first.a;
     if (!envelope) {
       if (envelope.error().kind() == SessionError::Kind::Server) continue;
       co_return std::unexpected(envelope.error());

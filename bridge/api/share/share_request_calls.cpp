@@ -1,18 +1,16 @@
 // The sharer's request: waiting for a viewer's request, join codes, the viewer's withdrawal and the user's no.
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include <optional>
 
 #include "api/share/peer_info_convert.h"
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
+#include "async/race.h"
 #include "media/debug_log.h"
 #include "session/access/decline.h"
 
 namespace varno::api {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -33,7 +31,7 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
 
   auto request_wait = waiting->share.wait_for_request();
   auto stop_wait = stop_requested_->wait();
-  auto either = std::move(request_wait) || std::move(stop_wait);
+  auto either = async::race(std::move(request_wait), std::move(stop_wait));
   std::optional<decltype(either)::value_type> ended;
   try {
     ended.emplace(co_await std::move(either));
@@ -42,12 +40,12 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
     (void)std::move(waiting->share).withdraw();
     throw;
   }
-  if (ended->index() == 1) {
+  if (ended->first == 1) {
     note_own_ask("waiting for request: cancelled");
     (void)std::move(waiting->share).withdraw();
     co_return std::unexpected(ShareFailure::cancelled);
   }
-  auto request = std::get<0>(std::move(*ended));
+  auto request = std::move(*ended->a);
   note_own_ask(request_note(request));
   if (!request) co_return std::unexpected(share_session_failure(request.error()));
 
@@ -81,10 +79,11 @@ net::awaitable<std::expected<bool, ShareFailure>> ShareHandle::wait_until_withdr
   // The decision is looked at again after every wake-up: a wake-up kept from an earlier decision is stale.
   auto withdrawn = requested->share.wait_until_withdrawn(requested->request.join_id);
   auto decision = decision_made_.wait_until([this] { return decided_.load(); });
-  auto ended = co_await (std::move(withdrawn) || std::move(decision));
-  if (ended.index() == 1) co_return false;
+  auto raced = async::race(std::move(withdrawn), std::move(decision));
+  auto ended = co_await std::move(raced);
+  if (ended.first == 1) co_return false;
 
-  auto outcome = std::get<0>(std::move(ended));
+  auto outcome = std::move(*ended.a);
   SharerStage taken = stage.take();
   auto* still = std::get_if<SharerRequested>(&taken);
   if (still == nullptr) co_return std::unexpected(ShareFailure::unexpected);

@@ -1,6 +1,5 @@
 // The sharer's decision and its running session: approving, the waits for the first frame and the end, and the
 // two ways to end it.
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 
@@ -11,6 +10,7 @@
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
 #include "async/blocking.h"
+#include "async/race.h"
 #include "host/service_pipe.h"
 #include "media/debug_log.h"
 #include "protocol-share/control/control_values.h"
@@ -19,7 +19,6 @@
 namespace varno::api {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -100,9 +99,10 @@ net::awaitable<bool> ShareHandle::report_admin_windows(const session::SharerSess
   auto asking = async::run_blocking_abandonable(
       [places = media_api::capture_environment().places] { return host::ask_service_trust(places); });
   auto stopping = stop_requested_->wait();
-  auto answer = co_await (std::move(asking) || std::move(stopping));
-  if (answer.index() == 1) co_return false;
-  const int trust = std::get<0>(answer);
+  auto raced = async::race(std::move(asking), std::move(stopping));
+  auto answer = co_await std::move(raced);
+  if (answer.first == 1) co_return false;
+  const int trust = *answer.a;
   const std::int32_t reason = trust == 0 ? 1 : trust == 1 ? 2 : 0;
   admin_windows_reachable_.store(false);
   admin_service_refuses_.store(trust == 1);

@@ -1,10 +1,10 @@
 #include "session/access/request_access.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <functional>
 
+#include "async/race.h"
 #include "protocol-share/control/codec.h"
 #include "session/control/control_receiver.h"
 #include "session/media/media_step.h"
@@ -12,7 +12,6 @@
 namespace varno::session::inline access {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -106,9 +105,10 @@ net::awaitable<AccessOutcome> request_access(JoinedShare joined, PeerInfo me, st
   // Whichever ends first decides; the other is cancelled and what it holds is released.
   auto request = run_request(std::move(joined), std::move(me), std::move(unlock), std::move(settings));
   auto stopped = stop->wait();
-  auto first = co_await (std::move(request) || std::move(stopped));
-  if (first.index() == 1) co_return Cancelled{};
-  auto& result = std::get<0>(first);
+  auto raced = async::race(std::move(request), std::move(stopped));
+  auto first = co_await std::move(raced);
+  if (first.first == 1) co_return Cancelled{};
+  auto& result = *first.a;
   if (!result) co_return std::move(result.error());
   co_return std::move(*result);
 }

@@ -9,9 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/picture_control.h"
+#include "media/picture_control.h"
 #include "media/display_list.h"
 #include "media/shared_flag.h"
+#include "media/video_idle_queue.h"
 #include "async/queue.h"
 #include "session/control/clipboard_gate.h"
 #include "session/control/status_cells.h"
@@ -26,8 +27,6 @@ namespace varno::session::inline control {
 // a message of a kind that this side itself sends is not the peer's to give and is dropped.
 enum class SessionSide : std::uint8_t { sharer, viewer };
 
-// The last frame ids of the sharer's VideoIdle messages, for the viewer's video code.
-using VideoIdleQueue = async::Queue<std::uint32_t>;
 // File offers, answers, cancels and completions for the session's file transfer.
 using FileControlQueue = async::Queue<share::v1::ControlMessage>;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The pacer's results as the capture side reads them.
-#include "host/pace_limit.h"
+#include "media/pace_limit.h"
 
 namespace varno::session::inline control {
 

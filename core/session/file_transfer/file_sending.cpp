@@ -1,4 +1,3 @@
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "async/blocking.h"
+#include "async/both.h"
 #include "async/clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
@@ -17,7 +17,6 @@
 namespace varno::session::inline file_transfer {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 
 namespace {
@@ -102,8 +101,8 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
         auto reading =
             read_and_seal(fd, job.offer_id, index, n, writer.sealer_after(pieces.records, std::move(spare)));
         auto writing = writer.write_sealed(std::move(pieces.records));
-        auto both = std::move(reading) && std::move(writing);
-        auto [next, written] = co_await std::move(both);
+        auto together = async::both(std::move(reading), std::move(writing));
+        auto [next, written] = co_await std::move(together);
         ahead = std::move(next);
         unread -= n;
         sent = std::move(written);

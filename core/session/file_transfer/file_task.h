@@ -14,7 +14,7 @@
 #include "async/queue.h"
 #include "async/task_group.h"
 #include "async/wake.h"
-#include "host/pace_limit.h"
+#include "media/pace_limit.h"
 #include "media-tasks/shared_control_sender.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/record_stream.h"

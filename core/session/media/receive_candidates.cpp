@@ -1,13 +1,10 @@
 #include "session/media/receive_candidates.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
-#include "async/clock.h"
+#include "async/within.h"
 
 namespace varno::session::media {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -26,10 +23,10 @@ net::awaitable<SessionResult<std::optional<v1::Candidates>>> receive_candidates(
                                                                                 std::string join_id,
                                                                                 std::chrono::milliseconds limit) {
   auto next = next_candidates(signal, std::move(join_id));
-  auto deadline = async::sleep_for(limit);
-  auto first = co_await (std::move(next) || std::move(deadline));
-  if (first.index() == 1) co_return std::nullopt;
-  auto& candidates = std::get<0>(first);
+  auto limited = async::within(limit, std::move(next));
+  auto first = co_await std::move(limited);
+  if (!first) co_return std::nullopt;
+  auto& candidates = *first;
   if (!candidates) co_return std::unexpected(std::move(candidates.error()));
   co_return std::move(*candidates);
 }

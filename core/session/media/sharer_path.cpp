@@ -1,16 +1,14 @@
 // The sharer's path race.
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include "protocol-share/secure/channel_byte.h"
 #include "async/first_success.h"
 #include "session/media/path_race.h"
 #include "async/clock.h"
+#include "async/within.h"
 #include "transport/relay_link.h"
 
 namespace varno::session::media {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -47,10 +45,10 @@ net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::s
   try {
     SecureConnection connection(link, std::move(session));
     auto accept = SecureChannel::accept(std::move(connection));
-    auto deadline = async::sleep_for(limit);
-    auto first = co_await (std::move(accept) || std::move(deadline));
-    if (first.index() == 0) {
-      auto& channel = std::get<0>(first);
+    auto limited = async::within(limit, std::move(accept));
+    auto first = co_await std::move(limited);
+    if (first) {
+      auto& channel = *first;
       if (channel && channel->channel() == control_channel)
         event.winner.emplace(SharerLink{std::move(link), std::move(*channel), MediaPath::direct_quic});
     }

@@ -1,6 +1,6 @@
 #include "session/running/running_session.h"
 
-#include "host/picture_control.h"
+#include "media/picture_control.h"
 #include "session/control/control_receiver.h"
 
 namespace varno::session::inline running {

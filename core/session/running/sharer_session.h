@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/pace_limit.h"
-#include "host/video_records.h"
+#include "media/pace_limit.h"
+#include "media/video_requests.h"
 #include "media/display_list.h"
 #include "session/running/running_session.h"
 

@@ -1,4 +1,4 @@
-#include "session/running/viewer_video_select.h"
+#include "viewer/viewer_video_select.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
 
-namespace varno::session::inline running {
+namespace varno::viewer {
 namespace {
 
 namespace net = boost::asio;
@@ -190,4 +190,4 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
 }
 
 }  // namespace
-}  // namespace varno::session::running
+}  // namespace varno::viewer

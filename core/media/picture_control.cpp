@@ -1,4 +1,4 @@
-#include "host/picture_control.h"
+#include "media/picture_control.h"
 
 namespace varno {
 

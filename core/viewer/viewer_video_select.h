@@ -14,9 +14,9 @@
 #include "async/clock.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
-#include "session/control/control_targets.h"
+#include "media/video_idle_queue.h"
 
-namespace varno::session::inline running {
+namespace varno::viewer {
 
 // Ticks every period; a tick that comes late moves the next one to a period after it.
 struct PeriodicTimer {
@@ -42,4 +42,4 @@ using VideoSelected = std::variant<MessageRecord, SecureError, VideoIdleFrame, V
                                                                         std::shared_ptr<VideoIdleQueue> idle,
                                                                         PeriodicTimer& timer);
 
-}  // namespace varno::session::running
+}  // namespace varno::viewer

@@ -1,4 +1,4 @@
-#include "host/pace_limit.h"
+#include "media/pace_limit.h"
 
 #include <utility>
 

@@ -1,14 +1,13 @@
-#include "session/running/viewer_video_select.h"
-
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include "viewer/viewer_video_select.h"
 
 #include <optional>
 #include <random>
 
-namespace varno::session::inline running {
+#include "async/race.h"
+
+namespace varno::viewer {
 
 namespace net = boost::asio;
-using namespace net::experimental::awaitable_operators;
 
 namespace {
 
@@ -25,9 +24,9 @@ std::optional<VideoSelected> poll_tick(PeriodicTimer& timer) {
   return VideoSelected(VideoTick{at});
 }
 
-// The datagram branch of the wait. The record goes to `taken` rather than into the branch's result: the race
-// throws away the result of a branch that ends after the winner, and a datagram taken off the link would be lost
-// with it. A failure of the link is only the result; it stays, and the next read meets it again.
+// The datagram branch of the wait. The record goes to `taken` rather than into the branch's result, so that a
+// datagram taken off the link just as the branch is stopped is given all the same. A failure of the link is only
+// the result, looked at when this branch won; it stays, and the next read meets it again.
 net::awaitable<std::optional<SecureError>> receive_into(SecureConnection connection,
                                                         std::optional<MessageRecord>& taken) {
   auto receiving = connection.receive_datagram();
@@ -35,6 +34,14 @@ net::awaitable<std::optional<SecureError>> receive_into(SecureConnection connect
   if (!datagram) co_return std::move(datagram.error());
   taken = std::move(*datagram);
   co_return std::nullopt;
+}
+
+// The other branches of the wait: the idle queue's next value or the tick, whichever comes first. Both only wait
+// and take nothing.
+net::awaitable<void> idle_or_tick(std::shared_ptr<VideoIdleQueue> idle, net::awaitable<void> tick) {
+  auto came = idle->ready();
+  auto first = async::race(std::move(came), std::move(tick));
+  (void)co_await std::move(first);
 }
 
 }  // namespace
@@ -57,17 +64,14 @@ net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, s
     std::optional<SecureError> failed;
     auto datagram = receive_into(connection, taken);
     auto tick = timer.clock->sleep_until(timer.next);
-    if (idle->ended()) {
-      auto first = co_await (std::move(datagram) || std::move(tick));
-      if (first.index() == 0) failed = std::get<0>(std::move(first));
-    } else {
-      auto idle_came = idle->ready();
-      auto first = co_await (std::move(datagram) || std::move(idle_came) || std::move(tick));
-      if (first.index() == 0) failed = std::get<0>(std::move(first));
-    }
+    // An ended idle queue has nothing more to wait for.
+    auto other = idle->ended() ? std::move(tick) : idle_or_tick(idle, std::move(tick));
+    auto first = async::race(std::move(datagram), std::move(other));
+    auto ended = co_await std::move(first);
+    if (ended.first == 0) failed = std::move(*ended.a);
     if (taken) co_return VideoSelected(std::move(*taken));
     if (failed) co_return VideoSelected(std::move(*failed));
   }
 }
 
-}  // namespace varno::session::running
+}  // namespace varno::viewer
