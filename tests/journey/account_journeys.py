@@ -101,29 +101,17 @@ def press(control):
     actions.doAction(names.index("press"))
 
 
-def focus_and_type(journey, control, text):
-    """Gives the control the keyboard focus over the bus and types the text as keys."""
-    journey.wait_for(lambda: control.queryComponent().grabFocus() or control.getState().contains(
-        pyatspi.STATE_FOCUSED), "the keyboard focus in %r" % control.name)
-    type_keys(journey, text)
-
-
-def type_keys(journey, text):
-    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True,
-                   env=dict(os.environ, DISPLAY=journey.display))
-
-
 def sign_in_by_code(journey, service, varno, asked_where_heard_from):
     press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Sign in"))
     press(shown_control(journey, varno, pyatspi.ROLE_PAGE_TAB, "Email"))
     field = shown_control(journey, varno, pyatspi.ROLE_TEXT, "Email")
-    focus_and_type(journey, field, ADDRESS)
+    journey.type_into(field, ADDRESS)
     sent = service.code_count(ADDRESS)
     press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Send code"))
     code = journey.wait_for(lambda: service.code_after(ADDRESS, sent), "the one-time code in the service's log")
     boxes = shown_control(journey, varno, pyatspi.ROLE_TEXT, "Enter the code")
     # The sixth digit signs in without "Confirm".
-    focus_and_type(journey, boxes, code)
+    journey.type_into(boxes, code)
     if asked_where_heard_from:
         shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Searching on Google")
         press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, "Skip"))
