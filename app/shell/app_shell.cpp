@@ -103,7 +103,8 @@ void AppShell::account_loaded() {
   // A VNC session that connected opens as a tab among the open remotes.
   connect(vnc_.get(), &VncScreens::opened, remotes_.get(), &Remotes::addVnc);
   update_system_ = std::make_unique<CoreUpdateSystem>(endpoints_.web_site + QStringLiteral("/#download"));
-  update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"));
+  update_web_ = std::make_unique<UpdateWeb>(endpoints_.web_site + QStringLiteral("/updates.json"),
+                                            updateAuthoritiesFromEnvironment());
   updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);
   updates_->start();
   asker_->setAccount(&account_);

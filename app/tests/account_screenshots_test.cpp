@@ -28,19 +28,12 @@ using Language = LanguageSetting::Language;
 constexpr char root_qml[] = R"(
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import VarNo
+import "qrc:/scene"
 
-ApplicationWindow {
+SceneWindow {
     id: window
     required property AccountScreens screens
-    required property Theme theme
-    visible: true
-    font.capitalization: Font.MixedCase
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.accent: theme.colors.accent
-    Material.background: theme.colors.page
-    Material.foreground: theme.colors.ink
 
     function showSignIn() { stack.push(signIn) }
     function showAccount() { stack.push(account) }

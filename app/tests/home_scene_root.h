@@ -7,17 +7,16 @@ namespace varno::test {
 inline constexpr char home_scene_qml[] = R"(
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import VarNo
+import "qrc:/scene"
 
-ApplicationWindow {
+SceneWindow {
     id: window
     required property HomeModel home
     required property RemoteAsker asker
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
-    required property Theme theme
     required property Remotes remotes
     required property ViewerServices services
     property VncScreens vnc: null
@@ -25,12 +24,6 @@ ApplicationWindow {
     property AccountScreens accountScreens: null
     property DeviceCards myDevices: null
     property ViewerSession session: null
-    visible: true
-    font.capitalization: Font.MixedCase
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.accent: theme.colors.accent
-    Material.background: theme.colors.page
-    Material.foreground: theme.colors.ink
     RemoteWorkspace {
         objectName: "workspace"
         anchors.fill: parent

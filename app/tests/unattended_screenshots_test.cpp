@@ -38,23 +38,16 @@ using test::call;
 constexpr char root_qml[] = R"(
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import VarNo
+import "qrc:/scene"
 
-ApplicationWindow {
+SceneWindow {
     id: window
-    required property Theme theme
     required property Unattended unattended
     required property ClipboardOnEntry clipboard
     required property DeviceCards cards
     required property EntryNotices notices
-    visible: true
-    font.capitalization: Font.MixedCase
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.accent: theme.colors.accent
-    Material.background: theme.colors.page
-    Material.foreground: theme.colors.ink
 
     function showSection() { stack.clear(); stack.push(sectionPage) }
     function showDevices() { stack.clear(); stack.push(devicesPage) }

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QStringDecoder>
+#include <QtGlobal>
 
 #include <cstdlib>
 
@@ -140,6 +141,12 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
     if (!state->file.flush()) return end(UpdateFailure::download);
     end(std::nullopt);
   });
+}
+
+QList<QSslCertificate> updateAuthoritiesFromEnvironment() {
+  const QString file = qEnvironmentVariable("VARNO_UPDATE_AUTHORITY");
+  if (file.isEmpty()) return {};
+  return QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
 }
 
 void removeDownload(const DownloadedInstaller& installer) {

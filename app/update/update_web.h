@@ -51,6 +51,10 @@ class UpdateWeb {
   QList<QSslCertificate> extra_authorities_;
 };
 
+// The certificate authorities trusted besides the system's for the feed and its installers: those in the PEM file
+// that VARNO_UPDATE_AUTHORITY names (tests serve a feed of their own); none when it is not set or cannot be read.
+[[nodiscard]] QList<QSslCertificate> updateAuthoritiesFromEnvironment();
+
 // Removes a downloaded installer and its folder.
 void removeDownload(const DownloadedInstaller& installer);
 

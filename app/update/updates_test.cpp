@@ -109,6 +109,37 @@ TEST_F(UpdatesTest, AFeedAtAnHttpAddressOffersNothing) {
   EXPECT_EQ(server_.requests, 0);
 }
 
+// Only the system's authorities are trusted unless VARNO_UPDATE_AUTHORITY names a file of further ones.
+TEST_F(UpdatesTest, AnAuthorityOfTheTestsOwnIsTrustedOnlyWhenNamed) {
+  server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
+  QFile pem(dir_.filePath("authority.pem"));
+  ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+  pem.write(server_.authority().toPem());
+  pem.close();
+  struct Case {
+    const char* name;
+    std::optional<QString> set;
+    bool trusted;
+  };
+  for (const auto& c : {Case{"unset", std::nullopt, false}, Case{"empty", QString(), false},
+                        Case{"a missing file", dir_.filePath("missing.pem"), false},
+                        Case{"the test's authority", pem.fileName(), true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.set) {
+      qputenv("VARNO_UPDATE_AUTHORITY", c.set->toLocal8Bit());
+    } else {
+      qunsetenv("VARNO_UPDATE_AUTHORITY");
+    }
+    UpdateWeb web(server_.url("/updates.json"), updateAuthoritiesFromEnvironment());
+    std::optional<FeedRead> read;
+    web.readFeed([&](FeedRead r) { read = std::move(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 60000));
+    EXPECT_EQ(read->answered, c.trusted);
+    EXPECT_EQ(read->feed.has_value(), c.trusted);
+  }
+  qunsetenv("VARNO_UPDATE_AUTHORITY");
+}
+
 TEST_F(UpdatesTest, TheSameVersionReadAgainKeepsTheBannerClosedANewerOneBringsItBack) {
   server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
   auto updates = started(server_.url("/updates.json"));

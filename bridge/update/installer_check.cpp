@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <memory>
 
 #include "wire/base64.h"
@@ -83,6 +84,12 @@ std::optional<std::uint16_t> parse_u16(std::string_view text) {
 }  // namespace
 
 std::string_view built_in_update_key() { return VARNO_UPDATE_KEY; }
+
+std::string update_key_setting() {
+  const char* key = std::getenv("VARNO_UPDATE_KEY");
+  if (key != nullptr && key[0] != '\0') return key;
+  return std::string(built_in_update_key());
+}
 
 InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size, std::string_view sha256,
                                      std::string_view signature) {

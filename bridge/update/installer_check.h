@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "wire/bytes.h"
@@ -19,6 +20,9 @@ inline constexpr std::uint64_t largest_installer = 268'435'456;
 
 // The update key as built in: standard base64 of a 32-byte Ed25519 public key (a build setting).
 [[nodiscard]] std::string_view built_in_update_key();
+
+// The update key in use: VARNO_UPDATE_KEY when set and not empty, else the built-in key.
+[[nodiscard]] std::string update_key_setting();
 
 using Version = StampVersion;
 

@@ -44,7 +44,7 @@ bool start_installer_quietly(PrivateInstaller& installer, InstallPlace place, co
 }  // namespace
 
 UpdateSettings current_update_settings() {
-  return {std::string(built_in_update_key()), install::current_install_paths(), platform::default_pipe_places()};
+  return {update_key_setting(), install::current_install_paths(), platform::default_pipe_places()};
 }
 
 std::expected<PrivateInstaller, InstallOutcome> prepare_installer(const UpdateSettings& settings,

@@ -26,7 +26,7 @@ struct UpdateSettings {
   platform::PipePlaces pipes;  // where the service listens
 };
 
-// The built-in key, this process's paths and the service's usual socket.
+// The update key setting, this process's paths and the service's usual socket.
 [[nodiscard]] UpdateSettings current_update_settings();
 
 // The installer's parameters, as the installer understands them.

@@ -168,6 +168,43 @@ TEST_F(UpdateInstall, RefusedOrNotStarted) {
   EXPECT_FALSE(fs::exists(root_ / "ran")) << "nothing refused ever runs";
 }
 
+// The key installers are checked with is a setting: the maker's key unless VARNO_UPDATE_KEY names another.
+TEST_F(UpdateInstall, TheUpdateKeySetting) {
+  const std::string body = installer_body("1.0.5", "keyed");
+  const auto prepares = [&](const UpdateSettings& settings) {
+    return prepare_installer(settings, download(body), body.size(), test::sha256_hex(as_bytes(body)),
+                             key_.sign(as_bytes(body)))
+        .has_value();
+  };
+  const std::string other = test::SigningKey().public_text();
+  struct Case {
+    const char* name;
+    std::optional<std::string> set;
+    std::string key;
+    bool prepared;
+  };
+  for (const auto& c : {
+           Case{"unset", std::nullopt, "9UiBPhR5ba2LFBxs/1K2zIrRbryTBRh2+ngUf6YLhvs=", false},
+           Case{"empty", "", "9UiBPhR5ba2LFBxs/1K2zIrRbryTBRh2+ngUf6YLhvs=", false},
+           Case{"the test's key", key_.public_text(), key_.public_text(), true},
+           Case{"another key", other, other, false},
+           Case{"not a key", "short", "short", false},
+       }) {
+    SCOPED_TRACE(c.name);
+    if (c.set) {
+      ::setenv("VARNO_UPDATE_KEY", c.set->c_str(), 1);
+    } else {
+      ::unsetenv("VARNO_UPDATE_KEY");
+    }
+    const UpdateSettings current = current_update_settings();
+    EXPECT_EQ(current.key, c.key);
+    EXPECT_EQ(updates_can_be_checked(current.key), c.key != "short");
+    EXPECT_EQ(prepares(current), c.prepared);
+  }
+  ::unsetenv("VARNO_UPDATE_KEY");
+  EXPECT_FALSE(private_copies_left());
+}
+
 TEST_F(UpdateInstall, HandedToTheServiceForAllUsers) {
   settings_.paths.program = program_in("opt/VarNo", true);
   Listener service(settings_.pipes.service_socket);

@@ -116,29 +116,17 @@ def press(control):
     actions.doAction(names.index("press"))
 
 
-def focus_and_type(journey, control, text):
-    """Gives the control the keyboard focus over the bus and types the text as keys."""
-    journey.wait_for(lambda: control.queryComponent().grabFocus() or control.getState().contains(
-        pyatspi.STATE_FOCUSED), "the keyboard focus in %r" % control.name)
-    type_keys(journey, text)
-
-
-def type_keys(journey, text):
-    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True,
-                   env=dict(os.environ, DISPLAY=journey.display))
-
-
 def sign_in_by_code(journey, service, varno, asked_where_heard_from, t=ENGLISH):
     press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("signIn")))
     press(shown_control(journey, varno, pyatspi.ROLE_PAGE_TAB, t("signInEmail")))
     field = shown_control(journey, varno, pyatspi.ROLE_TEXT, t("signInEmail"))
-    focus_and_type(journey, field, ADDRESS)
+    journey.type_into(field, ADDRESS)
     sent = service.code_count(ADDRESS)
     press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("signInSendCode")))
     code = journey.wait_for(lambda: service.code_after(ADDRESS, sent), "the one-time code in the service's log")
     boxes = shown_control(journey, varno, pyatspi.ROLE_TEXT, t("signInCodeTitle"))
     # The sixth digit signs in without "Confirm".
-    focus_and_type(journey, boxes, code)
+    journey.type_into(boxes, code)
     if asked_where_heard_from:
         shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("heardFromGoogle"))
         press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("heardFromSkip")))
@@ -312,12 +300,12 @@ def own_devices_ask_and_enter(language):
         setup_key = control(b_side, b, "the setup key", LABELS, lambda n: bool(n and SETUP_KEY.match(n))).name
         shot(b_side, "own-authenticator")
         # Return in the code boxes confirms, as "Confirm" below them does.
-        focus_and_type(b_side, field(b_side, b, t("totpCodeLabel")), totp(setup_key))
+        b_side.type_into(field(b_side, b, t("totpCodeLabel")), totp(setup_key))
         key(b_side, "Return")
         b_side.wait_for(lambda: not on_screen(b_side, b, LABELS, lambda n: n == setup_key), "the authenticator set up")
         password, again = password_fields(b_side, b, 2)
-        focus_and_type(b_side, password, PASSWORD)
-        focus_and_type(b_side, again, PASSWORD)
+        b_side.type_into(password, PASSWORD)
+        b_side.type_into(again, PASSWORD)
         shot(b_side, "own-unattended-setup")
         # Return in the second field turns it on, as "Turn on" below the fold does.
         key(b_side, "Return")
@@ -332,8 +320,8 @@ def own_devices_ask_and_enter(language):
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
         open_section(a_side, a, t("myDevicesTitle"))
         press(control(a_side, a, t("enterWithPassword"), (pyatspi.ROLE_PUSH_BUTTON,)))
-        focus_and_type(a_side, password_fields(a_side, a, 1)[0], PASSWORD)
-        focus_and_type(a_side, field(a_side, a, t("entryCodeLabel")), totp(setup_key))
+        a_side.type_into(password_fields(a_side, a, 1)[0], PASSWORD)
+        a_side.type_into(field(a_side, a, t("entryCodeLabel")), totp(setup_key))
         shot(a_side, "own-entry-dialog")
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enter")))
         sees_the_other(a_side, a, t)

@@ -116,9 +116,7 @@ def connect(j, pair):
     code = pair.share_on_a()
     field = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_ENTRY, "Remote another device")
                        or on_screen(j, pair.b, pyatspi.ROLE_TEXT, "Remote another device"), "B's join field")
-    field.queryComponent().grabFocus()
-    j.wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the focus in B's join field")
-    xdotool(pair.b_display, "type", "--delay", "30", code)
+    j.type_into(field, code, display=pair.b_display)
 
     def ask_button():
         button = on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Request to connect")

@@ -346,6 +346,21 @@ class Journey:
                 return actions.doAction(i)
         return actions.doAction(0)
 
+    def type_into(self, field, text, display=None, clear=False):
+        """Moves the keyboard focus into `field` over the bus, as a screen reader does, asking again until the field
+        has it, then types the text as keys on the field's display (the journey's own unless `display` is given);
+        with `clear`, what the field held goes first."""
+        def focused():
+            if field.getState().contains(pyatspi.STATE_FOCUSED):
+                return True
+            field.queryComponent().grabFocus()
+            return False
+        self.wait_for(focused, "the keyboard focus in %r" % field.name)
+        env = self.environment(display)
+        if clear:
+            subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True, env=env)
+        subprocess.run(["xdotool", "type", "--delay", "60", text], check=True, env=env)
+
     def wait_for_exit(self, process, limit=LIMIT):
         self.wait_for(lambda: not process.running(), "%s to end" % process.name, limit)
         return process.exit_code()

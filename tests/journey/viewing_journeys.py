@@ -184,9 +184,7 @@ def view_control_and_end(language):
         # B reads the code off A's screen and types it into its own join field.
         field = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_ENTRY, t("remoteTitle"))
                            or on_screen(j, pair.b, pyatspi.ROLE_TEXT, t("remoteTitle")), "B's join field")
-        field.queryComponent().grabFocus()
-        j.wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the focus in B's join field")
-        xdotool(pair.b_display, "type", "--delay", "30", code)
+        j.type_into(field, code, display=pair.b_display)
 
         def ask_button():
             button = on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))

@@ -102,18 +102,9 @@ def xdotool(journey, *args):
     subprocess.run(["xdotool"] + list(args), check=True, env=journey.environment())
 
 
-def click(journey, acc):
-    x, y, w, h = extents(acc)
-    xdotool(journey, "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
-
-
 def type_into(journey, varno, name, text, clear=False):
     field = shown_control(journey, varno, (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT), name)
-    click(journey, field)
-    journey.wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the field %r to take the keys" % name)
-    if clear:
-        xdotool(journey, "key", "ctrl+a", "BackSpace")
-    xdotool(journey, "type", "--delay", "40", text)
+    journey.type_into(field, text, clear=clear)
 
 
 def psnr(journey, picture, server, folder):

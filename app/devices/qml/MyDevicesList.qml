@@ -206,12 +206,7 @@ ColumnLayout {
                             RowLayout {
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Rectangle {
-                                    implicitWidth: 8
-                                    implicitHeight: 8
-                                    radius: 4
-                                    color: card.online ? list.colors.successText : list.colors.inkFaint
-                                }
+                                OnlineDot { online: card.online; colors: list.colors }
                                 Label {
                                     objectName: "my-device-status-" + card.deviceId
                                     Layout.fillWidth: true
@@ -223,17 +218,11 @@ ColumnLayout {
                                     Accessible.name: text
                                 }
                             }
-                            Label {
+                            Tag {
                                 visible: card.remotable && card.password
+                                look: list.look
+                                colors: list.colors
                                 text: qsTrId("passwordPill")
-                                font.pixelSize: 12
-                                font.weight: Font.Bold
-                                color: list.colors.accentText
-                                leftPadding: 10
-                                rightPadding: 10
-                                topPadding: 3
-                                bottomPadding: 3
-                                background: Rectangle { radius: height / 2; color: list.colors.accentSoft }
                             }
                         }
                         VarNoButton {

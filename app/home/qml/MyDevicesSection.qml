@@ -18,35 +18,6 @@ ColumnLayout {
     visible: cards !== null && cards.count > 0
     spacing: 12
 
-    component OnlineDot: Rectangle {
-        required property bool online
-        required property VarNoColors colors
-        implicitWidth: 8
-        implicitHeight: 8
-        radius: 4
-        color: online ? colors.successText : colors.inkFaint
-    }
-
-    component Tag: Rectangle {
-        id: tag
-        required property string text
-        required property ControlLook look
-        required property VarNoColors colors
-        implicitWidth: tagText.implicitWidth + 16
-        implicitHeight: tagText.implicitHeight + 6
-        radius: height / 2
-        color: colors.accentSoft
-        VarNoLabel {
-            id: tagText
-            anchors.centerIn: parent
-            look: tag.look
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            color: tag.colors.accentText
-            text: tag.text
-        }
-    }
-
     component RemoteButton: VarNoButton {
         required property string deviceId
         required property bool askable

@@ -48,7 +48,7 @@ WindowsUpdate windows_update() {
   return static_cast<WindowsUpdate>(update::update_way(install::current_install_paths()));
 }
 
-bool updates_can_be_checked() { return update::updates_can_be_checked(update::built_in_update_key()); }
+bool updates_can_be_checked() { return update::updates_can_be_checked(update::update_key_setting()); }
 
 static_assert(static_cast<int>(update::InstallOutcome::notStarted) == static_cast<int>(InstallOutcome::notStarted));
 static_assert(static_cast<int>(update::UpdateWay::none) == static_cast<int>(WindowsUpdate::none));
