@@ -25,6 +25,15 @@ Rectangle {
 
     color: colors.page
 
+    // Scrolls the body so that the part, somewhere in it, is in view, once it has been laid out.
+    function bringIntoView(part) {
+        Qt.callLater(() => {
+            const top = part.mapToItem(scroller.contentItem, 0, 0).y
+            scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight,
+                                                       top, part.height)
+        })
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent

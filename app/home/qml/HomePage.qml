@@ -134,7 +134,17 @@ Rectangle {
         function onNoticed(notice) { page.say(notice.text) }
     }
 
+    // Scrolls the page so that the part, somewhere in it, is in view, once it has been laid out.
+    function bringIntoView(part) {
+        Qt.callLater(() => {
+            const top = part.mapToItem(scroller.contentItem, 0, 0).y
+            scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight,
+                                                       top, part.height)
+        })
+    }
+
     Flickable {
+        id: scroller
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         clip: true
@@ -235,6 +245,7 @@ Rectangle {
                             flow: page.panelFlow
                             onSaid: text => page.say(text)
                             onEditName: editDialog.ask(page.panelFlow)
+                            onWantsView: part => page.bringIntoView(part)
                         }
                     }
                     // qmllint enable unqualified
