@@ -40,7 +40,10 @@ Rectangle {
         anchors.bottomMargin: frame.wide ? 0 : actionArea.height
         contentHeight: content.implicitHeight + 48
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        // Kept in sight while the page runs below the window, so that a mouse user sees there is more.
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: content

@@ -148,7 +148,10 @@ Rectangle {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        // Kept in sight while the page runs below the window, so that a mouse user sees there is more.
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: column
