@@ -25,13 +25,11 @@ Rectangle {
 
     color: colors.page
 
-    // Scrolls the body so that the part, somewhere in it, is in view, once it has been laid out.
+    // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
     function bringIntoView(part) {
-        Qt.callLater(() => {
-            const top = part.mapToItem(scroller.contentItem, 0, 0).y
-            scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight,
-                                                       top, part.height)
-        })
+        const top = part.mapToItem(scroller.contentItem, 0, 0).y
+        scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight, top,
+                                                   part.height)
     }
 
     Flickable {

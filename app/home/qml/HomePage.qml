@@ -134,13 +134,11 @@ Rectangle {
         function onNoticed(notice) { page.say(notice.text) }
     }
 
-    // Scrolls the page so that the part, somewhere in it, is in view, once it has been laid out.
+    // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
     function bringIntoView(part) {
-        Qt.callLater(() => {
-            const top = part.mapToItem(scroller.contentItem, 0, 0).y
-            scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight,
-                                                       top, part.height)
-        })
+        const top = part.mapToItem(scroller.contentItem, 0, 0).y
+        scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight, top,
+                                                   part.height)
     }
 
     Flickable {
