@@ -13,12 +13,19 @@
 #include "common/marks/mark_painter.h"
 #include "common/theme/theme.h"
 #include "title_bar_theme.h"
+#include "window_fit.h"
 
 namespace varno::runner {
 namespace {
 
-// Where the window's frame starts on the screen.
+// Where the window's frame starts on the screen, and the client size it opens at where the screen has room.
 constexpr QPoint frame_origin(10, 10);
+constexpr QSize usual_size(1120, 720);
+
+QRect work_area(const QWindow& window) {
+  const QScreen* screen = window.screen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+}
 
 QIcon product_icon() {
   QIcon icon;
@@ -65,7 +72,8 @@ void MainWindow::create() {
   view_.setIcon(icon);
   view_.setResizeMode(QQuickView::SizeRootObjectToView);
   view_.setPosition(frame_origin);
-  view_.resize(1120, 720);
+  // The frame is not known yet: the client alone fits now, the whole window once the frame is there.
+  view_.resize(fitted_client_size(usual_size, {}, frame_origin, work_area(view_)));
   view_.installEventFilter(this);
   // The VarNo module lives in the resources; its views in several folders find each other through it.
   view_.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -134,11 +142,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::place_frame() {
   // The window manager's frame is known only once it has framed the window; the frame's corner, title bar
-  // included, then goes where the window was asked to be, so that the title bar is on screen.
+  // included, then goes where the window was asked to be, so that the title bar is on screen, and the window
+  // shrinks where its frame would run past the screen's available area.
   const QMargins frame = view_.frameMargins();
   if (frame.isNull()) return;
   framed_ = true;
   view_.setPosition(frame_origin + QPoint(frame.left(), frame.top()));
+  const QSize fitted = fitted_client_size(view_.size(), frame, frame_origin, work_area(view_));
+  if (fitted != view_.size()) view_.resize(fitted);
 }
 
 void MainWindow::bring_to_front() {
@@ -200,8 +211,7 @@ void MainWindow::set_client_size(int width, int height, bool centre) {
   // The channel speaks physical pixels; the window logical ones.
   const qreal ratio = view_.devicePixelRatio();
   const QMargins frame = view_.frameMargins();
-  const QScreen* screen = view_.screen();
-  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+  const QRect work = work_area(view_);
   const int outer_width = std::min(int(width / ratio) + frame.left() + frame.right(), work.width());
   const int outer_height = std::min(int(height / ratio) + frame.top() + frame.bottom(), work.height());
   const QRect present = view_.frameGeometry();

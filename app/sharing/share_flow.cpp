@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "common/settings/install_facts.h"
+#include "sharing/share_format.h"
 
 namespace varno::app {
 namespace {
@@ -230,6 +231,7 @@ void ShareFlow::begin_session() {
   clipboard_open_ = handle_->clipboardOpen();
   admin_windows_reachable_ = handle_->adminWindowsReachable();
   admin_service_refuses_ = handle_->adminServiceRefuses();
+  add_on_warning_ = !admin_windows_reachable_ && hasAdminWindows(QString::fromStdString(api_.thisDevice({}).os));
   if (SessionFiles* files = handle_->files()) {
     files_told_ = connect(files, &SessionFiles::told, this,
                           [this](const QString& text) { emit_notice(ShareNotice::ready(text)); });

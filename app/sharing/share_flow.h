@@ -50,6 +50,7 @@ class ShareFlow : public QObject {
   Q_PROPERTY(bool clipboardOpen READ clipboardOpen NOTIFY changed)
   Q_PROPERTY(bool adminWindowsReachable READ adminWindowsReachable NOTIFY changed)
   Q_PROPERTY(bool adminServiceRefuses READ adminServiceRefuses NOTIFY changed)
+  Q_PROPERTY(bool addOnWarning READ addOnWarning NOTIFY changed)
   Q_PROPERTY(varno::app::SessionFiles* files READ files NOTIFY changed)
 
  public:
@@ -127,6 +128,8 @@ class ShareFlow : public QObject {
   [[nodiscard]] bool clipboardOpen() const { return clipboard_open_; }
   [[nodiscard]] bool adminWindowsReachable() const { return admin_windows_reachable_; }
   [[nodiscard]] bool adminServiceRefuses() const { return admin_service_refuses_; }
+  // The controller cannot reach administrator windows on this device, and this device has them.
+  [[nodiscard]] bool addOnWarning() const { return add_on_warning_; }
   // The session's file transfer while sharing, when the session carries files; null otherwise.
   [[nodiscard]] SessionFiles* files() const;
   [[nodiscard]] int generation() const { return generation_; }
@@ -173,6 +176,7 @@ class ShareFlow : public QObject {
   bool clipboard_possible_ = false;
   bool clipboard_open_ = false;
   bool admin_windows_reachable_ = true;
+  bool add_on_warning_ = false;
   bool admin_service_refuses_ = false;
   QString tray_text_;
   int generation_ = 0;

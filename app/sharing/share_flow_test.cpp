@@ -272,6 +272,27 @@ TEST_F(ShareFlowTest, TheSessionsFilesShowWhileSharingAndTheirProblemsBecomeNoti
   EXPECT_TRUE(notices().empty());
 }
 
+// The add-on lets a controller reach administrator windows, which only Windows has: elsewhere its warning never
+// shows, whatever the core says of them.
+TEST_F(ShareFlowTest, TheAddOnWarningShowsOnlyOnASystemWithAdministratorWindows) {
+  struct Case {
+    const char* os;
+    bool reachable;
+    bool warning;
+  };
+  for (const Case& c : {Case{"Windows", false, true}, Case{"Windows", true, false}, Case{"Linux", false, false},
+                        Case{"Linux", true, false}}) {
+    api_.os = c.os;
+    fresh();
+    auto share = deciding();
+    share->admin_windows_reachable = c.reachable;
+    flow_->approve();
+    answer<api::ConnectionPath>(share->approval, api::ConnectionPath::direct);
+    EXPECT_EQ(flow_->addOnWarning(), c.warning) << c.os << " reachable " << c.reachable;
+    flow_->stop();
+  }
+}
+
 TEST_F(ShareFlowTest, RenewingStopsTheShareAndStartsANewOne) {
   auto first = waiting();
   answer<QString>(first->code, QStringLiteral("123456789012"));

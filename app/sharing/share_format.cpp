@@ -19,4 +19,6 @@ QString formatDuration(std::chrono::milliseconds span) {
   return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds);
 }
 
+bool hasAdminWindows(const QString& os) { return os == u"Windows"; }
+
 }  // namespace varno::app

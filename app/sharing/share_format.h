@@ -1,5 +1,5 @@
 #pragma once
-// How the share page writes a code and a span of time.
+// How the share page writes a code and a span of time, and which systems its warnings apply to.
 #include <QString>
 
 #include <chrono>
@@ -12,5 +12,9 @@ namespace varno::app {
 
 // "m:ss" under an hour, "h:mm:ss" from an hour on; a negative span reads "0:00".
 [[nodiscard]] QString formatDuration(std::chrono::milliseconds span);
+
+// Administrator (UAC) windows, and the add-on that lets a controller reach them, exist only on Windows: the add-on's
+// warnings apply to a sharer there and nowhere else.
+[[nodiscard]] bool hasAdminWindows(const QString& os);
 
 }  // namespace varno::app

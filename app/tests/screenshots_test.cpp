@@ -123,9 +123,15 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     share->session_files->follow();
     sharing(*share);
     grab("share-sharing-wide");
-    resize({1120, 1100});  // the cards and the Send files button below the clipboard card
     files.event(api::FileUpdate{.kind = api::FileUpdateKind::offered, .offer_id = 1, .incoming = true,
                                 .files = {{"quarterly-report.pdf", 2'400'000}, {"photo.jpg", 512}}});
+    // The offer comes below the clipboard card; the page scrolls until it is whole in the window.
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+      const auto* offer = window_->findChild<QQuickItem*>(QStringLiteral("file-offer"));
+      if (!offer || !offer->isVisible() || offer->height() <= 0) return false;
+      const QRectF place = offer->mapRectToScene(QRectF(0, 0, offer->width(), offer->height()));
+      return place.top() >= 0 && place.bottom() <= window_->height();
+    }));
     grab("share-files-offer");
     const PickedLocalFile notes{.name = "notes.txt", .size = 1500, .path = "/tmp/notes.txt", .descriptor = {}};
     share->session_files->send({notes}, [](auto) {});

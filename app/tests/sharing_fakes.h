@@ -111,8 +111,8 @@ class FakeSharing final : public SharingHandle {
   }
   [[nodiscard]] bool clipboardOpen() const override { return clipboard_open; }
   [[nodiscard]] bool clipboardPossible() const override { return true; }
-  [[nodiscard]] bool adminServiceRefuses() const override { return false; }
-  [[nodiscard]] bool adminWindowsReachable() const override { return true; }
+  [[nodiscard]] bool adminServiceRefuses() const override { return admin_service_refuses; }
+  [[nodiscard]] bool adminWindowsReachable() const override { return admin_windows_reachable; }
   void moveToBackground(const QString& text) override { tray_text = text; }
   void onClipboardChanged(std::function<void(bool)> listener) override { changed = std::move(listener); }
   void onStopRequest(std::function<void()> requested) override { stop_request = std::move(requested); }
@@ -134,6 +134,8 @@ class FakeSharing final : public SharingHandle {
   void nextUpdateOrder(ShareDone<QString> done) override { update_order = std::move(done); }
 
   bool wants_unlock = false;
+  bool admin_windows_reachable = true;
+  bool admin_service_refuses = false;
   std::optional<QString> entry_id;
   api::UnlockOutcome unlock_outcome = api::UnlockOutcome::off;
   std::pair<QString, QString> unlock_checked_with;
@@ -181,7 +183,7 @@ class FakeQuickShareApi final : public QuickShareApi {
     done(std::unexpected(api::ShareFailure::unexpected));
   }
   [[nodiscard]] api::PeerInfo thisDevice(const QString& name) const override {
-    return {.typed_name = name.toStdString(), .kind = "คอมพิวเตอร์", .os = "Linux", .app_version = "1.0.0",
+    return {.typed_name = name.toStdString(), .kind = "คอมพิวเตอร์", .os = os, .app_version = "1.0.0",
             .device_name = {}, .photo = {}, .staff_badge = {}};
   }
   [[nodiscard]] QString suggestedName(NameRole) const override { return remembered; }
@@ -197,6 +199,7 @@ class FakeQuickShareApi final : public QuickShareApi {
   }
 
   QString remembered;
+  std::string os = "Linux";
   std::shared_ptr<FakeSharing> ask_share;
   std::vector<QString> asked_as;
   std::vector<QString> asks_started;

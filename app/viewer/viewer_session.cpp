@@ -8,6 +8,7 @@
 #include "common/settings/settings_keys.h"
 #include "common/settings/stored_setting.h"
 #include "sharing/share_failure_text.h"
+#include "sharing/share_format.h"
 
 namespace varno::app {
 namespace {
@@ -45,6 +46,8 @@ ViewerSession::~ViewerSession() {
   joining_->setPictureSizeOnScreen(0, 0);
 }
 
+bool ViewerSession::adminUnreachable() const { return stats_.admin_unreachable && hasAdminWindows(sharer_os_); }
+
 bool ViewerSession::sharerHasKeyboard() const { return sharer_os_ == "Windows" || sharer_os_ == "macOS"; }
 
 int ViewerSession::frames() const { return clampedInt(stats_.frames_received); }
@@ -75,7 +78,7 @@ void ViewerSession::followEnd() {
 
 void ViewerSession::readStats() {
   const api::VideoStats stats = joining_->videoStats();
-  const bool rising = stats.admin_unreachable && !stats_.admin_unreachable;
+  const bool rising = stats.admin_unreachable && !stats_.admin_unreachable && hasAdminWindows(sharer_os_);
   QString update = joining_->updateOffered();
   const bool clipboard = joining_->clipboardOpen();
   if (stats != stats_ || update != update_offered_ || clipboard != clipboard_open_) {

@@ -65,7 +65,8 @@ class ViewerSession : public QObject {
   [[nodiscard]] int pictureWidth() const { return static_cast<int>(stats_.picture_width); }
   [[nodiscard]] int pictureHeight() const { return static_cast<int>(stats_.picture_height); }
   [[nodiscard]] Path path() const;
-  [[nodiscard]] bool adminUnreachable() const { return stats_.admin_unreachable; }
+  // Administrator windows on the sharer's side are out of reach; a sharer without them never says so.
+  [[nodiscard]] bool adminUnreachable() const;
   [[nodiscard]] bool addOnRefusesBuild() const { return stats_.add_on_refuses; }
   [[nodiscard]] bool screenHidden() const { return stats_.screen_hidden; }
   [[nodiscard]] QString updateOffered() const { return update_offered_; }

@@ -57,6 +57,7 @@ TEST_F(ViewerSessionTest, TheAdminNoticeComesOnceEachTimeTheFlagTurnsTrue) {
     bool add_on_refuses;
     int notices;
     const char* text;
+    const char* sharer_os = "Windows";
   };
   const Case cases[] = {
       {"once while it stays true", {true, true, true}, false, 1,
@@ -67,9 +68,12 @@ TEST_F(ViewerSessionTest, TheAdminNoticeComesOnceEachTimeTheFlagTurnsTrue) {
        "The VarNo add-on is installed on the other device, but it doesn't accept this VarNo yet, which isn't code "
        "signed, so admin (UAC) windows and the lock screen cannot be controlled"},
       {"never while false", {false, false}, false, 0, ""},
+      // A sharer without administrator windows has no add-on to miss.
+      {"never from a Linux sharer", {true, false, true}, false, 0, "", "Linux"},
   };
   for (const Case& c : cases) {
     joining = std::make_shared<FakeJoiningHandle>();
+    joining->sharer_info.os = c.sharer_os;
     fired.clear();
     auto session = open();
     ASSERT_EQ(fired.size(), 1u);
@@ -81,6 +85,7 @@ TEST_F(ViewerSessionTest, TheAdminNoticeComesOnceEachTimeTheFlagTurnsTrue) {
       fired[0]->fire();
     }
     ASSERT_EQ(notices.count(), c.notices) << c.name;
+    EXPECT_EQ(session->adminUnreachable(), c.notices > 0 && c.flags.back()) << c.name;
     if (c.notices > 0) EXPECT_EQ(notices.last().at(0).toString(), c.text) << c.name;
   }
 }

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/settings/language_setting.h"
+#include "common/texts/app_texts.h"
+#include "common/texts/native_texts.h"
 #include "file_channel.h"
 #include "instance_records.h"
 #include "qt_test_app.h"
@@ -23,6 +27,7 @@
 #include "tray_menu.h"
 #include "url_scheme.h"
 #include "video_texture.h"
+#include "window_fit.h"
 
 namespace varno::runner {
 namespace {
@@ -142,6 +147,40 @@ TEST_F(TrayTest, TextsChannelReplacesAllFiveLabelsOrNone) {
   EXPECT_EQ(tray.menu_items().back().text, QString::fromUtf8("ออกจาก VarNo"));
 }
 
+// The labels come from the UI's texts, in the language in force, and again with each change of it.
+TEST_F(TrayTest, TheMenuFollowsAChangeOfLanguage) {
+  QTemporaryDir dir;
+  QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);
+  app::LanguageSetting language(store);
+  app::AppTexts texts(language, [] { return QStringList{"en"}; });
+  TextsChannelImpl channel(tray);
+  app::NativeTexts native(texts, &channel);
+  tray.start_sharing("Ann");
+  tray.set_clipboard_item(true, false);
+  tray.set_send_files_item(true);
+  const auto labels = [this] {
+    QStringList out;
+    for (const TrayMenuItem& item : tray.menu_items())
+      if (item.action != TrayAction::none) out << item.text;
+    return out.join('|');
+  };
+  struct Case {
+    app::LanguageSetting::Language language;
+    const char* labels;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {app::LanguageSetting::Language::Th,
+            "เปิด VarNo|แชร์คลิปบอร์ด|ส่งไฟล์…|หยุดแชร์|ออกจาก VarNo"},
+           {app::LanguageSetting::Language::Lo,
+            "ເປີດ VarNo|ແບ່ງປັນຄລິບບອດ|ສົ່ງໄຟລ໌…|ຢຸດແບ່ງປັນ|ອອກຈາກ VarNo"},
+           {app::LanguageSetting::Language::En,
+            "Open VarNo|Share the clipboard|Send files…|Stop sharing|Quit VarNo"},
+       }) {
+    language.choose(c.language);
+    EXPECT_EQ(labels(), QString::fromUtf8(c.labels)) << texts.localeName().toStdString();
+  }
+}
+
 TEST_F(TrayTest, SharingStateTipAndChoices) {
   EXPECT_EQ(tray.tip(), "VarNo");
   tray.start_sharing(QString(200, 'x'));
@@ -161,6 +200,30 @@ TEST_F(TrayTest, SharingStateTipAndChoices) {
     tray.choose(a);
   EXPECT_EQ(ran, (std::vector<TrayAction>{TrayAction::open, TrayAction::stop_sharing, TrayAction::share_clipboard,
                                           TrayAction::send_files, TrayAction::quit}));
+}
+
+// The window keeps its usual size where the screen has room, and shrinks so that its frame stays on the screen
+// where it has not.
+TEST(WindowFit, TheWholeWindowFitsTheScreensAvailableArea) {
+  const QSize usual(1120, 720);
+  const QMargins frame(1, 22, 1, 1);
+  struct Case {
+    const char* name;
+    QMargins frame;
+    QRect work;
+    QSize client;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a large screen", frame, QRect(0, 0, 1600, 1000), usual},
+           {"exactly room for it", frame, QRect(0, 0, 10 + 1122, 10 + 743), usual},
+           {"a small screen", frame, QRect(0, 0, 1024, 640), QSize(1024 - 10 - 2, 640 - 10 - 23)},
+           {"the frame not known yet", {}, QRect(0, 0, 1024, 640), QSize(1014, 630)},
+           {"a panel above the work area", frame, QRect(0, 30, 1024, 610), QSize(1012, 610 - 23)},
+           {"narrow but tall", frame, QRect(0, 0, 800, 1200), QSize(788, 720)},
+           {"no room at all", frame, QRect(0, 0, 5, 5), QSize(1, 1)},
+       }) {
+    EXPECT_EQ(fitted_client_size(usual, c.frame, QPoint(10, 10), c.work), c.client) << c.name;
+  }
 }
 
 TEST(LinksChannel, PendingLinkUntilTheUiAsksThenLinksAtOnce) {

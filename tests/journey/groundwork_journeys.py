@@ -1,8 +1,9 @@
 """The main program's groundwork, tried as a new user meets it: the failure page's way out, one instance per display
-whatever its name, and a hidden start without a tray host."""
+whatever its name, a hidden start without a tray host, and a small screen that holds the whole window."""
 
 import os
 import shutil
+import subprocess
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
@@ -64,6 +65,40 @@ def hidden_start_without_a_tray_host_shows_the_window():
         j.wait_for(lambda: frame.getState().contains(pyatspi.STATE_SHOWING), "the window to show")
 
 
+def window_fits_a_small_screen():
+    # Smaller than the window's usual size: the window, its frame and the header's buttons stay on the screen.
+    width, height = 1024, 640
+    with Journey(width=width, height=height) as j:
+        varno = j.start_varno()
+        sign_in = j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Sign in")
+        env = dict(os.environ, DISPLAY=j.display)
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^VarNo$"],
+                                capture_output=True, text=True, check=True, env=env).stdout.split()[0]
+
+        def frame_on_screen():
+            # The window's own place and size, widened by the frame the window manager put round it.
+            out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True,
+                                 env=env).stdout
+            fields = dict((key.strip(), value.strip()) for key, value in
+                          (line.split(":", 1) for line in out.splitlines() if ":" in line))
+            frame = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                                   check=True, env=env).stdout
+            if "=" not in frame:
+                return False  # not framed yet
+            left, right, top, bottom = (int(n) for n in frame.split("=", 1)[1].split(","))
+            x, y = int(fields["Absolute upper-left X"]) - left, int(fields["Absolute upper-left Y"]) - top
+            return (x >= 0 and y >= 0 and x + left + int(fields["Width"]) + right <= width
+                    and y + top + int(fields["Height"]) + bottom <= height)
+        j.wait_for(frame_on_screen, "the whole window on the %dx%d screen" % (width, height))
+
+        def button_on_screen():
+            box = sign_in.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return box.width > 0 and box.x >= 0 and box.y >= 0 and box.x + box.width <= width \
+                and box.y + box.height <= height
+        j.wait_for(button_on_screen, "the header's sign-in button whole on the screen")
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-small-screen.png"))
+
+
 if __name__ == "__main__":
     vj.run({
         "failure-page-quit": lambda: failure_page_quit_ends_the_program(tray_host=False),
@@ -71,4 +106,5 @@ if __name__ == "__main__":
         "failure-page-languages": failure_page_in_every_language,
         "one-instance-per-display": one_instance_for_every_name_of_a_display,
         "hidden-start-without-tray-host": hidden_start_without_a_tray_host_shows_the_window,
+        "window-fits-a-small-screen": window_fits_a_small_screen,
     })

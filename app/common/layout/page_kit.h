@@ -21,6 +21,10 @@ class PageKit : public QObject {
     return buttonGridColumns(width, max_columns, buttons);
   }
   Q_INVOKABLE static QString badgeLetter(const QString& name) { return nameBadgeLetter(name); }
+  Q_INVOKABLE static double scrolledToShow(double content_y, double view_height, double content_height, double top,
+                                           double height) {
+    return app::scrolledToShow(content_y, view_height, content_height, top, height, 16);
+  }
 };
 
 }  // namespace varno::app

@@ -24,4 +24,17 @@ QString nameBadgeLetter(const QString& name) {
   return trimmed.left(length);
 }
 
+double scrolledToShow(double content_y, double view_height, double content_height, double top, double height,
+                      double gap) {
+  const double first = top - gap;
+  const double last = top + height + gap;
+  double y = content_y;
+  if (last - first > view_height || first < content_y) {
+    y = first;
+  } else if (last > content_y + view_height) {
+    y = last - view_height;
+  }
+  return std::clamp(y, 0.0, std::max(0.0, content_height - view_height));
+}
+
 }  // namespace varno::app

@@ -1,6 +1,6 @@
 #pragma once
 // The layout rules every page shares: when a page is wide, how far its content stands from the sides, how many
-// columns a grid of small buttons takes, and which letter a name badge shows.
+// columns a grid of small buttons takes, which letter a name badge shows, and how far a page scrolls to show a part.
 #include <QString>
 
 #include "common/theme/metrics.h"
@@ -26,5 +26,11 @@ struct PageFrameLayout {
 // The first character of the name as typed, blanks at both ends left out; "?" for a blank name. A character
 // outside the basic plane stays whole.
 [[nodiscard]] QString nameBadgeLetter(const QString& name);
+
+// Where a scrolling page of `content_height` in a view of `view_height`, now scrolled to `content_y`, scrolls to
+// show the part from `top` to `top + height` (both in the content) with `gap` around it: not at all when it is
+// in view, just far enough when it is not, and to its top when it is taller than the view.
+[[nodiscard]] double scrolledToShow(double content_y, double view_height, double content_height, double top,
+                                    double height, double gap);
 
 }  // namespace varno::app

@@ -78,5 +78,26 @@ TEST(PageLayout, NameBadgeLetter) {
   }
 }
 
+// A page 720 high over content 1500 high, the gap round the part 16.
+TEST(PageLayout, ScrolledToShowAPart) {
+  struct Case {
+    const char* name;
+    double content_y;
+    double top;
+    double height;
+    double scrolled;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"in view: stays", 0, 100, 200, 0},
+           {"below the fold: its bottom comes up", 0, 600, 200, 600 + 200 + 16 - 720},
+           {"above the view: its top comes down", 500, 300, 100, 284},
+           {"taller than the view: its top", 0, 400, 900, 384},
+           {"at the end: no further than the content", 0, 1400, 100, 780},
+           {"at the start: no higher than the top", 300, 5, 50, 0},
+       }) {
+    EXPECT_EQ(scrolledToShow(c.content_y, 720, 1500, c.top, c.height, 16), c.scrolled) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace varno::app

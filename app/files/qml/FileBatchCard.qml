@@ -43,7 +43,15 @@ FileCardFrame {
             objectName: card.objectName + "-close"
             flat: true
             text: "✕"
-            palette.buttonText: card.mainText
+            // Drawn in the card's own text colour: the style's would be dark on the dark card.
+            contentItem: Text {
+                text: "✕"
+                color: card.mainText
+                font.pixelSize: 16
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("filesClose")
             Accessible.name: qsTrId("filesClose")

@@ -136,11 +136,22 @@ Rectangle {
         function onNoticed(notice) { page.say(notice.text) }
     }
 
+    // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
+    function bringIntoView(part) {
+        const top = part.mapToItem(scroller.contentItem, 0, 0).y
+        scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight, top,
+                                                   part.height)
+    }
+
     Flickable {
+        id: scroller
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        // Kept in sight while the page runs below the window, so that a mouse user sees there is more.
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: column
@@ -237,6 +248,7 @@ Rectangle {
                             flow: page.panelFlow
                             onSaid: text => page.say(text)
                             onEditName: editDialog.ask(page.panelFlow)
+                            onWantsView: part => page.bringIntoView(part)
                         }
                     }
                     // qmllint enable unqualified

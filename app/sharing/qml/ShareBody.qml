@@ -11,6 +11,8 @@ Loader {
     property bool compact: false
     signal said(string text)
     signal editName()
+    // A part that needs the user's answer came up; the page around scrolls it into view.
+    signal wantsView(Item part)
 
     Layout.fillWidth: true
     sourceComponent: flow.stage === ShareFlow.Starting ? starting
@@ -227,15 +229,20 @@ Loader {
             }
             WarningCard {
                 Layout.fillWidth: true
-                visible: !body.flow.adminWindowsReachable
+                visible: body.flow.addOnWarning
                 colors: body.colors
                 text: body.flow.adminServiceRefuses ? qsTrId("addOnRefuses") : qsTrId("addOnMissing")
             }
             Loader {
+                id: filePanel
                 objectName: "share-file-panel"
                 Layout.fillWidth: true
                 active: body.flow.files !== null && body.flow.files.isOpen
                 visible: active
+                // An offer waits for an answer, maybe below the window's edge; its card may be laid out only later.
+                readonly property bool offerWaiting: active && body.flow.files.offerWaiting
+                onOfferWaitingChanged: if (offerWaiting) body.wantsView(filePanel)
+                onHeightChanged: if (offerWaiting) body.wantsView(filePanel)
                 sourceComponent: FilePanel {
                     files: body.flow.files
                     colors: body.colors

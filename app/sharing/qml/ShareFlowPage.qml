@@ -35,6 +35,7 @@ PageFrame {
         flow: page.flow
         onSaid: text => page.said(text)
         onEditName: page.editName()
+        onWantsView: part => page.bringIntoView(part)
     }
 
     actions: ShareActions {

@@ -11,6 +11,7 @@ ColumnLayout {
     required property ShareFlow flow
     signal said(string text)
     signal editName()
+    signal wantsView(Item part)
 
     objectName: "share-panel"
     spacing: 16
@@ -50,6 +51,7 @@ ColumnLayout {
         compact: true
         onSaid: text => panel.said(text)
         onEditName: panel.editName()
+        onWantsView: part => panel.wantsView(part)
     }
     ShareActions {
         Layout.fillWidth: true

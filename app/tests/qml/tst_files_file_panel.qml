@@ -101,6 +101,22 @@ Item {
             verify(!byKey(panel, "incoming-files").visible)
         }
 
+        // The close mark is drawn in the card's own text colour, light on the dark card over the picture.
+        function test_theCloseMarkTakesTheCardsTextColour_data() {
+            return [{ tag: "light", dark: false, colour: TestTheme.colors.ink },
+                    { tag: "dark", dark: true, colour: Qt.color("white") }]
+        }
+
+        function test_theCloseMarkTakesTheCardsTextColour(data) {
+            const files = TestTools.files()
+            const panel = createTemporaryObject(panelMaker, stage, { files: files, dark: data.dark })
+            TestTools.sendFiles(files, 1)
+            TestTools.declined(1)
+            const close = byKey(panel, "outgoing-files-close")
+            verify(close.visible)
+            verify(Qt.colorEqual(close.contentItem.color, data.colour), String(close.contentItem.color))
+        }
+
         function test_anOutgoingBatchDeclinedForSpace() {
             const files = TestTools.files()
             const panel = createTemporaryObject(panelMaker, stage, { files: files })

@@ -1,6 +1,7 @@
 #include "api/input/input_receiver.h"
 
 #include "api/input/input_to_injection.h"
+#include "media/debug_log.h"
 #include "protocol-share/control/input_checks.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/message_reader.h"
@@ -38,6 +39,9 @@ net::awaitable<void> receive_input(std::shared_ptr<session::SessionChannels> cha
     if (!control || !share::input_acceptable(*message)) continue;
     for (const auto& event : input_to_injection(*message)) {
       if (targets.to_helper && targets.to_helper(event)) continue;
+      // Only the helper can press Ctrl+Alt+Del; without it the key arrives and does nothing, which the log notes.
+      if (std::holds_alternative<platform::input_event::SecureAttention>(event))
+        debug_log("input: Ctrl+Alt+Del needs the helper, none is connected");
       if (targets.injector) targets.injector->inject(event);
     }
   }
