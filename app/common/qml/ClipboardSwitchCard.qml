@@ -47,6 +47,9 @@ Rectangle {
             checked: card.value
             onToggled: card.toggled(checked)
             Accessible.name: qsTrId("shareClipboard")
+            // The bus's actions set `checked` without `toggled`; they go through the card as a click does.
+            Accessible.onToggleAction: card.toggled(!card.value)
+            Accessible.onPressAction: card.toggled(!card.value)
         }
     }
 }
