@@ -1,11 +1,15 @@
-"""The viewer's special keys in a running session between two computers, as in viewing_journeys.py: A shares and
-lets B control. The keys and shortcuts of B's on-screen keyboard arrive as key presses in a window on A, and its
-Ctrl+Alt+Del reaches A's input, which on this desktop has no such key and only notes it in its log.
+"""The viewer's tools in a running session between two computers, as in viewing_journeys.py: A shares and lets B
+control.
 
-Everything is driven over the accessibility bus and with xdotool."""
+- The clipboard: a text copied on one computer reaches the other, both ways, only while A's switch shares it.
+- The special keys: the keys and shortcuts of B's on-screen keyboard arrive as key presses in a window on A, and
+  its Ctrl+Alt+Del reaches A's input, which on this desktop has no such key and only notes it in its log.
+
+Everything is driven over the accessibility bus, with xdotool, and with xclip on each computer's display."""
 
 import os
 import re
+import subprocess
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
@@ -13,6 +17,42 @@ from session_files_journeys import connect
 from viewing_journeys import Pair, Texts, on_screen, wait_shown, xdotool
 
 A_SIZE = (1280, 800)
+# How long a text copied while the clipboard is not shared is watched for on the other side. Nothing can show
+# that it will never come; it is watched for several times as long as either side takes to notice a copy.
+UNSHARED_WATCH = 5.0
+
+
+def clipboard_of(display):
+    """The text on the display's clipboard, or None while it has none."""
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                         env=dict(os.environ, DISPLAY=display))
+    return out.stdout.decode(errors="replace") if out.returncode == 0 else None
+
+
+def copy(j, display, text):
+    """Copies the text on the display, as a program the user copied it in does: xclip holds the clipboard until
+    another program takes it."""
+    source = os.path.join(j.folder, "copied-%d.txt" % len(j.processes))
+    with open(source, "w") as out:
+        out.write(text)
+    j.processes.append(vj.Process(["xclip", "-quiet", "-selection", "clipboard", source],
+                                  dict(os.environ, DISPLAY=display), "xclip"))
+    j.wait_for(lambda: clipboard_of(display) == text, "%r on the clipboard of %s" % (text, display))
+
+
+def keeps(j, what, holds, seconds):
+    """Fails as soon as `holds()` stops holding within `seconds`."""
+    try:
+        broken = j.wait_for(lambda: not holds(), what, limit=seconds)
+    except vj.JourneyError:
+        return
+    if broken:
+        raise vj.JourneyError("no longer " + what)
+
+
+def switch_named(j, varno, name):
+    """The on-off switch of that name on screen (its label beside it bears the same name)."""
+    return on_screen(j, varno, pyatspi.ROLE_CHECK_BOX, name)
 
 
 def open_tool(j, varno, name):
@@ -26,6 +66,74 @@ def open_tool(j, varno, name):
         if not tool():
             j.press(on_screen(j, varno, pyatspi.ROLE_PUSH_BUTTON, "More"))
     j.press(j.wait_for(tool, "the tool %r" % name))
+
+
+def details_say(j, varno, line):
+    """Waits for a line of the session's details in the More panel; the panel is opened whenever it is not open
+    (the floating tools close it again when they hide)."""
+    title = line.split(": ", 1)[0] + ": "
+
+    def shown_line(test):
+        return on_screen(j, varno, pyatspi.ROLE_LABEL, line, test) or on_screen(j, varno, pyatspi.ROLE_STATIC, line, test)
+
+    def pressed_until(name, shown):
+        # A press, then a wait for what it opens, so that a slow opening is not taken for a closed panel and
+        # pressed shut again; what never opens is pressed again by the next look.
+        button = on_screen(j, varno, pyatspi.ROLE_PUSH_BUTTON, name)
+        if button:
+            j.press(button)
+            try:
+                j.wait_for(shown, "what %r opens" % name, limit=20)
+            except vj.JourneyError:
+                pass
+        return bool(button)
+
+    def said():
+        if shown_line(None):
+            return True
+        if not shown_line(lambda n: bool(n) and n.startswith(title)):
+            if not pressed_until("More", lambda: shown_line(lambda n: bool(n) and n.startswith(title))):
+                pressed_until("Tools", lambda: on_screen(j, varno, pyatspi.ROLE_PUSH_BUTTON, "More"))
+        return False
+    j.wait_for(said, "%r in the session's details" % line)
+
+
+def clipboard_both_ways_when_shared():
+    with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
+        pair = Pair(j, Texts("en"))
+        connect(j, pair)
+        # The switch of the running share: the one shown while A decided goes once A shares.
+        j.wait_for(lambda: on_screen(j, pair.a, pyatspi.ROLE_LABEL, "Noy is controlling this device"),
+                   "A sharing with B")
+        switch = j.wait_for(lambda: switch_named(j, pair.a, "Share the clipboard"), "A's clipboard switch")
+        if switch.getState().contains(pyatspi.STATE_CHECKED):
+            raise vj.JourneyError("the clipboard is shared before A chose to share it")
+        details_say(j, pair.b, "Clipboard: Off at the sharer")
+
+        # Not shared: each computer keeps its own text.
+        copy(j, j.display, "copied on A, not shared")
+        copy(j, pair.b_display, "copied on B, not shared")
+        keeps(j, "each computer with its own text", lambda: clipboard_of(j.display) == "copied on A, not shared"
+              and clipboard_of(pair.b_display) == "copied on B, not shared", UNSHARED_WATCH)
+
+        # Shared by A's switch: B hears of it, then texts go both ways.
+        j.press(switch)
+        j.wait_for(lambda: switch.getState().contains(pyatspi.STATE_CHECKED), "A's clipboard switch on")
+        details_say(j, pair.b, "Clipboard: Shared")
+        copy(j, j.display, "from A to B · ข้อความ")
+        j.wait_for(lambda: clipboard_of(pair.b_display) == "from A to B · ข้อความ", "A's text on B's clipboard")
+        copy(j, pair.b_display, "and back from B to A")
+        j.wait_for(lambda: clipboard_of(j.display) == "and back from B to A", "B's text on A's clipboard")
+
+        # Off again: nothing more goes either way.
+        j.press(switch)
+        j.wait_for(lambda: not switch.getState().contains(pyatspi.STATE_CHECKED), "A's clipboard switch off")
+        details_say(j, pair.b, "Clipboard: Off at the sharer")
+        copy(j, j.display, "copied on A after the switch went off")
+        copy(j, pair.b_display, "copied on B after the switch went off")
+        keeps(j, "each computer with its own text once the switch went off",
+              lambda: clipboard_of(j.display) == "copied on A after the switch went off"
+              and clipboard_of(pair.b_display) == "copied on B after the switch went off", UNSHARED_WATCH)
 
 
 def pressed_keys(log_path):
@@ -93,4 +201,5 @@ def special_keys_reach_the_sharer():
 
 
 if __name__ == "__main__":
-    vj.run({"special-keys-reach-the-sharer": special_keys_reach_the_sharer})
+    vj.run({"clipboard-both-ways-when-shared": clipboard_both_ways_when_shared,
+            "special-keys-reach-the-sharer": special_keys_reach_the_sharer})
