@@ -183,6 +183,8 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     joining->sharer_info = {.typed_name = "Somchai", .device_name = "Somchai-desk"};
     std::move(starter_.starts.back())(std::shared_ptr<JoiningHandle>(joining));
     grab("viewer-request");
+    // The request goes out once the device's own details are read, which may come after the first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joining->request.has_value(); }));
     std::move(*joining->request)(std::unexpected(JoinFailure(api::ShareFailure::declined)));
     QTest::qWait(400);  // the page leaves
     grab("viewer-request-declined");
