@@ -36,7 +36,6 @@ namespace varno::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using F = api::ShareFailure;
 using Clock = std::chrono::steady_clock;
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -148,15 +147,13 @@ int run(int argc, char** argv) {
   const pid_t drawer = start_marked_drawing(a->name(), log);
   {
     ViewerProcess viewer(log, VARNO_BRIDGE_PATH, server.url());
-    ReplyLoop loop;
-    start_core(loop, VARNO_BRIDGE_PATH, server.url());
-    auto handle = start_share(loop, server.url(), viewer);
-    viewer.paint_to(b->name());
-    Rig running{a->name(), b->name(), log, viewer};
-    rig = &running;
-    benchmark::RunSpecifiedBenchmarks();
-    rig = nullptr;
-    (void)answer<void, F>(loop, [&](auto done) { handle.stop(std::move(done)); });
+    while_sharing(server.url(), viewer, [&] {
+      viewer.paint_to(b->name());
+      Rig running{a->name(), b->name(), log, viewer};
+      rig = &running;
+      benchmark::RunSpecifiedBenchmarks();
+      rig = nullptr;
+    });
   }
   ::kill(drawer, SIGKILL);
   ::waitpid(drawer, nullptr, 0);

@@ -42,7 +42,6 @@ namespace varno::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using F = api::ShareFailure;
 using Clock = std::chrono::steady_clock;
 
 constexpr double frame_rate = 30;
@@ -204,14 +203,12 @@ int run(int argc, char** argv) {
   const pid_t drawer = start_marked_drawing(x->name(), log);
   {
     ViewerProcess viewer(log, VARNO_BRIDGE_PATH, server.url());
-    ReplyLoop loop;
-    start_core(loop, VARNO_BRIDGE_PATH, server.url());
-    auto handle = start_share(loop, server.url(), viewer);
-    Share running{x->name(), log, viewer};
-    share = &running;
-    benchmark::RunSpecifiedBenchmarks();
-    share = nullptr;
-    (void)answer<void, F>(loop, [&](auto done) { handle.stop(std::move(done)); });
+    while_sharing(server.url(), viewer, [&] {
+      Share running{x->name(), log, viewer};
+      share = &running;
+      benchmark::RunSpecifiedBenchmarks();
+      share = nullptr;
+    });
   }
   ::kill(drawer, SIGKILL);
   ::waitpid(drawer, nullptr, 0);

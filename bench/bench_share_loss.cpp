@@ -26,7 +26,6 @@ namespace varno::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using F = api::ShareFailure;
 
 constexpr int loss_percent = 5;
 
@@ -77,15 +76,13 @@ int run(int argc, char** argv) {
   const pid_t drawer = start_marked_drawing(x->name(), log);
   {
     ViewerProcess watching(log, VARNO_BRIDGE_PATH, server.url());
-    ReplyLoop loop;
-    start_core(loop, VARNO_BRIDGE_PATH, server.url());
-    auto handle = start_share(loop, server.url(), watching);
-    log.drawing.store(true);
-    std::this_thread::sleep_for(2s);
-    viewer = &watching;
-    benchmark::RunSpecifiedBenchmarks();
-    viewer = nullptr;
-    (void)answer<void, F>(loop, [&](auto done) { handle.stop(std::move(done)); });
+    while_sharing(server.url(), watching, [&] {
+      log.drawing.store(true);
+      std::this_thread::sleep_for(2s);
+      viewer = &watching;
+      benchmark::RunSpecifiedBenchmarks();
+      viewer = nullptr;
+    });
   }
   ::kill(drawer, SIGKILL);
   ::waitpid(drawer, nullptr, 0);

@@ -32,4 +32,12 @@ app::ShareHandleImpl start_share(ReplyLoop& loop, const std::string& url, Viewer
   return handle;
 }
 
+void while_sharing(const std::string& url, ViewerProcess& viewer, const std::function<void()>& during) {
+  ReplyLoop loop;
+  start_core(loop, VARNO_BRIDGE_PATH, url);
+  auto handle = start_share(loop, url, viewer);
+  during();
+  (void)answer<void, F>(loop, [&](auto done) { handle.stop(std::move(done)); });
+}
+
 }  // namespace varno::bench
