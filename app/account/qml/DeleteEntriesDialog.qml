@@ -5,33 +5,17 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
-Dialog {
+ModalDialog {
     id: dialog
-    required property VarNoColors colors
-    required property ControlLook look
     property DeleteEntries model: null
     signal deleted()
 
     title: dialog.model && !dialog.model.all ? qsTrId("entryDeleteOneTitle") : qsTrId("entryDeleteAllTitle")
-    modal: true
-    padding: 24
-    anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     closePolicy: dialog.model && dialog.model.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onAboutToShow: {
         boxes.text = ""
         boxes.autofocus = true
-    }
-
-    header: Label {
-        text: dialog.title
-        wrapMode: Text.Wrap
-        padding: 24
-        bottomPadding: 0
-        font: Metrics.font(Metrics.TitleLarge)
-        color: dialog.look.text
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
 
     Connections {

@@ -5,10 +5,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
-Dialog {
+ModalDialog {
     id: dialog
-    required property VarNoColors colors
-    required property ControlLook look
     required property EntryNotices notices
     property string entryId: ""
     property bool intoThisDevice: false
@@ -26,21 +24,7 @@ Dialog {
     }
 
     title: qsTrId("notMeTitle")
-    modal: true
-    padding: 24
-    anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
-
-    header: Label {
-        text: dialog.title
-        wrapMode: Text.Wrap
-        padding: 24
-        bottomPadding: 0
-        font: Metrics.font(Metrics.TitleLarge)
-        color: dialog.look.text
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
-    }
 
     VarNoLabel {
         width: parent.width
