@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,12 @@ std::vector<std::string> display_environment(const std::string& display) {
 
 }  // namespace
 
+void end_with_parent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The parent may have died before the request was made.
+  if (getppid() != parent) _exit(1);
+}
+
 std::optional<Xvfb> Xvfb::start(int width, int height) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
@@ -44,9 +51,11 @@ std::optional<Xvfb> Xvfb::start(int width, int height) {
   // Made before the fork: the child of a process with threads may not allocate (another thread may have held the
   // allocator's lock at the fork) and only execs.
   auto args = c_argv(argv);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
+    end_with_parent(parent);
     if (fds[1] == 3)
       fcntl(3, F_SETFD, 0);
     else

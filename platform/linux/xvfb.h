@@ -9,6 +9,10 @@
 
 namespace varno::platform::test_support {
 
+// Called in a forked child before it execs: the kernel ends the child when the test process that forked it
+// (`parent`) dies, even by a crash, so a leftover X server or window manager never holds the test's output open.
+void end_with_parent(pid_t parent);
+
 class Xvfb {
  public:
   // Starts a server with one screen of width × height at 24 bits, or none when it cannot be started.

@@ -21,8 +21,10 @@ namespace varno::test {
 class Helper {
  public:
   Helper(const std::string& display, std::vector<std::string> argv) {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      platform::test_support::end_with_parent(parent);
       setenv("DISPLAY", display.c_str(), 1);
       std::vector<char*> args;
       for (auto& a : argv) args.push_back(a.data());
