@@ -31,9 +31,10 @@ class X11ClipboardTest : public ::testing::Test {
     ASSERT_EQ((*x)->run({"xclip", "-selection", "clipboard", "-i"}, text), 0);
   }
 
-  // The owner change reaches us as an event: wait until the number moves.
+  // The owner change reaches us as an event: wait until the number moves. The limit only ends a wait for a
+  // change that never comes; a busy machine may take seconds to run xclip.
   bool sequence_moves_from(std::uint32_t before) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       if (clipboard->sequence_number() != before) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -78,8 +79,11 @@ TEST_F(X11ClipboardTest, OtherClientsTextIsReadAndCounted) {
     EXPECT_EQ(got->size(), text.size());
     EXPECT_TRUE(*got == text);
   }
-  // Bytes that are no UTF-8 come out replaced.
+  // Bytes that are no UTF-8 come out replaced. xclip takes the selection only after its parent has returned, so
+  // the read waits for the number to move first.
+  const std::uint32_t before_invalid = clipboard->sequence_number();
   xclip_in("ok \xC3\x28 \xFF end");
+  EXPECT_TRUE(sequence_moves_from(before_invalid));
   EXPECT_EQ(clipboard->text(), "ok \xEF\xBF\xBD( \xEF\xBF\xBD end");
   // Taking the clipboard back moves the number too.
   const std::uint32_t before = clipboard->sequence_number();
