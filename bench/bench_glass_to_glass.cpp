@@ -1,17 +1,16 @@
-// Glass to glass at 1920 × 1080 between two private X displays on this machine: from a change drawn on the
-// sharer's display A to the same change on the viewer's display B, read back from B's X server as a person in
-// front of B would see it; in the same run, the same for x11vnc serving A to TigerVNC's viewer shown full screen
-// on B (vnc_pair.h). This process is the sharer, as in bench_share, loading the core as the program does.
-// The viewer is the core's viewer path in a process of its own (share_viewer.h), which puts every picture the
-// core publishes on B's screen (screen_painter.h): the program's own window would add its Qt scene graph, but
-// joining through it needs its user interface driven, which the journey tests do and a benchmark should not.
-// - BM_GlassToGlass: a still desktop on which only a number in the top-left corner changes, every 150 ms (see
-//   marked_screen.h); median and 95th percentile over 20 s for each system. Goals: our median at most 40 ms and
-//   below the VNC pair's.
-// - BM_MovingWindowBytes: a window moving over a still desktop on A (moving_window.h); the bytes per second each
-//   system sends to its viewer over 10 s: ours the video as the viewer received it, the VNC pair's what x11vnc
-//   sent. Goal: ours below the VNC pair's.
-// Each benchmark prints whether its goal holds; none fails the run.
+// Glass to glass at 1920 × 1080 between two private X displays on this machine, through the programs' own
+// windows: from a change drawn on the sharer's display A to the same change on the viewer's display B, read back
+// from B's X server as a person in front of B would see it. Ours is two `varno` programs of this build: A shares
+// its screen, B joins with A's code and shows A's picture full screen at its own pixels (program_pair.h, set up
+// through the windows and not measured). In the same run, then, x11vnc serving A to TigerVNC's viewer shown full
+// screen on B (vnc_pair.h), once our programs have ended, so that neither system works while the other is measured.
+// - BM_GlassToGlass, BM_VncGlassToGlass: a still desktop on which only a number in the top-left corner changes,
+//   every 150 ms (see marked_screen.h); median and 95th percentile over 20 s for each system. Goals: our median at
+//   most 40 ms and below the VNC pair's.
+// - BM_MovingWindowBytes, BM_VncMovingWindowBytes: a window moving over a still desktop on A (moving_window.h);
+//   the bytes per second each system sends to its viewer over 10 s: ours the video B's program received, as its
+//   session details count it, the VNC pair's what x11vnc sent. Goal: ours below the VNC pair's.
+// The VNC benchmarks print both systems' figures and whether the goals hold; none fails the run.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -19,18 +18,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "marked_screen.h"
 #include "moving_window.h"
+#include "program_pair.h"
 #include "screen_watch.h"
-#include "share_start.h"
-#include "share_viewer.h"
-#include "signal_server_process.h"
 #include "vnc_pair.h"
-#include "xvfb.h"
 
 namespace varno::bench {
 namespace {
@@ -38,125 +33,147 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr auto latency_window = 20s;
+constexpr auto bytes_window = 10s;
+constexpr auto settle = 2s;
+
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// A drawing process, killed and reaped when it goes.
+class Drawing {
+ public:
+  explicit Drawing(pid_t pid) : pid_(pid) {}
+  ~Drawing() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
 struct Rig {
-  std::string sharer_display, viewer_display;
+  ProgramPair& pair;
   DrawLog& log;
-  ViewerProcess& viewer;
+  PicturePlace picture;
+  // Ours, kept for the VNC benchmarks to print beside theirs.
+  LatencyFigures our_latency;
+  double our_bytes_per_s = 0;
 };
 Rig* rig = nullptr;
 
-constexpr auto settle = 2s;
-
-LatencyFigures our_glass_to_glass(std::chrono::milliseconds window) {
-  rig->viewer.set_on_screen(true);
-  ScreenWatch watch(rig->log, rig->viewer_display);
-  if (!watch.wait_showing(30s)) return {};
-  std::this_thread::sleep_for(settle);
-  return watch.measure(window);
-}
-
-LatencyFigures vnc_glass_to_glass(std::chrono::milliseconds window) {
-  // Our video pauses while the VNC viewer covers B's screen.
-  rig->viewer.set_on_screen(false);
-  VncPair vnc(rig->sharer_display, rig->viewer_display);
-  ScreenWatch watch(rig->log, rig->viewer_display);
-  if (!vnc.started() || !watch.wait_showing(30s)) return {};
-  std::this_thread::sleep_for(settle);
-  return watch.measure(window);
+// The number changing every 150 ms on the still desktop, as B's screen shows it with the picture's corner at
+// `place`.
+LatencyFigures glass_to_glass(PicturePlace place) {
+  rig->log.scene.store(Scene::number_only);
+  rig->log.period_ns.store(std::chrono::nanoseconds(150ms).count());
+  rig->log.drawing.store(true);
+  ScreenWatch watch(rig->log, rig->pair.viewer_display(), place.x, place.y);
+  LatencyFigures f;
+  if (watch.wait_showing(30s)) {
+    std::this_thread::sleep_for(settle);
+    f = watch.measure(latency_window);
+  }
+  rig->log.drawing.store(false);
+  return f;
 }
 
 std::string figures(const LatencyFigures& f) {
+  if (f.samples == 0) return "did not run";
   char text[160];
   std::snprintf(text, sizeof text, "median %.1f ms, p95 %.1f ms over %d changes", f.median_ms, f.p95_ms, f.samples);
   return text;
 }
 
+void latency_counters(benchmark::State& state, const LatencyFigures& f) {
+  state.counters["median_ms"] = f.median_ms;
+  state.counters["p95_ms"] = f.p95_ms;
+  state.counters["changes"] = f.samples;
+}
+
 void BM_GlassToGlass(benchmark::State& state) {
-  constexpr auto window = 20s;
-  rig->log.scene.store(Scene::number_only);
-  rig->log.period_ns.store(std::chrono::nanoseconds(150ms).count());
-  rig->log.drawing.store(true);
-  LatencyFigures ours, theirs;
-  for (auto _ : state) {
-    ours = our_glass_to_glass(window);
-    theirs = vnc_glass_to_glass(window);
-  }
-  rig->log.drawing.store(false);
-  rig->viewer.set_on_screen(true);
-  state.counters["median_ms"] = ours.median_ms;
-  state.counters["p95_ms"] = ours.p95_ms;
-  state.counters["changes"] = ours.samples;
-  state.counters["vnc_median_ms"] = theirs.median_ms;
-  state.counters["vnc_p95_ms"] = theirs.p95_ms;
-  state.counters["vnc_changes"] = theirs.samples;
-  const bool met = ours.samples > 0 && ours.median_ms <= 40 && (theirs.samples == 0 || ours.median_ms < theirs.median_ms);
-  std::printf("glass to glass, 1920x1080, a number changing on a still desktop: %s; x11vnc to TigerVNC's viewer: "
-              "%s (goal: median at most 40 ms and below the VNC pair's: %s)\n",
-              figures(ours).c_str(), theirs.samples ? figures(theirs).c_str() : "did not run", verdict(met));
+  for (auto _ : state) rig->our_latency = glass_to_glass(rig->picture);
+  latency_counters(state, rig->our_latency);
+  std::printf("glass to glass through the programs' windows, 1920x1080, a number changing on a still desktop: %s\n",
+              figures(rig->our_latency).c_str());
 }
 
 void BM_MovingWindowBytes(benchmark::State& state) {
-  constexpr auto window = 10s;
-  const pid_t mover = start_moving_window(rig->sharer_display);
-  double ours = 0, theirs = 0;
+  const Drawing mover(start_moving_window(rig->pair.sharer_display()));
   for (auto _ : state) {
-    rig->viewer.set_on_screen(true);
     std::this_thread::sleep_for(settle);
-    const auto before = rig->viewer.stats();
-    auto start = Clock::now();
-    std::this_thread::sleep_for(window);
-    ours = static_cast<double>(rig->viewer.stats().video_bytes - before.video_bytes) /
-           std::chrono::duration<double>(Clock::now() - start).count();
+    // Each reading is taken when the program's count changes, so the time between them is the counted time.
+    const std::uint64_t before = rig->pair.received_bytes();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(bytes_window);
+    const std::uint64_t after = rig->pair.received_bytes();
+    rig->our_bytes_per_s =
+        static_cast<double>(after - before) / std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["bytes_per_s"] = rig->our_bytes_per_s;
+  std::printf("a window moving over a still desktop, through the programs: %.0f bytes per second\n",
+              rig->our_bytes_per_s);
+}
 
-    rig->viewer.set_on_screen(false);
-    VncPair vnc(rig->sharer_display, rig->viewer_display);
+void BM_VncGlassToGlass(benchmark::State& state) {
+  rig->pair.end_programs();
+  LatencyFigures theirs;
+  for (auto _ : state) {
+    VncPair vnc(rig->pair.sharer_display(), rig->pair.viewer_display());
+    if (vnc.started()) theirs = glass_to_glass(PicturePlace{});
+  }
+  latency_counters(state, theirs);
+  const LatencyFigures& ours = rig->our_latency;
+  const bool met =
+      ours.samples > 0 && ours.median_ms <= 40 && (theirs.samples == 0 || ours.median_ms < theirs.median_ms);
+  std::printf("glass to glass, 1920x1080, a number changing on a still desktop: ours %s; x11vnc to TigerVNC's "
+              "viewer %s (goal: our median at most 40 ms and below the VNC pair's: %s)\n",
+              figures(ours).c_str(), figures(theirs).c_str(), verdict(met));
+}
+
+void BM_VncMovingWindowBytes(benchmark::State& state) {
+  rig->pair.end_programs();
+  const Drawing mover(start_moving_window(rig->pair.sharer_display()));
+  double theirs = 0;
+  for (auto _ : state) {
+    VncPair vnc(rig->pair.sharer_display(), rig->pair.viewer_display());
     if (!vnc.started()) continue;
     std::this_thread::sleep_for(settle);
     const std::uint64_t sent = vnc.server_bytes();
-    start = Clock::now();
-    std::this_thread::sleep_for(window);
-    theirs = static_cast<double>(vnc.server_bytes() - sent) / std::chrono::duration<double>(Clock::now() - start).count();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(bytes_window);
+    theirs = static_cast<double>(vnc.server_bytes() - sent) /
+             std::chrono::duration<double>(Clock::now() - start).count();
   }
-  ::kill(mover, SIGKILL);
-  ::waitpid(mover, nullptr, 0);
-  rig->viewer.set_on_screen(true);
-  state.counters["bytes_per_s"] = ours;
-  state.counters["vnc_bytes_per_s"] = theirs;
-  std::printf("a window moving over a still desktop: %.0f bytes per second, x11vnc to TigerVNC's viewer %.0f "
-              "(goal below the VNC pair's: %s)\n",
-              ours, theirs, verdict(theirs > 0 && ours < theirs));
+  state.counters["bytes_per_s"] = theirs;
+  const double ours = rig->our_bytes_per_s;
+  std::printf("a window moving over a still desktop: ours %.0f bytes per second, x11vnc to TigerVNC's viewer %.0f "
+              "(goal: ours below the VNC pair's: %s)\n",
+              ours, theirs, verdict(ours > 0 && theirs > 0 && ours < theirs));
 }
 
 BENCHMARK(BM_GlassToGlass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingWindowBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VncGlassToGlass)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VncMovingWindowBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int run(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  auto a = platform::test_support::Xvfb::start(1920, 1080);
-  auto b = platform::test_support::Xvfb::start(1920, 1080);
-  if (!a || !b) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return 1;
-  }
-  // The sharer's core captures the desktop of this process's display.
-  ::setenv("DISPLAY", a->name().c_str(), 1);
-  test::SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH);
+  ProgramPair pair(VARNO_VIEWING_PAIR, VARNO_BUILD_FOLDER);
   DrawLog& log = make_shared_draw_log();
-  const pid_t drawer = start_marked_drawing(a->name(), log);
-  {
-    ViewerProcess viewer(log, VARNO_BRIDGE_PATH, server.url());
-    while_sharing(server.url(), viewer, [&] {
-      viewer.paint_to(b->name());
-      Rig running{a->name(), b->name(), log, viewer};
-      rig = &running;
-      benchmark::RunSpecifiedBenchmarks();
-      rig = nullptr;
-    });
-  }
-  ::kill(drawer, SIGKILL);
-  ::waitpid(drawer, nullptr, 0);
+  const Drawing drawer(start_marked_drawing(pair.sharer_display(), log));
+  // A shares the still desktop with its number.
+  log.scene.store(Scene::number_only);
+  log.period_ns.store(std::chrono::nanoseconds(150ms).count());
+  log.drawing.store(true);
+  const PicturePlace picture = pair.view();
+  log.drawing.store(false);
+  Rig running{pair, log, picture, {}, 0};
+  rig = &running;
+  benchmark::RunSpecifiedBenchmarks();
+  rig = nullptr;
   benchmark::Shutdown();
   return 0;
 }

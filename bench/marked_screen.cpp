@@ -99,6 +99,8 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   bool still_desktop_shown = false;
   for (std::uint64_t n = 0;;) {
     if (!log.drawing.load()) {
+      // Others may draw on the screen meanwhile: the still desktop is drawn again when the drawing resumes.
+      still_desktop_shown = false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       next = std::chrono::steady_clock::now();
       continue;
@@ -106,7 +108,8 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
     std::this_thread::sleep_until(next);
     next = std::max(next, std::chrono::steady_clock::now()) + std::chrono::nanoseconds(log.period_ns.load());
     const Scene scene = log.scene.load();
-    // The still desktop is drawn once, when its scene begins: after that only the number reaches the screen.
+    // The still desktop is drawn once, when its scene begins or resumes: after that only the number reaches the
+    // screen.
     const bool whole = scene != Scene::number_only || !still_desktop_shown;
     if (scene == Scene::changing_desktops)
       put_rows(c, canvas, gc, desktops[n % desktops.size()], 0, height);

@@ -38,6 +38,15 @@ struct DrawLog {
   std::atomic<std::int64_t> shown_ns[marks];
 };
 
+// Screen change to the same change seen, over the pictures whose number could be read.
+struct LatencyFigures {
+  double median_ms = 0;
+  double p95_ms = 0;
+  int samples = 0;
+  // Pictures or reads whose corner did not read as a number.
+  int unread = 0;
+};
+
 // A zeroed log in shared anonymous memory, for the process's life; made before the processes that share it fork.
 [[nodiscard]] DrawLog& make_shared_draw_log();
 

@@ -17,7 +17,8 @@ constexpr auto read_pause = std::chrono::microseconds(500);
 
 }  // namespace
 
-ScreenWatch::ScreenWatch(DrawLog& log, const std::string& display) : log_(log) {
+ScreenWatch::ScreenWatch(DrawLog& log, const std::string& display, int left, int top)
+    : log_(log), left_(static_cast<std::int16_t>(left)), top_(static_cast<std::int16_t>(top)) {
   auto x = platform::connect_x(display);
   if (!x) throw std::runtime_error("the viewer's display cannot be opened");
   x_ = std::move(*x);
@@ -25,8 +26,9 @@ ScreenWatch::ScreenWatch(DrawLog& log, const std::string& display) : log_(log) {
 
 std::optional<std::uint64_t> ScreenWatch::shown_picture() {
   xcb_connection_t* c = x_.connection.get();
-  platform::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.screen->root, 0, 0, mark_width, mark_height, ~0u), nullptr));
+  const auto cookie =
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.screen->root, left_, top_, mark_width, mark_height, ~0u);
+  platform::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, cookie, nullptr));
   if (!image || std::size_t(xcb_get_image_data_length(image.get())) < std::size_t{mark_width} * mark_height * 4)
     return std::nullopt;
   // The mark is black and white: the order of the colour channels does not matter to its reading.

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -20,7 +19,6 @@
 
 #include "api_client.h"
 #include "call_loop.h"
-#include "screen_painter.h"
 
 namespace varno::bench {
 
@@ -88,12 +86,6 @@ class PictureWatch {
     return f;
   }
 
-  // From now on, every published picture is also put on the painter's screen.
-  void paint_with(std::unique_ptr<ScreenPainter> painter) {
-    std::lock_guard guard(lock_);
-    painter_ = std::move(painter);
-  }
-
   std::uint64_t pictures() {
     std::lock_guard guard(lock_);
     return pictures_;
@@ -124,13 +116,11 @@ class PictureWatch {
     const auto at = Clock::now();
     if (last_ >= gaps_from_) longest_gap_ = std::max(longest_gap_, at - last_);
     last_ = at;
-    if (!recording_ && !painter_) return;
+    if (!recording_) return;
     std::uint32_t width = 0, height = 0;
     if (!video_.size(&width, &height)) return;
     pixels_.resize(std::size_t{width} * height * 4);
     if (!video_.copy(pixels_.data(), pixels_.size())) return;
-    if (painter_) painter_->paint(pixels_.data(), width, height);
-    if (!recording_) return;
     const auto number = read_mark(pixels_.data(), width, height);
     // A picture after an unread one may still show some of that one's blocks, and so read as the picture before.
     const bool after_unread = std::exchange(after_unread_, !number);
@@ -168,7 +158,6 @@ class PictureWatch {
   Clock::time_point gaps_from_ = Clock::time_point::max();
   Clock::duration longest_gap_{};
   std::vector<std::uint8_t> pixels_;
-  std::unique_ptr<ScreenPainter> painter_;
 };
 
 api::PeerInfo viewer_me() {
@@ -225,13 +214,6 @@ void serve(int socket, DrawLog& log, const char* library, const std::string& url
         if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       send_on(socket, quiet ? "quiet 1" : "quiet 0");
-    } else if (verb == "paint") {
-      std::string display;
-      command >> display;
-      auto painter = ScreenPainter::open(display);
-      if (!painter) throw std::runtime_error("the display to paint on cannot be opened");
-      watch->paint_with(std::move(painter));
-      send_on(socket, "ok");
     } else if (verb == "gap_start") {
       watch->start_gaps();
       send_on(socket, "ok");
@@ -313,11 +295,6 @@ ViewerStats ViewerProcess::stats() {
 
 void ViewerProcess::set_on_screen(bool on) {
   send(on ? "on_screen 1" : "on_screen 0");
-  (void)reply();
-}
-
-void ViewerProcess::paint_to(const std::string& display) {
-  send("paint " + display);
   (void)reply();
 }
 

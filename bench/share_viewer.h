@@ -12,15 +12,6 @@
 
 namespace varno::bench {
 
-// Screen change to published picture, over the pictures whose number could be read.
-struct LatencyFigures {
-  double median_ms = 0;
-  double p95_ms = 0;
-  int samples = 0;
-  // Published pictures whose corner did not read as a number.
-  int unread = 0;
-};
-
 struct ViewerStats {
   std::uint64_t video_frames = 0;
   std::uint64_t video_bytes = 0;
@@ -45,8 +36,6 @@ class ViewerProcess {
   ViewerStats stats();
   // Tells the sharer that the picture is on screen or not (the sharer pauses its capture while it is not).
   void set_on_screen(bool on);
-  // From now on, also puts every published picture on the X display's screen (see screen_painter.h).
-  void paint_to(const std::string& display);
   // From now on, records the longest time between two published pictures.
   void start_gaps();
   // The longest gap since start_gaps, the time since the last picture included.

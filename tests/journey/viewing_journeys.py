@@ -125,10 +125,10 @@ class Pair:
     """Two computers: A (the journey's display) and B (a second display), each with its own varno, both in the
     language of `texts`."""
 
-    def __init__(self, journey, texts, b_settings=None):
+    def __init__(self, journey, texts, b_settings=None, b_size=B_SIZE):
         self.j = journey
         self.t = texts
-        self.b_display = journey.add_display(*B_SIZE)
+        self.b_display = journey.add_display(*b_size)
         for display in (journey.display, self.b_display):
             subprocess.run(["setxkbmap"] + LAYOUT, check=True, env=dict(os.environ, DISPLAY=display))
         # A key's release can reach A late on a loaded machine (B's toolkit first asks the accessibility bus about
@@ -149,6 +149,18 @@ class Pair:
         return self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, None,
                                                  lambda n: bool(n and CODE.match(n))),
                                "the 12-digit code on A's page").name
+
+    def ask_on_b(self, code):
+        """B types A's code into its join field and asks to connect."""
+        field = self.j.wait_for(lambda: on_screen(self.j, self.b, pyatspi.ROLE_ENTRY, self.t("remoteTitle"))
+                                or on_screen(self.j, self.b, pyatspi.ROLE_TEXT, self.t("remoteTitle")),
+                                "B's join field")
+        self.j.type_into(field, code, display=self.b_display)
+
+        def ask_button():
+            button = on_screen(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("requestToConnect"))
+            return button if button and button.getState().contains(pyatspi.STATE_ENABLED) else None
+        self.j.press(self.j.wait_for(ask_button, "B's request button, enabled by the code"))
 
     def approve_on_a(self):
         self.j.wait_for(lambda: on_screen(self.j, self.a, pyatspi.ROLE_LABEL, self.t("requesterAsks", "Noy")),
@@ -180,16 +192,8 @@ def view_control_and_end(language):
                                 j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"), "xev", stdout=out)
         j.processes.append(logger)
 
-        code = pair.share_on_a()
         # B reads the code off A's screen and types it into its own join field.
-        field = j.wait_for(lambda: on_screen(j, pair.b, pyatspi.ROLE_ENTRY, t("remoteTitle"))
-                           or on_screen(j, pair.b, pyatspi.ROLE_TEXT, t("remoteTitle")), "B's join field")
-        j.type_into(field, code, display=pair.b_display)
-
-        def ask_button():
-            button = on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
-            return button if button and button.getState().contains(pyatspi.STATE_ENABLED) else None
-        j.press(j.wait_for(ask_button, "B's request button, enabled by the code"))
+        pair.ask_on_b(pair.share_on_a())
         wait_shown(j, pair.b, pyatspi.ROLE_ANIMATION, t("viewerRequestWaiting"))
         pair.screenshot("viewer-waiting", display=pair.b_display)
         j.wait_for(lambda: on_screen(j, pair.a, pyatspi.ROLE_LABEL, t("requesterAsks", "Noy")), "A's request naming B")
