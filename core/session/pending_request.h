@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "session/peer_info.h"
 
 namespace varno::session {

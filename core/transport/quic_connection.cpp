@@ -1,3 +1,5 @@
+#include "transport/quic_connection.h"
+
 #include <gnutls/crypto.h>
 #include <ngtcp2/ngtcp2_crypto.h>
 
@@ -8,8 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-
-#include "transport/quic_core.h"
 
 namespace varno::quic_detail {
 namespace {

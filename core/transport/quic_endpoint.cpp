@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "async/on_strand.h"
-#include "transport/quic_core.h"
+#include "transport/quic_connection.h"
 
 namespace varno {
 namespace quic_detail {

@@ -18,7 +18,7 @@
 
 #include "relay_udp.h"
 #include "transport/loopback_udp_socket.h"
-#include "transport/quic_core.h"
+#include "transport/quic_connection.h"
 
 namespace varno {
 namespace {

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "protocol-share/secure/pairing.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "protocol-share/secure/message_reader.h"
 #include "protocol-share/secure/record_stream.h"
 #include "protocol-share/secure/secure_error.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "protocol-share/secure/shared_stream.h"
 
 namespace varno {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "protocol-share/secure/secure_error.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "transport/media_link.h"
 #include "wire/bytes.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 
 namespace varno {
 namespace {

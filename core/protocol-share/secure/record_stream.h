@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "protocol-share/secure/secure_error.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "protocol-share/secure/shared_stream.h"
 #include "wire/bytes.h"
 

@@ -1,4 +1,4 @@
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 
 #include <algorithm>
 

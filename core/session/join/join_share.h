@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "session/codes/join_target.h"
 #include "session/peer_info.h"
 #include "session/signalling/signal_connection.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "session/media/media_session.h"
 #include "session/media_settings.h"
 #include "session/channels/session_channels.h"

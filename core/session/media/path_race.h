@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "protocol-share/secure/channel.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "session/media/media_session.h"
 #include "session/media_settings.h"
 #include "session/session_error.h"

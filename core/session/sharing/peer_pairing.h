@@ -9,7 +9,7 @@
 #include <string>
 
 #include "protocol-share/secure/secure_error.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "session/signalling/pairing_transport.h"
 
 namespace varno::session::inline sharing {

@@ -21,7 +21,7 @@
 #include "async/task_group.h"
 #include "protocol-rendezvous/envelope.h"
 #include "protocol-rendezvous/requests.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "session/signalling/hello_identity.h"
 #include "session/relay_latency/relay_latency.h"
 #include "session/session_error.h"

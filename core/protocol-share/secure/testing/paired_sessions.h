@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "protocol-share/secure/pairing.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 #include "wire/fail_fast.h"
 
 namespace varno::test {

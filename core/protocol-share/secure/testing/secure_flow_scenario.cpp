@@ -19,7 +19,7 @@
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/pairing.h"
 #include "protocol-share/secure/senders.h"
-#include "protocol-share/secure/secure_session.h"
+#include "protocol-share/secure/session.h"
 
 namespace varno::test {
 namespace {
