@@ -21,7 +21,6 @@ const std::map<std::string, int> layers = {
     {"async", 0},        {"wire", 0},
     {"media", 1},        {"transport", 1},      {"protocol-rendezvous", 1}, {"protocol-vnc", 1},
     {"files", 2},        {"protocol-share", 2},
-    {"media-tasks", 3},
     {"host", 4},         {"viewer", 4},         {"session", 4},
 };
 

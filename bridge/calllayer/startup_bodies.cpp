@@ -6,7 +6,7 @@
 #include "api/app/app_objects.h"
 #include "api_bodies.h"
 #include "calllayer/fault.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 #include "wire/version.h"
 
 namespace varno::api {

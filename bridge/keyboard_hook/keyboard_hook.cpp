@@ -1,6 +1,6 @@
 #include "keyboard_hook/keyboard_hook.h"
 
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::keyboard_hook {
 

@@ -1,7 +1,7 @@
 #include "video/capture_slot.h"
 
 #include "host/service_pipe.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 #include <utility>
 

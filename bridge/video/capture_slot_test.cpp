@@ -71,7 +71,7 @@ class CaptureSlotTest : public testing::Test {
   void SetUp() override {
     const auto ex = io.get_executor();
     frames = sink->attach_share_session(
-        ex, {std::make_shared<SharedFlag>(), std::make_shared<RefineSlot>(), std::make_shared<RefineTileQueue>(),
+        ex, {std::make_shared<async::SharedFlag>(), std::make_shared<RefineSlot>(), std::make_shared<RefineTileQueue>(),
              std::make_shared<PaceLimit>(), std::make_shared<PictureControl>(),
              std::make_shared<async::Queue<std::uint32_t>>(), std::make_shared<async::Queue<bool>>(),
              std::make_shared<async::Wake>()});

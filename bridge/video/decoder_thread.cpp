@@ -9,7 +9,7 @@ namespace varno::video {
 
 boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
                                              std::function<void(refine::BlockRequest)> send_refine_request,
-                                             std::shared_ptr<SharedFlag> keyframe_wanted,
+                                             std::shared_ptr<async::SharedFlag> keyframe_wanted,
                                              std::shared_ptr<viewer::PictureState> state, OpenDecoder open) {
   // The decoder lives as long as the session: a thread of its own, not one of the blocking pool. The wait is made
   // before it is awaited: with the closure as a temporary of the co_await's expression, GCC 12 destroys it twice.

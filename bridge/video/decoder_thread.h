@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "media/shared_flag.h"
+#include "async/shared_flag.h"
 #include "varno/platform/h264_decoder.h"
 #include "viewer/decoder_loop.h"
 
@@ -20,7 +20,7 @@ using OpenDecoder = std::function<std::expected<std::unique_ptr<platform::H264De
 // other tasks hold the senders, and their end ends it.
 [[nodiscard]] boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
                                                            std::function<void(refine::BlockRequest)> send_refine_request,
-                                                           std::shared_ptr<SharedFlag> keyframe_wanted,
+                                                           std::shared_ptr<async::SharedFlag> keyframe_wanted,
                                                            std::shared_ptr<viewer::PictureState> state,
                                                            OpenDecoder open = platform::open_h264_decoder);
 

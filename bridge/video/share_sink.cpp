@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::video {
 

@@ -18,14 +18,14 @@
 #include "host/refine_areas.h"
 #include "host/video_records.h"
 #include "async/wake.h"
-#include "media/shared_flag.h"
+#include "async/shared_flag.h"
 #include "async/queue.h"
 
 namespace varno::video {
 
 // The session's side of the sink, in this order; each part is shared with the sharer session.
 struct ShareSinkWiring {
-  std::shared_ptr<SharedFlag> keyframe_wanted;
+  std::shared_ptr<async::SharedFlag> keyframe_wanted;
   std::shared_ptr<RefineSlot> refine_slot;
   std::shared_ptr<RefineTileQueue> tile_queue;
   std::shared_ptr<PaceLimit> pace_limit;

@@ -30,7 +30,7 @@ class ShareSinkTest : public testing::Test {
   }
 
   boost::asio::io_context io;
-  std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
+  std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
   std::shared_ptr<RefineTileQueue> tile_queue = std::make_shared<RefineTileQueue>();
   std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();

@@ -77,7 +77,8 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
 
   auto [sender, receiver] = viewer::DecodeQueue::make();
   auto state = std::make_shared<viewer::PictureState>();
-  DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
+  DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {},
+                                 std::make_shared<async::SharedFlag>(),
                                  state,
                                  [&main]() -> std::expected<std::unique_ptr<platform::H264Decoder>,
                                                             platform::H264DecodeError> {
@@ -117,7 +118,8 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
 
 TEST(VideoExports, DecoderThatCannotOpenClosesTheQueue) {
   auto [sender, receiver] = viewer::DecodeQueue::make();
-  DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {}, std::make_shared<SharedFlag>(),
+  DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {},
+                                 std::make_shared<async::SharedFlag>(),
                                  std::make_shared<viewer::PictureState>(),
                                  []() -> std::expected<std::unique_ptr<platform::H264Decoder>,
                                                        platform::H264DecodeError> {

@@ -14,8 +14,8 @@
 #include "media/picture_control.h"
 #include "host/video_records.h"
 #include "async/clock.h"
-#include "media-tasks/shared_control_sender.h"
-#include "media/shared_flag.h"
+#include "protocol-share/secure/shared_control_sender.h"
+#include "async/shared_flag.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
@@ -28,7 +28,7 @@ struct VideoSenderWiring {
   std::shared_ptr<SharedControlSender> control;
   std::shared_ptr<RefineTileQueue> tile_queue;
   std::shared_ptr<ResendQueue> resends;
-  std::shared_ptr<SharedFlag> keyframe_wanted;
+  std::shared_ptr<async::SharedFlag> keyframe_wanted;
   std::shared_ptr<PictureControl> picture_control;
   std::shared_ptr<PaceLimit> pace_limit;
   std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();

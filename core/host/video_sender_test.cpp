@@ -7,10 +7,10 @@
 
 #include <functional>
 
+#include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
-#include "async/testing/sim_clock.h"
 #include "protocol-share/video/piece_header.h"
 
 namespace varno {
@@ -124,7 +124,7 @@ class SenderTest : public testing::Test {
   int pictures_sent = 0;
   std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(frame_queue_capacity);
   std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(resend_queue_capacity);
-  std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
+  std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
   std::optional<MessageReader> control_reader;
   std::optional<std::expected<void, SecureError>> result;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::viewer {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "async/shared_flag.h"
 #include "media/picture.h"
-#include "media/shared_flag.h"
 #include "varno/platform/h264_decoder.h"
 #include "viewer/decode_queue.h"
 #include "viewer/refine_grid.h"
@@ -44,7 +44,7 @@ struct DecoderWiring {
   DecodeReceiver jobs;
   // Hands a refine request to the refinement-request sender; a request it cannot take is dropped.
   std::function<void(refine::BlockRequest)> send_refine_request;
-  std::shared_ptr<SharedFlag> keyframe_wanted;  // raised on every decode failure
+  std::shared_ptr<async::SharedFlag> keyframe_wanted;  // raised on every decode failure
   std::shared_ptr<PictureState> state;
   std::function<void(Picture)> show_picture;
 };

@@ -65,7 +65,7 @@ struct DecoderRun {
   DecodeSender sender;
   std::vector<std::string> calls;
   std::vector<Picture> shown;
-  std::shared_ptr<SharedFlag> keyframe_wanted = std::make_shared<SharedFlag>();
+  std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<PictureState> state = std::make_shared<PictureState>();
 };
 

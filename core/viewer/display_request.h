@@ -7,8 +7,8 @@
 #include <expected>
 #include <memory>
 
-#include "media-tasks/shared_control_sender.h"
 #include "protocol-share/secure/secure_error.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "varno/share/v1/control.pb.h"
 
 namespace varno::viewer {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "async/task_group.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 #include "viewer/viewer_video_select.h"
 #include "viewer/refine_tile_decode.h"
 

@@ -13,8 +13,8 @@
 
 #include "async/clock.h"
 #include "async/task_group.h"
-#include "media-tasks/shared_control_sender.h"
-#include "media/shared_flag.h"
+#include "protocol-share/secure/shared_control_sender.h"
+#include "async/shared_flag.h"
 #include "media/video_idle_queue.h"
 #include "async/queue.h"
 #include "protocol-share/secure/channel_byte.h"
@@ -36,7 +36,7 @@ struct VideoCounters {
 struct VideoReceiverWiring {
   SecureConnection connection;
   std::shared_ptr<VideoIdleQueue> idle;
-  std::shared_ptr<SharedFlag> keyframe_wanted;  // raised by the decoder thread, and here when a frame is dropped
+  std::shared_ptr<async::SharedFlag> keyframe_wanted;  // raised by the decoder thread, and here when a frame is dropped
   std::shared_ptr<SharedControlSender> control;
   DecodeSender decode;
   std::shared_ptr<VideoCounters> counters;

@@ -14,8 +14,8 @@
 #include <functional>
 #include <random>
 
-#include "host/video_sender.h"
 #include "async/testing/sim_clock.h"
+#include "host/video_sender.h"
 #include "protocol-share/secure/channel.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
@@ -89,7 +89,7 @@ class VideoPath {
     net::co_spawn(ex,
                   [](VideoPath* self, viewer::VideoReceiverWiring wiring) -> net::awaitable<void> {
                     (void)co_await viewer::run_video_receiver(std::move(wiring), self->assembler_);
-                  }(this, {viewer, idle_, std::make_shared<SharedFlag>(),
+                  }(this, {viewer, idle_, std::make_shared<async::SharedFlag>(),
                            std::make_shared<SharedControlSender>(std::move(viewer_writer)), decode_sender,
                            std::make_shared<viewer::VideoCounters>(), clock_}),
                   ended());
@@ -196,7 +196,7 @@ class VideoPath {
   std::shared_ptr<LossyLink> lossy_;
   std::shared_ptr<FrameQueue> frames_ = std::make_shared<FrameQueue>(frame_queue_capacity);
   std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(resend_queue_capacity);
-  std::shared_ptr<SharedFlag> sharer_keyframe_ = std::make_shared<SharedFlag>();
+  std::shared_ptr<async::SharedFlag> sharer_keyframe_ = std::make_shared<async::SharedFlag>();
   std::shared_ptr<VideoIdleQueue> idle_ = std::make_shared<VideoIdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);
   std::optional<viewer::DecodeReceiver> decoded_;

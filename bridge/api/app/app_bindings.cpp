@@ -2,12 +2,12 @@
 // files, JPEG snapshots, device keys, and the VNC password store, which this platform does not have.
 #include "api/app/app_objects.h"
 #include "api_bodies.h"
-#include "media/debug_log.h"
 #include "session/codes/own_device.h"
 #include "snapshot/jpeg_snapshot.h"
 #include "system/picked_file.h"
 #include "system/time_zone.h"
 #include "varno/platform/disk_space.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

@@ -6,8 +6,8 @@
 #include <expected>
 #include <memory>
 
-#include "media-tasks/shared_control_sender.h"
 #include "protocol-share/secure/secure_error.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "session/control/clipboard_gate.h"
 
 namespace varno::clipboard {

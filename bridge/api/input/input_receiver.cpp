@@ -1,11 +1,11 @@
 #include "api/input/input_receiver.h"
 
 #include "api/input/input_to_injection.h"
-#include "media/debug_log.h"
 #include "protocol-share/control/input_checks.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/message_reader.h"
 #include "video/capture_slot.h"
+#include "wire/debug_log.h"
 
 namespace varno::input {
 

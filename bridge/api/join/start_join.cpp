@@ -9,8 +9,8 @@
 #include "api/app/app_objects.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
-#include "media/debug_log.h"
 #include "session/codes/join_target.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

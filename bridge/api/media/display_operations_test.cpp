@@ -155,7 +155,7 @@ TEST_F(DisplayOperations, APictureDecodedDuringATabSwitchNeverCoversTheNextSessi
   sender = viewer::DecodeSender{};
   viewer::run_decoder(std::make_unique<FlatDecoder>(),
                       viewer::DecoderWiring{std::move(jobs), [](refine::BlockRequest) {},
-                                            std::make_shared<SharedFlag>(), media->picture, show});
+                                            std::make_shared<async::SharedFlag>(), media->picture, show});
   switcher.join();
   EXPECT_EQ(video::picture_copy(), plain(2, 2, 99)) << "the session that left covered the next one";
   EXPECT_EQ(media->picture_copy(0), plain(4, 2, 10));

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "async/queue.h"
 #include "media/display_info.h"
 #include "media/display_list.h"
-#include "media-tasks/shared_control_sender.h"
-#include "async/queue.h"
+#include "protocol-share/secure/shared_control_sender.h"
 
 namespace varno::media_api {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "async/clock.h"
-#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "viewer/decoder_loop.h"
 #include "viewer/video_receiver.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "media-tasks/shared_control_sender.h"
 #include "async/queue.h"
+#include "protocol-share/secure/shared_control_sender.h"
 
 namespace varno::media_api {
 

@@ -5,8 +5,8 @@
 #include "api/media/video_sending.h"
 #include "async/blocking.h"
 #include "async/race.h"
-#include "media/debug_log.h"
 #include "video/share_sink.h"
+#include "wire/debug_log.h"
 
 namespace varno::media_api {
 

@@ -4,7 +4,7 @@
 
 #include "async/race.h"
 #include "async/then_always.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::media_api {
 namespace {

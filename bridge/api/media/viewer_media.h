@@ -14,7 +14,7 @@
 
 #include "async/set_once.h"
 #include "media/picture.h"
-#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "session/session_error.h"
 #include "viewer/decoder_loop.h"
 #include "viewer/video_receiver.h"

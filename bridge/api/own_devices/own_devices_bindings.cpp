@@ -3,7 +3,7 @@
 #include "api/own_devices/own_watch.h"
 #include "api/share/share_failure.h"
 #include "api_bodies.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

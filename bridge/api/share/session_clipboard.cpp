@@ -1,7 +1,7 @@
 #include "api/share/session_clipboard.h"
 
-#include "media/debug_log.h"
 #include "varno/platform/clipboard.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

@@ -5,8 +5,8 @@
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
 #include "async/race.h"
-#include "media/debug_log.h"
 #include "session/access/decline.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

@@ -12,7 +12,7 @@
 #include "async/blocking.h"
 #include "async/race.h"
 #include "host/service_pipe.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 #include "protocol-share/control/control_values.h"
 #include "video/capture_slot.h"
 

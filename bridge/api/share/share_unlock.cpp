@@ -2,8 +2,8 @@
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
 #include "async/blocking.h"
-#include "media/debug_log.h"
 #include "unattended/unlock_decision.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

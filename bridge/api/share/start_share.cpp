@@ -8,7 +8,7 @@
 #include "api/share/peer_info_convert.h"
 #include "api/share/quick_share_settings.h"
 #include "api/share/share_failure.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::api {
 

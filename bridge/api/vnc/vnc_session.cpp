@@ -14,7 +14,7 @@
 #include "async/race.h"
 #include "async/then_always.h"
 #include "async/within.h"
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 namespace varno::vnc {
 

@@ -17,7 +17,7 @@ namespace v1 = share::v1;
 struct Targets {
   explicit Targets(SessionSide side, std::optional<ClipboardGate> clipboard = ClipboardGate(true, true, false)) {
     t.side = side;
-    t.keyframe_request = std::make_shared<SharedFlag>();
+    t.keyframe_request = std::make_shared<async::SharedFlag>();
     t.resend = [this](std::uint32_t frame, std::vector<std::uint32_t> pieces) {
       resends.push_back({frame, std::move(pieces)});
     };

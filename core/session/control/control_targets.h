@@ -11,7 +11,7 @@
 
 #include "media/picture_control.h"
 #include "media/display_list.h"
-#include "media/shared_flag.h"
+#include "async/shared_flag.h"
 #include "media/video_idle_queue.h"
 #include "async/queue.h"
 #include "session/control/clipboard_gate.h"
@@ -47,7 +47,7 @@ class VideoIdleSlot {
 struct ControlTargets {
   SessionSide side = SessionSide::sharer;
   // Raised by KeyframeRequest; read by the sharer's video pipeline.
-  std::shared_ptr<SharedFlag> keyframe_request;
+  std::shared_ptr<async::SharedFlag> keyframe_request;
   // Queues a resend of the frame's pieces (none listed: the whole frame) with the sharer's video sender.
   std::function<void(std::uint32_t frame_id, std::vector<std::uint32_t> pieces)> resend;
   // Keeps the request as the latest refinement request of the sharer's video sender.

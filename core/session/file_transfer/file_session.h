@@ -16,7 +16,7 @@
 #include "async/clock.h"
 #include "async/queue.h"
 #include "media/pace_limit.h"
-#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "protocol-share/secure/connection.h"
 #include "session/control/control_targets.h"
 #include "session/file_transfer/file_commands.h"

@@ -15,7 +15,7 @@
 #include "async/task_group.h"
 #include "async/wake.h"
 #include "media/pace_limit.h"
-#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/record_stream.h"
 #include "session/control/control_targets.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "media-tasks/shared_control_sender.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/message_reader.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "session/channels/session_channels.h"
 #include "transport/quic_endpoint.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "protocol-share/secure/session.h"
+#include "session/channels/session_channels.h"
 #include "session/media/media_session.h"
 #include "session/media_settings.h"
-#include "session/channels/session_channels.h"
 #include "session/session_error.h"
 #include "session/signalling/signal_connection.h"
 

@@ -13,7 +13,7 @@ std::shared_ptr<ControlTargets> make_targets(SessionSide side, const ClipboardGa
                                              const FileSession& files, Displays displays) {
   auto targets = std::make_shared<ControlTargets>();
   targets->side = side;
-  targets->keyframe_request = std::make_shared<SharedFlag>();
+  targets->keyframe_request = std::make_shared<async::SharedFlag>();
   targets->status = std::make_shared<StatusCells>();
   targets->clipboard = clipboard;
   targets->file_control = files.control_queue();

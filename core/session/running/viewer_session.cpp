@@ -28,7 +28,7 @@ ViewerVideoInputs ViewerSession::renew_video_idle_queue() {
                            .channels = parts.channels,
                            .control = parts.control_sender,
                            .idle = parts.targets->video_idle.renew(),
-                           .keyframe_wanted = std::make_shared<SharedFlag>()};
+                           .keyframe_wanted = std::make_shared<async::SharedFlag>()};
 }
 
 }  // namespace varno::session::running

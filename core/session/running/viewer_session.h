@@ -37,7 +37,7 @@ struct ViewerVideoInputs {
   std::shared_ptr<SharedControlSender> control;
   // The sharer's VideoIdle frame numbers, for this run only.
   std::shared_ptr<VideoIdleQueue> idle;
-  std::shared_ptr<SharedFlag> keyframe_wanted;
+  std::shared_ptr<async::SharedFlag> keyframe_wanted;
 };
 
 struct ViewerSession {

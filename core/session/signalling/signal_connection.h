@@ -22,9 +22,9 @@
 #include "protocol-rendezvous/envelope.h"
 #include "protocol-rendezvous/requests.h"
 #include "protocol-share/secure/session.h"
-#include "session/signalling/hello_identity.h"
 #include "session/relay_latency/relay_latency.h"
 #include "session/session_error.h"
+#include "session/signalling/hello_identity.h"
 #include "varno/share/v1/control.pb.h"
 #include "wire/bytes.h"
 

@@ -2,7 +2,7 @@
 // For tests: a control sender whose peer is gone, so that every send fails as on a closed connection.
 #include <memory>
 
-#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/shared_control_sender.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
 #include "protocol-share/secure/shared_stream.h"

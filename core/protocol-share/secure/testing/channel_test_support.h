@@ -15,9 +15,9 @@
 #include <optional>
 
 #include "protocol-share/secure/connection.h"
+#include "protocol-share/secure/session.h"
 #include "protocol-share/secure/testing/memory_link.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
-#include "protocol-share/secure/session.h"
 
 namespace varno::test {
 

@@ -1,4 +1,4 @@
-#include "media/debug_log.h"
+#include "wire/debug_log.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -7,7 +7,7 @@
 
 #include "async/thread_wake.h"
 
-namespace varno {
+namespace varno::async {
 
 class SharedFlag {
  public:
@@ -16,13 +16,13 @@ class SharedFlag {
     if (auto wake = wake_.load()) wake->signal();
   }
   // Every raise from now on signals wake as well.
-  void wake_on_change(std::shared_ptr<const async::ThreadWake> wake) noexcept { wake_.store(std::move(wake)); }
+  void wake_on_change(std::shared_ptr<const ThreadWake> wake) noexcept { wake_.store(std::move(wake)); }
   [[nodiscard]] bool is_raised() const noexcept { return value_.load(std::memory_order_acquire); }
   [[nodiscard]] bool take() noexcept { return value_.exchange(false, std::memory_order_acq_rel); }
 
  private:
   std::atomic<bool> value_{false};
-  std::atomic<std::shared_ptr<const async::ThreadWake>> wake_;
+  std::atomic<std::shared_ptr<const ThreadWake>> wake_;
 };
 
-}  // namespace varno
+}  // namespace varno::async

@@ -1,4 +1,4 @@
-#include "media-tasks/shared_control_sender.h"
+#include "protocol-share/secure/shared_control_sender.h"
 
 #include "protocol-share/secure/senders.h"
 
