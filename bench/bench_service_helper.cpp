@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "changing_screen.h"
+#include "daemon/launch.h"
 #include "host/helper_pipes.h"
 #include "host/screen_share.h"
-#include "launch.h"
 #include "xvfb.h"
 
 namespace varno {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "helper_commands.h"
+#include "helper/helper_commands.h"
 #include "wire/fail_fast.h"
 
 namespace {

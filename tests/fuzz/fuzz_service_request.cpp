@@ -3,8 +3,8 @@
 // byte are never read.
 #include <cstring>
 
-#include "helper_main.h"
-#include "service_requests.h"
+#include "daemon/service_requests.h"
+#include "helper/helper_main.h"
 #include "wire/fail_fast.h"
 
 namespace {

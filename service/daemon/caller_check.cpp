@@ -1,0 +1,190 @@
+#include "daemon/caller_check.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "access-token/access_token.h"
+#include "daemon/launch.h"
+#include "transport/unique_fd.h"
+
+#ifndef SO_PEERPIDFD
+#define SO_PEERPIDFD 77
+#endif
+
+namespace varno::service::inline daemon {
+namespace {
+
+
+
+// The process's start in clock ticks since boot, from /proc/PID/stat.
+std::optional<std::uint64_t> start_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // The command name may hold blanks and parentheses: fields are counted after its last ')'.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) return std::stoull(field);
+  return std::nullopt;
+}
+
+// Kernels without SO_PEERPIDFD: pin the id now, and accept it only when that process started before the
+// connection was taken, so a process that took the id of an ended caller is refused.
+std::optional<Caller> pin_by_id(pid_t pid) {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const int fd = open_pidfd(pid, 0);
+  if (fd < 0) return std::nullopt;
+  Caller caller(pid, fd);
+  const auto ticks = ::sysconf(_SC_CLK_TCK);
+  const auto started = start_ticks(pid);
+  const std::uint64_t now_ticks = static_cast<std::uint64_t>(now.tv_sec) * ticks + now.tv_nsec / (1'000'000'000 / ticks);
+  if (!started || *started > now_ticks || !caller.running()) return std::nullopt;
+  return caller;
+}
+
+bool plain_absolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    const auto part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<Bytes> read_all(int fd, std::uint64_t limit) {
+  struct stat s{};
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || static_cast<std::uint64_t>(s.st_size) > limit)
+    return std::nullopt;
+  Bytes out(static_cast<std::size_t>(s.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+inline constexpr std::uint64_t max_program_bytes = 1ull << 30;
+
+// The folders whose files a trusted caller may run besides its own folder's: the system's libraries.
+constexpr std::string_view system_code_folders[] = {"/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/",
+                                                     "/lib/",     "/lib32/",     "/lib64/",     "/libx32/"};
+
+// No process traces the caller: a tracer can change its code at will.
+bool untraced(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("TracerPid:")) return std::stoll(line.substr(10)) == 0;
+  return false;
+}
+
+// Every file the caller has mapped executable lies in the system's library folders or its program's folder:
+// a library preloaded from elsewhere would run inside the signed image.
+bool runs_only_installed_code(pid_t pid, std::string_view program_folder) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    // address perms offset device inode path, the path (which may hold blanks) from the sixth field on.
+    std::istringstream fields(line);
+    std::string address, perms, offset, device, inode;
+    if (!(fields >> address >> perms >> offset >> device >> inode) || perms.size() < 3) return false;
+    if (perms[2] != 'x') continue;
+    std::string path;
+    std::getline(fields >> std::ws, path);
+    if (path.empty() || path.starts_with('[')) continue;  // anonymous memory, or the kernel's own pages
+    const bool allowed =
+        std::any_of(std::begin(system_code_folders), std::end(system_code_folders),
+                    [&](std::string_view folder) { return path.starts_with(folder); }) ||
+        (path.starts_with(program_folder) && path.size() > program_folder.size() && path[program_folder.size()] == '/');
+    if (!allowed || !plain_absolute(path) || path.ends_with(" (deleted)")) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Caller::Caller(Caller&& o) noexcept : pid_(o.pid_), pidfd_(std::exchange(o.pidfd_, -1)) {}
+
+Caller::~Caller() {
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool Caller::running() const noexcept {
+  // A pidfd turns readable when its process has ended.
+  pollfd p{.fd = pidfd_, .events = POLLIN, .revents = 0};
+  return pidfd_ >= 0 && ::poll(&p, 1, 0) == 0;
+}
+
+std::optional<Caller> identify_peer(int socket) {
+  ucred who{};
+  socklen_t size = sizeof who;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &who, &size) != 0 || who.pid <= 0) return std::nullopt;
+  int pidfd = -1;
+  size = sizeof pidfd;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &size) == 0 && pidfd >= 0) return Caller(who.pid, pidfd);
+  if (errno != ENOPROTOOPT) return std::nullopt;
+  return pin_by_id(who.pid);
+}
+
+bool path_is_allowed(std::string_view image, std::string_view own, std::string_view programs_root) {
+  if (!plain_absolute(image) || !plain_absolute(own)) return false;
+  while (!programs_root.empty() && programs_root.back() == '/') programs_root.remove_suffix(1);
+  if (programs_root.empty()) return false;
+  const auto image_slash = image.rfind('/'), own_slash = own.rfind('/');
+  const auto folder = image.substr(0, image_slash);
+  return image.substr(image_slash + 1) == main_program_name && folder == own.substr(0, own_slash) &&
+         folder.size() > programs_root.size() + 1 && folder.starts_with(programs_root) &&
+         folder[programs_root.size()] == '/';
+}
+
+bool signed_by_maker(ByteView bytes, ByteView signature, const ReleaseKey& key) {
+  return access_token::ed25519_verify(key, bytes, signature);
+}
+
+bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
+  const std::string proc = "/proc/" + std::to_string(caller.pid()) + "/exe";
+  // The image is opened first and the process asked afterwards: while it still runs, the id was not reused,
+  // so the opened file is the pinned process's own image.
+  UniqueFd image(::open(proc.c_str(), O_RDONLY | O_CLOEXEC));
+  std::error_code ec;
+  const auto image_path = std::filesystem::read_symlink(proc, ec).string();
+  if (!image || ec || !caller.running()) return false;
+  struct stat running{}, installed{}, folder{};
+  const std::string dir = settings.service_dir();
+  if (::fstat(image.get(), &running) != 0 || running.st_nlink == 0) return false;  // a deleted image
+  if (!path_is_allowed(image_path, settings.program, settings.programs_root)) return false;
+  // The file at the checked path must be the one running, in a folder only root can change.
+  if (::stat(image_path.c_str(), &installed) != 0 || installed.st_dev != running.st_dev ||
+      installed.st_ino != running.st_ino)
+    return false;
+  if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
+  // The signed image proves nothing of code that another process or a foreign library puts beside it.
+  if (!untraced(caller.pid()) || !runs_only_installed_code(caller.pid(), dir)) return false;
+  UniqueFd signature_file(::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!signature_file) return false;
+  auto signature = read_all(signature_file.get(), 64);
+  auto bytes = read_all(image.get(), max_program_bytes);
+  return signature && bytes && signed_by_maker(*bytes, *signature, settings.release_key);
+}
+
+}  // namespace varno::service::daemon

@@ -1,0 +1,197 @@
+// The caller check against real processes: copies of a real program, signed with the tests' own key, started
+// from the installation folder and elsewhere.
+#include "daemon/caller_check.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/ptrace.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "daemon/testing/service_test_support.h"
+
+namespace varno::service {
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+const std::string sleeper = "import time; time.sleep(120)";
+
+// A sleeper that first makes the file `ready`: once it exists, the loader has mapped every library the program
+// runs with, as it has for a client that connects.
+std::vector<std::string> sleeper_saying_when_ready(const std::string& ready) {
+  return {"-c", "import sys, time; open(sys.argv[1], 'w').close(); time.sleep(120)", ready};
+}
+
+bool became_ready(const std::string& ready) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(ready);
+}
+
+struct Machine {
+  TempRoot root;
+  access_token::TestSigner maker;
+  std::string program = file_text(python_program());
+  Installation installation{root, maker, program};
+};
+
+TEST(CallerCheck, OnlyTheSignedMainProgramOfThisInstallationIsTrusted) {
+  struct Case {
+    const char* name;
+    std::function<std::string(Machine&)> prepare;  // makes the program to run; its path
+    bool trusted;
+  };
+  const auto copy_to = [](Machine& m, const std::string& path, bool signed_too) {
+    write_file(path, m.program, 0755);
+    if (signed_too) write_file(path + ".sig", as_text(m.maker.sign(m.program)));
+    return path;
+  };
+  const auto cases = std::to_array<Case>({
+      {"the signed main program", [](Machine& m) { return m.installation.main_program; }, true},
+      {"no signature", [](Machine& m) { fs::remove(m.installation.main_program + ".sig"); return m.installation.main_program; }, false},
+      {"another key's signature",
+       [](Machine& m) {
+         write_file(m.installation.main_program + ".sig", as_text(access_token::TestSigner().sign(m.program)));
+         return m.installation.main_program;
+       },
+       false},
+      {"a changed program",
+       [](Machine& m) {
+         write_file(m.installation.main_program, m.program + "x", 0755);
+         return m.installation.main_program;
+       },
+       false},
+      {"a signed copy in another folder", [&](Machine& m) { return copy_to(m, m.root.path() + "/opt/other/varno", true); }, false},
+      {"a signed copy under another name", [&](Machine& m) { return copy_to(m, m.installation.folder + "/varno2", true); }, false},
+      {"a folder others may write",
+       [](Machine& m) {
+         fs::permissions(m.installation.folder, fs::perms::others_write, fs::perm_options::add);
+         return m.installation.main_program;
+       },
+       false},
+      {"installed straight in the programs root",
+       [](Machine& m) {
+         m.installation.settings.programs_root = m.installation.folder;
+         return m.installation.main_program;
+       },
+       false},
+      {"installed outside the programs root",
+       [&](Machine& m) {
+         m.installation.settings.programs_root = m.root.path() + "/usr";
+         return m.installation.main_program;
+       },
+       false},
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    const std::string path = c.prepare(m);
+    RunningProgram program(path, {"-c", sleeper});
+    EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
+  }
+}
+
+TEST(CallerCheck, ADeletedImageAndAnEndedProcessAreRefused) {
+  Machine m;
+  {
+    RunningProgram program(m.installation.main_program, {"-c", sleeper});
+    const Caller caller = program.pin();
+    ASSERT_TRUE(caller_is_trusted(caller, m.installation.settings));
+    // The running image is gone, though a file of that name and signature is back in its place.
+    fs::remove(m.installation.main_program);
+    write_file(m.installation.main_program, m.program, 0755);
+    EXPECT_FALSE(caller_is_trusted(caller, m.installation.settings));
+  }
+  RunningProgram quick(m.installation.main_program, {"-c", "pass"});
+  const Caller caller = quick.pin();
+  ASSERT_EQ(quick.wait(), 0);
+  EXPECT_FALSE(caller_is_trusted(caller, m.installation.settings));
+}
+
+TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::string>(Machine&)> environment;
+    bool traced;
+    bool trusted;
+  };
+  const auto preloading = [](const std::string& path) { return std::vector<std::string>{"LD_PRELOAD=" + path}; };
+  const auto cases = std::to_array<Case>({
+      {"a library of the system preloaded", [&](Machine&) { return preloading(library); }, false, true},
+      {"a library from elsewhere preloaded",
+       [&](Machine& m) {
+         const std::string copy = m.root.path() + "/libz.so.1";
+         fs::copy_file(library, copy);
+         return preloading(copy);
+       },
+       false, false},
+      {"traced by another process", [](Machine&) { return std::vector<std::string>{}; }, true, false},
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    const std::string ready = m.root.path() + "/ready";
+    RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), c.environment(m));
+    ASSERT_TRUE(became_ready(ready));
+    // Seized, the program runs on: the tracer is this process, as a debugger's would be.
+    if (c.traced) ASSERT_EQ(::ptrace(PTRACE_SEIZE, program.pid(), nullptr, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
+  }
+}
+
+// The caller ended and another process took its id: the pin still names the ended one.
+TEST(CallerCheck, AnIdReusedAfterTheCallerEndedIsRefused) {
+  Machine m;
+  std::optional<Caller> first;
+  pid_t first_pid = 0;
+  {
+    RunningProgram caller(m.installation.main_program, {"-c", "import time; time.sleep(0.5)"});
+    first.emplace(caller.pin());
+    first_pid = caller.pid();
+    ASSERT_EQ(caller.wait(), 0);
+  }
+  // Ask the kernel for the same id next; other processes on the machine may take it first, so try a few times.
+  std::unique_ptr<RunningProgram> second;
+  for (int i = 0; i < 50 && !second; ++i) {
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << first_pid - 1;
+    auto candidate = std::make_unique<RunningProgram>(m.installation.main_program, std::vector<std::string>{"-c", sleeper});
+    if (candidate->pid() == first_pid) second = std::move(candidate);
+  }
+  if (!second) GTEST_SKIP() << "this machine does not let the test pick the next process id";
+  EXPECT_TRUE(caller_is_trusted(second->pin(), m.installation.settings));
+  EXPECT_FALSE(caller_is_trusted(*first, m.installation.settings));
+}
+
+TEST(CallerCheck, PathsMustBeTheMainProgramInTheServiceFolderInsideTheProgramsRoot) {
+  struct Case {
+    const char* image;
+    const char* own;
+    const char* root;
+    bool allowed;
+  };
+  for (const auto& c : {Case{"/opt/varno/varno", "/opt/varno/varno_service", "/opt", true},
+                        Case{"/opt/varno/varno", "/opt/varno/varno_service", "/opt///", true},
+                        Case{"/opt/a/b/varno", "/opt/a/b/svc", "/opt", true},
+                        Case{"/opt/varno/VARNO", "/opt/varno/varno_service", "/opt", false},
+                        Case{"/opt/varno/varno", "/opt/Varno/varno_service", "/opt", false},
+                        Case{"/opt/varno", "/opt/varno_service", "/opt", false},
+                        Case{"/optional/varno", "/optional/varno_service", "/opt", false},
+                        Case{"/opt/x/../varno/varno", "/opt/varno/varno_service", "/opt", false},
+                        Case{"/opt/./varno/varno", "/opt/./varno/varno_service", "/opt", false},
+                        Case{"/opt//varno/varno", "/opt//varno/varno_service", "/opt", false},
+                        Case{"opt/varno/varno", "opt/varno/varno_service", "opt", false},
+                        Case{"/opt/varno/varno", "/opt/varno/varno_service", "/", false},
+                        Case{"/opt/varno/varno", "/opt/varno/varno_service", "", false}}) {
+    EXPECT_EQ(path_is_allowed(c.image, c.own, c.root), c.allowed) << c.image << " " << c.own << " " << c.root;
+  }
+}
+
+}  // namespace
+}  // namespace varno::service
