@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "protocol-vnc/server_reader.h"
-#include "protocol-vnc/zrle_test_encoder.h"
+#include "protocol-vnc/testing/zrle_test_encoder.h"
 
 namespace varno::vnc {
 namespace {

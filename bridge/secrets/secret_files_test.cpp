@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 namespace varno::secrets {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <limits>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 namespace varno::system {
 namespace {

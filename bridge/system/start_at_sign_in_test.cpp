@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 #include "varno/platform/autostart.h"
 
 namespace varno::system {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 namespace varno::system {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <thread>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 namespace varno::unattended {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 #include "varno/platform/system_settings.h"
 
 namespace varno::unattended {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "access-token/test_signer.h"
+#include "access-token/testing/test_signer.h"
 
 namespace varno::unattended {
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
+#include "update/testing/update_test_keys.h"
 #include "update/update_install.h"
-#include "update/update_test_keys.h"
 
 namespace varno::update {
 namespace {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <thread>
 
-#include "host/pipe_test_server.h"
-#include "update/update_test_keys.h"
+#include "host/testing/pipe_test_server.h"
+#include "update/testing/update_test_keys.h"
 
 namespace varno::update {
 namespace {

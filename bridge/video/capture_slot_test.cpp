@@ -15,7 +15,7 @@
 #include <future>
 #include <thread>
 
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 namespace varno::video {
 namespace {

@@ -6,7 +6,7 @@
 #include <future>
 
 #include "host/helper_pipes.h"
-#include "pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 using namespace std::chrono_literals;
 

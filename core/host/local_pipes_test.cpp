@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 using namespace std::chrono_literals;
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <future>
 
-#include "pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 
 namespace varno::host {
 namespace {

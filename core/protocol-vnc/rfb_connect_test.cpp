@@ -239,7 +239,8 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
       fixed.pad[i] = static_cast<std::uint8_t>(255 - i);
     }
     const std::string command = std::string(VARNO_PYTHON) + " " + VARNO_SOURCE_DIR +
-                                "/core/protocol-vnc/apple_sign_in_server.py " + c.user + " '" + c.password + "' " +
+                                "/core/protocol-vnc/testing/apple_sign_in_server.py " + c.user + " '" +
+                                c.password + "' " +
                                 (c.fixed_random ? test::to_hex(fixed.x) + " " + test::to_hex(fixed.pad) : "- -");
     FILE* peer = ::popen(command.c_str(), "r");
     ASSERT_NE(peer, nullptr);

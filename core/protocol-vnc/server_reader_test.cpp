@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "protocol-vnc/clipboard_text.h"
-#include "protocol-vnc/zrle_test_encoder.h"
+#include "protocol-vnc/testing/zrle_test_encoder.h"
 
 namespace varno::vnc {
 namespace {

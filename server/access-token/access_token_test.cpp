@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "access-token/base64url.h"
+#include "access-token/testing/test_signer.h"
 #include "command_output.h"
-#include "test_signer.h"
 
 namespace varno::access_token {
 namespace {
@@ -355,7 +355,8 @@ TEST(VerifyingKey, TableOfTexts) {
 
 // Tokens minted by python3-cryptography, an independent Ed25519 and base64url implementation.
 TEST(IndependentSigner, TokensMintedByPythonVerify) {
-  const std::string command = std::string(VARNO_PYTHON) + " " + VARNO_SOURCE_DIR "/server/access-token/mint_token.py " +
+  const std::string command = std::string(VARNO_PYTHON) + " " +
+                              VARNO_SOURCE_DIR "/server/access-token/testing/mint_token.py " +
                               encode_base64url(as_bytes(json_of(ticket))) + " " +
                               encode_base64url(as_bytes(json_of(device))) + " " +
                               encode_base64url(as_bytes(json_of(staff)));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test_signer.h"
+#include "access-token/testing/test_signer.h"
 
 namespace varno::access_token {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "access-token/test_signer.h"
+#include "access-token/testing/test_signer.h"
 
 namespace varno::service {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "access-token/test_signer.h"
+#include "access-token/testing/test_signer.h"
 #include "share_flow_support.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

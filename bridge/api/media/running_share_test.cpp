@@ -16,7 +16,7 @@
 
 #include "api/media/sharer_media.h"
 #include "api/media/viewer_video.h"
-#include "host/pipe_test_server.h"
+#include "host/testing/pipe_test_server.h"
 #include "session/access/testing/session_flow_test_support.h"
 #include "session/running/testing/idle_notices.h"
 #include "video/picture_store.h"

@@ -7,7 +7,7 @@
 
 #include "hex.h"
 #include "protocol-share/control/control_values.h"
-#include "protocol-share/control/test_bytes.h"
+#include "protocol-share/control/testing/test_bytes.h"
 #include "protocol-share/control/version.h"
 
 namespace varno::share {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "access-token/test_signer.h"
+#include "access-token/testing/test_signer.h"
 #include "daemon/launch.h"
 #include "daemon/service.h"
 #include "daemon/socket_server.h"

@@ -1,4 +1,4 @@
-#include "test_signer.h"
+#include "access-token/testing/test_signer.h"
 
 #include <stdexcept>
 
