@@ -5,7 +5,7 @@
 #include "wire/bytes.h"
 #include "wire/io_error.h"
 
-namespace varno {
+namespace varno::session::inline signalling {
 
 class PairingTransport {
  public:
@@ -16,4 +16,4 @@ class PairingTransport {
   [[nodiscard]] virtual boost::asio::awaitable<IoResult<Bytes>> receive() = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::session::signalling
