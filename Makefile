@@ -17,10 +17,10 @@ test: $(SETUP_STAMP)
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-# Thread sanitizer run of the tests that share state between threads.
+# Thread sanitizer run of the tests that share state between threads; only their programs are built.
 tsan: $(SETUP_STAMP)
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=thread
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target varno_concurrency_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
 
 fuzz: $(SETUP_STAMP)

@@ -1,5 +1,10 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
+# The programs labelled `concurrency`: `make tsan` builds only these, not the whole tree under the sanitizer.
+if(VARNO_TESTS)
+  add_custom_target(varno_concurrency_tests)
+endif()
+
 # varno_test(NAME [CONCURRENCY] [PROCESS_PER_CASE] SOURCES <files> LIBS <targets> [LABELS <labels>])
 # One GoogleTest program, run as one CTest test of the program's name labelled with its component, the folder it
 # lives in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
@@ -51,6 +56,7 @@ function(varno_test name)
   list(APPEND T_LABEL ${T_LABELS})
   if(T_CONCURRENCY)
     list(APPEND T_LABEL concurrency)
+    add_dependencies(varno_concurrency_tests ${name})
   endif()
   if(NOT T_PROCESS_PER_CASE)
     add_test(NAME ${name} COMMAND ${name})
