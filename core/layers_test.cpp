@@ -1,6 +1,7 @@
 // The core's folders form layers, and an include runs only down them: a folder includes its own headers and those
 // of the layers below it, never a folder beside it or above it, nor anything of the program outside the core but
-// the platform's headers, the generated messages and the test peers.
+// the platform's headers, the generated messages and the test peers. Likewise the service program's capture helper
+// runs as a session's user and includes nothing of the privileged service that starts it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,13 @@ TEST(Layers, NoIncludeRunsUpOrAcrossALayer) {
     if (from.empty() || to == from) continue;
     EXPECT_LT(to_layer->second, layers.at(from)) << include.file << " includes " << include.header;
   }
+}
+
+TEST(Layers, TheCaptureHelperIncludesNothingOfTheService) {
+  const auto found = includes_of(fs::path(VARNO_SOURCE_DIR) / "service" / "helper");
+  ASSERT_FALSE(found.empty());
+  for (const auto& include : found)
+    EXPECT_NE(first_folder(include.header), "daemon") << include.file << " includes " << include.header;
 }
 
 }  // namespace
