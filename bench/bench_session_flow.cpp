@@ -20,6 +20,7 @@
 #include "async/task_group.h"
 #include "async/wake.h"
 #include "fixtures/signal_server.h"
+#include "session/access/approve_access.h"
 #include "session/sharing/open_share.h"
 #include "session/access/request_access.h"
 #include "session/running/sharer_session.h"
@@ -81,7 +82,7 @@ net::awaitable<Clock::duration> one_session(varno::fixture::SignalServer& server
   auto request = must(std::move(*pending), "wait for request");
 
   const auto approved_at = Clock::now();
-  auto sharer = must(co_await OpenShare::approve(std::move(share), std::move(request), true, true, settings),
+  auto sharer = must(co_await approve_access(std::move(share), std::move(request), true, true, settings),
                      "approve");
   while (!asking->outcome) co_await async::sleep_for(std::chrono::milliseconds(1));
   if (!std::holds_alternative<ViewerSession>(*asking->outcome)) throw std::runtime_error("request access failed");

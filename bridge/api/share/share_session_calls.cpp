@@ -14,6 +14,7 @@
 #include "host/service_pipe.h"
 #include "wire/debug_log.h"
 #include "protocol-share/control/control_values.h"
+#include "session/access/approve_access.h"
 #include "video/capture_slot.h"
 
 namespace varno::api {
@@ -62,8 +63,8 @@ net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve
     requested->share.set_displays(std::move(displays.displays), displays.shown);
   }
 
-  auto approval = session::OpenShare::approve(std::move(requested->share), std::move(requested->request), control,
-                                              clipboard, flow_settings());
+  auto approval = session::approve_access(std::move(requested->share), std::move(requested->request), control,
+                                          clipboard, flow_settings());
   auto approved = co_await std::move(approval);
   if (!approved) co_return std::unexpected(share_session_failure(approved.error()));
   const auto path = path_of(approved->parts.path);

@@ -1,9 +1,8 @@
-// The sharer's approval: from a viewer's pending request to the running session.
+#include "session/access/approve_access.h"
+
 #include <boost/asio/this_coro.hpp>
 
 #include "session/media/media_step.h"
-#include "session/sharing/open_share.h"
-#include "session/running/sharer_session.h"
 
 namespace varno::session::inline access {
 
@@ -87,23 +86,16 @@ net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection sig
 
 }  // namespace
 
-}  // namespace varno::session::access
-
-// The open share's approval, whose body is the access stage's.
-namespace varno::session::inline sharing {
-
-namespace net = boost::asio;
-
-net::awaitable<SessionResult<SharerSession>> OpenShare::approve(OpenShare share, PendingRequest request, bool control,
-                                                                bool clipboard, FlowSettings settings) {
-  Displays displays{share.displays_, share.shown_display_};
+net::awaitable<SessionResult<SharerSession>> approve_access(OpenShare share, PendingRequest request, bool control,
+                                                            bool clipboard, FlowSettings settings) {
+  Displays displays{share.displays(), share.shown_display()};
   SignalConnection signal = std::move(share).take_connection();
   {
     // The rest of the share goes now: a code requester still waiting sees its reply closed.
     const OpenShare released = std::move(share);
   }
-  return access::set_up_session(std::move(signal), std::move(displays), std::move(request), control, clipboard,
-                                std::move(settings));
+  return set_up_session(std::move(signal), std::move(displays), std::move(request), control, clipboard,
+                        std::move(settings));
 }
 
-}  // namespace varno::session::sharing
+}  // namespace varno::session::access

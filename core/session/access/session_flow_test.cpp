@@ -290,7 +290,7 @@ TEST(SessionFlow, AnotherJoinsMessagesDoNotEndTheApprovalOrTheRequest) {
     const auto session_id = a.share.routes().session_id;
     server.fail_next(v1::Envelope::kApproveAccess, {.kind = fixture::SignalFault::Kind::answer, .delay = 300ms});
     auto approving = test::start(
-        executor, OpenShare::approve(std::move(a.share), std::move(a.pending), true, true, settings));
+        executor, approve_access(std::move(a.share), std::move(a.pending), true, true, settings));
 
     // A second viewer joins and its connection drops: the sharer hears JoinRequested and PeerLeft of its join.
     {
@@ -395,7 +395,7 @@ TEST(SessionFlow, NoPathOnEitherSide) {
       settings.media.race_limit = 900ms;
       auto a = co_await test::asked(server, Road{}, settings);
       const auto started = std::chrono::steady_clock::now();
-      auto sharer = co_await OpenShare::approve(std::move(a.share), std::move(a.pending), true, true, settings);
+      auto sharer = co_await approve_access(std::move(a.share), std::move(a.pending), true, true, settings);
       auto viewer = co_await finish(a.asking);
       // Bounded by the race's limit, with room for a slow machine.
       EXPECT_LT(std::chrono::steady_clock::now() - started, settings.media.race_limit + 10s);

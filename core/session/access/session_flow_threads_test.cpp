@@ -24,7 +24,7 @@ using test::must;
 
 net::awaitable<SessionResult<SharerSession>> sharer_side(OpenShare share, FlowSettings settings) {
   auto pending = must(co_await share.wait_for_request(), "wait for request");
-  co_return co_await OpenShare::approve(std::move(share), std::move(pending), true, true, settings);
+  co_return co_await approve_access(std::move(share), std::move(pending), true, true, settings);
 }
 
 net::awaitable<AccessOutcome> viewer_side(std::string url, JoinLink link, FlowSettings settings) {

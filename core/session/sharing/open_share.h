@@ -19,16 +19,11 @@
 #include "media/display_info.h"
 #include "protocol-share/secure/secret.h"
 #include "session/sharing/code_requests.h"
-#include "session/flow_settings.h"
 #include "session/codes/own_device.h"
 #include "session/peer_info.h"
 #include "session/pending_request.h"
 #include "session/codes/share_routes.h"
 #include "session/signalling/signal_connection.h"
-
-namespace varno::session::inline running {
-struct SharerSession;
-}  // namespace varno::session::running
 
 namespace varno::session::inline sharing {
 
@@ -67,15 +62,6 @@ class OpenShare {
   // Refuses a join and voids its route at once, as the user's no does: the link or code that the viewer used
   // stops working here and on the server, and the other route stays usable.
   [[nodiscard]] SessionResult<void> reject_and_void(std::string_view join_id, std::uint32_t route);
-
-  // Lets the viewer of `request` in, with control of pointer and keyboard or without, and with clipboard
-  // following switched on or off: asks the server for the session, waits for its grant, opens the media path
-  // as the sharing side, sends the viewer Welcome and starts the session's file transfer. The share and the
-  // request are consumed whatever the outcome; on failure nothing is sent and everything is released.
-  [[nodiscard]] static boost::asio::awaitable<SessionResult<SharerSession>> approve(OpenShare share,
-                                                                                    PendingRequest request,
-                                                                                    bool control, bool clipboard,
-                                                                                    FlowSettings settings);
 
   // Takes the share back from the server and releases it whatever the send gave.
   [[nodiscard]] SessionResult<void> withdraw() &&;

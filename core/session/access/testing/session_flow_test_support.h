@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "session/access/approve_access.h"
 #include "session/access/decline.h"
 #include "session/access/request_access.h"
 #include "session/sharing/testing/share_flow_test_support.h"
@@ -100,7 +101,7 @@ struct Parties {
 
 inline net::awaitable<Parties> let_in(fixture::SignalServer& server, Road road, FlowSettings settings) {
   auto a = co_await asked(server, road, settings);
-  auto sharer = must(co_await OpenShare::approve(std::move(a.share), std::move(a.pending), road.control,
+  auto sharer = must(co_await approve_access(std::move(a.share), std::move(a.pending), road.control,
                                                  road.clipboard, settings),
                      "approve");
   auto outcome = co_await finish(a.asking);
