@@ -3,7 +3,9 @@
 // (bare_quick_window.cpp) with Qt's default renderer and with its software renderer, started the same way in the
 // same run. The main program's median start over the bare window's (default renderer) is the start ratio; goal
 // at most 1.5. Goal for the main program's idle resident memory: under 150 MB; its memory over the bare
-// window's is printed beside it.
+// window's is printed beside it. What the OpenGL driver costs shows twice: the resident part of its libraries
+// (Mesa's software rasteriser and the LLVM it compiles shaders with), and the main program with Qt's software
+// renderer, which loads no OpenGL at all.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,11 +30,12 @@
 
 namespace {
 
-// The page colour of the light look fills the window's client area once the first frame is shown.
+// The first frame fills the window's client area with the page colour of the light look, which stays bare near
+// its top left corner on every page; the screen is black until then. Without a window manager the bare window is
+// at 0,0 and the main program's at 10,10: the point lies inside both.
 bool first_frame_shown(xcb_connection_t* connection, xcb_window_t root) {
   auto* reply = xcb_get_image_reply(
-      connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 10 + 560, 10 + 360, 1, 1, ~0u),
-      nullptr);
+      connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 30, 30, 1, 1, ~0u), nullptr);
   if (!reply) return false;
   std::uint32_t pixel = 0;
   std::memcpy(&pixel, xcb_get_image_data(reply), 4);
@@ -45,11 +50,36 @@ long resident_kilobytes(pid_t pid) {
   return -1;
 }
 
-// Median start in milliseconds, and the median resident memory in MB at the first frame and after idling.
+bool opengl_driver_file(std::string_view path) {
+  return path.find("/dri/") != std::string_view::npos || path.find("libLLVM") != std::string_view::npos ||
+         path.find("libgallium") != std::string_view::npos || path.find("libGLX_mesa") != std::string_view::npos ||
+         path.find("libglapi") != std::string_view::npos;
+}
+
+// The resident kilobytes of the OpenGL driver's libraries mapped into the process.
+long driver_resident_kilobytes(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/smaps");
+  long total = 0;
+  bool driver = false;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      const auto slash = line.find('/');
+      driver = slash != std::string::npos && opengl_driver_file(std::string_view(line).substr(slash));
+    } else if (driver && line.rfind("Rss:", 0) == 0) {
+      total += std::stol(line.substr(4));
+    }
+  }
+  return total;
+}
+
+// Median start in milliseconds, the median resident memory in MB at the first frame and after idling, and of the
+// idle memory the part in the OpenGL driver's libraries.
 struct Figures {
   double start_ms = 0;
   double start_mb = 0;
   double resident_mb = 0;
+  double driver_mb = 0;
 };
 
 double median(std::vector<double> values) {
@@ -57,7 +87,7 @@ double median(std::vector<double> values) {
   std::ranges::sort(values);
   return values[values.size() / 2];
 }
-Figures bare, bare_software;
+Figures bare, bare_software, ours_software;
 
 Figures start_to_first_frame(benchmark::State& state, const char* program, const char* quick_backend) {
   auto xvfb = varno::platform::test_support::Xvfb::start(1280, 800);
@@ -68,7 +98,7 @@ Figures start_to_first_frame(benchmark::State& state, const char* program, const
   xcb_connection_t* connection = xcb_connect(xvfb->name().c_str(), nullptr);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   const auto home = std::filesystem::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()));
-  std::vector<double> starts_ms, start_mb, idle_mb;
+  std::vector<double> starts_ms, start_mb, idle_mb, driver_mb;
   for (auto _ : state) {
     std::filesystem::remove_all(home);
     for (const char* folder : {"config", "data", "run"}) std::filesystem::create_directories(home / folder);
@@ -96,15 +126,17 @@ Figures start_to_first_frame(benchmark::State& state, const char* program, const
     // Idle: the start-up is over and nothing moves on the page.
     std::this_thread::sleep_for(std::chrono::seconds(5));
     idle_mb.push_back(double(resident_kilobytes(pid)) / 1024);
+    driver_mb.push_back(double(driver_resident_kilobytes(pid)) / 1024);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!shown) state.SkipWithError("no first frame within 60 s");
   }
-  const Figures f{median(starts_ms), median(start_mb), median(idle_mb)};
+  const Figures f{median(starts_ms), median(start_mb), median(idle_mb), median(driver_mb)};
   state.counters["median_start_ms"] = f.start_ms;
   state.counters["first_frame_resident_MB"] = f.start_mb;
   state.counters["idle_resident_MB"] = f.resident_mb;
+  state.counters["idle_opengl_driver_MB"] = f.driver_mb;
   xcb_disconnect(connection);
   std::filesystem::remove_all(home);
   return f;
@@ -114,6 +146,10 @@ void BM_BareQuickWindow(benchmark::State& state) { bare = start_to_first_frame(s
 
 void BM_BareQuickWindowSoftwareRenderer(benchmark::State& state) {
   bare_software = start_to_first_frame(state, BARE_QUICK_WINDOW, "software");
+}
+
+void BM_StartToFirstFrameSoftwareRenderer(benchmark::State& state) {
+  ours_software = start_to_first_frame(state, VARNO_PROGRAM, "software");
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -126,16 +162,19 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   std::printf("start to first frame: %.0f ms, bare Qt Quick window %.0f ms: ratio %.2f (goal at most 1.5: %s)\n"
               "resident memory at the first frame: %.1f MB, bare window %.1f MB: ratio %.2f\n"
               "resident memory after idling 5 s: %.1f MB (goal under 150: %s), bare window %.1f MB: ratio %.2f\n"
-              "with Qt's software renderer the bare window starts in %.0f ms and keeps %.1f MB at its first frame, "
-              "%.1f MB idle\n",
+              "of the idle memory in the OpenGL driver's libraries: %.1f MB, bare window %.1f MB\n"
+              "with Qt's software renderer: the program starts in %.0f ms and keeps %.1f MB at its first frame, "
+              "%.1f MB idle; the bare window %.0f ms, %.1f MB, %.1f MB\n",
               ours.start_ms, bare.start_ms, ratio, ratio <= 1.5 ? "met" : "MISSED", ours.start_mb, bare.start_mb,
               ours.start_mb / bare.start_mb, ours.resident_mb, ours.resident_mb < 150 ? "met" : "MISSED",
-              bare.resident_mb, ours.resident_mb / bare.resident_mb, bare_software.start_ms, bare_software.start_mb,
-              bare_software.resident_mb);
+              bare.resident_mb, ours.resident_mb / bare.resident_mb, ours.driver_mb, bare.driver_mb,
+              ours_software.start_ms, ours_software.start_mb, ours_software.resident_mb, bare_software.start_ms,
+              bare_software.start_mb, bare_software.resident_mb);
 }
 
 BENCHMARK(BM_BareQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareQuickWindowSoftwareRenderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstFrameSoftwareRenderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

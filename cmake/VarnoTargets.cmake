@@ -5,7 +5,7 @@ if(VARNO_TESTS)
   add_custom_target(varno_concurrency_tests)
 endif()
 
-# varno_test(NAME [CONCURRENCY] [PROCESS_PER_CASE] SOURCES <files> LIBS <targets> [LABELS <labels>])
+# varno_test(NAME [CONCURRENCY] [PROCESS_PER_CASE] [COST <seconds>] SOURCES <files> LIBS <targets> [LABELS <labels>])
 # One GoogleTest program, run as one CTest test of the program's name labelled with its component, the folder it
 # lives in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
 # folder), so that `-L session` runs every test under core/session; a part of a component in a folder of its own
@@ -17,10 +17,16 @@ endif()
 # which a thousand cases each in a process of their own turn into most of the suite's time; all of a program's
 # cases run in one process. PROCESS_PER_CASE is for programs whose cases leave state in their process that a later
 # case must not meet: each case becomes a CTest test of its own, `Suite.Case`.
+# COST is about how many seconds the program takes on two busy cores. CTest starts the dearest tests first only once
+# it has timed them; in a fresh build folder, as on the CI machine, it would otherwise start the long ones, declared
+# last, at the end and leave one core idle while the last of them runs alone.
 function(varno_test name)
-  cmake_parse_arguments(T "CONCURRENCY;PROCESS_PER_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;PROCESS_PER_CASE" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "varno_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}; the label comes from the folder")
+  endif()
+  if(T_COST AND T_PROCESS_PER_CASE)
+    message(FATAL_ERROR "varno_test(${name}): COST is for a program run as one test")
   endif()
   if(NOT VARNO_TESTS)
     return()
@@ -61,6 +67,9 @@ function(varno_test name)
   if(NOT T_PROCESS_PER_CASE)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    if(T_COST)
+      set_tests_properties(${name} PROPERTIES COST ${T_COST})
+    endif()
     return()
   endif()
   # The tests are listed when the program is built, in parallel with the rest of the build, rather than one
