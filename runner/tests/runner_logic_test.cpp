@@ -181,6 +181,22 @@ TEST_F(TrayTest, TheMenuFollowsAChangeOfLanguage) {
   }
 }
 
+// The share's greyed line and the tooltip take the text of a new language; without a share there is none to take.
+TEST_F(TrayTest, TheShareLineAndTipTakeANewText) {
+  const auto line_and_tip = [this] { return tray.menu_items()[2].text + "|" + tray.tip(); };
+  tray.start_sharing(QString::fromUtf8("Noy กำลังควบคุมเครื่องนี้"));
+  for (const char* text : {"Noy ກຳລັງຄວບຄຸມເຄື່ອງນີ້", "Noy is controlling this device"}) {
+    tray.set_tray_text(QString::fromUtf8(text));
+    EXPECT_EQ(line_and_tip(), QString::fromUtf8(text) + "|" + QString::fromUtf8(text));
+    EXPECT_TRUE(tray.sharing());
+  }
+  tray.end_sharing();
+  tray.set_tray_text("Noy is viewing this screen");
+  EXPECT_FALSE(tray.sharing());
+  EXPECT_EQ(tray.tip(), "VarNo");
+  EXPECT_EQ(tray.menu_items().size(), 5u);
+}
+
 TEST_F(TrayTest, SharingStateTipAndChoices) {
   EXPECT_EQ(tray.tip(), "VarNo");
   tray.start_sharing(QString(200, 'x'));
