@@ -81,23 +81,29 @@ bool FileChannelImpl::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+      // Dropped files are only read and sent, so they are always taken as a copy: a source told that its files
+      // moved deletes them.
       auto* drag = static_cast<QDropEvent*>(event);
-      if (!accept_drops_ || !drag->mimeData()->hasUrls()) {
+      if (!accept_drops_ || !drag->mimeData()->hasUrls() || !(drag->possibleActions() & Qt::CopyAction)) {
         drag->ignore();
         return true;
       }
-      drag->acceptProposedAction();
+      drag->setDropAction(Qt::CopyAction);
+      drag->accept();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      if (!accept_drops_) return true;
+      if (!accept_drops_ || !(drop->possibleActions() & Qt::CopyAction)) return true;
       QStringList paths;
       for (const QUrl& url : drop->mimeData()->urls())
         if (url.isLocalFile()) paths.append(url.toLocalFile());
-      drop->acceptProposedAction();
       const QVariantList files = file_list(paths);
-      if (!files.isEmpty()) emit dropped(files);
+      // A drop without a readable file is refused, so that its source does not count it as taken.
+      if (files.isEmpty()) return true;
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      emit dropped(files);
       return true;
     }
     default:

@@ -39,6 +39,12 @@ void SharingTray::start_sharing(const QString& text) {
   }
 }
 
+void SharingTray::set_tray_text(const QString& text) {
+  if (!state_.sharing) return;
+  state_.tray_text = text;
+  update_tip();
+}
+
 void SharingTray::end_sharing() {
   state_ = TrayState{};
   update_tip();

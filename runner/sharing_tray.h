@@ -25,6 +25,8 @@ class SharingTray : public QObject {
 
   void set_labels(TrayLabels labels) { labels_ = std::move(labels); }
   void start_sharing(const QString& text);
+  // The running share's line and tooltip say `text` from now on; nothing changes when no share runs.
+  void set_tray_text(const QString& text);
   void end_sharing();
   [[nodiscard]] bool sharing() const { return state_.sharing; }
   void set_clipboard_item(bool shown, bool checked);
@@ -35,6 +37,8 @@ class SharingTray : public QObject {
   [[nodiscard]] QString tip() const;
   // Runs the callback of a chosen item, as a click in the menu does.
   void choose(TrayAction action);
+  // The menu the icon opens; it is filled anew each time it is about to show.
+  [[nodiscard]] QMenu& menu() { return menu_; }
 
  private:
   void fill_menu();

@@ -13,6 +13,7 @@ class WindowChannelImpl final : public app::WindowChannel {
   void setFullScreen(bool on) override;
   void setClientSize(int width, int height, bool centre) override;
   void moveToBackground(const QString& trayText) override;
+  void setTrayText(const QString& trayText) override;
   void sharingBarClipboard(bool open, bool possible) override;
   void sharingBarFiles(bool possible) override;
   void bringToFront() override;

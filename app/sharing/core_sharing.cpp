@@ -116,6 +116,10 @@ void CoreSharing::moveToBackground(const QString& tray_text) {
   in_background_ = true;
 }
 
+void CoreSharing::setTrayText(const QString& tray_text) {
+  if (in_background_) bar_.setTrayText(tray_text);
+}
+
 bool CoreSharing::wantsUnlock() const { return valueOr(handle_.wantsUnlock(), false); }
 
 std::optional<QString> CoreSharing::unlockEntryId() const {

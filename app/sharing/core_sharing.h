@@ -37,6 +37,7 @@ class CoreSharing final : public SharingHandle, public std::enable_shared_from_t
   [[nodiscard]] bool adminServiceRefuses() const override;
   [[nodiscard]] bool adminWindowsReachable() const override;
   void moveToBackground(const QString& tray_text) override;
+  void setTrayText(const QString& tray_text) override;
   void onClipboardChanged(std::function<void(bool open)> changed) override { clipboard_changed_ = std::move(changed); }
   void onStopRequest(std::function<void()> requested) override { stop_requested_ = std::move(requested); }
   [[nodiscard]] SessionFiles* files() const override { return files_.get(); }

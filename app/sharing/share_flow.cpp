@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "common/settings/install_facts.h"
+#include "common/texts/language_news.h"
 #include "sharing/share_format.h"
 
 namespace varno::app {
@@ -35,6 +36,10 @@ ShareFlow::ShareFlow(QuickShareApi& api, ShareClock& clock, QString verifying_ke
     : QObject(parent), api_(api), clock_(clock), verifying_key_(std::move(verifying_key)) {
   expiry_alarm_ = clock_.alarm([this] { emit timeChanged(); });
   tick_alarm_ = clock_.alarm([this] { emit timeChanged(); });
+  // The tray speaks of a share in the background in the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, [this] {
+    if (stage_ == Stage::Sharing && sharing_since_ && !stopping_ && handle_) handle_->setTrayText(tray_text());
+  });
 }
 
 ShareFlow::~ShareFlow() = default;
@@ -225,8 +230,6 @@ void ShareFlow::begin_session() {
   stage_ = Stage::Sharing;
   busy_ = false;
   ++generation_;
-  const QString typed_name = requesterTypedName();
-  tray_text_ = control_ ? qtTrId("requesterControlling").arg(typed_name) : qtTrId("requesterViewing").arg(typed_name);
   clipboard_possible_ = handle_->clipboardPossible();
   clipboard_open_ = handle_->clipboardOpen();
   admin_windows_reachable_ = handle_->adminWindowsReachable();
@@ -252,7 +255,7 @@ void ShareFlow::begin_session() {
     }
     self->sharing_since_ = self->clock_.now();
     self->notify();
-    handle->moveToBackground(self->tray_text_);
+    handle->moveToBackground(self->tray_text());
     handle->waitUntilEnded([self, weak](ShareOutcome<void> ended) {
       const auto handle = weak.lock();
       if (!handle) return;
@@ -361,6 +364,11 @@ double ShareFlow::sharingTime() const {
 
 QString ShareFlow::requesterTypedName() const {
   return requester_ ? QString::fromStdString(requester_->typed_name) : QString();
+}
+
+QString ShareFlow::tray_text() const {
+  const QString typed_name = requesterTypedName();
+  return control_ ? qtTrId("requesterControlling").arg(typed_name) : qtTrId("requesterViewing").arg(typed_name);
 }
 
 QString ShareFlow::badgeName() const { return staff_name_.value_or(requesterTypedName()); }

@@ -151,6 +151,7 @@ class ShareFlow : public QObject {
   void enter_deciding(api::PeerInfo requester, bool control);
   void after_request();
   void begin_session();
+  [[nodiscard]] QString tray_text() const;
   void session_over(ShareOutcome<void> outcome);
   void end(std::optional<ShareNotice> notice = std::nullopt);
   void emit_notice(ShareNotice notice);
@@ -178,7 +179,6 @@ class ShareFlow : public QObject {
   bool admin_windows_reachable_ = true;
   bool add_on_warning_ = false;
   bool admin_service_refuses_ = false;
-  QString tray_text_;
   int generation_ = 0;
   bool stopping_ = false;
   std::unique_ptr<ShareAlarm> expiry_alarm_;

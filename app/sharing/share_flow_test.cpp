@@ -251,6 +251,32 @@ TEST_F(ShareFlowTest, ATrayStopWhileSharingEndsTheFlow) {
   EXPECT_TRUE(notices().empty());
 }
 
+// The tray's line about the share follows a change of language once the window is in the tray; before, the move
+// to the tray carries the text in the language of that moment, and after the end nothing more is said.
+TEST_F(ShareFlowTest, TheTrayTextFollowsAChangeOfLanguage) {
+  auto share = sharing();
+  language_.choose(LanguageSetting::Language::Th);
+  EXPECT_EQ(share->tray_text, QString());  // still on the screen: nothing to replace
+  answer<void>(share->first_frame, {});
+  EXPECT_EQ(share->tray_text, QString::fromUtf8("Nok กำลังควบคุมเครื่องนี้"));
+  struct Case {
+    LanguageSetting::Language language;
+    const char* text;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {LanguageSetting::Language::Lo, "Nok ກຳລັງຄວບຄຸມເຄື່ອງນີ້"},
+           {LanguageSetting::Language::En, "Nok is controlling this device"},
+           {LanguageSetting::Language::Th, "Nok กำลังควบคุมเครื่องนี้"},
+       }) {
+    language_.choose(c.language);
+    EXPECT_EQ(share->tray_text, QString::fromUtf8(c.text)) << texts_.localeName().toStdString();
+  }
+  answer<void>(share->ended, {});
+  EXPECT_EQ(flow_->stage(), Stage::Ended);
+  language_.choose(LanguageSetting::Language::En);
+  EXPECT_EQ(share->tray_text, QString::fromUtf8("Nok กำลังควบคุมเครื่องนี้"));
+}
+
 TEST_F(ShareFlowTest, TheSessionsFilesShowWhileSharingAndTheirProblemsBecomeNoticesUntilTheEnd) {
   auto share = deciding();
   FakeDevice device;

@@ -25,6 +25,10 @@ void SharingBar::show(const QString& tray_text) {
   if (window_) window_->moveToBackground(tray_text);
 }
 
+void SharingBar::setTrayText(const QString& tray_text) {
+  if (window_) window_->setTrayText(tray_text);
+}
+
 void SharingBar::hide() {
   if (window_) window_->comeBack();
 }

@@ -22,6 +22,7 @@ class SharingBar : public QObject {
   void clearActions();
 
   void show(const QString& tray_text);
+  void setTrayText(const QString& tray_text);
   void hide();
   void showClipboard(bool open, bool possible);
   void showFiles(bool possible);

@@ -51,6 +51,8 @@ class SharingHandle {
 
   // The window goes to the tray with `tray_text` once the viewer sees the picture.
   virtual void moveToBackground(const QString& tray_text) = 0;
+  // Once in the background, the tray says `tray_text` instead (the language changed).
+  virtual void setTrayText(const QString& tray_text) = 0;
   // `changed` hears every change of the clipboard's open state, from the page or from the tray.
   virtual void onClipboardChanged(std::function<void(bool open)> changed) = 0;
   // `requested` runs once, when the user asks the tray to stop this share.

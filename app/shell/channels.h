@@ -20,6 +20,9 @@ class WindowChannel : public QObject {
   Q_INVOKABLE virtual void setFullScreen(bool on) = 0;
   Q_INVOKABLE virtual void setClientSize(int width, int height, bool centre) = 0;
   Q_INVOKABLE virtual void moveToBackground(const QString& trayText) = 0;
+  // The tray's line about the running share and its tooltip say `trayText` from now on (the language changed);
+  // the window stays where it is.
+  Q_INVOKABLE virtual void setTrayText(const QString& trayText) = 0;
   Q_INVOKABLE virtual void sharingBarClipboard(bool open, bool possible) = 0;
   Q_INVOKABLE virtual void sharingBarFiles(bool possible) = 0;
   Q_INVOKABLE virtual void bringToFront() = 0;

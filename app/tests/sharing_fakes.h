@@ -114,6 +114,7 @@ class FakeSharing final : public SharingHandle {
   [[nodiscard]] bool adminServiceRefuses() const override { return admin_service_refuses; }
   [[nodiscard]] bool adminWindowsReachable() const override { return admin_windows_reachable; }
   void moveToBackground(const QString& text) override { tray_text = text; }
+  void setTrayText(const QString& text) override { tray_text = text; }
   void onClipboardChanged(std::function<void(bool)> listener) override { changed = std::move(listener); }
   void onStopRequest(std::function<void()> requested) override { stop_request = std::move(requested); }
   [[nodiscard]] SessionFiles* files() const override { return session_files.get(); }

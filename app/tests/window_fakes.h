@@ -17,6 +17,7 @@ class RecordingWindow final : public app::WindowChannel {
     sizes.append(QStringLiteral("%1×%2").arg(width).arg(height));
   }
   void moveToBackground(const QString&) override {}
+  void setTrayText(const QString&) override {}
   void sharingBarClipboard(bool, bool) override {}
   void sharingBarFiles(bool) override {}
   void bringToFront() override {}

@@ -19,6 +19,8 @@
 #include "common/texts/app_texts.h"
 #include "common/texts/native_texts.h"
 #include "file_channel.h"
+#include "files/file_fakes.h"
+#include "files/session_files.h"
 #include "instance_records.h"
 #include "qt_test_app.h"
 #include "sharing_tray.h"
@@ -181,6 +183,22 @@ TEST_F(TrayTest, TheMenuFollowsAChangeOfLanguage) {
   }
 }
 
+// The share's greyed line and the tooltip take the text of a new language; without a share there is none to take.
+TEST_F(TrayTest, TheShareLineAndTipTakeANewText) {
+  const auto line_and_tip = [this] { return tray.menu_items()[2].text + "|" + tray.tip(); };
+  tray.start_sharing(QString::fromUtf8("Noy กำลังควบคุมเครื่องนี้"));
+  for (const char* text : {"Noy ກຳລັງຄວບຄຸມເຄື່ອງນີ້", "Noy is controlling this device"}) {
+    tray.set_tray_text(QString::fromUtf8(text));
+    EXPECT_EQ(line_and_tip(), QString::fromUtf8(text) + "|" + QString::fromUtf8(text));
+    EXPECT_TRUE(tray.sharing());
+  }
+  tray.end_sharing();
+  tray.set_tray_text("Noy is viewing this screen");
+  EXPECT_FALSE(tray.sharing());
+  EXPECT_EQ(tray.tip(), "VarNo");
+  EXPECT_EQ(tray.menu_items().size(), 5u);
+}
+
 TEST_F(TrayTest, SharingStateTipAndChoices) {
   EXPECT_EQ(tray.tip(), "VarNo");
   tray.start_sharing(QString(200, 'x'));
@@ -314,6 +332,87 @@ TEST(FileChannel, DropsReachTheUiOnlyWhileAccepted) {
   files.acceptDrops(false);
   EXPECT_FALSE(drop());
   EXPECT_EQ(dropped.count(), 1);
+}
+
+// The window only reads dropped files and sends them, so it takes them as a copy, whatever the source proposes: a
+// source told "moved" deletes its file. A source that only lets its files move, and a drop without a readable
+// file, are refused, so that the source knows nothing was taken.
+TEST(FileChannel, DropsAreTakenAsCopiesOrRefused) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QFile(dir.filePath("one.txt")).open(QIODevice::WriteOnly);
+  QDir(dir.path()).mkdir("folder");
+  QWindow window;
+  FileChannelImpl files(window, desktop_revealer());
+  files.acceptDrops(true);
+  QSignalSpy dropped(&files, &app::FilesChannel::dropped);
+  struct Case {
+    const char* name;
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers keys;
+    const char* dropped_path;
+    bool taken;
+  };
+  for (const Case& c : {Case{"copy or move", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, "one.txt", true},
+                        Case{"move asked with Shift", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, "one.txt",
+                             true},
+                        Case{"link asked with Alt", Qt::CopyAction | Qt::LinkAction, Qt::AltModifier, "one.txt", true},
+                        Case{"move only", Qt::MoveAction, Qt::NoModifier, "one.txt", false},
+                        Case{"a folder only", Qt::CopyAction, Qt::NoModifier, "folder", false}}) {
+    SCOPED_TRACE(c.name);
+    dropped.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath(c.dropped_path))});
+    QDragEnterEvent enter(QPoint(5, 5), c.offered, &data, Qt::LeftButton, c.keys);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(5, 5), c.offered, &data, Qt::NoButton, c.keys);
+    if (enter.isAccepted()) QCoreApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(drop.isAccepted(), c.taken);
+    EXPECT_EQ(dropped.count(), c.taken ? 1 : 0);
+    if (!c.taken) continue;
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  }
+}
+
+// A drop as the window system delivers it (enter, move, drop) reaches a session that takes drops as an offer of
+// the dropped file, through the files channel and the user's files.
+TEST(FileChannel, ADroppedFileIsOfferedToThePeer) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QFile file(dir.filePath("report.pdf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(1234, 'x'));
+  file.close();
+  QWindow window;
+  FileChannelImpl channel(window, desktop_revealer());
+  app::NativeDeviceFiles device(&channel, [] { return QString(); });
+  auto* link = new app::FakeLink;
+  app::SessionFiles session(std::unique_ptr<app::FileLink>(link), device);
+  session.takeDrops(true);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file.fileName())});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  move.setDropAction(enter.dropAction());
+  move.accept();
+  QCoreApplication::sendEvent(&window, &move);
+  ASSERT_TRUE(move.isAccepted());
+  QDropEvent drop(QPointF(6, 6), enter.dropAction(), &data, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  ASSERT_EQ(link->sent.size(), 1u);
+  ASSERT_EQ(link->sent[0].size(), 1u);
+  EXPECT_EQ(link->sent[0][0].name, "report.pdf");
+  EXPECT_EQ(link->sent[0][0].size, 1234);
+  EXPECT_EQ(link->sent[0][0].path, file.fileName());
+  link->sends.front()(7u);
+  ASSERT_TRUE(session.outgoing());
+  EXPECT_EQ(session.outgoing()->state, app::FileBatchState::waiting);
 }
 
 TEST(UrlScheme, DesktopEntryHandsVarnoLinksToTheProgram) {

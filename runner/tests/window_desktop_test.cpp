@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMenu>
 #include <QScreen>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -132,6 +133,44 @@ TEST(MainWindowDesktop, QuitWhileSharingLetsTheShareStopFirst) {
     if (ui_answers) channel.comeBack();
     ASSERT_TRUE(gone.wait(30000));
     if (!ui_answers) EXPECT_GE(timer.elapsed(), 2900);  // the 3 s limit, never earlier
+  }
+}
+
+// After a change of language the share's greyed line and the tooltip take the new text, and a window that came
+// back out of the tray stays where it is; the menu of each language is saved as a picture to be looked at.
+TEST(MainWindowDesktop, ANewTrayTextLeavesTheWindowWhereItIs) {
+  desktop_app(false);
+  MainWindow window(options());
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  const QString shots = QStringLiteral(VARNO_BINARY_DIR "/screenshots");
+  QDir().mkpath(shots);
+  auto& channel = static_cast<app::WindowChannel&>(window.window_channel());
+  channel.moveToBackground("Noy is controlling this device");
+  EXPECT_TRUE(window.view().windowStates() & Qt::WindowMinimized);
+  channel.bringToFront();  // an offer of files brings it out
+  ASSERT_FALSE(window.view().windowStates() & Qt::WindowMinimized);
+  struct Case {
+    app::LanguageSetting::Language language;
+    const char* name;
+    const char* open;
+    const char* text;
+  };
+  for (const Case& c : {Case{app::LanguageSetting::Language::Th, "th", "เปิด VarNo", "Noy กำลังควบคุมเครื่องนี้"},
+                        Case{app::LanguageSetting::Language::Lo, "lo", "ເປີດ VarNo", "Noy ກຳລັງຄວບຄຸມເຄື່ອງນີ້"},
+                        Case{app::LanguageSetting::Language::En, "en", "Open VarNo", "Noy is controlling this device"}}) {
+    SCOPED_TRACE(c.name);
+    window.shell().language()->choose(c.language);
+    ASSERT_TRUE(wait_until([&] { return window.tray().menu_items()[4].text == QString::fromUtf8(c.open); }));
+    channel.setTrayText(QString::fromUtf8(c.text));
+    EXPECT_FALSE(window.view().windowStates() & Qt::WindowMinimized);
+    EXPECT_EQ(window.tray().tip(), QString::fromUtf8(c.text));
+    EXPECT_EQ(window.tray().menu_items()[2].text, QString::fromUtf8(c.text));
+    QMenu& menu = window.tray().menu();
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(menu.grab().save(shots + QStringLiteral("/tray-menu-sharing-%1.png").arg(c.name)));
+    menu.close();
   }
 }
 

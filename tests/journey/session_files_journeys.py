@@ -1,15 +1,17 @@
 """Files between the two computers of the viewing journeys.
 
 A shares its screen and lets B control, as in viewing_journeys.py. A file of 50 MB goes each way through "Send files"
-and Qt's own file dialog: B's from the floating tools over the picture, A's from its share window. Each arrives in
-the receiver's Downloads folder byte for byte, its progress is shown while it moves, and "Show in folder" asks the
-file manager (played by the journey on its own session bus) to show it.
+and Qt's own file dialog: B's from the floating tools over the picture, A's from its share window. Another is dragged
+from a window on B's screen, as from a file manager, and dropped on B's picture of A. Each arrives in the receiver's
+Downloads folder byte for byte, its progress is shown while it moves, and "Show in folder" asks the file manager
+(played by the journey on its own session bus) to show it.
 
 Everything is driven over the accessibility bus and with xdotool."""
 
 import hashlib
 import os
 import re
+import subprocess
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
@@ -182,9 +184,52 @@ def pick_in_dialog(j, varno, path):
     j.wait_for(lambda: not dialog(), "the file dialog closed")
 
 
-def received(j, sender, receiver, receiver_display, source, manager, progress, scroll_at=None):
+class DragSource:
+    """A small window on `display` that the files at `paths` can be dragged out of (journey_drag_source); it tells
+    each step of the drag on its output, which the journey waits on."""
+
+    def __init__(self, j, display, paths):
+        self.process = vj.Process([os.path.join(vj.build_dir(), "tests/journey/journey_drag_source")] + paths,
+                                  j.environment(display), "drag source", stdout=subprocess.PIPE)
+        j.processes.append(self.process)
+        os.set_blocking(self.process.popen.stdout.fileno(), False)
+        self.j, self.display = j, display
+        self.steps = []
+        self._partial = b""
+
+    def said(self, step):
+        """The words after `step` in the first line that begins with it, once the window has written it."""
+        chunk = self.process.popen.stdout.read() or b""
+        lines = (self._partial + chunk).split(b"\n")
+        self._partial = lines.pop()
+        self.steps += [line.decode() for line in lines]
+        if not self.process.running() and not chunk:
+            raise vj.JourneyError("the drag source ended: " + self.process.stderr())
+        return next((line[len(step):].strip() or step for line in self.steps if line.split()[:1] == [step]), None)
+
+    def drag_to(self, x, y):
+        """Drags the files from the window to the point and drops them there; fails when nothing takes them."""
+        left, top, width, height = map(int, self.j.wait_for(lambda: self.said("ready"), "the drag source").split())
+        xdotool(self.display, "mousemove", "--sync", str(left + width // 2), str(top + height // 2), "mousedown", "1")
+        self.j.wait_for(lambda: self.said("started"), "the drag to start")
+        xdotool(self.display, "mousemove", "--sync", str(x), str(y))
+
+        def taken():
+            if self.said("accepted"):
+                return True
+            # The window under the pointer answers each move; another small one asks again.
+            xdotool(self.display, "mousemove_relative", "--sync", "--", "1", "0")
+            return False
+        self.j.wait_for(taken, "the window under the pointer to take the files")
+        xdotool(self.display, "mouseup", "1")
+        self.j.wait_for(lambda: self.said("dropped") or self.said("ignored"), "the drop")
+        if self.said("ignored"):
+            raise vj.JourneyError("the files were not taken at the drop")
+
+
+def received(j, sender, receiver, source, manager, progress):
     """The receiver accepts the offered file, which arrives whole in its Downloads folder with its progress shown;
-    "Show in folder" then asks the file manager to show that file (its page scrolled at `scroll_at`)."""
+    "Show in folder" then asks the file manager to show that file."""
     progress.percents.clear()
     # The cards may lie below the share window's view; their texts are only there while they say so.
     j.press(j.wait_for_control(receiver, pyatspi.ROLE_PUSH_BUTTON, "Accept files"))
@@ -196,9 +241,10 @@ def received(j, sender, receiver, receiver_display, source, manager, progress, s
     if not progress.moving_seen():
         raise vj.JourneyError("no progress shown while %s moved: %s" % (os.path.basename(source), progress.percents))
     manager.shown_items.clear()
-    # Clicked: the program answers a press only once the file manager has answered, and the journey is that
-    # file manager.
-    click(receiver_display, scrolled_into_view(j, receiver_display, receiver, "Show in folder", scroll_at))
+    # Pressed, not clicked: the button comes with the card's new layout, and a click aimed where the bus placed it
+    # first can land before the card has settled there. The press does not wait for the file manager, which the
+    # journey plays.
+    j.press(wait_shown(j, receiver, pyatspi.ROLE_PUSH_BUTTON, "Show in folder"))
     uri = "file://" + saved
     j.wait_for(lambda: uri in manager.shown_items, "the file manager asked to show " + saved)
 
@@ -221,7 +267,7 @@ def files_both_ways():
         pick_in_dialog(j, pair.b, b_to_a)
         j.wait_for_control(pair.a, pyatspi.ROLE_LABEL, "Wants to send you 1 file · 50 MB")
         j.screenshot(os.path.join(SCREENSHOTS, "journey-files-offer-on-sharer.png"))
-        received(j, pair.b, pair.a, j.display, b_to_a, manager, progress, SHARE_PAGE)
+        received(j, pair.b, pair.a, b_to_a, manager, progress)
 
         # A sends from its share window's "Send files" with its own file dialog; the offer shows over B's picture.
         a_to_b = random_file(outbox, "from-a.bin", FIFTY_MB)
@@ -229,9 +275,29 @@ def files_both_ways():
         pick_in_dialog(j, pair.a, a_to_b)
         wait_shown(j, pair.b, pyatspi.ROLE_LABEL, "Wants to send you 1 file · 50 MB")
         j.screenshot(os.path.join(SCREENSHOTS, "journey-files-offer-on-viewer.png"), display=pair.b_display)
-        received(j, pair.a, pair.b, pair.b_display, a_to_b, manager, progress)
+        received(j, pair.a, pair.b, a_to_b, manager, progress)
         j.screenshot(os.path.join(SCREENSHOTS, "journey-files-received-on-viewer.png"), display=pair.b_display)
 
 
+def file_dropped_on_the_picture():
+    with Journey(width=A_FILES_SIZE[0], height=A_FILES_SIZE[1]) as j:
+        manager = FileManager()
+        progress = ProgressWatch(j)
+        pair = Pair(j, Texts("en"))
+        picture = connect(j, pair)
+        outbox = os.path.join(j.folder, "outbox")
+        os.makedirs(outbox)
+        downloads(pair.a)
+
+        # Dragged from a window beside B's, as from a file manager, and dropped on B's picture of A.
+        dropped = random_file(outbox, "dropped-on-b.bin", FIFTY_MB)
+        x, y, width, height = extents(picture)
+        DragSource(j, pair.b_display, [dropped]).drag_to(x + width // 2, y + height // 2)
+        wait_shown(j, pair.b, pyatspi.ROLE_LABEL, "Waiting for the other side to accept 1 file…")
+        j.wait_for_control(pair.a, pyatspi.ROLE_LABEL, "Wants to send you 1 file · 50 MB")
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-files-dropped-on-viewer.png"), display=pair.b_display)
+        received(j, pair.b, pair.a, dropped, manager, progress)
+
+
 if __name__ == "__main__":
-    vj.run({"files-both-ways": files_both_ways})
+    vj.run({"files-both-ways": files_both_ways, "file-dropped-on-the-picture": file_dropped_on_the_picture})
