@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,10 +68,15 @@ std::optional<Xvfb> Xvfb::start(int width, int height) {
     _exit(127);
   }
   close(fds[1]);
-  // Xvfb writes the display number once it accepts clients.
+  // Xvfb writes the display number once it accepts clients. On a loaded machine its start has taken more than
+  // ten seconds; the limit only ends a wait for a server that never starts. A signal to the test process
+  // interrupts the wait without ending it.
   std::string number;
   pollfd p{.fd = fds[0], .events = POLLIN, .revents = 0};
-  while (poll(&p, 1, 10000) > 0) {
+  for (;;) {
+    const int ready = poll(&p, 1, 60000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char c;
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
