@@ -234,8 +234,10 @@ def password_fields(journey, varno, count):
 def go_home(journey, varno, t):
     """Goes back page by page until the home page is alone on screen."""
     def home():
-        if on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("back")):
-            press(on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("back")))
+        # One look: the page can go between two looks, which would leave nothing to press.
+        back = on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("back"))
+        if back:
+            press(back)
             return None
         return on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("requestToConnect"))
     journey.wait_for(home, "the home page")
