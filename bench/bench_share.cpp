@@ -177,8 +177,11 @@ void BM_StillScreen(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(pictures);
   const auto x11vnc = x11vnc_core_percent(share->display, 3s, window);
   state.counters["x11vnc_cpu_percent_of_core"] = x11vnc.value_or(-1);
-  char x11vnc_text[32] = "did not run";
-  if (x11vnc) std::snprintf(x11vnc_text, sizeof x11vnc_text, "%.2f %% of one core", *x11vnc);
+  char x11vnc_text[96];
+  if (x11vnc)
+    std::snprintf(x11vnc_text, sizeof x11vnc_text, "%.2f %% of one core", *x11vnc);
+  else
+    std::snprintf(x11vnc_text, sizeof x11vnc_text, "no figure (%s)", x11vnc.error().c_str());
   std::printf("still screen after refinement: %.0f video bytes per second (goal 0: %s), sharer process time "
               "%.2f %% of one core (goal at most 0.5 %%: %s); x11vnc with one viewer on the same screen: %s\n",
               bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share <= 0.5),

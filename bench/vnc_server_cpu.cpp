@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "free_port.h"
@@ -35,6 +36,20 @@ std::uint64_t process_run_ns(pid_t pid) {
 
 void quiet(const char*, ...) {}
 
+// Asks x11vnc to end and kills it when it has not ended after a few seconds: its stop handler does X and stdio
+// work inside the signal and can stall there for good, which once held the whole benchmark run up for minutes.
+void end_server(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  for (const auto limit = Clock::now() + std::chrono::seconds(5); ::waitpid(pid, nullptr, WNOHANG) == 0;) {
+    if (Clock::now() >= limit) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // The viewer's client, or nothing while the server does not take it yet.
 rfbClient* connect_viewer(std::uint16_t port) {
   rfbClient* client = rfbGetClient(8, 3, 4);
@@ -49,8 +64,8 @@ rfbClient* connect_viewer(std::uint16_t port) {
 
 }  // namespace
 
-std::optional<double> x11vnc_core_percent(const std::string& display, std::chrono::seconds settle,
-                                          std::chrono::seconds window) {
+std::expected<double, std::string> x11vnc_core_percent(const std::string& display, std::chrono::seconds settle,
+                                                       std::chrono::seconds window) {
   rfbClientLog = rfbClientErr = quiet;
   const std::string port = std::to_string(test::free_port());
   const char* argv[] = {"x11vnc", "-display", display.c_str(), "-rfbport", port.c_str(), "-localhost", "-nopw",
@@ -62,34 +77,42 @@ std::optional<double> x11vnc_core_percent(const std::string& display, std::chron
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, "x11vnc", &files, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) return std::nullopt;
+  if (spawned != 0) return std::unexpected("x11vnc did not start");
 
+  // Each attempt is bounded by the client's connect and read timeouts.
   rfbClient* client = nullptr;
   for (const auto limit = Clock::now() + std::chrono::seconds(30); !client && Clock::now() < limit;) {
     client = connect_viewer(static_cast<std::uint16_t>(std::stoi(port)));
     if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::optional<double> percent;
-  if (client) {
-    std::atomic<bool> stop{false};
-    std::thread viewer([&] {
-      while (!stop.load()) {
-        const int ready = WaitForMessage(client, 100'000);
-        if (ready < 0 || (ready > 0 && !HandleRFBServerMessage(client))) return;
-      }
-    });
-    std::this_thread::sleep_for(settle);
-    const std::uint64_t before = process_run_ns(pid);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(window);
-    const double used = static_cast<double>(process_run_ns(pid) - before) * 1e-9;
-    percent = used / std::chrono::duration<double>(Clock::now() - start).count() * 100;
-    stop.store(true);
-    viewer.join();
-    rfbClientCleanup(client);
+  if (!client) {
+    end_server(pid);
+    return std::unexpected("x11vnc did not take the viewer within 30 s");
   }
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> lost{false};
+  std::thread viewer([&] {
+    while (!stop.load()) {
+      const int ready = WaitForMessage(client, 100'000);
+      if (ready < 0 || (ready > 0 && !HandleRFBServerMessage(client))) {
+        lost.store(!stop.load());
+        return;
+      }
+    }
+  });
+  std::this_thread::sleep_for(settle);
+  const std::uint64_t before = process_run_ns(pid);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(window);
+  const double used = static_cast<double>(process_run_ns(pid) - before) * 1e-9;
+  const double percent = used / std::chrono::duration<double>(Clock::now() - start).count() * 100;
+  const bool answered = !lost.load();
+  // The server ends first: its end also ends any read the viewer is in.
+  stop.store(true);
+  end_server(pid);
+  viewer.join();
+  rfbClientCleanup(client);
+  if (!answered) return std::unexpected("the viewer lost x11vnc during the measurement");
   return percent;
 }
 

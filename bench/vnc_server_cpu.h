@@ -2,14 +2,16 @@
 // x11vnc serving a display to one VNC viewer (libvncclient, asking for every update as it comes), so that the
 // share benchmark can print what an established VNC server costs on the same still screen.
 #include <chrono>
-#include <optional>
+#include <expected>
 #include <string>
 
 namespace varno::bench {
 
 // Starts x11vnc on the display, connects the viewer, waits `settle`, and gives x11vnc's process time over
-// `window` as a percentage of one core; nothing when x11vnc did not start or take the viewer. Stops both.
-[[nodiscard]] std::optional<double> x11vnc_core_percent(const std::string& display, std::chrono::seconds settle,
-                                                        std::chrono::seconds window);
+// `window` as a percentage of one core, or why there is no figure (x11vnc did not start, did not take the
+// viewer, or the viewer lost it). Stops both, within seconds whatever state x11vnc is in.
+[[nodiscard]] std::expected<double, std::string> x11vnc_core_percent(const std::string& display,
+                                                                      std::chrono::seconds settle,
+                                                                      std::chrono::seconds window);
 
 }  // namespace varno::bench
