@@ -12,7 +12,8 @@
 //   pictures as fast as the X server takes them. Goal: cpu_ratio at most 1.2.
 // - BM_StillScreen: once the screen stopped and the viewer's picture is refined, the video bytes per second and
 //   the sharer's process time as a share of one core. Goals: 0 bytes, at most 0.5 %. Beside it, x11vnc's process
-//   time on the same still screen while one VNC viewer is connected to it, measured right after in the same run.
+//   time on the same still screen while one VNC viewer is connected to it, measured right after in the same run,
+//   and what a bare 50 ms timer alone costs on this machine: the floor under the sharer's 50 ms pacing tick.
 // Each benchmark prints whether its goal holds; none fails the run.
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@
 #include <thread>
 
 #include "api_client.h"
+#include "bare_tick.h"
 #include "call_loop.h"
 #include "marked_screen.h"
 #include "share_start.h"
@@ -182,10 +184,13 @@ void BM_StillScreen(benchmark::State& state) {
     std::snprintf(x11vnc_text, sizeof x11vnc_text, "%.2f %% of one core", *x11vnc);
   else
     std::snprintf(x11vnc_text, sizeof x11vnc_text, "no figure (%s)", x11vnc.error().c_str());
+  const double bare_tick = bare_tick_core_percent(50ms, window);
+  state.counters["bare_50ms_timer_cpu_percent_of_core"] = bare_tick;
   std::printf("still screen after refinement: %.0f video bytes per second (goal 0: %s), sharer process time "
-              "%.2f %% of one core (goal at most 0.5 %%: %s); x11vnc with one viewer on the same screen: %s\n",
+              "%.2f %% of one core (goal at most 0.5 %%: %s); x11vnc with one viewer on the same screen: %s; "
+              "a bare 50 ms timer alone: %.2f %% of one core\n",
               bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share <= 0.5),
-              x11vnc_text);
+              x11vnc_text, bare_tick);
 }
 
 BENCHMARK(BM_ScreenChangeToViewerPicture)->Iterations(1)->Unit(benchmark::kMillisecond);

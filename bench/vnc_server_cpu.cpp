@@ -38,16 +38,18 @@ void quiet(const char*, ...) {}
 
 // Asks x11vnc to end and kills it when it has not ended after a few seconds: its stop handler does X and stdio
 // work inside the signal and can stall there for good, which once held the whole benchmark run up for minutes.
-void end_server(pid_t pid) {
+// False when it had to be killed.
+bool end_server(pid_t pid) {
   ::kill(pid, SIGTERM);
   for (const auto limit = Clock::now() + std::chrono::seconds(5); ::waitpid(pid, nullptr, WNOHANG) == 0;) {
     if (Clock::now() >= limit) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
-      return;
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return true;
 }
 
 // The viewer's client, or nothing while the server does not take it yet.
@@ -86,7 +88,7 @@ std::expected<double, std::string> x11vnc_core_percent(const std::string& displa
     if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (!client) {
-    end_server(pid);
+    (void)end_server(pid);
     return std::unexpected("x11vnc did not take the viewer within 30 s");
   }
   std::atomic<bool> stop{false};
@@ -109,10 +111,12 @@ std::expected<double, std::string> x11vnc_core_percent(const std::string& displa
   const bool answered = !lost.load();
   // The server ends first: its end also ends any read the viewer is in.
   stop.store(true);
-  end_server(pid);
+  const bool ended = end_server(pid);
   viewer.join();
   rfbClientCleanup(client);
   if (!answered) return std::unexpected("the viewer lost x11vnc during the measurement");
+  // A server that had stalled may have stalled during the window too.
+  if (!ended) return std::unexpected("x11vnc stalled and was killed");
   return percent;
 }
 
