@@ -85,8 +85,10 @@ class X11Duplicator final : public Duplicator {
       // RandR sends no event when monitors are set or deleted, so the layout is also read now and then.
       // A pointer warped by a program makes no raw motion, so the pointer is read then too.
       if (Clock::now() - layout_checked_ >= layout_period) {
+        // Asked first, so that the question travels with the layout check's own and costs no round trip.
+        const auto pointer = xcb_query_pointer(c, x_.screen->root);
         check_layout();
-        if (follow_pointer()) updated = true;
+        if (follow_pointer(pointer)) updated = true;
       }
       if (!input_opcode_ && Clock::now() - pointer_read_ >= pointer_period && follow_pointer()) updated = true;
       take_events();
@@ -148,8 +150,10 @@ class X11Duplicator final : public Duplicator {
   void check_layout() {
     layout_checked_ = Clock::now();
     xcb_connection_t* c = x_.connection.get();
-    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, x_.screen->root), nullptr));
+    // The geometry is asked before the monitor list, whose round trips then carry it.
+    const auto geometry = xcb_get_geometry(c, x_.screen->root);
     const auto displays = list_x11_displays(c, *x_.screen);
+    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometry, nullptr));
     const bool kept = std::any_of(displays.begin(), displays.end(), [&](const X11Display& d) { return d.area == area_; });
     if (!kept || !g || area_.x + area_.width > g->width || area_.y + area_.height > g->height) lost_ = true;
   }
@@ -204,11 +208,12 @@ class X11Duplicator final : public Duplicator {
   }
 
   // Reads the pointer position; true when it moved or the visibility changed.
-  bool follow_pointer() {
+  bool follow_pointer() { return follow_pointer(xcb_query_pointer(x_.connection.get(), x_.screen->root)); }
+  // The same with the question asked already.
+  bool follow_pointer(xcb_query_pointer_cookie_t asked) {
     pointer_moved_ = false;
     pointer_read_ = Clock::now();
-    xcb_connection_t* c = x_.connection.get();
-    XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.screen->root), nullptr));
+    XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(x_.connection.get(), asked, nullptr));
     if (!r) return false;
     const bool moved = r->root_x != root_x_ || r->root_y != root_y_ || bool(r->same_screen) != on_screen_;
     root_x_ = r->root_x;
