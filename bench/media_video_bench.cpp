@@ -1,14 +1,15 @@
 // The sharer's per-frame refinement work, each next to a plain memcpy of its input bytes: x_memcpy is the work's
-// time divided by the copy's. And the quality of the first picture of a busy screen: a 1920 × 1080 page of
-// dense small text, converted and encoded as the sharer's first key frame at the starting bit rate, decoded, and
-// compared with the screen (PSNR over R, G and B). Goal: at least 30 dB.
+// time divided by the copy's. And the quality of the first picture: a 1920 × 1080 page of dense small text and a
+// plain desktop beside it, each converted and encoded as the sharer's first key frame at the starting bit rate,
+// decoded, and compared with the screen (PSNR over R, G and B). Goal on the page of text: at least 30 dB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <expected>
 #include <random>
 #include <vector>
@@ -73,31 +74,65 @@ void DecodeTile64(benchmark::State& state) {
   });
 }
 
-// A page of text: black 1-pixel strokes of made-up glyphs, 6 × 12 pixels each, on white, line after line, with a
-// few coloured headings. Seeded, so that every run sees the same page.
+using Ink = std::array<std::uint8_t, 3>;  // B, G, R
+
+void put(Picture& p, std::uint32_t x, std::uint32_t y, Ink ink) {
+  std::memcpy(&p.pixels[(std::size_t{y} * p.width + x) * 4], ink.data(), 3);
+}
+
+void fill(Picture& p, std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height, Ink ink) {
+  for (std::uint32_t y = top; y < top + height; ++y)
+    for (std::uint32_t x = left; x < left + width; ++x) put(p, x, y, ink);
+}
+
+// A made-up glyph in a 6 × 12 cell whose top left is (x0, y0): five columns of nine rows holding a vertical
+// stroke, a horizontal one and a few dots, as letters have, all 1 pixel wide.
+void glyph(Picture& p, std::uint32_t x0, std::uint32_t y0, std::uint32_t shape, Ink ink) {
+  const std::uint32_t stem = shape % 5, bar = 2 + (shape >> 3) % 6;
+  for (std::uint32_t r = 0; r < 9; ++r) put(p, x0 + stem, y0 + 3 + r, ink);
+  for (std::uint32_t c = 0; c < 5; ++c) put(p, x0 + c, y0 + 3 + bar, ink);
+  for (int dot = 0; dot < 4; ++dot)
+    put(p, x0 + (shape >> (8 + 3 * dot)) % 5, y0 + 3 + (shape >> (20 + dot)) % 9, ink);
+}
+
+// A page of text: black glyphs on white, line after line 14 pixels apart, with a few coloured headings. Seeded,
+// so that every run sees the same page.
 Picture text_page(std::uint32_t width, std::uint32_t height) {
   Picture p{Bytes(std::size_t{width} * height * 4, 255), width, height};
   std::mt19937 rng(11);
-  auto put = [&](std::uint32_t x, std::uint32_t y, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    std::uint8_t* px = &p.pixels[(std::size_t{y} * width + x) * 4];
-    px[0] = b;
-    px[1] = g;
-    px[2] = r;
-  };
   for (std::uint32_t line = 0; (line + 1) * 14 <= height; ++line) {
-    const bool heading = line % 9 == 0;
-    const std::uint8_t ink_r = heading ? 30 : 0, ink_g = heading ? 60 : 0, ink_b = heading ? 160 : 0;
+    const Ink ink = line % 9 == 0 ? Ink{160, 60, 30} : Ink{0, 0, 0};
     for (std::uint32_t cell = 0; (cell + 1) * 6 <= width; ++cell) {
       if (rng() % 7 == 0) continue;  // a space
-      const std::uint32_t glyph = rng();
-      // Five columns of nine rows: a vertical stroke, a horizontal one and a few dots, as letters have.
-      const std::uint32_t x0 = cell * 6, y0 = line * 14 + 3;
-      const std::uint32_t stem = glyph % 5, bar = 2 + (glyph >> 3) % 6;
-      for (std::uint32_t r = 0; r < 9; ++r) put(x0 + stem, y0 + r, ink_b, ink_g, ink_r);
-      for (std::uint32_t c = 0; c < 5; ++c) put(x0 + c, y0 + bar, ink_b, ink_g, ink_r);
-      for (int dot = 0; dot < 4; ++dot)
-        put(x0 + (glyph >> (8 + 3 * dot)) % 5, y0 + (glyph >> (20 + dot)) % 9, ink_b, ink_g, ink_r);
+      glyph(p, cell * 6, line * 14, rng(), ink);
     }
+  }
+  return p;
+}
+
+// A plain desktop: a smooth background, a task bar, and two windows with title bars, a few short lines of text
+// and some flat buttons. Seeded like the page of text.
+Picture plain_desktop(std::uint32_t width, std::uint32_t height) {
+  Picture p{Bytes(std::size_t{width} * height * 4, 255), width, height};
+  for (std::uint32_t y = 0; y < height; ++y)
+    fill(p, 0, y, width, 1, Ink{static_cast<std::uint8_t>(150 + y * 80 / height), 110, 60});
+  fill(p, 0, height - 40, width, 40, Ink{48, 40, 36});
+  std::mt19937 rng(5);
+  const struct {
+    std::uint32_t left, top, width, height, lines, buttons;
+  } windows[] = {{200, 120, 900, 600, 20, 0}, {1000, 300, 700, 500, 10, 4}};
+  for (const auto& w : windows) {
+    fill(p, w.left, w.top, w.width, 30, Ink{120, 80, 50});
+    fill(p, w.left, w.top + 30, w.width, w.height - 30, Ink{245, 245, 245});
+    for (std::uint32_t line = 0; line < w.lines; ++line) {
+      const std::uint32_t cells = 10 + rng() % ((w.width - 40) / 6 - 10);
+      for (std::uint32_t cell = 0; cell < cells; ++cell) {
+        const std::uint32_t shape = rng();
+        if (shape % 6 != 0) glyph(p, w.left + 20 + cell * 6, w.top + 50 + line * 22, shape, Ink{30, 30, 30});
+      }
+    }
+    for (std::uint32_t b = 0; b < w.buttons; ++b)
+      fill(p, w.left + 20 + b * 130, w.top + w.height - 60, 110, 36, Ink{200, 140, 40});
   }
   return p;
 }
@@ -116,16 +151,27 @@ double psnr(const Picture& bgra, const platform::DecodedPicture& rgba) {
 struct FirstPicture {
   double psnr_db = 0;
   double key_frame_bytes = 0;
+  double encode_ms = 0;
 };
+
+// Processor time of the whole process, so that the encoder's own threads count and a busy machine's waits don't.
+double process_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // The page encoded as a first key frame by a new encoder at this bit rate, decoded and compared with the page.
 std::expected<FirstPicture, const char*> first_picture(const Picture& page, const Bytes& nv12, std::uint32_t rate) {
   auto encoder = platform::open_h264_encoder(page.width, page.height, rate);
   auto decoder = platform::open_h264_decoder();
   if (!encoder || !decoder) return std::unexpected("no H.264 encoder or decoder");
+  const double start = process_ms();
   auto units = (*encoder)->encode(nv12, 0, true);
+  const double took = process_ms() - start;
   if (!units || units->empty()) return std::unexpected("the encoder gave nothing");
   FirstPicture out;
+  out.encode_ms = took;
   std::vector<platform::DecodedPicture> pictures;
   for (const Bytes& unit : *units) {
     out.key_frame_bytes += static_cast<double>(unit.size());
@@ -138,11 +184,15 @@ std::expected<FirstPicture, const char*> first_picture(const Picture& page, cons
   return out;
 }
 
-// At the starting bit rate, the goal; at two and three times that rate, what the goal would cost: the encoder
-// holds a key frame to one second of its rate, and a page of dense text needs more than that.
-void FirstPictureOfBusyText(benchmark::State& state) {
+constexpr double goal_db = 30;
+
+// The first picture at the starting bit rate. On the page of text, also what the goal costs: the smallest
+// multiple of the rate, in quarter steps up to four, whose first picture reaches the goal, beside the bytes
+// the encoder lets a key frame take at the starting rate (its rate buffer holds one second of the rate).
+void FirstPictureQuality(benchmark::State& state, Picture (*make)(std::uint32_t, std::uint32_t), const char* what,
+                         bool busy) {
   constexpr std::uint32_t width = 1920, height = 1080;
-  const Picture page = text_page(width, height);
+  const Picture page = make(width, height);
   Bytes nv12;
   color::bgra_to_nv12(page, nv12);
   const std::uint32_t rate = host::base_bit_rate(width, height);
@@ -154,22 +204,33 @@ void FirstPictureOfBusyText(benchmark::State& state) {
   }
   state.counters["psnr_db"] = at_rate.psnr_db;
   state.counters["key_frame_bytes"] = at_rate.key_frame_bytes;
+  state.counters["encode_ms"] = at_rate.encode_ms;
   state.counters["bit_rate"] = rate;
-  std::printf("first picture of a page of dense text, 1920x1080, at %u bits per second: %.1f dB PSNR "
-              "(goal at least 30: %s), key frame %.0f bytes\n",
-              rate, at_rate.psnr_db, at_rate.psnr_db >= 30 ? "met" : "MISSED", at_rate.key_frame_bytes);
-  for (std::uint32_t times : {2u, 3u}) {
-    auto r = first_picture(page, nv12, rate * times);
-    if (!r) continue;
-    std::printf("  the same page at %u times that rate: %.1f dB PSNR, key frame %.0f bytes\n", times, r->psnr_db,
-                r->key_frame_bytes);
+  std::printf("first picture of %s, %ux%u, at %u bits per second: %.1f dB PSNR", what, width, height, rate,
+              at_rate.psnr_db);
+  if (busy) std::printf(" (goal at least %.0f: %s)", goal_db, at_rate.psnr_db >= goal_db ? "met" : "MISSED");
+  std::printf(", key frame %.0f bytes encoded in %.1f ms of processor time\n", at_rate.key_frame_bytes, at_rate.encode_ms);
+  if (!busy || at_rate.psnr_db >= goal_db) return;
+  for (double times = 1.25; times <= 4; times += 0.25) {
+    auto r = first_picture(page, nv12, static_cast<std::uint32_t>(rate * times));
+    if (!r || r->psnr_db < goal_db) continue;
+    std::printf("  %.0f dB first needs %.2f times that rate: %.1f dB, key frame %.0f bytes, where one second of the "
+                "starting rate is %u bytes\n",
+                goal_db, times, r->psnr_db, r->key_frame_bytes, rate / 8);
+    return;
   }
+  std::printf("  %.0f dB is not reached at four times that rate\n", goal_db);
 }
 
 BENCHMARK(ChangedBlocksUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(EncodeTile64)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeTile64)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(FirstPictureOfBusyText)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPictureQuality, busy_text, text_page, "a page of dense text", true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPictureQuality, plain_desktop, plain_desktop, "a plain desktop", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varno
