@@ -115,13 +115,15 @@ TEST(ProbeUdp, GivesNothingWhenAReplyMissesTheLimit) {
     const char* name;
     fixture::RelayUdpOptions relay;
   };
+  // The probes go out at once and the limit is long, so that a busy machine still sends all three within it.
   for (const auto& c : {Case{"silent relay", {.answer_probes = false}},
-                        Case{"third reply too late", {.probe_delays = {0ms, 0ms, 900ms}}}}) {
+                        Case{"third reply too late", {.probe_delays = {0ms, 0ms, 60s}}}}) {
     SCOPED_TRACE(c.name);
     fixture::RelayUdp relay(c.relay);
     net::io_context io;
     Probing p;
-    p.options.udp_limit = 400ms;
+    p.options.probe_interval = 1ms;
+    p.options.udp_limit = 2s;
     EXPECT_FALSE(p.run(io, probe_udp(relay.address(), p.options)).has_value());
     EXPECT_EQ(relay.probes(), 3);  // never more than three, however long it waits
   }
@@ -200,7 +202,8 @@ TEST(ProbeRelay, FallsBackToTheWebsocketWhenUdpIsSilent) {
   net::io_context io;
   fixture::TestRelay ws(io.get_executor());
   Probing p;
-  p.options.udp_limit = 300ms;
+  p.options.probe_interval = 1ms;
+  p.options.udp_limit = 2s;
   p.run(io, probe_relay(relay_at("eu-1", udp.address(), ws.url()), p.sender(), p.options));
   ASSERT_EQ(p.reports.size(), 1u);
   EXPECT_GE(p.reports[0].round_trip_ms(), 1u);
@@ -215,7 +218,7 @@ TEST(ProbeRelay, ARelaySilentBothWaysIsNeitherReportedNorCached) {
   ws.set_faults({.answer_probes = false});
   Probing p;
   p.options.udp_limit = 300ms;
-  p.options.websocket_limit = 300ms;
+  p.options.websocket_limit = 2s;
   p.run(io, probe_relay(relay_at("eu-1", udp.address(), ws.url()), p.sender(), p.options));
   EXPECT_TRUE(p.reports.empty());
   EXPECT_FALSE(p.cache.fresh(LatencyCache::key("eu-1", udp.address(), ws.url()), LatencyCache::Clock::now()));
