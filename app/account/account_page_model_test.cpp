@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QSignalSpy>
 
-#include "account_test_support.h"
+#include "account/testing/account_test_support.h"
 
 namespace varno::app {
 namespace {

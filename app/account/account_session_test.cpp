@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "account_test_support.h"
+#include "account/testing/account_test_support.h"
 
 namespace varno::app {
 namespace {

@@ -11,7 +11,7 @@
 #include "account/account_session.h"
 #include "account/system_sign_in_device.h"
 #include "unattended/unattended.h"
-#include "account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "calllayer/core_lib.h"
 #include "shell/qt_post_hook.h"
 

@@ -12,7 +12,7 @@
 
 #include "account/account_session.h"
 #include "account/system_sign_in_device.h"
-#include "account_test_support.h"
+#include "account/testing/account_test_support.h"
 
 namespace varno::app {
 namespace {

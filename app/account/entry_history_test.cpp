@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "account/account_test_support.h"
 #include "account/entry_notices.h"
+#include "account/testing/account_test_support.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "own_devices_fakes.h"

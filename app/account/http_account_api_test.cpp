@@ -7,7 +7,7 @@
 #include <QNetworkAccessManager>
 
 #include "access-token/access_token.h"
-#include "account_test_support.h"
+#include "account/testing/account_test_support.h"
 
 namespace varno::app {
 namespace {

@@ -9,8 +9,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "account/account_test_support.h"
 #include "account/self_details.h"
+#include "account/testing/account_test_support.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/texts/language_news.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/file_fakes.h"
+#include "files/testing/file_fakes.h"
 #include "qt_test_app.h"
 #include "sharing_fakes.h"
 

@@ -11,8 +11,8 @@
 #include <deque>
 
 #include "common/settings/language_setting.h"
-#include "files/file_fakes.h"
 #include "common/texts/app_texts.h"
+#include "files/testing/file_fakes.h"
 #include "qt_test_app.h"
 #include "shell/channels.h"
 

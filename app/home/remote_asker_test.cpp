@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "account/account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "home/incoming_links.h"
 #include "home/remote_asker.h"
 #include "own_devices_fakes.h"
 #include "qt_test_app.h"
-#include "viewer/fake_joining_handle.h"
+#include "viewer/testing/fake_joining_handle.h"
 
 namespace varno::app {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "qt_test_app.h"
 #include "common/settings/language_setting.h"
-#include "files/file_fakes.h"
+#include "files/testing/file_fakes.h"
 #include "sharing/active_share.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"

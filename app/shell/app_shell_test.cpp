@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "account/account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "shell/app_shell.h"
 
 namespace varno::app {

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "account/account_screens.h"
-#include "account/account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"

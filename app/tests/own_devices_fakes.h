@@ -3,7 +3,7 @@
 #include <deque>
 #include <memory>
 
-#include "account/account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "devices/own_device_watch.h"
 
 namespace varno::app::test {

@@ -23,11 +23,11 @@
 #include "qml/remotes_fixture.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
-#include "files/file_fakes.h"
+#include "files/testing/file_fakes.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
-#include "viewer/fake_joining_handle.h"
+#include "viewer/testing/fake_joining_handle.h"
 #include "viewer/viewer_services.h"
 #include "viewer/viewer_session.h"
 

@@ -18,7 +18,7 @@
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
 #include "screenshot_scene.h"
-#include "files/file_fakes.h"
+#include "files/testing/file_fakes.h"
 #include "files/session_files.h"
 #include "viewer/floating_tools.h"
 #include "viewer/keyboard_panel.h"

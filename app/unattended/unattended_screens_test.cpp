@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "account/account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "unattended_fakes.h"

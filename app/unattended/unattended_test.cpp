@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "account/account_test_support.h"
+#include "account/testing/account_test_support.h"
 #include "unattended_fakes.h"
 
 namespace varno::app {

@@ -10,8 +10,8 @@
 #include "sharing/share_flow.h"
 #include "sharing_fakes.h"
 #include "update/remote_update.h"
-#include "update/update_fakes.h"
-#include "vnc/vnc_fakes.h"
+#include "update/testing/update_fakes.h"
+#include "vnc/testing/vnc_fakes.h"
 
 namespace varno::app {
 namespace {

@@ -13,9 +13,9 @@
 #include "common/texts/app_texts.h"
 #include "private_temp.h"
 #include "qt_test_app.h"
-#include "update/update_fakes.h"
+#include "update/testing/update_fakes.h"
 #include "update/updates.h"
-#include "vnc/vnc_fakes.h"
+#include "vnc/testing/vnc_fakes.h"
 
 namespace varno::app {
 namespace {

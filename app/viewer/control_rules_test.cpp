@@ -7,8 +7,8 @@
 #include "varno/platform/input_injection.h"
 #include "viewer/control_input.h"
 #include "viewer/control_rules.h"
-#include "viewer/fake_joining_handle.h"
 #include "viewer/key_usage.h"
+#include "viewer/testing/fake_joining_handle.h"
 
 namespace varno::app {
 namespace {

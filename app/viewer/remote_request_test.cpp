@@ -11,8 +11,8 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "qt_test_app.h"
-#include "viewer/fake_joining_handle.h"
 #include "viewer/remote_request.h"
+#include "viewer/testing/fake_joining_handle.h"
 
 namespace varno::app {
 namespace {

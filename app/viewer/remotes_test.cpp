@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "qt_test_app.h"
-#include "viewer/fake_joining_handle.h"
 #include "viewer/frame_size.h"
 #include "viewer/remotes.h"
+#include "viewer/testing/fake_joining_handle.h"
 #include "window_fakes.h"
 
 namespace varno::app {

@@ -12,7 +12,7 @@
 #include "common/texts/app_texts.h"
 #include "viewer/floating_tools.h"
 #include "qt_test_app.h"
-#include "viewer/fake_joining_handle.h"
+#include "viewer/testing/fake_joining_handle.h"
 #include "viewer/remotes.h"
 #include "viewer/session_tools.h"
 #include "viewer/viewer_session.h"

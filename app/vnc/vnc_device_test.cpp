@@ -7,8 +7,8 @@
 #include "common/settings/settings_keys.h"
 #include "common/settings/stored_setting.h"
 #include "qt_test_app.h"
+#include "vnc/testing/vnc_fakes.h"
 #include "vnc/vnc_device_store.h"
-#include "vnc/vnc_fakes.h"
 
 namespace varno::app {
 namespace {

@@ -8,7 +8,7 @@
 #include "common/texts/language_news.h"
 #include "qt_test_app.h"
 #include "viewer/remotes.h"
-#include "vnc/vnc_fakes.h"
+#include "vnc/testing/vnc_fakes.h"
 #include "vnc/vnc_screens.h"
 #include "vnc/vnc_tools.h"
 

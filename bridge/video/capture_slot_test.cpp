@@ -71,10 +71,10 @@ class CaptureSlotTest : public testing::Test {
   void SetUp() override {
     const auto ex = io.get_executor();
     frames = sink->attach_share_session(
-        ex, {std::make_shared<async::SharedFlag>(), std::make_shared<RefineSlot>(), std::make_shared<RefineTileQueue>(),
-             std::make_shared<PaceLimit>(), std::make_shared<PictureControl>(),
-             std::make_shared<async::Queue<std::uint32_t>>(), std::make_shared<async::Queue<bool>>(),
-             std::make_shared<async::Wake>()});
+        ex, {std::make_shared<async::SharedFlag>(), std::make_shared<RefineSlot>(),
+             std::make_shared<host::RefineTileQueue>(), std::make_shared<PaceLimit>(),
+             std::make_shared<PictureControl>(), std::make_shared<async::Queue<std::uint32_t>>(),
+             std::make_shared<async::Queue<bool>>(), std::make_shared<async::Wake>()});
   }
 
   CaptureEnvironment environment(bool desktop_works) {
@@ -109,7 +109,7 @@ class CaptureSlotTest : public testing::Test {
   boost::asio::io_context io;
   std::shared_ptr<ShareSinkCell> sink = std::make_shared<ShareSinkCell>();
   CaptureSlot slot{sink};
-  std::shared_ptr<FrameQueue> frames;
+  std::shared_ptr<host::FrameQueue> frames;
   // Two shares that take the capture in turn.
   const int older = 0;
   const int newer = 0;

@@ -13,9 +13,9 @@ ShareSinkCell::Sink::~Sink() {
   if (wiring.screen_hidden) wiring.screen_hidden->close();
 }
 
-std::shared_ptr<FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
-                                                                ShareSinkWiring wiring) {
-  auto frames = std::make_shared<FrameQueue>(frame_queue_capacity);
+std::shared_ptr<host::FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
+                                                                      ShareSinkWiring wiring) {
+  auto frames = std::make_shared<host::FrameQueue>(host::frame_queue_capacity);
   wiring.keyframe_wanted->wake_on_change(wake_);
   wiring.refine_slot->wake_on_change(wake_);
   wiring.pace_limit->wake_on_change(wake_);
@@ -38,7 +38,7 @@ void ShareSinkCell::mark_capture_start() {
   started_ = std::chrono::steady_clock::now();
 }
 
-void ShareSinkCell::on_frame(EncodedFrame frame) {
+void ShareSinkCell::on_frame(host::EncodedFrame frame) {
   std::optional<std::chrono::steady_clock::time_point> started;
   {
     std::lock_guard guard(start_lock_);
@@ -56,7 +56,7 @@ void ShareSinkCell::on_frame(EncodedFrame frame) {
   if (!sink_->frames->try_push(std::move(frame))) sink_->wiring.keyframe_wanted->raise();
 }
 
-void ShareSinkCell::on_raw_tile(RawTile tile) {
+void ShareSinkCell::on_raw_tile(host::RawTile tile) {
   std::lock_guard guard(lock_);
   if (sink_) sink_->wiring.tile_queue->push_tile(std::move(tile));
 }

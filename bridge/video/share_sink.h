@@ -27,7 +27,7 @@ namespace varno::video {
 struct ShareSinkWiring {
   std::shared_ptr<async::SharedFlag> keyframe_wanted;
   std::shared_ptr<RefineSlot> refine_slot;
-  std::shared_ptr<RefineTileQueue> tile_queue;
+  std::shared_ptr<host::RefineTileQueue> tile_queue;
   std::shared_ptr<PaceLimit> pace_limit;
   std::shared_ptr<PictureControl> picture_control;
   std::shared_ptr<async::Queue<std::uint32_t>> display_shown;  // read by the displays watcher
@@ -39,8 +39,8 @@ class ShareSinkCell : public host::CaptureSink {
  public:
   // Attaches a session and gives the receiving end of a new frame queue of 4 for its video sender. A session
   // attached before is let go, which closes its frame queue.
-  [[nodiscard]] std::shared_ptr<FrameQueue> attach_share_session(boost::asio::any_io_executor executor,
-                                                                 ShareSinkWiring wiring);
+  [[nodiscard]] std::shared_ptr<host::FrameQueue> attach_share_session(boost::asio::any_io_executor executor,
+                                                                       ShareSinkWiring wiring);
   // Lets the session go (closing its frame queue), as stopping the capture does.
   void detach_share_session();
 
@@ -49,8 +49,8 @@ class ShareSinkCell : public host::CaptureSink {
 
   // The frame's bitmap first removes the queued tiles it changed; then the frame is queued without waiting. A
   // full or closed queue drops it and asks for a key frame, so that the next frame decodes on its own.
-  void on_frame(EncodedFrame frame) override;
-  void on_raw_tile(RawTile tile) override;
+  void on_frame(host::EncodedFrame frame) override;
+  void on_raw_tile(host::RawTile tile) override;
   void on_display_shown(std::uint32_t display) override;
   void on_screen_hidden(bool hidden) override;
   [[nodiscard]] std::optional<std::uint32_t> requested_display() override;
@@ -69,11 +69,12 @@ class ShareSinkCell : public host::CaptureSink {
  private:
   // Letting a sink go closes its frame queue, which ends the session's video sender.
   struct Sink {
-    Sink(std::shared_ptr<FrameQueue> frames, ShareSinkWiring wiring) : frames(std::move(frames)), wiring(std::move(wiring)) {}
+    Sink(std::shared_ptr<host::FrameQueue> frames, ShareSinkWiring wiring)
+        : frames(std::move(frames)), wiring(std::move(wiring)) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
     ~Sink();
-    std::shared_ptr<FrameQueue> frames;
+    std::shared_ptr<host::FrameQueue> frames;
     ShareSinkWiring wiring;
   };
 

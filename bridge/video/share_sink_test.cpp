@@ -25,14 +25,14 @@ class ShareSinkTest : public testing::Test {
             std::make_shared<async::Queue<bool>>(),
             std::make_shared<async::Wake>()};
   }
-  static EncodedFrame frame(std::uint32_t capture_ms, std::optional<Bytes> changed = Bytes{0}) {
+  static host::EncodedFrame frame(std::uint32_t capture_ms, std::optional<Bytes> changed = Bytes{0}) {
     return {Bytes{1, 2, 3}, std::move(changed), capture_ms, false};
   }
 
   boost::asio::io_context io;
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
-  std::shared_ptr<RefineTileQueue> tile_queue = std::make_shared<RefineTileQueue>();
+  std::shared_ptr<host::RefineTileQueue> tile_queue = std::make_shared<host::RefineTileQueue>();
   std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();
   std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
   ShareSinkCell sink;

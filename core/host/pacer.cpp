@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,4 +146,4 @@ void Pacer::set_scale(double scale, Clock::time_point now) {
   limit_->set_limit(static_cast<std::uint32_t>(std::lround(scale_ * 1000)));
 }
 
-}  // namespace varno
+}  // namespace varno::host

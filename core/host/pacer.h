@@ -11,7 +11,7 @@
 
 #include "media/pace_limit.h"
 
-namespace varno {
+namespace varno::host {
 
 class Pacer {
  public:
@@ -55,4 +55,4 @@ class Pacer {
   bool key_asked_ = false;
 };
 
-}  // namespace varno
+}  // namespace varno::host

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -188,4 +188,4 @@ TEST(Pacer, WithoutASinkNothingIsFormed) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::host

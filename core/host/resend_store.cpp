@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 std::uint64_t bytes_of(const std::vector<Bytes>& pieces) {
@@ -52,4 +52,4 @@ std::vector<Bytes> ResendStore::lookup(std::uint32_t frame_id, std::span<const s
   return out;
 }
 
-}  // namespace varno
+}  // namespace varno::host

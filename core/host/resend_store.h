@@ -9,7 +9,7 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::host {
 
 class ResendStore {
  public:
@@ -47,4 +47,4 @@ class ResendStore {
   std::uint64_t total_ = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::host

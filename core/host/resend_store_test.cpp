@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,4 +101,4 @@ TEST(ResendStore, ARepeatedFrameIdFindsTheOldestFrame) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::host

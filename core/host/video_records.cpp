@@ -4,7 +4,7 @@
 
 #include "protocol-share/control/video_feedback.h"
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 constexpr std::uint64_t block_side = share::refine_block_size;
@@ -70,4 +70,4 @@ std::size_t RefineTileQueue::size() {
   return tiles_.size();
 }
 
-}  // namespace varno
+}  // namespace varno::host

@@ -16,10 +16,7 @@
 #include "media/video_requests.h"
 #include "wire/bytes.h"
 
-namespace varno {
-
-using host::EncodedFrame;
-using host::RawTile;
+namespace varno::host {
 
 // Frames on their way from the capture side, which never waits: a full queue drops the frame.
 inline constexpr std::size_t frame_queue_capacity = 4;
@@ -51,4 +48,4 @@ class RefineTileQueue {
   std::uint64_t total_ = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::host

@@ -5,7 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 RawTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::size_t bytes = 0) {
@@ -71,4 +71,4 @@ TEST(RefineTileQueue, WaitingTakerWakesForAPushedTile) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::host

@@ -16,7 +16,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/video/frame_splitter.h"
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 namespace net = boost::asio;
@@ -213,4 +213,4 @@ net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderWir
   co_return std::move(*ended.a);
 }
 
-}  // namespace varno
+}  // namespace varno::host

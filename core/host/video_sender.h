@@ -20,7 +20,7 @@
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
 
-namespace varno {
+namespace varno::host {
 
 struct VideoSenderWiring {
   std::shared_ptr<FrameQueue> frames;
@@ -47,4 +47,4 @@ struct VideoSenderWiring {
 [[nodiscard]] boost::asio::awaitable<void> send_refine_tiles(SecureConnection connection,
                                                              std::shared_ptr<RefineTileQueue> tiles);
 
-}  // namespace varno
+}  // namespace varno::host

@@ -13,7 +13,7 @@
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "protocol-share/video/piece_header.h"
 
-namespace varno {
+namespace varno::host {
 namespace {
 
 namespace net = boost::asio;
@@ -249,4 +249,4 @@ TEST_F(TinyLinkSenderTest, FrameOfTooManyPiecesEndsTheSender) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::host

@@ -77,13 +77,15 @@ class VideoPath {
     const auto ex = p_.io.get_executor();
     start_ = clock_->now();
 
-    net::co_spawn(ex, run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
-                                        std::make_shared<RefineTileQueue>(), resends_, sharer_keyframe_,
-                                        std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
-                  [this](std::exception_ptr, std::expected<void, SecureError> r) {
-                    sender_result_ = r;
-                    --tasks_;
-                  });
+    net::co_spawn(
+        ex,
+        host::run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
+                                std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
+                                std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
+        [this](std::exception_ptr, std::expected<void, SecureError> r) {
+          sender_result_ = r;
+          --tasks_;
+        });
     auto [decode_sender, decode_receiver] = viewer::DecodeQueue::make();
     decoded_.emplace(std::move(decode_receiver));
     net::co_spawn(ex,
@@ -194,7 +196,7 @@ class VideoPath {
   std::shared_ptr<varno::test::SimClock> clock_ = std::make_shared<varno::test::SimClock>(p_.io);
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
-  std::shared_ptr<FrameQueue> frames_ = std::make_shared<FrameQueue>(frame_queue_capacity);
+  std::shared_ptr<host::FrameQueue> frames_ = std::make_shared<host::FrameQueue>(host::frame_queue_capacity);
   std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(resend_queue_capacity);
   std::shared_ptr<async::SharedFlag> sharer_keyframe_ = std::make_shared<async::SharedFlag>();
   std::shared_ptr<VideoIdleQueue> idle_ = std::make_shared<VideoIdleQueue>();

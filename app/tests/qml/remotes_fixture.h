@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "viewer/fake_joining_handle.h"
 #include "viewer/remotes.h"
+#include "viewer/testing/fake_joining_handle.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "files/file_fakes.h"
 #include "files/session_files.h"
+#include "files/testing/file_fakes.h"
 #include "viewer/floating_tools.h"
 #include "viewer/keyboard_panel.h"
 #include "viewer/viewer_tools.h"

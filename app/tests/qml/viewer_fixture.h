@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/channels.h"
-#include "viewer/fake_joining_handle.h"
+#include "viewer/testing/fake_joining_handle.h"
 #include "viewer/remote_request.h"
 #include "viewer/texture_registrar.h"
 #include "window_fakes.h"

@@ -41,7 +41,7 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
   auto display_notices = std::make_shared<async::Queue<std::uint32_t>>();
   auto screen_notices = std::make_shared<async::Queue<bool>>();
   auto gave_up = std::make_shared<async::Wake>();
-  auto tile_queue = std::make_shared<RefineTileQueue>();
+  auto tile_queue = std::make_shared<host::RefineTileQueue>();
 
   auto frames = video::share_sink()->attach_share_session(executor, video::ShareSinkWiring{
                                                                         .keyframe_wanted = targets.keyframe_request,
@@ -58,7 +58,7 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
                              [desktop = environment.desktop] { return desktop->display_list(); },
                              session.parts.control_sender));
   tasks.spawn(send_video(
-      VideoSenderWiring{
+      host::VideoSenderWiring{
           .frames = std::move(frames),
           .connection = session.parts.connection,
           .control = session.parts.control_sender,

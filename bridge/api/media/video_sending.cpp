@@ -20,9 +20,9 @@ net::awaitable<void> pass_on(std::shared_ptr<async::Wake> from, std::shared_ptr<
   }
 }
 
-net::awaitable<void> send_and_pass_on(VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
+net::awaitable<void> send_and_pass_on(host::VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
                                       std::shared_ptr<async::Wake> capture_gave_up) {
-  auto sending = run_video_sender(std::move(wiring));
+  auto sending = host::run_video_sender(std::move(wiring));
   auto passing = pass_on(std::move(gave_up), std::move(capture_gave_up));
   auto either = async::race(std::move(sending), std::move(passing));
   auto first = co_await std::move(either);
@@ -34,7 +34,7 @@ net::awaitable<void> send_and_pass_on(VideoSenderWiring wiring, std::shared_ptr<
 
 }  // namespace
 
-net::awaitable<void> send_video(VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
+net::awaitable<void> send_video(host::VideoSenderWiring wiring, std::shared_ptr<async::Wake> gave_up,
                                 std::shared_ptr<async::Wake> capture_gave_up, std::shared_ptr<async::Wake> ended) {
   auto sending = send_and_pass_on(std::move(wiring), std::move(gave_up), std::move(capture_gave_up));
   // The end is told also when this task is cancelled.

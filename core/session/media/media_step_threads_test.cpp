@@ -59,7 +59,9 @@ void run_on_threads(SignalServer::Options options, MediaPath expected) {
     net::co_spawn(net::make_strand(io), test::then_settle(both_sides(io, server, expected)),
                   [&done](std::exception_ptr failure) { done.set_value(failure); });
     auto finished = done.get_future();
-    const bool in_time = finished.wait_for(8s) == std::future_status::ready;
+    // Only a guard against a hang: under the race checker on a loaded machine the step takes several times its
+    // usual few seconds, so the bound leaves wide room.
+    const bool in_time = finished.wait_for(60s) == std::future_status::ready;
     EXPECT_TRUE(in_time) << "the media step did not finish in time";
     io.stop();
     for (auto& thread : threads) thread.join();

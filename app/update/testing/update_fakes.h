@@ -2,8 +2,8 @@
 // The core's side of updating played by the test, and a feed naming one installer.
 #include <QFile>
 
+#include "update/testing/update_test_server.h"
 #include "update/update_system.h"
-#include "update/update_test_server.h"
 
 namespace varno::test {
 
