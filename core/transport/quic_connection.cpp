@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "wire/debug_log.h"
+
 namespace varno::quic_detail {
 namespace {
 
@@ -455,6 +457,15 @@ void Connection::finish(Ending ending, IoError error) {
   if (ending_ != Ending::open) return;
   ending_ = ending;
   error_ = std::move(error);
+  if (ending == Ending::failed && debug_log_enabled()) {
+    ngtcp2_conn_stat stat;
+    ngtcp2_conn_get_conn_stat(conn_, &stat);
+    const auto ms = [](std::uint64_t ns) { return static_cast<unsigned long long>(ns / 1'000'000); };
+    debug_logf("quic connection failed: %s (rtt %llu ms, variation %llu ms, probe timeout %llu ms, in flight %llu "
+               "bytes%s)",
+               error_.text.c_str(), ms(stat.smoothed_rtt), ms(stat.rttvar), ms(ngtcp2_conn_get_pto(conn_)),
+               static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "");
+  }
   timer_.cancel();
   datagrams_.clear();
   datagram_bytes_ = 0;

@@ -88,7 +88,7 @@ class Files : public TwoPeers {
     std::string command = "send";
     for (const auto& [name, path] : files) command += " " + text_word(name) + " " + text_word(path.string());
     const auto sent = sharer->call(command);
-    EXPECT_TRUE(sent.ok()) << sent.failure();
+    EXPECT_TRUE(sent.ok()) << sent.failure() << (sent.failure() == "ended" ? session_ends() : "");
     auto offered = next_update(*viewer);
     EXPECT_EQ(offered.kind, "offered");
     EXPECT_TRUE(offered.incoming);
@@ -145,7 +145,8 @@ TEST_F(Files, EverySizeAndNameArrivesWholeUnderASafeUniqueName) {
     ASSERT_EQ(offered.files.size(), files.size());
     ASSERT_TRUE(accept(offered));
     const auto received = next_outcome(*viewer);
-    ASSERT_EQ(received.kind, "received");
+    // No update ("none") once the session has ended.
+    ASSERT_EQ(received.kind, "received") << (received.kind == "none" ? session_ends() : "");
     ASSERT_EQ(received.saved.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
       SCOPED_TRACE(files[i].offered);
@@ -157,7 +158,8 @@ TEST_F(Files, EverySizeAndNameArrivesWholeUnderASafeUniqueName) {
                 fs::perms::none);
       all_saved.push_back(files[i].saved);
     }
-    EXPECT_EQ(next_outcome(*sharer).kind, "delivered");
+    const auto delivered = next_outcome(*sharer).kind;
+    EXPECT_EQ(delivered, "delivered") << (delivered == "none" ? session_ends() : "");
   }
   std::sort(all_saved.begin(), all_saved.end());
   EXPECT_EQ(into.names(), all_saved) << "a part file or a stray file is left";

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "peer_words.h"
 
@@ -35,7 +37,9 @@ PeerProcess::PeerProcess(const Options& options) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v = *e;
-    if (v.starts_with("DISPLAY=") || v.starts_with("HOME=") || v.starts_with("XDG_")) continue;
+    if (v.starts_with("DISPLAY=") || v.starts_with("HOME=") || v.starts_with("XDG_") ||
+        v.starts_with("VARNO_DEBUG_LOG="))
+      continue;
     environment.emplace_back(v);
   }
   environment.push_back("DISPLAY=" + options.display);
@@ -44,6 +48,9 @@ PeerProcess::PeerProcess(const Options& options) {
   environment.push_back("XDG_CONFIG_HOME=" + options.home + "/config");
   environment.push_back("XDG_CACHE_HOME=" + options.home + "/cache");
   environment.push_back("XDG_RUNTIME_DIR=" + options.home);
+  // Kept for a failing test's message: why a session ended shows there.
+  debug_log_path_ = options.home + "/debug.log";
+  environment.push_back("VARNO_DEBUG_LOG=" + debug_log_path_);
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -92,6 +99,11 @@ PeerProcess::~PeerProcess() {
       ADD_FAILURE() << "a peer program ended badly (status " << status << ")";
   }
   if (output_ >= 0) ::close(output_);
+}
+
+std::string PeerProcess::debug_log() const {
+  std::ifstream in(debug_log_path_);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string PeerProcess::send(const std::string& command) {

@@ -44,6 +44,8 @@ class PeerProcess {
 
   [[nodiscard]] bool ok() const { return ready_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
+  // What its core wrote to its debug log, which lies in its home.
+  [[nodiscard]] std::string debug_log() const;
 
   // Sends a command and returns its tag.
   std::string send(const std::string& command);
@@ -59,6 +61,7 @@ class PeerProcess {
   // Reads what is there, waiting up to `wait` for something; false at the end of its output.
   bool read_some(std::chrono::milliseconds wait);
 
+  std::string debug_log_path_;
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;

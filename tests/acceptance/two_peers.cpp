@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "xcb_owners.h"
 
@@ -142,6 +143,19 @@ std::string TwoPeers::let_in(bool by_link, bool control, bool clipboard) {
 void TwoPeers::wait_for_ends() {
   sharer_end = sharer->send("ended");
   viewer_end = viewer->send("ended");
+}
+
+std::string TwoPeers::session_ends() {
+  std::string out;
+  const auto tell = [&out](const char* side, PeerProcess& peer, const std::string& tag) {
+    // A session that ended answers its wait at once; one that runs on does not answer at all.
+    const auto ended = tag.empty() ? Answer{} : peer.result(tag, 10s);
+    out += std::string("\n") + side + "'s wait for the end: " + (ended.status == "none" ? "no answer" : ended.ok() ? "ok" : ended.failure());
+    out += std::string("\n") + side + "'s debug log:\n" + peer.debug_log();
+  };
+  if (sharer) tell("the sharer", *sharer, std::exchange(sharer_end, {}));
+  if (viewer) tell("the viewer", *viewer, std::exchange(viewer_end, {}));
+  return out;
 }
 
 std::uint64_t TwoPeers::next_picture(std::uint64_t after, std::vector<std::uint8_t>& rgba, std::uint32_t& width,

@@ -97,6 +97,9 @@ class TwoPeers : public ::testing::Test {
   // Both sides wait for the session's end, as the UI does: the peer's control messages (requests for key
   // frames and refinement, display choices, file offers) take effect while these waits run.
   void wait_for_ends();
+  // For the message of a call that failed with the session: each side's answer to its wait for the end, and
+  // what each side's core wrote to its debug log.
+  [[nodiscard]] std::string session_ends();
 
   // The viewer's next picture after the `after`-th: its number, and the RGBA in `rgba`; 0 when none came.
   std::uint64_t next_picture(std::uint64_t after, std::vector<std::uint8_t>& rgba, std::uint32_t& width,
