@@ -116,6 +116,21 @@ def press(control):
     actions.doAction(names.index("press"))
 
 
+def type_secret(journey, field, text):
+    """Types a secret into a password field until the field holds as many characters. On a loaded machine the
+    accessibility bus can answer a key's notice too late, and the program then takes the key twice or not at all;
+    the dots still count the characters, so a spoilt entry is cleared and typed again."""
+    for attempt in range(3):
+        journey.type_into(field, text, clear=attempt > 0)
+        try:
+            journey.wait_for(lambda: field.queryText().characterCount == len(text), "%d characters in %r" % (
+                len(text), field.name), limit=30)
+            return
+        except vj.JourneyError:
+            continue
+    raise vj.JourneyError("the password field never held the %d characters typed" % len(text))
+
+
 def sign_in_by_code(journey, service, varno, asked_where_heard_from, t=ENGLISH):
     press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("signIn")))
     press(shown_control(journey, varno, pyatspi.ROLE_PAGE_TAB, t("signInEmail")))
@@ -306,8 +321,8 @@ def own_devices_ask_and_enter(language):
         key(b_side, "Return")
         b_side.wait_for(lambda: not on_screen(b_side, b, LABELS, lambda n: n == setup_key), "the authenticator set up")
         password, again = password_fields(b_side, b, 2)
-        b_side.type_into(password, PASSWORD)
-        b_side.type_into(again, PASSWORD)
+        type_secret(b_side, password, PASSWORD)
+        type_secret(b_side, again, PASSWORD)
         shot(b_side, "own-unattended-setup")
         # Return in the second field turns it on, as "Turn on" below the fold does.
         key(b_side, "Return")
@@ -322,7 +337,7 @@ def own_devices_ask_and_enter(language):
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
         open_section(a_side, a, t("myDevicesTitle"))
         press(control(a_side, a, t("enterWithPassword"), (pyatspi.ROLE_PUSH_BUTTON,)))
-        a_side.type_into(password_fields(a_side, a, 1)[0], PASSWORD)
+        type_secret(a_side, password_fields(a_side, a, 1)[0], PASSWORD)
         a_side.type_into(field(a_side, a, t("entryCodeLabel")), totp(setup_key))
         shot(a_side, "own-entry-dialog")
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enter")))
