@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "cpu_time.h"
 #include "fixtures/relay_ws.h"
 #include "session/file_transfer/testing/file_test_support.h"
 #include "transport/relay_link.h"
@@ -68,11 +69,7 @@ BigFile& big_file() {
 double raw_copy_seconds = 0;
 double raw_copy_cpu_seconds = 0;
 
-double thread_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using bench::thread_cpu_seconds;
 
 // The file's bytes from the sharer to the viewer on one stream, written and read 64 KiB at a time; the time
 // until the viewer has read the last byte.

@@ -8,10 +8,10 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include <time.h>
 
 #include <cstdio>
 
+#include "cpu_time.h"
 #include "fixtures/relay_ws.h"
 #include "transport/relay_link.h"
 
@@ -19,18 +19,13 @@ namespace {
 
 namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
+using varno::bench::thread_cpu_seconds;
 using varno::Bytes;
 
 constexpr std::size_t round_bytes = 4 * 1024 * 1024;
 constexpr std::size_t piece = 16384;
 
 Bytes ticket() { return Bytes{'b', 'e', 'n', 'c', 'h'}; }
-
-double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Runs one coroutine to its end on the io_context.
 void run(net::io_context& io, net::awaitable<void> task) {
@@ -117,11 +112,11 @@ void BM_RelayLinkAgainstPlainWebSocket(benchmark::State& state) {
   run(io, plain.connect(relay.port()));
   run(io, link.connect(relay.url()));
   for (auto _ : state) {
-    double start = thread_seconds();
+    double start = thread_cpu_seconds();
     run(io, plain.transfer());
-    const double middle = thread_seconds();
+    const double middle = thread_cpu_seconds();
     run(io, link.transfer());
-    const double end = thread_seconds();
+    const double end = thread_cpu_seconds();
     plain_seconds += middle - start;
     link_seconds += end - middle;
   }

@@ -21,7 +21,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +32,7 @@
 #include "api_client.h"
 #include "bare_tick.h"
 #include "call_loop.h"
+#include "cpu_time.h"
 #include "marked_screen.h"
 #include "share_start.h"
 #include "share_viewer.h"
@@ -47,12 +47,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr double frame_rate = 30;
-
-double process_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -120,10 +114,10 @@ void BM_SharerCpuPerFrameAgainstFfmpeg(benchmark::State& state) {
     // Two turns each, so that neither side always meets the machine in the same state.
     for (int turn = 0; turn < 2; ++turn) {
       const auto before = share->viewer.stats();
-      const double cpu = process_seconds();
+      const double cpu = process_cpu_seconds();
       const auto start = Clock::now();
       std::this_thread::sleep_for(window);
-      ours += process_seconds() - cpu;
+      ours += process_cpu_seconds() - cpu;
       our_seconds += seconds_since(start);
       our_frames += share->viewer.stats().video_frames - before.video_frames;
 
@@ -164,10 +158,10 @@ void BM_StillScreen(benchmark::State& state) {
   std::uint64_t pictures = 0;
   for (auto _ : state) {
     const auto before = share->viewer.stats();
-    const double cpu = process_seconds();
+    const double cpu = process_cpu_seconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(window);
-    const double used = process_seconds() - cpu;
+    const double used = process_cpu_seconds() - cpu;
     const double seconds = seconds_since(start);
     const auto after = share->viewer.stats();
     bytes_per_second = static_cast<double>(after.video_bytes - before.video_bytes) / seconds;

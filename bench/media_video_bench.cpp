@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "against_memcpy.h"
+#include "cpu_time.h"
 #include "host/capture_pictures.h"
 #include "media/color.h"
 #include "varno/platform/h264_decoder.h"
@@ -26,6 +27,7 @@ namespace varno {
 namespace {
 
 using bench::against_memcpy;
+using bench::process_cpu_seconds;
 
 // Screen-like content: smooth gradients with a little noise, so that the tile coder sees runs and differences.
 Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
@@ -154,21 +156,15 @@ struct FirstPicture {
   double encode_ms = 0;
 };
 
-// Processor time of the whole process, so that the encoder's own threads count and a busy machine's waits don't.
-double process_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // The page encoded as a first key frame by a new encoder at this bit rate, decoded and compared with the page.
 std::expected<FirstPicture, const char*> first_picture(const Picture& page, const Bytes& nv12, std::uint32_t rate) {
   auto encoder = platform::open_h264_encoder(page.width, page.height, rate);
   auto decoder = platform::open_h264_decoder();
   if (!encoder || !decoder) return std::unexpected("no H.264 encoder or decoder");
-  const double start = process_ms();
+  // The whole process's time, so that the encoder's own threads count.
+  const double start = process_cpu_seconds();
   auto units = (*encoder)->encode(nv12, 0, true);
-  const double took = process_ms() - start;
+  const double took = (process_cpu_seconds() - start) * 1e3;
   if (!units || units->empty()) return std::unexpected("the encoder gave nothing");
   FirstPicture out;
   out.encode_ms = took;
