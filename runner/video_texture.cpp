@@ -5,8 +5,6 @@
 
 #include <dlfcn.h>
 
-#include "viewer/picture_moments.h"
-
 namespace varno::runner {
 
 VideoExports bind_video_exports() {
@@ -59,10 +57,7 @@ bool VideoTexture::Frame::take(const VideoExports& exports) {
 
 void VideoTexture::on_picture(void* context) {
   auto* self = static_cast<VideoTexture*>(context);
-  app::note_picture_moment("decoded");
-  if (!self->frame_->take(self->exports_)) return;
-  app::note_picture_moment("copied");
-  self->registrar_.mark_frame_available(self->id_);
+  if (self->frame_->take(self->exports_)) self->registrar_.mark_frame_available(self->id_);
 }
 
 }  // namespace varno::runner

@@ -4,10 +4,6 @@
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 
-#include <utility>
-
-#include "viewer/picture_moments.h"
-
 namespace varno::app {
 
 ExternalTexture::ExternalTexture(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
@@ -34,7 +30,6 @@ void ExternalTexture::setTextureId(int id) {
 
 void ExternalTexture::frameAvailable(qint64 id) {
   if (id != texture_id_) return;
-  note_picture_moment("available");
   fresh_ = true;
   update();
 }
@@ -60,19 +55,9 @@ QSGNode* ExternalTexture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                              .copy();
     texture->release_pixels();
     node->setTexture(window()->createTextureFromImage(image));
-    note_picture_moment("in scene");
-    swap_pending_ = true;
   }
   node->setRect(boundingRect());
   return node;
-}
-
-void ExternalTexture::itemChange(ItemChange change, const ItemChangeData& data) {
-  if (change == ItemSceneChange && data.window)
-    connect(data.window, &QQuickWindow::frameSwapped, this, [this] {
-      if (std::exchange(swap_pending_, false)) note_picture_moment("swapped");
-    }, Qt::DirectConnection);
-  QQuickItem::itemChange(change, data);
 }
 
 }  // namespace varno::app

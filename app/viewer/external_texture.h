@@ -31,7 +31,6 @@ class ExternalTexture : public QQuickItem {
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   void frameAvailable(qint64 id);
@@ -39,8 +38,6 @@ class ExternalTexture : public QQuickItem {
   TextureRegistrar* registrar_ = nullptr;
   qint64 texture_id_ = 0;
   std::atomic<bool> fresh_{true};
-  // A new picture went into the scene since the window last showed a frame (render thread only).
-  bool swap_pending_ = false;
 };
 
 }  // namespace varno::app
