@@ -24,6 +24,7 @@ LIMIT = 120.0  # seconds: the overall limit of every wait; a busy two-core machi
 CALL_LIMIT = 30.0  # seconds: how long one call on the accessibility bus waits for the program's answer
 LOOK_EVERY = 0.2  # seconds: the shortest time between two looks at a program's tree while waiting
 PR_SET_PDEATHSIG = 1
+DEBUG_LOG = "varno-debug.log"  # each varno's diagnostic log, in its own home
 
 
 def on_private_bus():
@@ -108,6 +109,13 @@ class Varno(Process):
         super().__init__(argv, env, "varno")
         self.journey = journey
         self.home = home
+
+    def debug_log(self):
+        try:
+            with open(os.path.join(self.home, DEBUG_LOG), errors="replace") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
 
     def app(self):
         return self.journey.wait_for(lambda: self.journey.application_of(self.popen.pid),
@@ -236,6 +244,8 @@ class Journey:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0",
+            # Under its home, where a failed wait reads its end (DEBUG_LOG).
+            "VARNO_DEBUG_LOG": DEBUG_LOG,
         }
         if self.signalling_url:
             extra["VARNO_SIGNALLING_URL"] = self.signalling_url
@@ -298,7 +308,8 @@ class Journey:
 
     def _state_of_the_programs(self, unanswered):
         """What a failed wait tells beside its own words: the last unanswered call, and of every varno whether it
-        runs, whether it is on the accessibility bus, and the end of what it wrote."""
+        runs, whether it is on the accessibility bus, the end of what it wrote and the end of its debug log, which
+        tells what became of its session."""
         lines = ["; the last call got no answer: %s" % unanswered.message] if unanswered else []
         for process in self.processes:
             if isinstance(process, Varno):
@@ -306,6 +317,7 @@ class Journey:
                     process.popen.pid, "runs" if process.running() else "ended with %s" % process.exit_code(),
                     "on the bus" if self.application_of(process.popen.pid) else "not on the bus",
                     process.stderr()[-1500:]))
+                lines.append("its debug log ends:\n%s" % process.debug_log()[-3000:])
         return "".join(lines)
 
     def application_of(self, pid):
