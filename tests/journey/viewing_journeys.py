@@ -12,6 +12,7 @@ import functools
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
@@ -224,6 +225,9 @@ def view_control_and_end(language):
 
         first = measured()
         if first < 30:
+            # Kept to be looked at: what each screen showed in the band.
+            for side, grab in (("a", a_png), ("b", b_png)):
+                shutil.copy(grab, os.path.join(SCREENSHOTS, "journey-first-picture-failed-%s-%s.png" % (side, t.language)))
             raise vj.JourneyError("B's first picture of A measures %.1f dB" % first)
         j.wait_for(lambda: measured() >= 45, "B's picture of A refined to 45 dB")
         pair.screenshot("viewer-viewing", display=pair.b_display)
