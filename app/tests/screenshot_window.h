@@ -36,7 +36,8 @@ inline bool grab_window(QQuickWindow& window, const QString& path) {
   for (int frame = 0; frame < 3; ++frame) {
     bool drawn = false;
     QMetaObject::Connection c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
-    window.requestUpdate();
+    // A scene update, not a bare update request, which Qt's software renderer answers with no frame.
+    window.update();
     QTest::qWaitFor([&] { return drawn; }, 5000);
     QObject::disconnect(c);
   }
