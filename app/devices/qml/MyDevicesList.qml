@@ -241,8 +241,23 @@ ColumnLayout {
                             Menu {
                                 id: menu
                                 y: options.height
-                                // The software renderer cannot draw the style's shadow, and would lose the card with it.
-                                M.Material.elevation: menu.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 8
+                                // The software renderer cannot draw the style's shadow, and would lose the card with it;
+                                // there a thin line sets the menu apart from the card under it.
+                                readonly property bool shadowless:
+                                    menu.background.GraphicsInfo.api === GraphicsInfo.Software
+                                M.Material.elevation: menu.shadowless ? 0 : 8
+                                Binding {
+                                    target: menu.background
+                                    property: "border.width"
+                                    value: 1
+                                    when: menu.shadowless
+                                }
+                                Binding {
+                                    target: menu.background
+                                    property: "border.color"
+                                    value: list.colors.line
+                                    when: menu.shadowless
+                                }
                                 MenuItem {
                                     objectName: "my-device-rename-" + card.deviceId
                                     height: 48
