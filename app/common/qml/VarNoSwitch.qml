@@ -1,6 +1,7 @@
-// A switch in the style's look. Its knob casts the style's shadow only where the scene is drawn through a graphics
-// API: the software renderer cannot draw the shadow and would lose the whole knob with it, so there the knob has a
-// thin ring instead, which keeps a light knob apart from a light card.
+// A switch in the look of the Material style, which the program uses, whatever style a test scene runs with. Its
+// knob casts the style's shadow only where the scene is drawn through a graphics API: the software renderer cannot
+// draw the shadow and would lose the whole knob with it, so there the knob has a thin ring instead, which keeps a
+// light knob apart from a light card.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
