@@ -1,11 +1,12 @@
 // From a program's start to its first frame on screen, on a private X server, and its resident memory at that
-// first frame and after 5 s of idling: the main program, and beside it a bare Qt Quick window of our own
+// first frame and after 5 s of idling: the main program with the renderer it picks itself (Qt's software renderer
+// on this X server, which offers no hardware OpenGL), and beside it a bare Qt Quick window of our own
 // (bare_quick_window.cpp) with Qt's default renderer and with its software renderer, started the same way in the
 // same run. The main program's median start over the bare window's (default renderer) is the start ratio; goal
 // at most 1.5. Goal for the main program's idle resident memory: under 150 MB; its memory over the bare
 // window's is printed beside it. What the OpenGL driver costs shows twice: the resident part of its libraries
-// (Mesa's software rasteriser and the LLVM it compiles shaders with), and the main program with Qt's software
-// renderer, which loads no OpenGL at all.
+// (Mesa's software rasteriser and the LLVM it compiles shaders with), and the main program made to draw through
+// OpenGL.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -87,9 +88,11 @@ double median(std::vector<double> values) {
   std::ranges::sort(values);
   return values[values.size() / 2];
 }
-Figures bare, bare_software, ours_software;
+Figures bare, bare_software, ours_opengl;
 
-Figures start_to_first_frame(benchmark::State& state, const char* program, const char* quick_backend) {
+// With `variable` null the program picks its renderer itself; otherwise the environment variable picks it.
+Figures start_to_first_frame(benchmark::State& state, const char* program, const char* variable = nullptr,
+                             const char* value = nullptr) {
   auto xvfb = varno::platform::test_support::Xvfb::start(1280, 800);
   if (!xvfb) {
     state.SkipWithError("no Xvfb");
@@ -110,7 +113,7 @@ Figures start_to_first_frame(benchmark::State& state, const char* program, const
       setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-      if (quick_backend) setenv("QT_QUICK_BACKEND", quick_backend, 1);
+      if (variable) setenv(variable, value, 1);
       execl(program, program, nullptr);
       _exit(127);
     }
@@ -142,18 +145,18 @@ Figures start_to_first_frame(benchmark::State& state, const char* program, const
   return f;
 }
 
-void BM_BareQuickWindow(benchmark::State& state) { bare = start_to_first_frame(state, BARE_QUICK_WINDOW, nullptr); }
+void BM_BareQuickWindow(benchmark::State& state) { bare = start_to_first_frame(state, BARE_QUICK_WINDOW); }
 
 void BM_BareQuickWindowSoftwareRenderer(benchmark::State& state) {
-  bare_software = start_to_first_frame(state, BARE_QUICK_WINDOW, "software");
+  bare_software = start_to_first_frame(state, BARE_QUICK_WINDOW, "QT_QUICK_BACKEND", "software");
 }
 
-void BM_StartToFirstFrameSoftwareRenderer(benchmark::State& state) {
-  ours_software = start_to_first_frame(state, VARNO_PROGRAM, "software");
+void BM_StartToFirstFrameOpenGL(benchmark::State& state) {
+  ours_opengl = start_to_first_frame(state, VARNO_PROGRAM, "QSG_RHI_BACKEND", "opengl");
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-  const Figures ours = start_to_first_frame(state, VARNO_PROGRAM, nullptr);
+  const Figures ours = start_to_first_frame(state, VARNO_PROGRAM);
   if (bare.start_ms <= 0) return;
   const double ratio = ours.start_ms / bare.start_ms;
   state.counters["start_ratio"] = ratio;
@@ -163,18 +166,18 @@ void BM_StartToFirstFrame(benchmark::State& state) {
               "resident memory at the first frame: %.1f MB, bare window %.1f MB: ratio %.2f\n"
               "resident memory after idling 5 s: %.1f MB (goal under 150: %s), bare window %.1f MB: ratio %.2f\n"
               "of the idle memory in the OpenGL driver's libraries: %.1f MB, bare window %.1f MB\n"
-              "with Qt's software renderer: the program starts in %.0f ms and keeps %.1f MB at its first frame, "
-              "%.1f MB idle; the bare window %.0f ms, %.1f MB, %.1f MB\n",
+              "drawn through OpenGL, the program starts in %.0f ms and keeps %.1f MB at its first frame, %.1f MB "
+              "idle (%.1f MB in the driver); the bare window with Qt's software renderer %.0f ms, %.1f MB, %.1f MB\n",
               ours.start_ms, bare.start_ms, ratio, ratio <= 1.5 ? "met" : "MISSED", ours.start_mb, bare.start_mb,
               ours.start_mb / bare.start_mb, ours.resident_mb, ours.resident_mb < 150 ? "met" : "MISSED",
               bare.resident_mb, ours.resident_mb / bare.resident_mb, ours.driver_mb, bare.driver_mb,
-              ours_software.start_ms, ours_software.start_mb, ours_software.resident_mb, bare_software.start_ms,
-              bare_software.start_mb, bare_software.resident_mb);
+              ours_opengl.start_ms, ours_opengl.start_mb, ours_opengl.resident_mb, ours_opengl.driver_mb,
+              bare_software.start_ms, bare_software.start_mb, bare_software.resident_mb);
 }
 
 BENCHMARK(BM_BareQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareQuickWindowSoftwareRenderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StartToFirstFrameSoftwareRenderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstFrameOpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

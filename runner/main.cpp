@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "main_window.h"
+#include "scene_renderer.h"
 #include "single_instance.h"
 #include "url_scheme.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
                                            varno::runner::user_config_folder(),
                                            QApplication::applicationFilePath());
 
+  varno::runner::choose_scene_renderer();
   varno::runner::MainWindow window({.arguments = arguments, .video = &varno::runner::bind_video_exports});
   window.create();
   window.serve(*first);

@@ -11,13 +11,17 @@
 
 #include "desktop_session.h"
 #include "qt_test_app.h"
+#include "scene_renderer.h"
 
 namespace varno::test {
 
 inline QApplication& desktop_app() {
   static DesktopSession desktop;
   if (!desktop.ready()) throw std::runtime_error("no X server");
-  return qt_app();
+  QApplication& app = qt_app();
+  // The scenes draw with the renderer the program picks on this display.
+  runner::choose_scene_renderer();
+  return app;
 }
 
 // The items follow once the window manager has answered.
@@ -32,7 +36,8 @@ inline bool grab_window(QQuickWindow& window, const QString& path) {
   for (int frame = 0; frame < 3; ++frame) {
     bool drawn = false;
     QMetaObject::Connection c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
-    window.requestUpdate();
+    // A scene update, not a bare update request, which Qt's software renderer answers with no frame.
+    window.update();
     QTest::qWaitFor([&] { return drawn; }, 5000);
     QObject::disconnect(c);
   }

@@ -1,7 +1,7 @@
 // Entering without approval and the own devices on a real X server with a window manager, against the test
 // account service, in English, Thai and Lao: the authenticator set-up (its QR code is read back with zbarimg and
 // confirmed with a code worked out by python3-pyotp), the password set-up, the switch, the entry dialog and the
-// device list are each grabbed into build/screenshots/ to be looked at.
+// device list with a device's menu open are each grabbed into build/screenshots/ to be looked at.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -275,6 +275,9 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     invoke("showDevices");
     ASSERT_TRUE(waitFor(("my-device-enter-" + laptopId).toLatin1().constData()));
     grab("my-devices");
+    press(("my-device-menu-" + laptopId).toLatin1().constData());
+    grab("my-devices-menu");
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
     resize({520, 1000});
     grab("my-devices-narrow");
 

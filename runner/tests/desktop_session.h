@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xvfb.h"
@@ -46,6 +49,30 @@ class Helper {
   pid_t pid_ = -1;
 };
 
+// Whether a window manager runs on `display` within a minute, by the check window it names on the root once it
+// manages windows. A window mapped before that may be taken over half way and never shown.
+inline bool window_manager_started(const std::string& display) {
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  bool started = false;
+  if (!xcb_connection_has_error(connection)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (atom && !started && std::chrono::steady_clock::now() < deadline) {
+      xcb_get_property_reply_t* check = xcb_get_property_reply(
+          connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      started = check && xcb_get_property_value_length(check) == 4;
+      free(check);
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    free(atom);
+  }
+  xcb_disconnect(connection);
+  return started;
+}
+
 class DesktopSession {
  public:
   DesktopSession() : xvfb_(platform::test_support::Xvfb::start(1600, 1000)) {
@@ -59,9 +86,10 @@ class DesktopSession {
       setenv(folder, path.c_str(), 1);
     }
     window_manager_.emplace(xvfb_->name(), std::vector<std::string>{"openbox", "--sm-disable"});
+    window_manager_started_ = window_manager_started(xvfb_->name());
   }
 
-  [[nodiscard]] bool ready() const { return xvfb_.has_value(); }
+  [[nodiscard]] bool ready() const { return xvfb_.has_value() && window_manager_started_; }
   [[nodiscard]] const std::string& display() const { return xvfb_->name(); }
   void start_tray_host() { tray_host_.emplace(display(), std::vector<std::string>{"trayer", "--edge", "top"}); }
 
@@ -70,6 +98,7 @@ class DesktopSession {
   std::optional<platform::test_support::Xvfb> xvfb_;
   std::optional<Helper> window_manager_;
   std::optional<Helper> tray_host_;
+  bool window_manager_started_ = false;
 };
 
 }  // namespace varno::test

@@ -23,6 +23,7 @@
 #include "files/testing/file_fakes.h"
 #include "instance_records.h"
 #include "qt_test_app.h"
+#include "scene_renderer.h"
 #include "sharing_tray.h"
 #include "shell_channels.h"
 #include "single_instance.h"
@@ -241,6 +242,28 @@ TEST(WindowFit, TheWholeWindowFitsTheScreensAvailableArea) {
            {"no room at all", frame, QRect(0, 0, 5, 5), QSize(1, 1)},
        }) {
     EXPECT_EQ(fitted_client_size(usual, c.frame, QPoint(10, 10), c.work), c.client) << c.name;
+  }
+}
+
+TEST(SceneRenderer, SoftwareWhereOpenGLCouldOnlyBeSoftwareUnlessARendererIsNamed) {
+  struct Case {
+    const char* name;
+    bool renderer_chosen;
+    QList<QByteArray> extensions;
+    bool software;
+  };
+  const QList<QByteArray> plain = {"BIG-REQUESTS", "MIT-SHM", "XTEST", "GLX", "RANDR", "XFIXES"};
+  for (const Case& c : std::initializer_list<Case>{
+           {"no extensions", false, {}, true},
+           {"glx alone is software", false, plain, true},
+           {"dri3", false, plain + QList<QByteArray>{"DRI3"}, false},
+           {"dri2", false, plain + QList<QByteArray>{"DRI2"}, false},
+           {"nvidia", false, plain + QList<QByteArray>{"NV-GLX"}, false},
+           {"names are whole", false, plain + QList<QByteArray>{"DRI", "DRI3X", "dri3", "NV-CONTROL"}, true},
+           {"named without hardware", true, plain, false},
+           {"named with hardware", true, plain + QList<QByteArray>{"DRI3"}, false},
+       }) {
+    EXPECT_EQ(software_scene_wanted(c.renderer_chosen, c.extensions), c.software) << c.name;
   }
 }
 

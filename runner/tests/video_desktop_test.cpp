@@ -1,8 +1,10 @@
-// A picture published through the core's video exports reaches the screen through the video texture.
+// A picture published through the core's video exports reaches the screen through the video texture, drawn by
+// either of the UI's renderers; the renderer is chosen once per process, and each case has a process of its own.
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,10 +33,11 @@ Picture quadrants(std::uint32_t width, std::uint32_t height) {
   return picture;
 }
 
-TEST(VideoTextureDesktop, ShowsThePicturePublishedThroughTheCoreExports) {
+void shows_the_picture_published_through_the_core_exports(QSGRendererInterface::GraphicsApi renderer) {
   static test::DesktopSession desktop;
   ASSERT_TRUE(desktop.ready());
   test::qt_app();
+  QQuickWindow::setGraphicsApi(renderer);
   app::TextureRegistrar registrar;
   VideoTexture texture(registrar);
   texture.bind({.set_listener = &varno_video_set_listener, .size = &varno_video_size, .copy = &varno_video_copy});
@@ -69,6 +72,14 @@ TEST(VideoTextureDesktop, ShowsThePicturePublishedThroughTheCoreExports) {
   while (!matches() && timer.elapsed() < 30000) QTest::qWait(20);
   EXPECT_TRUE(matches());
   video::clear_pictures();
+}
+
+TEST(VideoTextureDesktop, ShowsThePicturePublishedThroughTheCoreExportsWithOpenGL) {
+  shows_the_picture_published_through_the_core_exports(QSGRendererInterface::OpenGL);
+}
+
+TEST(VideoTextureDesktop, ShowsThePicturePublishedThroughTheCoreExportsInSoftware) {
+  shows_the_picture_published_through_the_core_exports(QSGRendererInterface::Software);
 }
 
 }  // namespace

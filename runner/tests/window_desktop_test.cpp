@@ -18,6 +18,7 @@
 #include "desktop_session.h"
 #include "main_window.h"
 #include "qt_test_app.h"
+#include "scene_renderer.h"
 #include "signal_server_process.h"
 
 namespace varno::runner {
@@ -28,7 +29,9 @@ QApplication& desktop_app(bool tray_host) {
   static test::DesktopSession desktop;
   if (!desktop.ready()) throw std::runtime_error("no X server");
   if (tray_host) desktop.start_tray_host();
-  return test::qt_app();
+  QApplication& app = test::qt_app();
+  choose_scene_renderer();
+  return app;
 }
 
 template <class F>

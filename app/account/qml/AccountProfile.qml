@@ -162,7 +162,7 @@ ColumnLayout {
                             text: qsTrId("accountShowPhotoHelp")
                         }
                     }
-                    Switch {
+                    VarNoSwitch {
                         objectName: "account-show-photo"
                         checked: profile.model.showPhoto
                         Accessible.name: qsTrId("accountShowPhoto")

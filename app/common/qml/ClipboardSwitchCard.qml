@@ -1,6 +1,5 @@
 // The switch that shares the clipboard both ways, with what that means.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
@@ -42,7 +41,7 @@ Rectangle {
                 text: qsTrId("clipboardHelp")
             }
         }
-        Switch {
+        VarNoSwitch {
             objectName: "share-clipboard-switch"
             checked: card.value
             onToggled: card.toggled(checked)

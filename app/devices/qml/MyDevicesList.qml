@@ -3,6 +3,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
@@ -240,6 +241,23 @@ ColumnLayout {
                             Menu {
                                 id: menu
                                 y: options.height
+                                // The software renderer cannot draw the style's shadow, and would lose the card with it;
+                                // there a thin line sets the menu apart from the card under it.
+                                readonly property bool shadowless:
+                                    menu.background.GraphicsInfo.api === GraphicsInfo.Software
+                                M.Material.elevation: menu.shadowless ? 0 : 8
+                                Binding {
+                                    target: menu.background
+                                    property: "border.width"
+                                    value: 1
+                                    when: menu.shadowless
+                                }
+                                Binding {
+                                    target: menu.background
+                                    property: "border.color"
+                                    value: list.colors.line
+                                    when: menu.shadowless
+                                }
                                 MenuItem {
                                     objectName: "my-device-rename-" + card.deviceId
                                     height: 48
@@ -328,6 +346,8 @@ ColumnLayout {
         anchors.centerIn: Overlay.overlay
         width: Math.min(420, (parent ? parent.width : 420) - 40)
         modal: true
+        // The software renderer cannot draw the style's shadow, and would lose the card with it.
+        M.Material.elevation: signOutDialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
         title: qsTrId("signOutDeviceTitle").arg(deviceName)
         function ask(id, name) {
             deviceId = id

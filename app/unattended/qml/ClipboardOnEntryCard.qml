@@ -1,6 +1,5 @@
 // Whether a session entered with the password shares the clipboard.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
@@ -28,7 +27,7 @@ SectionCard {
                 text: qsTrId("clipboardOnEntryHelp")
             }
         }
-        Switch {
+        VarNoSwitch {
             objectName: "unattended-clipboard-switch"
             checked: card.setting.shared
             onToggled: card.setting.share(checked)

@@ -2,6 +2,7 @@
 // user may instead ask for approval, or cancel.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
@@ -21,6 +22,8 @@ Dialog {
     title: qsTrId("enterDeviceTitle").arg(deviceName)
     modal: true
     padding: 24
+    // The software renderer cannot draw the style's shadow, and would lose the card with it.
+    M.Material.elevation: dialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     onAboutToShow: {

@@ -87,7 +87,7 @@ ColumnLayout {
                 opacity: section.onAccent ? 0.88 : 1
                 color: section.onAccent ? section.colors.onAccent : section.colors.inkSoft
             }
-            Switch {
+            VarNoSwitch {
                 id: compactSwitch
                 objectName: "unattended-switch-compact"
                 checked: section.on
@@ -125,7 +125,7 @@ ColumnLayout {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: qsTrId("unattendedTitle") + ": " + text
             }
-            Switch {
+            VarNoSwitch {
                 id: fullSwitch
                 objectName: "unattended-switch"
                 checked: section.on

@@ -166,8 +166,11 @@ Item {
                     width: parent.width
                     height: 60
                     RoundButton {
+                        id: endButton
                         objectName: "viewer-end"
                         anchors.centerIn: parent
+                        // The software renderer cannot draw the style's shadow, and would lose the button with it.
+                        background.layer.enabled: endButton.enabled && endButton.GraphicsInfo.api !== GraphicsInfo.Software
                         width: 44
                         height: 44
                         text: "✕"

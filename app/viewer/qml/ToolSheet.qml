@@ -86,9 +86,12 @@ Drawer {
                         sourceComponent: sheet.details
                     }
                     Button {
+                        id: endButton
                         Layout.fillWidth: true
                         implicitHeight: 52
                         text: qsTrId("viewerEndRemote")
+                        // The software renderer cannot draw the style's shadow, and would lose the button with it.
+                        background.layer.enabled: endButton.enabled && endButton.GraphicsInfo.api !== GraphicsInfo.Software
                         palette.button: "#dc2626"
                         palette.buttonText: "white"
                         Accessible.onPressAction: clicked()

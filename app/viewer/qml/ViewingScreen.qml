@@ -4,6 +4,7 @@
 // choice and the way to end.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
@@ -384,6 +385,8 @@ Rectangle {
         objectName: "viewer-update-dialog"
         parent: Overlay.overlay
         modal: true
+        // The software renderer cannot draw the style's shadow, and would lose the card with it.
+        M.Material.elevation: updateDialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
         anchors.centerIn: Overlay.overlay
         width: Math.min(460, (parent ? parent.width : 460) - 40)
         VarNoLabel {
