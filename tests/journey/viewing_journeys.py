@@ -223,6 +223,11 @@ def view_control_and_end(language):
             j.screenshot(b_png, display=pair.b_display, area=(area[0], area[1]) + band[2:], pointer=False)
             return psnr(a_png, b_png)
 
+        # Approving sends A's window to the background: the comparison starts once it has left A's screen.
+        j.wait_for(lambda: not subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VarNo$"],
+                                              capture_output=True, text=True,
+                                              env=dict(os.environ, DISPLAY=j.display)).stdout.strip(),
+                   "A's window gone to the background")
         first = measured()
         if first < 30:
             # Kept to be looked at: what each screen showed in the band.
