@@ -200,6 +200,8 @@ void Connection::read_packet(ByteView packet, const UdpAddress& from) {
                          {remote.data(), static_cast<ngtcp2_socklen>(remote.size())},
                          nullptr};
   const ngtcp2_pkt_info info{};
+  ++traffic_.packets_read;
+  traffic_.last_read = timestamp();
   if (const int rc = ngtcp2_conn_read_pkt(conn_, &path, &info, packet.data(), packet.size(), timestamp()); rc != 0)
     fail(rc);
 }
@@ -363,7 +365,12 @@ bool Connection::send_batch() {
   if (batch_.empty()) return true;
   switch (endpoint_->send(batch_to_, batch_, segment_)) {
     case EndpointCore::Sent::yes:
+      ++traffic_.batches_sent;
+      traffic_.last_sent = timestamp();
+      batch_.clear();
+      return true;
     case EndpointCore::Sent::failed:  // lost like any packet; recovery resends their contents
+      ++traffic_.sends_failed;
       batch_.clear();
       return true;
     case EndpointCore::Sent::blocked:
@@ -461,10 +468,15 @@ void Connection::finish(Ending ending, IoError error) {
     ngtcp2_conn_stat stat;
     ngtcp2_conn_get_conn_stat(conn_, &stat);
     const auto ms = [](std::uint64_t ns) { return static_cast<unsigned long long>(ns / 1'000'000); };
+    const ngtcp2_tstamp now = timestamp();
+    const auto ago = [&](ngtcp2_tstamp at) { return at ? ms(now - at) : 0ULL; };
     debug_logf("quic connection failed: %s (rtt %llu ms, variation %llu ms, probe timeout %llu ms, in flight %llu "
-               "bytes%s)",
+               "bytes%s; %llu packets read, the last %llu ms ago; %llu sends, the last %llu ms ago, %llu failed)",
                error_.text.c_str(), ms(stat.smoothed_rtt), ms(stat.rttvar), ms(ngtcp2_conn_get_pto(conn_)),
-               static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "");
+               static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "",
+               static_cast<unsigned long long>(traffic_.packets_read), ago(traffic_.last_read),
+               static_cast<unsigned long long>(traffic_.batches_sent), ago(traffic_.last_sent),
+               static_cast<unsigned long long>(traffic_.sends_failed));
   }
   timer_.cancel();
   datagrams_.clear();

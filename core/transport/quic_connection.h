@@ -160,6 +160,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t segment_ = 0;
   UdpAddress batch_to_;   // where ngtcp2 sends them: the peer, or a new address of the peer it checks
   bool blocked_ = false;  // the socket refused batch_; it goes first once the socket takes more
+  // What a failed connection's log line tells of the traffic before it: which side went silent.
+  struct Traffic {
+    std::uint64_t packets_read = 0;
+    std::uint64_t batches_sent = 0;
+    std::uint64_t sends_failed = 0;
+    ngtcp2_tstamp last_read = 0;
+    ngtcp2_tstamp last_sent = 0;
+  } traffic_;
   std::atomic<std::size_t> max_datagram_size_{0};
   std::atomic<std::size_t> queued_datagram_bytes_{0};
 };
