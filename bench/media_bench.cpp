@@ -26,8 +26,8 @@ using bench::against_memcpy;
 constexpr std::uint32_t width = 1920, height = 1080;
 constexpr std::size_t luma_bytes = std::size_t{width} * height;
 
-Picture noise_picture() {
-  Picture p{Bytes(luma_bytes * 4), width, height};
+media::Picture noise_picture() {
+  media::Picture p{Bytes(luma_bytes * 4), width, height};
   std::mt19937 rng(7);
   for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
   return p;
@@ -58,7 +58,7 @@ void print_goal(benchmark::State& state, const char* what, double goal) {
 }
 
 void BgraToNv12(benchmark::State& state) {
-  const Picture picture = noise_picture();
+  const media::Picture picture = noise_picture();
   Bytes nv12;
   against_memcpy(state, picture.pixels.size(), [&] {
     color::bgra_to_nv12(picture, nv12);
@@ -70,7 +70,7 @@ void BgraToNv12(benchmark::State& state) {
 // libyuv's own coefficients for this step are another standard's (no BT.709 matrix is offered for it), so its
 // bytes are printed for speed only.
 void BgraToNv12Libyuv(benchmark::State& state) {
-  const Picture picture = noise_picture();
+  const media::Picture picture = noise_picture();
   Bytes nv12(luma_bytes * 3 / 2);
   against_memcpy(state, picture.pixels.size(), [&] {
     libyuv::ARGBToNV12(picture.pixels.data(), width * 4, nv12.data(), width, nv12.data() + luma_bytes, width, width,
@@ -115,9 +115,9 @@ void Nv12ToRgbaLibyuv(benchmark::State& state) {
 }
 
 void ShrinkToHalf(benchmark::State& state) {
-  const Picture picture = noise_picture();
+  const media::Picture picture = noise_picture();
   against_memcpy(state, picture.pixels.size(), [&] {
-    Picture half = shrink::shrink_picture(picture, width / 2, height / 2);
+    media::Picture half = shrink::shrink_picture(picture, width / 2, height / 2);
     benchmark::DoNotOptimize(half.pixels.data());
   });
 }

@@ -14,7 +14,7 @@ namespace varno::video {
 namespace {
 
 // Every picture is one value, its width, which scaling keeps: a copy that mixes two pictures shows.
-Picture picture_of_width(std::uint32_t width) {
+media::Picture picture_of_width(std::uint32_t width) {
   return {Bytes(std::size_t{width} * 90 * 4, static_cast<std::uint8_t>(width)), width, 90};
 }
 

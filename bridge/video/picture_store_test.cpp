@@ -5,7 +5,7 @@
 namespace varno::video {
 namespace {
 
-Picture filled(std::uint32_t width, std::uint32_t height, std::uint8_t value = 9) {
+media::Picture filled(std::uint32_t width, std::uint32_t height, std::uint8_t value = 9) {
   return {Bytes(std::size_t{width} * height * 4, value), width, height};
 }
 

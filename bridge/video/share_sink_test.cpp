@@ -31,10 +31,10 @@ class ShareSinkTest : public testing::Test {
 
   boost::asio::io_context io;
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
-  std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
+  std::shared_ptr<media::RefineSlot> refine_slot = std::make_shared<media::RefineSlot>();
   std::shared_ptr<host::RefineTileQueue> tile_queue = std::make_shared<host::RefineTileQueue>();
-  std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();
-  std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
+  std::shared_ptr<media::PaceLimit> pace_limit = std::make_shared<media::PaceLimit>();
+  std::shared_ptr<media::PictureControl> picture_control = std::make_shared<media::PictureControl>();
   ShareSinkCell sink;
 };
 

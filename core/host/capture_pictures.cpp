@@ -5,7 +5,7 @@
 
 namespace varno::host {
 
-std::optional<Bytes> changed_blocks(const Picture& current, const Picture& previous) {
+std::optional<Bytes> changed_blocks(const media::Picture& current, const media::Picture& previous) {
   if (current.width != previous.width || current.height != previous.height || current.pixels.empty() ||
       previous.pixels.empty())
     return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<Bytes> changed_blocks(const Picture& current, const Picture& previ
   return bits;
 }
 
-void crop_to_even(Picture& picture) {
+void crop_to_even(media::Picture& picture) {
   const std::uint32_t w = picture.width & ~1u, h = picture.height & ~1u;
   if (w == picture.width && h == picture.height) return;
   for (std::uint64_t y = 0; y < h; ++y)
@@ -43,7 +43,7 @@ void crop_to_even(Picture& picture) {
   picture.pixels.resize(std::size_t{w} * h * 4);
 }
 
-std::optional<Bytes> copy_rect(const Picture& picture, const Area& area) {
+std::optional<Bytes> copy_rect(const media::Picture& picture, const Area& area) {
   if (std::uint64_t{area.x} + area.width > picture.width || std::uint64_t{area.y} + area.height > picture.height)
     return std::nullopt;
   Bytes out;

@@ -36,7 +36,7 @@ std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, st
 }
 
 std::optional<share::v1::RefineTile> encode_tile(share::TileEncoder& encoder, const host::RawTile& tile) {
-  if (pixel_bytes(tile.width, tile.height) != tile.pixels.size() || tile.pixels.empty()) return std::nullopt;
+  if (media::pixel_bytes(tile.width, tile.height) != tile.pixels.size() || tile.pixels.empty()) return std::nullopt;
   share::RgbTile rgb{tile.width, tile.height, Bytes(tile.pixels.size() / 4 * 3)};
   std::uint8_t* to = rgb.pixels.data();
   for (std::size_t from = 0; from < tile.pixels.size(); from += 4, to += 3) {

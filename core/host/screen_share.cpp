@@ -209,7 +209,7 @@ class CaptureLoop {
   CaptureSetup s_;
   std::shared_ptr<std::atomic<bool>> stop_;
   Clock::time_point started_;
-  Picture current_, scratch_, previous_;
+  media::Picture current_, scratch_, previous_;
   Bytes nv12_;
   std::unique_ptr<platform::Duplicator> duplicator_;
   std::optional<std::uint32_t> requested_;

@@ -120,7 +120,7 @@ class FakeDesktop : public platform::Desktop {
     return std::make_unique<FakeDuplicator>(*this, it->first, it->second);
   }
 
-  std::vector<DisplayInfo> display_list() override { return {}; }
+  std::vector<media::DisplayInfo> display_list() override { return {}; }
 
  private:
   class FakeDuplicator : public platform::Duplicator {
@@ -141,11 +141,11 @@ class FakeDesktop : public platform::Desktop {
         if (v == seen_) return platform::FrameResult::unchanged;
       }
       seen_ = v;
-      picture_ = Picture{Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
+      picture_ = media::Picture{Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
                          screen_.width, screen_.height};
       return platform::FrameResult::updated;
     }
-    const Picture& picture() const noexcept override { return picture_; }
+    const media::Picture& picture() const noexcept override { return picture_; }
     const std::optional<platform::PointerShape>& pointer() const noexcept override { return pointer_; }
     platform::DisplayArea display() const noexcept override {
       return {0, 0, double(screen_.width), double(screen_.height), id_};
@@ -156,7 +156,7 @@ class FakeDesktop : public platform::Desktop {
     std::uint32_t id_;
     Screen screen_;
     int seen_ = -1;
-    Picture picture_;
+    media::Picture picture_;
     std::optional<platform::PointerShape> pointer_;
   };
 

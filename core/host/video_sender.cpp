@@ -135,7 +135,7 @@ class Sender {
     if (pacer_.keyframe_due()) wiring_.keyframe_wanted->raise();
   }
 
-  net::awaitable<Sent> on_resends(std::vector<ResendRequest> requests) {
+  net::awaitable<Sent> on_resends(std::vector<media::ResendRequest> requests) {
     const bool skip = pacer_.backlog() > skip_resends_above;
     for (const auto& request : requests) {
       if (skip) {

@@ -27,10 +27,10 @@ struct VideoSenderWiring {
   SecureConnection connection;
   std::shared_ptr<SharedControlSender> control;
   std::shared_ptr<RefineTileQueue> tile_queue;
-  std::shared_ptr<ResendQueue> resends;
+  std::shared_ptr<media::ResendQueue> resends;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;
-  std::shared_ptr<PictureControl> picture_control;
-  std::shared_ptr<PaceLimit> pace_limit;
+  std::shared_ptr<media::PictureControl> picture_control;
+  std::shared_ptr<media::PaceLimit> pace_limit;
   std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
   // Called after each picture sent, never for one dropped while paused: the session's note of activity.
   std::function<void()> picture_sent;

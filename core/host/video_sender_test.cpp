@@ -41,7 +41,7 @@ class SenderTest : public testing::Test {
                            resends,
                            keyframe_wanted,
                            picture_control,
-                           std::make_shared<PaceLimit>(),
+                           std::make_shared<media::PaceLimit>(),
                            clock,
                            [this] { ++pictures_sent; }};
     net::co_spawn(p.io, run_video_sender(std::move(parts)),
@@ -123,9 +123,9 @@ class SenderTest : public testing::Test {
   std::shared_ptr<SharedControlSender> control_sender;
   int pictures_sent = 0;
   std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(frame_queue_capacity);
-  std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(resend_queue_capacity);
+  std::shared_ptr<media::ResendQueue> resends = std::make_shared<media::ResendQueue>(media::resend_queue_capacity);
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
-  std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
+  std::shared_ptr<media::PictureControl> picture_control = std::make_shared<media::PictureControl>();
   std::optional<MessageReader> control_reader;
   std::optional<std::expected<void, SecureError>> result;
 };

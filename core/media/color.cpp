@@ -9,8 +9,8 @@
 namespace varno::color {
 namespace {
 
-bool holds_picture(const Picture& p) {
-  const auto bytes = pixel_bytes(p.width, p.height);
+bool holds_picture(const media::Picture& p) {
+  const auto bytes = media::pixel_bytes(p.width, p.height);
   return bytes && p.pixels.size() >= *bytes;
 }
 
@@ -327,7 +327,7 @@ std::size_t rgba_row_vector(const std::uint8_t*, const std::uint8_t*, std::uint8
 
 }  // namespace
 
-void half_size(const Picture& source, Picture& destination) {
+void half_size(const media::Picture& source, media::Picture& destination) {
   if (!holds_picture(source)) {
     destination.pixels.clear();
     destination.width = destination.height = 0;
@@ -349,7 +349,7 @@ void half_size(const Picture& source, Picture& destination) {
   }
 }
 
-void bgra_to_nv12(const Picture& source, Bytes& destination) {
+void bgra_to_nv12(const media::Picture& source, Bytes& destination) {
   if (!holds_picture(source)) {
     destination.clear();
     return;

@@ -8,15 +8,15 @@
 namespace varno::color {
 namespace {
 
-Picture solid_bgra(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> bgra) {
-  Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+media::Picture solid_bgra(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> bgra) {
+  media::Picture p{Bytes(std::size_t{w} * h * 4), w, h};
   for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = bgra[i % 4];
   return p;
 }
 
-Picture random_picture(std::uint32_t w, std::uint32_t h, unsigned seed) {
+media::Picture random_picture(std::uint32_t w, std::uint32_t h, unsigned seed) {
   std::mt19937 rng(seed);
-  Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+  media::Picture p{Bytes(std::size_t{w} * h * 4), w, h};
   for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
   return p;
 }
@@ -51,7 +51,7 @@ TEST(BgraToNv12, ColoursOfTheStandard) {
 TEST(BgraToNv12, MatchesThePerPixelFormulaOnOddAndEvenSizes) {
   for (auto [w, h] : {std::pair{7u, 5u}, {64u, 6u}, {1u, 3u}, {33u, 2u}, {83u, 3u}, {1920u, 4u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
-    const Picture p = random_picture(w, h, w * 31 + h);
+    const media::Picture p = random_picture(w, h, w * 31 + h);
     Bytes nv12;
     bgra_to_nv12(p, nv12);
     ASSERT_EQ(nv12.size(), 3 * std::size_t{w} * h / 2);
@@ -89,19 +89,19 @@ TEST(BgraToNv12, BytesNoPixelMapsToKeepTheirValue) {
 }
 
 TEST(BgraToNv12, ShortBufferGivesNothing) {
-  Picture p = solid_bgra(4, 4, {1, 2, 3, 4});
+  media::Picture p = solid_bgra(4, 4, {1, 2, 3, 4});
   p.pixels.pop_back();
   Bytes nv12(24, 1);
   bgra_to_nv12(p, nv12);
   EXPECT_TRUE(nv12.empty());
   // Sizes whose product does not fit 32 bits must not wrap into a small buffer.
-  bgra_to_nv12(Picture{Bytes(16), 0x10000, 0x10000}, nv12);
+  bgra_to_nv12(media::Picture{Bytes(16), 0x10000, 0x10000}, nv12);
   EXPECT_TRUE(nv12.empty());
 }
 
 TEST(HalfSize, FiveByThreeUsesTheTopLeftFourByTwo) {
-  Picture source = random_picture(5, 3, 1);
-  Picture half{Bytes(100, 9), 0, 0};
+  media::Picture source = random_picture(5, 3, 1);
+  media::Picture half{Bytes(100, 9), 0, 0};
   half_size(source, half);
   ASSERT_EQ(half.width, 2u);
   ASSERT_EQ(half.height, 1u);
@@ -123,19 +123,19 @@ TEST(HalfSize, HalvesRoundUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Pixels (0,0), (1,0), (0,1), (1,1), every channel alike, alpha included.
-    Picture p{Bytes(16), 2, 2};
+    media::Picture p{Bytes(16), 2, 2};
     for (int i = 0; i < 4; ++i)
       for (int ch = 0; ch < 4; ++ch) p.pixels[i * 4 + ch] = c.block[i];
-    Picture half;
+    media::Picture half;
     half_size(p, half);
     EXPECT_EQ(half.pixels, Bytes(4, c.mean));
   }
 }
 
 TEST(HalfSize, ShortBufferGivesAnEmptyPicture) {
-  Picture half;
-  half_size(Picture{Bytes(15), 2, 2}, half);
-  EXPECT_EQ(half, (Picture{{}, 0, 0}));
+  media::Picture half;
+  half_size(media::Picture{Bytes(15), 2, 2}, half);
+  EXPECT_EQ(half, (media::Picture{{}, 0, 0}));
 }
 
 struct Plane {

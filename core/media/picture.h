@@ -6,7 +6,7 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::media {
 
 struct Picture {
   Bytes pixels;
@@ -26,4 +26,4 @@ struct Picture {
   return bytes;
 }
 
-}  // namespace varno
+}  // namespace varno::media

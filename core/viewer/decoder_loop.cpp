@@ -30,7 +30,7 @@ class Decoding {
         const bool frame_follows = last_frame && *last_frame > i;
         if (shown && !frame_follows)
           wiring_.state->show_unless_hidden(
-              [&] { wiring_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()}); });
+              [&] { wiring_.show_picture(media::Picture{std::move(*shown), grid_.width(), grid_.height()}); });
       } else {
         auto& frame = std::get<FrameJob>(batch[i]);
         // A key frame replaces the whole picture, whatever bitmap came before it.
@@ -69,7 +69,7 @@ class Decoding {
       wiring_.state->picture_seen.store(true);
       grid_.update(picture.width, picture.height, picture.rgba, frame.capture_ms, bitmap, Clock::now());
       wiring_.state->show_unless_hidden(
-          [&] { wiring_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height}); });
+          [&] { wiring_.show_picture(media::Picture{std::move(picture.rgba), picture.width, picture.height}); });
     }
   }
 

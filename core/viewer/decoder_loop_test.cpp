@@ -41,7 +41,7 @@ refine::DecodedTile whole_tile(std::uint8_t fill, std::uint32_t capture_ms) {
   return {Bytes(std::size_t{width} * height * 4, fill), 0, 0, width, height, capture_ms};
 }
 
-std::uint8_t block_value(const Picture& picture, std::uint32_t block) { return picture.pixels[block * 64 * 4]; }
+std::uint8_t block_value(const media::Picture& picture, std::uint32_t block) { return picture.pixels[block * 64 * 4]; }
 
 // Runs the decoder over batches of jobs: the first batch waits before the thread body starts, each further one
 // is queued while the previous batch decodes its frame to a picture, so that it forms a batch of its own.
@@ -52,7 +52,7 @@ struct DecoderRun {
     next_batch();
     state->hidden = hidden;
     DecoderWiring parts{std::move(receiver), [](refine::BlockRequest) {}, keyframe_wanted, state,
-                       [this](Picture p) { shown.push_back(std::move(p)); }};
+                       [this](media::Picture p) { shown.push_back(std::move(p)); }};
     run_decoder(std::make_unique<FakeDecoder>(calls, [this] { next_batch(); }), std::move(parts));
   }
   void next_batch() {
@@ -64,7 +64,7 @@ struct DecoderRun {
   std::size_t at = 0;
   DecodeSender sender;
   std::vector<std::string> calls;
-  std::vector<Picture> shown;
+  std::vector<media::Picture> shown;
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<PictureState> state = std::make_shared<PictureState>();
 };
@@ -73,7 +73,7 @@ TEST(DecoderLoop, OfFramesWaitingTogetherOnlyTheNewestIsShown) {
   DecoderRun run({{frame(1, 10, true, 1), frame(2, 20, false, 2)}});
   EXPECT_EQ(run.calls, (std::vector<std::string>{"feed 10", "decode 20"}));
   ASSERT_EQ(run.shown.size(), 1u);
-  EXPECT_EQ(run.shown[0], (Picture{Bytes(std::size_t{width} * height * 4, 20), width, height}));
+  EXPECT_EQ(run.shown[0], (media::Picture{Bytes(std::size_t{width} * height * 4, 20), width, height}));
   EXPECT_TRUE(run.state->picture_seen);
   EXPECT_EQ(run.state->last_width, width);
 }

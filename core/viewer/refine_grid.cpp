@@ -35,7 +35,7 @@ void RefineGrid::update(std::uint32_t width, std::uint32_t height, Bytes& pictur
     overlay_.assign(picture.size(), 0);
     blocks_.clear();
     // Blocks only for a picture that holds exactly its size, so that every block's rows lie inside the buffers.
-    if (pixel_bytes(width, height) == picture.size()) {
+    if (media::pixel_bytes(width, height) == picture.size()) {
       const auto grid = share::BlockGrid::covering(width, height);
       columns_ = grid.columns;
       blocks_.assign(static_cast<std::size_t>(grid.blocks()), Block{now, std::nullopt, 0, false});

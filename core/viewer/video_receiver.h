@@ -35,7 +35,7 @@ struct VideoCounters {
 
 struct VideoReceiverWiring {
   SecureConnection connection;
-  std::shared_ptr<VideoIdleQueue> idle;
+  std::shared_ptr<media::VideoIdleQueue> idle;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;  // raised by the decoder thread, and here when a frame is dropped
   std::shared_ptr<SharedControlSender> control;
   DecodeSender decode;

@@ -114,7 +114,7 @@ class ReceiverTest : public testing::Test {
   }
 
   ChannelPeers p;
-  std::shared_ptr<VideoIdleQueue> idle = std::make_shared<VideoIdleQueue>();
+  std::shared_ptr<media::VideoIdleQueue> idle = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<VideoCounters> counters = std::make_shared<VideoCounters>();
   std::shared_ptr<video::FrameAssembler> assembler = std::make_shared<video::FrameAssembler>(true);

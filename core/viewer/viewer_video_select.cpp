@@ -11,7 +11,7 @@ namespace net = boost::asio;
 
 namespace {
 
-std::optional<VideoSelected> poll_idle(VideoIdleQueue& idle) {
+std::optional<VideoSelected> poll_idle(media::VideoIdleQueue& idle) {
   if (auto last = idle.try_pop()) return VideoSelected(VideoIdleFrame{*last});
   return std::nullopt;
 }
@@ -38,7 +38,7 @@ net::awaitable<std::optional<SecureError>> receive_into(SecureConnection connect
 
 // The other branches of the wait: the idle queue's next value or the tick, whichever comes first. Both only wait
 // and take nothing.
-net::awaitable<void> idle_or_tick(std::shared_ptr<VideoIdleQueue> idle, net::awaitable<void> tick) {
+net::awaitable<void> idle_or_tick(std::shared_ptr<media::VideoIdleQueue> idle, net::awaitable<void> tick) {
   auto came = idle->ready();
   auto first = async::race(std::move(came), std::move(tick));
   (void)co_await std::move(first);
@@ -46,7 +46,7 @@ net::awaitable<void> idle_or_tick(std::shared_ptr<VideoIdleQueue> idle, net::awa
 
 }  // namespace
 
-net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, std::shared_ptr<VideoIdleQueue> idle,
+net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, std::shared_ptr<media::VideoIdleQueue> idle,
                                                   PeriodicTimer& timer) {
   thread_local std::minstd_rand order(std::random_device{}());
   for (;;) {

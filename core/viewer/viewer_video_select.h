@@ -39,7 +39,7 @@ struct VideoIdleFrame {
 using VideoSelected = std::variant<MessageRecord, SecureError, VideoIdleFrame, VideoTick>;
 
 [[nodiscard]] boost::asio::awaitable<VideoSelected> viewer_video_select(SecureConnection connection,
-                                                                        std::shared_ptr<VideoIdleQueue> idle,
+                                                                        std::shared_ptr<media::VideoIdleQueue> idle,
                                                                         PeriodicTimer& timer);
 
 }  // namespace varno::viewer

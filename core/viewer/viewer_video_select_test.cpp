@@ -27,12 +27,12 @@ using varno::test::ChannelPeers;
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 struct SelectPeers {
-  SelectPeers() : idle(std::make_shared<VideoIdleQueue>()) {}
+  SelectPeers() : idle(std::make_shared<media::VideoIdleQueue>()) {}
 
   VideoSelected select() { return p.run(viewer_video_select(p.viewer(), idle, timer)); }
 
   ChannelPeers p;
-  std::shared_ptr<VideoIdleQueue> idle;
+  std::shared_ptr<media::VideoIdleQueue> idle;
   // Far enough ahead not to tick during a test, unless a test moves it.
   PeriodicTimer timer{std::make_shared<async::SteadyClock>(), 10ms, std::chrono::steady_clock::now() + 1h};
 };
@@ -153,7 +153,7 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     auto clock = std::make_shared<test::SimClock>(io);
     auto link = std::make_shared<HandOverLink>();
     auto sessions = test::paired_sessions("join-select");
-    auto idle = std::make_shared<VideoIdleQueue>();
+    auto idle = std::make_shared<media::VideoIdleQueue>();
     auto record = sessions.sharer->seal_message_record(video_piece_channel, text("piece"));
     ASSERT_TRUE(record);
     const auto at = clock->now() + 10ms;
@@ -162,7 +162,7 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     net::co_spawn(
         io,
         [](std::shared_ptr<test::SimClock> clock, async::Clock::time_point at, std::shared_ptr<HandOverLink> link,
-           Bytes record, std::shared_ptr<VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
+           Bytes record, std::shared_ptr<media::VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
           auto until = clock->sleep_until(at);
           co_await std::move(until);
           if (!tick) EXPECT_TRUE(idle->try_push(7));
@@ -172,7 +172,7 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     std::vector<VideoSelected> got;
     net::co_spawn(
         io,
-        [](SecureConnection viewer, std::shared_ptr<VideoIdleQueue> idle, PeriodicTimer& timer,
+        [](SecureConnection viewer, std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer,
            std::vector<VideoSelected>& got) -> net::awaitable<void> {
           for (int i = 0; i < 2; ++i) {
             auto selecting = viewer_video_select(viewer, idle, timer);

@@ -31,7 +31,7 @@ std::vector<int> nal_types(const Bytes& au) {
 bool has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // PSNR over the R, G, B channels of a BGRA source and an RGBA decoded picture.
-double psnr(const Picture& bgra, const DecodedPicture& rgba) {
+double psnr(const media::Picture& bgra, const DecodedPicture& rgba) {
   double sum = 0;
   const std::size_t pixels = std::size_t{bgra.width} * bgra.height;
   for (std::size_t i = 0; i < pixels; ++i)
@@ -43,7 +43,7 @@ double psnr(const Picture& bgra, const DecodedPicture& rgba) {
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-Bytes nv12_of(const Picture& p) {
+Bytes nv12_of(const media::Picture& p) {
   Bytes out;
   color::bgra_to_nv12(p, out);
   return out;
@@ -55,7 +55,7 @@ TEST(H264RoundTrip, DesktopPictureKeepsItsQualityAtFourMegabits) {
   auto decoder = open_h264_decoder();
   ASSERT_TRUE(decoder) << text(decoder.error());
   // Someone types into a window: each picture adds a few marks to the last.
-  Picture source = desktop_picture(1920, 1080);
+  media::Picture source = desktop_picture(1920, 1080);
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     for (int mark = 0; mark < 4; ++mark) test_pictures::fill_rect(source, 300 + (i * 4 + mark) * 9, 700, 6, 10, 0xFF202020);

@@ -81,7 +81,7 @@ class VideoPath {
         ex,
         host::run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
                                 std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
-                                std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
+                                std::make_shared<media::PictureControl>(), std::make_shared<media::PaceLimit>(), clock_}),
         [this](std::exception_ptr, std::expected<void, SecureError> r) {
           sender_result_ = r;
           --tasks_;
@@ -197,9 +197,9 @@ class VideoPath {
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
   std::shared_ptr<host::FrameQueue> frames_ = std::make_shared<host::FrameQueue>(host::frame_queue_capacity);
-  std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(resend_queue_capacity);
+  std::shared_ptr<media::ResendQueue> resends_ = std::make_shared<media::ResendQueue>(media::resend_queue_capacity);
   std::shared_ptr<async::SharedFlag> sharer_keyframe_ = std::make_shared<async::SharedFlag>();
-  std::shared_ptr<VideoIdleQueue> idle_ = std::make_shared<VideoIdleQueue>();
+  std::shared_ptr<media::VideoIdleQueue> idle_ = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);
   std::optional<viewer::DecodeReceiver> decoded_;
   std::optional<std::expected<void, SecureError>> sender_result_;

@@ -22,8 +22,8 @@ namespace net = boost::asio;
 using session::test::Rig;
 using namespace std::chrono_literals;
 
-Picture plain(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
-  return Picture{Bytes(std::size_t{width} * height * 4, value), width, height};
+media::Picture plain(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
+  return media::Picture{Bytes(std::size_t{width} * height * 4, value), width, height};
 }
 
 // Every frame decodes into one 4 by 2 picture filled with the frame's first byte.
@@ -137,7 +137,7 @@ TEST_F(DisplayOperations, APictureDecodedDuringATabSwitchNeverCoversTheNextSessi
 
   std::thread switcher;
   std::promise<void> switched;
-  auto show = [&](Picture picture) {
+  auto show = [&](media::Picture picture) {
     if (!switcher.joinable()) {
       switcher = std::thread([&] {
         EXPECT_TRUE(now(ViewerMedia::set_on_screen(media, false)));

@@ -12,7 +12,7 @@ namespace varno::media_api {
 
 namespace net = boost::asio;
 
-Displays displays_for_welcome(platform::Desktop& desktop) {
+media::Displays displays_for_welcome(platform::Desktop& desktop) {
   auto displays = desktop.display_list();
   const std::uint32_t first = displays.empty() ? 0 : displays.front().id;
   return announced_displays(std::move(displays), first);

@@ -190,7 +190,7 @@ TEST(ControlCodec, LastMemberWinsAndRepeatedTagMerges) {
   EXPECT_EQ(w.permission(), permission_view);
   EXPECT_TRUE(w.clipboard());
   EXPECT_EQ(w.codec(), "h264");
-  EXPECT_EQ(displays_from_wire(w.displays()), (std::vector<DisplayInfo>{{1, 1920, 1080}, {2, 800, 600}}));
+  EXPECT_EQ(displays_from_wire(w.displays()), (std::vector<media::DisplayInfo>{{1, 1920, 1080}, {2, 800, 600}}));
 
   // A later unknown field leaves the held member as it was and is not kept.
   auto with_unknown = decode_control_loop(cat(welcome, from_hex("D0 01 05")));

@@ -53,10 +53,10 @@ net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection&
   }
 }
 
-Displays displays_of(const share::v1::Welcome& welcome) {
-  Displays displays{.displays = {}, .shown = welcome.shown_display()};
+varno::media::Displays displays_of(const share::v1::Welcome& welcome) {
+  varno::media::Displays displays{.displays = {}, .shown = welcome.shown_display()};
   for (const auto& display : welcome.displays())
-    displays.displays.push_back(DisplayInfo{display.id(), display.width(), display.height()});
+    displays.displays.push_back(varno::media::DisplayInfo{display.id(), display.width(), display.height()});
   return displays;
 }
 

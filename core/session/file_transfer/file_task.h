@@ -77,7 +77,7 @@ struct SendJob {
   SecureConnection connection;
   std::shared_ptr<FileWriterSlot> writer;
   // The sharer's pacing; none on the viewer's side, which then sends without holding back.
-  std::shared_ptr<PaceLimit> pace;
+  std::shared_ptr<varno::media::PaceLimit> pace;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::shared_ptr<FileEvents> events;
   std::shared_ptr<SendReports> reports;
@@ -98,7 +98,7 @@ struct FileTaskSetup {
   bool open = false;
   SecureConnection connection;
   std::shared_ptr<SharedControlSender> control;
-  std::shared_ptr<PaceLimit> pace;
+  std::shared_ptr<varno::media::PaceLimit> pace;
   std::shared_ptr<FileCommandQueue> commands;
   std::shared_ptr<FileControlQueue> peer_messages;
   // None when file transfer is not open.

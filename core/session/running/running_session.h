@@ -45,7 +45,7 @@ struct RunningSession {
   // executor: the control channel's reader on the media session's control reader, and the server watch.
   RunningSession(boost::asio::any_io_executor executor, SessionSide side, SignalConnection signal,
                  std::string join_id, MediaSession media, ClipboardGate clipboard, FileSession files,
-                 Displays displays, SessionTiming timing);
+                 varno::media::Displays displays, SessionTiming timing);
   RunningSession(RunningSession&&) noexcept = default;
   // An ended session, or one let go, closes its media link: the tasks and records that still hold the link (the
   // sharing API's published parts among them) see it end and let go of what they hold, and so does the peer.

@@ -243,7 +243,7 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
     EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<async::Wake>())),
               (WaitOutcome<EndCode, ViewerEndNotice>(EndCode{3})));
     // Welcome's displays are the viewer's display list.
-    EXPECT_EQ(viewer.parts.targets->displays->get(), (Displays{{{7, 1920, 1080}}, 7}));
+    EXPECT_EQ(viewer.parts.targets->displays->get(), (varno::media::Displays{{{7, 1920, 1080}}, 7}));
   }
   {
     Rig rig;

@@ -237,7 +237,7 @@ SessionResult<void> OpenShare::withdraw() && {
   return released.connection_.send(v1::StopShare{});
 }
 
-void OpenShare::set_displays(std::vector<DisplayInfo> displays, std::uint32_t shown_display) {
+void OpenShare::set_displays(std::vector<varno::media::DisplayInfo> displays, std::uint32_t shown_display) {
   displays_ = std::move(displays);
   shown_display_ = shown_display;
 }

@@ -308,7 +308,7 @@ TEST(OpenShareDisplays, SetDisplaysReplacesTheList) {
     auto share = co_await registered_share(server);
     share.set_displays({{1, 1920, 1080}, {2, 1280, 1024}}, 2);
     share.set_displays({{3, 800, 600}}, 3);
-    EXPECT_EQ(share.displays(), (std::vector<DisplayInfo>{{3, 800, 600}}));
+    EXPECT_EQ(share.displays(), (std::vector<varno::media::DisplayInfo>{{3, 800, 600}}));
     EXPECT_EQ(share.shown_display(), 3u);
   });
 }

@@ -58,7 +58,7 @@ inline PeerInfo viewer_me() {
                   .staff_badge = {}};
 }
 
-inline const Displays two_displays{{{1, 1920, 1080}, {2, 1280, 1024}}, 2};
+inline const varno::media::Displays two_displays{{{1, 1920, 1080}, {2, 1280, 1024}}, 2};
 
 // How the viewer joins and what the sharer grants it.
 struct Road {

@@ -248,7 +248,7 @@ class FilePair {
   FileSide viewer;
   FileSide sharer;
   // The sharer's pacing: holding it keeps the sharer's sending where it is.
-  std::shared_ptr<PaceLimit> sharer_pace = std::make_shared<PaceLimit>();
+  std::shared_ptr<varno::media::PaceLimit> sharer_pace = std::make_shared<varno::media::PaceLimit>();
   // Present with simulated time.
   std::shared_ptr<varno::test::SimClock> clock;
 

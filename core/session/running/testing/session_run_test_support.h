@@ -133,7 +133,7 @@ class Rig {
                                                         .media = std::move(media),
                                                         .clipboard = ClipboardGate(true, true, true),
                                                         .files = std::move(files_of),
-                                                        .pace = std::make_shared<PaceLimit>(),
+                                                        .pace = std::make_shared<varno::media::PaceLimit>(),
                                                         .displays = {},
                                                         .viewer_protocol_minor = 6,
                                                         .control_allowed = true,

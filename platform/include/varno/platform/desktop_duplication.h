@@ -84,7 +84,7 @@ class Duplicator {
                                                                            const async::ThreadWake& wake) = 0;
 
   // The latest desktop image (BGRA, A 255): 0 × 0 and empty until the first one.
-  virtual const Picture& picture() const noexcept = 0;
+  virtual const media::Picture& picture() const noexcept = 0;
   // The last pointer shape with the current position and visibility; none until the first shape.
   virtual const std::optional<PointerShape>& pointer() const noexcept = 0;
   virtual DisplayArea display() const noexcept = 0;
@@ -100,7 +100,7 @@ class Desktop {
       std::optional<std::uint32_t> display) = 0;
 
   // The displays, the primary one first; empty when they cannot be listed.
-  virtual std::vector<DisplayInfo> display_list() = 0;
+  virtual std::vector<media::DisplayInfo> display_list() = 0;
 };
 
 // The desktop of the X display with this name (empty: the DISPLAY of the environment).
