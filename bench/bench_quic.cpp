@@ -35,8 +35,8 @@ constexpr std::size_t kWrite = 16 * 1024;
 double quic_stream_rate = 0;
 double tcp_stream_rate = 0;
 
-QuicEndpoint endpoint(net::io_context& io) {
-  auto e = QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket());
+transport::QuicEndpoint endpoint(net::io_context& io) {
+  auto e = transport::QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket());
   if (!e) throw std::runtime_error(e.error().text);
   return std::move(*e);
 }
@@ -54,9 +54,9 @@ void run_task(net::io_context& io, Task task) {
 
 struct QuicPair {
   net::io_context io;
-  QuicEndpoint client = endpoint(io);
-  QuicEndpoint server = endpoint(io);
-  std::unique_ptr<MediaLink> sender, receiver;
+  transport::QuicEndpoint client = endpoint(io);
+  transport::QuicEndpoint server = endpoint(io);
+  std::unique_ptr<transport::MediaLink> sender, receiver;
 
   QuicPair() {
     run_task(io, [this]() -> net::awaitable<void> {
@@ -70,7 +70,7 @@ struct QuicPair {
   }
 };
 
-net::awaitable<void> quic_transfer(MediaLink& sender, MediaLink& receiver) {
+net::awaitable<void> quic_transfer(transport::MediaLink& sender, transport::MediaLink& receiver) {
   auto send = [&]() -> net::awaitable<void> {
     auto opened = co_await sender.open_stream();
     if (!opened) throw std::runtime_error(opened.error().text);

@@ -34,7 +34,7 @@ struct SecretKey {
 
 // The whole content of a regular file of ours, at most `limit` bytes long.
 std::optional<Bytes> read_own_file(const fs::path& path, off_t limit) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  transport::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat s {};
   if (fd.get() < 0 || ::fstat(fd.get(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid() ||
       s.st_size > limit) {

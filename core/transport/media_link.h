@@ -12,7 +12,7 @@
 #include "wire/io_error.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::transport {
 
 // One bidirectional byte stream of a media link. Its reading side and its writing side each belong to one task
 // at a time, and the two may be different tasks on different threads: a read may run alongside a write, flush
@@ -52,4 +52,4 @@ class MediaLink {
   virtual void close() = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

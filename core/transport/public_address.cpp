@@ -12,7 +12,7 @@
 #include "transport/local_candidate.h"
 #include "wire/utf8.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 constexpr std::uint8_t kRequest = 0x01;
@@ -97,8 +97,8 @@ std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Byte
 
   auto public_address = reflexive_address(socket.get(), *relay, ticket, timing);
   if (!public_address) return std::nullopt;
-  auto local = media::local_candidate(socket.get(), *relay, *public_address);
+  auto local = local_candidate(socket.get(), *relay, *public_address);
   return MediaSocket{*relay, *public_address, std::move(local), std::move(socket)};
 }
 
-}  // namespace varno
+}  // namespace varno::transport

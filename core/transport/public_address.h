@@ -10,7 +10,7 @@
 #include "transport/unique_fd.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct MediaSocket {
   UdpAddress relay;           // the relay's first IPv4 address
@@ -35,4 +35,4 @@ struct QuerySettings {
 [[nodiscard]] std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket,
                                                            QuerySettings timing = {});
 
-}  // namespace varno
+}  // namespace varno::transport

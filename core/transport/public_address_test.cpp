@@ -12,7 +12,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/local_candidate.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -115,11 +115,11 @@ TEST(LocalCandidate, NoneWhenEqualToThePublicAddressElseTheRouteAddressWithTheSo
   const auto socket = test::loopback_udp_socket();
   const auto own = *local_address_of(socket.get());
   const UdpAddress relay = *parse_socket_address("127.0.0.1:9");
-  EXPECT_FALSE(media::local_candidate(socket.get(), relay, own));
-  const auto candidate = media::local_candidate(socket.get(), relay, *parse_socket_address("203.0.113.7:4000"));
+  EXPECT_FALSE(local_candidate(socket.get(), relay, own));
+  const auto candidate = local_candidate(socket.get(), relay, *parse_socket_address("203.0.113.7:4000"));
   ASSERT_TRUE(candidate);
   EXPECT_EQ(*candidate, own);
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -13,7 +13,7 @@
 
 #include "wire/debug_log.h"
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 namespace {
 
 constexpr std::uint64_t kStreamWindow = 1'250'000;
@@ -775,4 +775,4 @@ void Connection::forget_if_done(std::int64_t id) {
   if (s && s->dropped && (s->closed || ending_ != Ending::open)) streams_.erase(id);
 }
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

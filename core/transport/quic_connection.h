@@ -27,7 +27,7 @@
 #include "transport/socket_address.h"
 #include "wire/bytes.h"
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 
 namespace net = boost::asio;
 using Strand = net::strand<net::any_io_executor>;
@@ -218,4 +218,4 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
 
 ngtcp2_tstamp timestamp();
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

@@ -17,7 +17,7 @@
 #include "async/on_strand.h"
 #include "transport/quic_connection.h"
 
-namespace varno {
+namespace varno::transport {
 namespace quic_detail {
 namespace {
 
@@ -371,4 +371,4 @@ IoResult<void> QuicEndpoint::udp_send_to(const UdpAddress& address) const {
   return {};
 }
 
-}  // namespace varno
+}  // namespace varno::transport

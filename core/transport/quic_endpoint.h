@@ -12,7 +12,7 @@
 #include "transport/socket_address.h"
 #include "transport/unique_fd.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace quic_detail {
 class EndpointCore;
@@ -45,4 +45,4 @@ class QuicEndpoint {
   UniqueFd socket_;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -20,7 +20,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_connection.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 namespace net = boost::asio;
@@ -525,4 +525,4 @@ TEST(QuicEndpoint, DroppedEndpointEndsAcceptAndReleasesItsSockets) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

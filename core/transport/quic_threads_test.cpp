@@ -17,7 +17,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_endpoint.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 namespace net = boost::asio;
@@ -138,4 +138,4 @@ TEST(QuicEndpointThreads, OneConnectionServesTasksOnManyThreads) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 namespace {
 
 // TLS 1.3 only, with the ciphers and groups that QUIC's packet protection supports.
@@ -144,4 +144,4 @@ bool TlsContext::alpn_agreed(gnutls_session_t session) const {
   return std::string_view(reinterpret_cast<const char*>(selected.data), selected.size) == alpn_;
 }
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

@@ -10,7 +10,7 @@
 #include "wire/io_error.h"
 #include "transport/quic_settings.h"
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 
 struct TlsSessionDeleter {
   void operator()(gnutls_session_t session) const noexcept { gnutls_deinit(session); }
@@ -44,4 +44,4 @@ class TlsContext {
   std::string server_name_;
 };
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

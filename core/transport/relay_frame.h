@@ -6,7 +6,7 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::transport {
 
 enum class RelayFrameType : std::uint8_t { data = 0, end = 1, datagram = 2 };
 
@@ -24,4 +24,4 @@ inline constexpr std::size_t relay_max_data_payload = 16384;
   return frame;
 }
 
-}  // namespace varno
+}  // namespace varno::transport

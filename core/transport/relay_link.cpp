@@ -19,7 +19,7 @@
 #include "transport/relay_frame.h"
 #include "transport/relay_stream.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace net = boost::asio;
 using namespace std::chrono_literals;
@@ -413,4 +413,4 @@ std::size_t RelayLink::max_datagram_size() const { return relay_max_datagram_siz
 
 std::size_t RelayLink::queued_datagram_bytes() const { return shared_->queued_datagram_bytes->load(); }
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -14,7 +14,7 @@
 #include "transport/media_link.h"
 #include "transport/web_socket_client.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct RelayLinkShared;
 
@@ -59,4 +59,4 @@ class RelayLink final : public MediaLink {
   std::atomic<std::uint32_t> next_local_id_;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -5,7 +5,7 @@
 #include "transport/relay_frame.h"
 #include "transport/testing/relay_test_support.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace test;
@@ -257,4 +257,4 @@ TEST(RelayLinkFrames, AStreamNobodyTakesDoesNotHoldUpTheLink) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

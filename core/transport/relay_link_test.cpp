@@ -7,7 +7,7 @@
 #include "transport/relay_frame.h"
 #include "transport/testing/relay_test_support.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace test;
@@ -349,4 +349,4 @@ TEST(RelayLink, SecureRelayIsRefusedWhenTheCertificateIsNotTrusted) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -14,7 +14,7 @@
 #include "async/wake.h"
 #include "transport/testing/relay_test_support.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace test;
@@ -286,4 +286,4 @@ TEST(RelayLinkThreads, DroppingTheLinkWhileItsStreamsAreBusy) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -5,7 +5,7 @@
 
 #include "transport/relay_frame.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace net = boost::asio;
 
@@ -85,4 +85,4 @@ net::awaitable<IoResult<void>> RelayStream::shutdown() {
   co_return IoResult<void>{};
 }
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -12,7 +12,7 @@
 #include "transport/inbound_budget.h"
 #include "transport/media_link.h"
 
-namespace varno {
+namespace varno::transport {
 
 // Frames waiting for the link's writer.
 using RelayFrameQueue = async::Queue<Bytes>;
@@ -46,4 +46,4 @@ class RelayStream final : public LinkStream {
   std::size_t payload_read_ = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -14,7 +14,7 @@
 #include <future>
 #include <vector>
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 namespace net = boost::asio;
@@ -158,4 +158,4 @@ TEST(RelayStream, ACancelledReadOrWriteEndsAbortedAndLeavesTheStreamInStep) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

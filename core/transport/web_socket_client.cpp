@@ -18,7 +18,7 @@
 
 #include "transport/relay_frame.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -176,4 +176,4 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open
   co_return relay;
 }
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -13,7 +13,7 @@
 #include "transport/web_socket_url.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct RelaySettings {
   // How long connect waits for the relay's ready signal after sending the ticket.
@@ -55,4 +55,4 @@ class WebSocketClient {
   virtual void close() = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

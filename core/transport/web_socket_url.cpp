@@ -6,7 +6,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace varno {
+namespace varno::transport {
 
 namespace {
 
@@ -79,4 +79,4 @@ IoResult<WebSocketUrl> parse_web_socket_url(std::string_view url) {
   return out;
 }
 
-}  // namespace varno
+}  // namespace varno::transport

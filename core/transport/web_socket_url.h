@@ -6,7 +6,7 @@
 
 #include "wire/io_error.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct WebSocketUrl {
   bool tls = true;
@@ -22,4 +22,4 @@ struct WebSocketUrl {
 // True for "localhost" and the IPv4 and IPv6 loopback literals.
 [[nodiscard]] bool is_loopback_host(std::string_view host);
 
-}  // namespace varno
+}  // namespace varno::transport

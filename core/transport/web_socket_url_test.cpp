@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 TEST(WebSocketUrl, Parts) {
@@ -44,4 +44,4 @@ TEST(WebSocketUrl, Refused) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

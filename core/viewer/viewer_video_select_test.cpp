@@ -87,7 +87,7 @@ TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
 // A link that hands each datagram to the read waiting for it as it arrives, and that read gives it even when it
 // was stopped meanwhile: so a QUIC read does that took its datagram on the connection's strand before its
 // cancellation got there. Used on one thread.
-class HandOverLink final : public MediaLink {
+class HandOverLink final : public transport::MediaLink {
  public:
   void deliver(Bytes datagram) {
     if (waiting_.empty()) {
@@ -117,8 +117,8 @@ class HandOverLink final : public MediaLink {
     }
     co_return std::move(*read->given);
   }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override {
+  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
+  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
     co_return std::unexpected(none());
   }
   net::awaitable<IoResult<void>> send_datagram(ByteView) override { co_return std::unexpected(none()); }

@@ -165,7 +165,7 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
   const std::string proc = "/proc/" + std::to_string(caller.pid()) + "/exe";
   // The image is opened first and the process asked afterwards: while it still runs, the id was not reused,
   // so the opened file is the pinned process's own image.
-  UniqueFd image(::open(proc.c_str(), O_RDONLY | O_CLOEXEC));
+  transport::UniqueFd image(::open(proc.c_str(), O_RDONLY | O_CLOEXEC));
   std::error_code ec;
   const auto image_path = std::filesystem::read_symlink(proc, ec).string();
   if (!image || ec || !caller.running()) return false;
@@ -180,7 +180,7 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
   if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
   // The signed image proves nothing of code that another process or a foreign library puts beside it.
   if (!untraced(caller.pid()) || !runs_only_installed_code(caller.pid(), dir)) return false;
-  UniqueFd signature_file(::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
+  transport::UniqueFd signature_file(::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
   if (!signature_file) return false;
   auto signature = read_all(signature_file.get(), 64);
   auto bytes = read_all(image.get(), max_program_bytes);

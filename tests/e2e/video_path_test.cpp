@@ -29,13 +29,13 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Forwards to a link and drops the datagrams that `drop` picks.
-class LossyLink : public MediaLink {
+class LossyLink : public transport::MediaLink {
  public:
-  LossyLink(std::shared_ptr<MediaLink> inner, std::function<bool()> drop)
+  LossyLink(std::shared_ptr<transport::MediaLink> inner, std::function<bool()> drop)
       : inner_(std::move(inner)), drop_(std::move(drop)) {}
 
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override { return inner_->open_stream(); }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override { return inner_->accept_stream(); }
+  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { return inner_->open_stream(); }
+  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override { return inner_->accept_stream(); }
   net::awaitable<IoResult<void>> send_datagram(ByteView bytes) override {
     if (drop_()) co_return IoResult<void>{};
     co_return co_await inner_->send_datagram(bytes);
@@ -46,7 +46,7 @@ class LossyLink : public MediaLink {
   void close() override { inner_->close(); }
 
  private:
-  std::shared_ptr<MediaLink> inner_;
+  std::shared_ptr<transport::MediaLink> inner_;
   std::function<bool()> drop_;
 };
 

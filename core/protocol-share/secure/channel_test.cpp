@@ -23,7 +23,7 @@ struct SeenRecord {
 };
 
 // Everything that arrives on a raw stream until its end.
-net::awaitable<Bytes> read_to_end(std::unique_ptr<LinkStream> stream) {
+net::awaitable<Bytes> read_to_end(std::unique_ptr<transport::LinkStream> stream) {
   Bytes all;
   std::uint8_t buffer[4096];
   for (;;) {
@@ -50,7 +50,7 @@ std::vector<SeenRecord> open_records(ByteView bytes, SecureSession& session) {
   return seen;
 }
 
-net::awaitable<IoResult<void>> write_raw(LinkStream& stream, Bytes bytes) {
+net::awaitable<IoResult<void>> write_raw(transport::LinkStream& stream, Bytes bytes) {
   auto n = co_await stream.write(bytes);
   if (!n) co_return std::unexpected(n.error());
   EXPECT_EQ(*n, bytes.size());
@@ -138,7 +138,7 @@ TEST(RecordWriter, CutsPayloadsIntoRecordsOfAtMost16383Bytes) {
 }
 
 // A stream whose write or flush number `fail_at` (counted together from 0) fails; it keeps what was written.
-class FailingStream : public LinkStream {
+class FailingStream : public transport::LinkStream {
  public:
   explicit FailingStream(int fail_at) : fail_at_(fail_at) {}
 
@@ -382,7 +382,7 @@ TEST(RecordReader, StaysRefusedAfterARefusedRecord) {
 
 TEST(SecureChannel, AcceptClosesStreamsOfUnknownChannelBytesAndGoesOn) {
   ChannelPeers p;
-  std::vector<std::unique_ptr<LinkStream>> unknown;
+  std::vector<std::unique_ptr<transport::LinkStream>> unknown;
   for (std::uint8_t byte : {0, 12}) {
     auto raw = p.run(p.viewer_link->open_stream());
     ASSERT_TRUE(raw.has_value());

@@ -8,7 +8,7 @@ namespace {
 namespace net = boost::asio;
 
 // The parts come in by value, so the coroutine never depends on the caller's copy of the handle.
-net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<MediaLink> link,
+net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<transport::MediaLink> link,
                                                              std::expected<Bytes, SecureError> record) {
   if (!record) co_return std::unexpected(std::move(record.error()));
   if (auto r = co_await link->send_datagram(*record); !r) {
@@ -17,7 +17,7 @@ net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<Med
   co_return std::expected<void, SecureError>{};
 }
 
-net::awaitable<std::expected<MessageRecord, SecureError>> receive_sealed(std::shared_ptr<MediaLink> link,
+net::awaitable<std::expected<MessageRecord, SecureError>> receive_sealed(std::shared_ptr<transport::MediaLink> link,
                                                                          std::shared_ptr<SecureSession> session) {
   for (;;) {
     auto datagram = co_await link->receive_datagram();
@@ -29,12 +29,12 @@ net::awaitable<std::expected<MessageRecord, SecureError>> receive_sealed(std::sh
 
 }  // namespace
 
-std::size_t datagram_payload_limit(const MediaLink& link) {
+std::size_t datagram_payload_limit(const transport::MediaLink& link) {
   const std::size_t size = link.max_datagram_size();
   return size < datagram_record_overhead ? 0 : size - datagram_record_overhead;
 }
 
-SecureConnection::SecureConnection(std::shared_ptr<MediaLink> link, std::shared_ptr<SecureSession> session)
+SecureConnection::SecureConnection(std::shared_ptr<transport::MediaLink> link, std::shared_ptr<SecureSession> session)
     : link_(std::move(link)), session_(std::move(session)) {}
 
 net::awaitable<std::expected<void, SecureError>> SecureConnection::send_datagram(std::uint8_t channel,

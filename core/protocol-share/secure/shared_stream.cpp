@@ -4,7 +4,7 @@ namespace varno {
 
 namespace net = boost::asio;
 
-SharedStream::SharedStream(std::unique_ptr<LinkStream> stream) : stream_(std::move(stream)) {}
+SharedStream::SharedStream(std::unique_ptr<transport::LinkStream> stream) : stream_(std::move(stream)) {}
 
 // Each operation holds the stream's holder, so the stream outlives it whichever half lets go first.
 net::awaitable<IoResult<std::size_t>> SharedStream::read_some(std::span<std::uint8_t> buffer) {

@@ -16,7 +16,7 @@ namespace varno {
 // halves need no turn-taking of their own. The stream closes when the last half lets the holder go.
 class SharedStream : public std::enable_shared_from_this<SharedStream> {
  public:
-  explicit SharedStream(std::unique_ptr<LinkStream> stream);
+  explicit SharedStream(std::unique_ptr<transport::LinkStream> stream);
 
   // Reads what the stream has ready, at most the buffer's size; 0 once the peer ended its direction.
   [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read_some(std::span<std::uint8_t> buffer);
@@ -25,7 +25,7 @@ class SharedStream : public std::enable_shared_from_this<SharedStream> {
   [[nodiscard]] boost::asio::awaitable<IoResult<void>> flush();
 
  private:
-  std::unique_ptr<LinkStream> stream_;
+  std::unique_ptr<transport::LinkStream> stream_;
 };
 
 }  // namespace varno

@@ -21,7 +21,7 @@ const SecureError aborted = SecureError::io(IoError{IoErrorKind::ConnectionAbort
 const SecureError never_accepted = SecureError::protocol("channel is never accepted");
 
 // True when the peer closed the stream: reading gives its end without a byte.
-bool closed_by_peer(ChannelPeers& p, LinkStream& stream) {
+bool closed_by_peer(ChannelPeers& p, transport::LinkStream& stream) {
   std::uint8_t byte;
   auto n = p.run(stream.read({&byte, 1}));
   return n.has_value() && *n == 0;
@@ -46,7 +46,7 @@ std::string first_text(ChannelPeers& p, SecureChannel channel) {
 TEST(SessionChannels, StreamsOfBytesNobodyTakesAreClosedAndTheLoopGoesOn) {
   ChannelPeers p;
   auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
-  std::vector<std::unique_ptr<LinkStream>> untaken;
+  std::vector<std::unique_ptr<transport::LinkStream>> untaken;
   for (std::uint8_t byte : {1, 2, 5, 6, 7, 8, 9, 0, 12, 255}) {
     untaken.push_back(p.raw_viewer_stream(announcement(*p.viewer_session, byte, 0)));
   }
@@ -183,7 +183,7 @@ TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
       p.io, [&, set = channels.get()]() -> net::awaitable<void> { waiting = co_await set->accept(input_channel); },
       net::detached);
   p.io.poll();
-  std::weak_ptr<MediaLink> link = p.sharer_link;
+  std::weak_ptr<transport::MediaLink> link = p.sharer_link;
   p.sharer_link.reset();
   channels.reset();
   p.io.poll();

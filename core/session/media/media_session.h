@@ -24,7 +24,7 @@ struct MediaSession {
   std::shared_ptr<SessionChannels> channels;
   std::shared_ptr<SharedControlSender> control_sender;
   // Kept for the whole session, also when the relay link won; none when no media socket could be opened.
-  std::shared_ptr<QuicEndpoint> endpoint;
+  std::shared_ptr<transport::QuicEndpoint> endpoint;
   MediaPath path = MediaPath::relay_link;
 };
 

@@ -31,10 +31,10 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
                                                 MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   const Bytes ticket(grant.relay_ticket().begin(), grant.relay_ticket().end());
-  std::optional<MediaSocket> media;
+  std::optional<transport::MediaSocket> media;
   if (grant.has_relay()) {
     auto open = [address = grant.relay().udp_address(), ticket, timing = settings.public_address_query] {
-      return open_media_socket(address, ticket, timing);
+      return transport::open_media_socket(address, ticket, timing);
     };
     media = co_await async::run_blocking(std::move(open));
   }
@@ -47,7 +47,7 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 
   auto theirs = co_await receive_candidates(signal, join_id, settings.candidates_wait);
   if (!theirs) co_return std::unexpected(std::move(theirs.error()));
-  std::vector<UdpAddress> peers;
+  std::vector<transport::UdpAddress> peers;
   if (*theirs) {
     const std::vector<std::string> texts((*theirs)->addresses().begin(), (*theirs)->addresses().end());
     peers = parse_candidates(texts);
@@ -55,9 +55,9 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 
   Prepared prepared;
   if (media) {
-    auto endpoint = QuicEndpoint::create(executor, std::move(media->socket), settings.quic);
+    auto endpoint = transport::QuicEndpoint::create(executor, std::move(media->socket), settings.quic);
     if (!endpoint) co_return std::unexpected(SessionError::io(std::move(endpoint.error())));
-    prepared.options.endpoint = std::make_shared<QuicEndpoint>(std::move(*endpoint));
+    prepared.options.endpoint = std::make_shared<transport::QuicEndpoint>(std::move(*endpoint));
     prepared.options.relay_udp = media->relay;
     if (!peers.empty())
       prepared.keepalive.emplace(spawn_keepalive(executor, prepared.options.endpoint, peers, settings.keepalive_period));
@@ -73,7 +73,7 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 
 // The channel set and the control sender on the link that won.
 MediaSession finish(net::any_io_executor executor, SecureConnection connection, MessageReader control_reader,
-                    RecordWriter control_writer, std::shared_ptr<QuicEndpoint> endpoint, MediaPath path,
+                    RecordWriter control_writer, std::shared_ptr<transport::QuicEndpoint> endpoint, MediaPath path,
                     PeerInput input) {
   auto channels = SessionChannels::start(executor, connection, input);
   auto sender = std::make_shared<SharedControlSender>(std::move(control_writer));

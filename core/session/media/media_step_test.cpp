@@ -193,7 +193,7 @@ TEST(MediaStep, KeepAliveDatagramsStopWhenTheRaceEnds) {
     test::KeepAliveCounter sharer_socket;
     v1::Candidates candidates;
     candidates.set_join_id(g.join_id);
-    candidates.add_addresses(to_text(sharer_socket.address()));
+    candidates.add_addresses(transport::to_text(sharer_socket.address()));
     test::must(g.sharer.send(std::move(candidates)), "candidates");
 
     MediaSettings settings;

@@ -26,21 +26,21 @@ namespace varno::session::media {
 // What a side's race can try.
 struct PathInputs {
   // None when no media socket could be opened; then there is no relay UDP address either.
-  std::shared_ptr<QuicEndpoint> endpoint;
+  std::shared_ptr<transport::QuicEndpoint> endpoint;
   // The other side's candidates; the sharer's race does not use them.
-  std::vector<UdpAddress> peer_candidates;
-  std::optional<UdpAddress> relay_udp;
+  std::vector<transport::UdpAddress> peer_candidates;
+  std::optional<transport::UdpAddress> relay_udp;
   std::string relay_url;  // the relay's wss_url
   Bytes ticket;
 };
 
 struct ViewerLink {
-  std::shared_ptr<MediaLink> link;
+  std::shared_ptr<transport::MediaLink> link;
   MediaPath path = MediaPath::direct_quic;
 };
 
 struct SharerLink {
-  std::shared_ptr<MediaLink> link;
+  std::shared_ptr<transport::MediaLink> link;
   SecureChannel control;  // the viewer's control channel, accepted on the link
   MediaPath path = MediaPath::direct_quic;
 };

@@ -16,7 +16,7 @@ namespace {
 struct QuicEvent {
   enum class Kind : std::uint8_t { accepted, checked, accept_ended };
   Kind kind = Kind::accept_ended;
-  std::shared_ptr<MediaLink> accepted;  // accepted: the new connection
+  std::shared_ptr<transport::MediaLink> accepted;  // accepted: the new connection
   std::optional<SharerLink> winner;     // checked: the connection with the control channel, if it was one
 };
 
@@ -24,7 +24,7 @@ using QuicEvents = async::Queue<QuicEvent>;
 
 void tell(QuicEvents& events, QuicEvent event) { (void)events.try_push(event); }
 
-net::awaitable<void> accept_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<QuicEvents> events) {
+net::awaitable<void> accept_connections(std::shared_ptr<transport::QuicEndpoint> endpoint, std::shared_ptr<QuicEvents> events) {
   try {
     for (;;) {
       auto link = co_await endpoint->accept();
@@ -39,7 +39,7 @@ net::awaitable<void> accept_connections(std::shared_ptr<QuicEndpoint> endpoint, 
 
 // The first channel of one connection, within its own limit. Anything but the control channel opened with the
 // session's keys drops the connection.
-net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::shared_ptr<SecureSession> session,
+net::awaitable<void> check_first_channel(std::shared_ptr<transport::MediaLink> link, std::shared_ptr<SecureSession> session,
                                          std::chrono::milliseconds limit, std::shared_ptr<QuicEvents> events) {
   QuicEvent event{QuicEvent::Kind::checked, nullptr, std::nullopt};
   try {
@@ -58,7 +58,7 @@ net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::s
   tell(*events, std::move(event));
 }
 
-async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<SecureSession> session,
+async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpoint> endpoint, std::shared_ptr<SecureSession> session,
                                      std::chrono::milliseconds first_channel_limit) {
   if (!endpoint) co_return std::nullopt;
   auto events = std::make_shared<QuicEvents>();
@@ -90,11 +90,11 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoi
 }
 
 async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<SecureSession> session,
-                               RelaySettings relay, std::chrono::milliseconds hold) {
+                               transport::RelaySettings relay, std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
-  auto opened = co_await RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
+  auto opened = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
   if (!opened) co_return std::nullopt;
-  std::shared_ptr<MediaLink> link = std::move(*opened);
+  std::shared_ptr<transport::MediaLink> link = std::move(*opened);
   SecureConnection connection(link, std::move(session));
   auto channel = co_await SecureChannel::accept(std::move(connection));
   if (!channel || channel->channel() != control_channel) co_return std::nullopt;

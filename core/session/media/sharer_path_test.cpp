@@ -22,8 +22,8 @@ using test::eventually;
 using Outcome = std::optional<SessionResult<SharerLink>>;
 
 struct Race {
-  std::shared_ptr<QuicEndpoint> sharer;
-  std::unique_ptr<QuicEndpoint> viewer;
+  std::shared_ptr<transport::QuicEndpoint> sharer;
+  std::unique_ptr<transport::QuicEndpoint> viewer;
   varno::test::SessionPair sessions = varno::test::paired_sessions();
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
@@ -39,8 +39,8 @@ net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<SecureSe
 net::awaitable<Race> start_race(std::chrono::milliseconds first_channel_limit) {
   const auto executor = co_await net::this_coro::executor;
   Race race;
-  race.sharer = std::make_shared<QuicEndpoint>(*QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
-  race.viewer = std::make_unique<QuicEndpoint>(*QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
+  race.sharer = std::make_shared<transport::QuicEndpoint>(*transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
+  race.viewer = std::make_unique<transport::QuicEndpoint>(*transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
   MediaSettings settings;
   settings.first_channel_limit = first_channel_limit;
   PathInputs options;
@@ -52,13 +52,13 @@ net::awaitable<Race> start_race(std::chrono::milliseconds first_channel_limit) {
   co_return race;
 }
 
-net::awaitable<std::shared_ptr<MediaLink>> connect(Race& race) {
+net::awaitable<std::shared_ptr<transport::MediaLink>> connect(Race& race) {
   auto link = co_await race.viewer->connect(race.sharer->local_address());
   if (!link) throw std::runtime_error("connect: " + link.error().text);
-  co_return std::shared_ptr<MediaLink>(std::move(*link));
+  co_return std::shared_ptr<transport::MediaLink>(std::move(*link));
 }
 
-net::awaitable<void> open_channel(Race& race, std::shared_ptr<MediaLink> link, std::uint8_t channel_byte,
+net::awaitable<void> open_channel(Race& race, std::shared_ptr<transport::MediaLink> link, std::uint8_t channel_byte,
                                   std::optional<SecureChannel>& channel) {
   SecureConnection connection(std::move(link), race.sessions.viewer);
   auto opened = co_await SecureChannel::open(std::move(connection), channel_byte);
@@ -67,7 +67,7 @@ net::awaitable<void> open_channel(Race& race, std::shared_ptr<MediaLink> link, s
 }
 
 // True when the sharer closed the connection within `within`.
-net::awaitable<bool> closed_by_sharer(std::shared_ptr<MediaLink> link, std::chrono::milliseconds within) {
+net::awaitable<bool> closed_by_sharer(std::shared_ptr<transport::MediaLink> link, std::chrono::milliseconds within) {
   auto receive = link->receive_datagram();
   auto deadline = async::sleep_for(within);
   auto first = co_await (std::move(receive) || std::move(deadline));

@@ -89,7 +89,7 @@ struct RunningSession {
   MediaPath path;
   std::shared_ptr<PeerEvents> events = std::make_shared<PeerEvents>();
   // Released first: the signalling connection, then the parts of the media session.
-  std::shared_ptr<QuicEndpoint> endpoint;
+  std::shared_ptr<transport::QuicEndpoint> endpoint;
   std::shared_ptr<SharedControlSender> control_sender;
   std::shared_ptr<SessionChannels> channels;
   SecureConnection connection;

@@ -52,15 +52,15 @@ inline Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text
 inline Bytes ready_signal() { return Bytes(1, 0x01); }
 
 struct LinkPair {
-  std::unique_ptr<RelayLink> sharer;
-  std::unique_ptr<RelayLink> viewer;
+  std::unique_ptr<transport::RelayLink> sharer;
+  std::unique_ptr<transport::RelayLink> viewer;
 };
 
-inline net::awaitable<LinkPair> connect_pair(std::string url, RelaySettings settings) {
+inline net::awaitable<LinkPair> connect_pair(std::string url, transport::RelaySettings settings) {
   using namespace net::experimental::awaitable_operators;
   const Bytes ticket = text_bytes("ticket-of-the-pair");
-  auto [sharer, viewer] = co_await (RelayLink::connect(url, ticket, false, settings) &&
-                                    RelayLink::connect(url, ticket, true, settings));
+  auto [sharer, viewer] = co_await (transport::RelayLink::connect(url, ticket, false, settings) &&
+                                    transport::RelayLink::connect(url, ticket, true, settings));
   EXPECT_TRUE(sharer.has_value()) << (sharer ? "" : sharer.error().text);
   EXPECT_TRUE(viewer.has_value()) << (viewer ? "" : viewer.error().text);
   LinkPair pair;
@@ -69,7 +69,7 @@ inline net::awaitable<LinkPair> connect_pair(std::string url, RelaySettings sett
   co_return pair;
 }
 
-inline net::awaitable<LinkPair> connect_pair(std::string url) { return connect_pair(std::move(url), RelaySettings{}); }
+inline net::awaitable<LinkPair> connect_pair(std::string url) { return connect_pair(std::move(url), transport::RelaySettings{}); }
 
 inline Bytes random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 random(seed);
@@ -86,7 +86,7 @@ inline std::string sha256(ByteView bytes) {
 }
 
 // Writes every byte, in pieces of at most `piece` bytes.
-inline net::awaitable<bool> write_all(LinkStream& stream, ByteView bytes, std::size_t piece = 65536) {
+inline net::awaitable<bool> write_all(transport::LinkStream& stream, ByteView bytes, std::size_t piece = 65536) {
   while (!bytes.empty()) {
     auto n = co_await stream.write(bytes.first(std::min(piece, bytes.size())));
     if (!n) co_return false;
@@ -96,7 +96,7 @@ inline net::awaitable<bool> write_all(LinkStream& stream, ByteView bytes, std::s
 }
 
 // Reads until the peer ends its direction (or an error).
-inline net::awaitable<Bytes> read_to_end(LinkStream& stream) {
+inline net::awaitable<Bytes> read_to_end(transport::LinkStream& stream) {
   Bytes all;
   Bytes buffer(32768);
   for (;;) {

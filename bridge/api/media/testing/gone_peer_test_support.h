@@ -9,7 +9,7 @@
 
 namespace varno::media_api::test {
 
-class GoneStream : public LinkStream {
+class GoneStream : public transport::LinkStream {
  public:
   boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
   boost::asio::awaitable<IoResult<std::size_t>> write(ByteView) override {

@@ -33,7 +33,7 @@ struct ChannelPeers {
   SecureConnection sharer() const { return {sharer_link, sharer_session}; }
 
   // A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
-  std::unique_ptr<LinkStream> raw_viewer_stream(const Bytes& bytes) {
+  std::unique_ptr<transport::LinkStream> raw_viewer_stream(const Bytes& bytes) {
     auto raw = run(viewer_link->open_stream());
     EXPECT_TRUE(raw.has_value());
     auto n = run((*raw)->write(bytes));

@@ -29,7 +29,7 @@ struct PipePair {
   std::shared_ptr<Pipe> to_acceptor;
 };
 
-class MemoryStream : public LinkStream {
+class MemoryStream : public transport::LinkStream {
  public:
   MemoryStream(std::shared_ptr<Pipe> in, std::shared_ptr<Pipe> out) : in_(std::move(in)), out_(std::move(out)) {}
   ~MemoryStream() override {
@@ -111,16 +111,16 @@ void MemoryLink::close() {
   for (auto& queue : wire_->datagrams) queue.close();
 }
 
-net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::open_stream() {
+net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> MemoryLink::open_stream() {
   PipePair pipes{std::make_shared<Pipe>(wire_->executor), std::make_shared<Pipe>(wire_->executor)};
-  std::unique_ptr<LinkStream> own = std::make_unique<MemoryStream>(pipes.to_opener, pipes.to_acceptor);
+  std::unique_ptr<transport::LinkStream> own = std::make_unique<MemoryStream>(pipes.to_opener, pipes.to_acceptor);
   auto [ec] = co_await wire_->streams[1 - side_].async_send(boost::system::error_code{}, std::move(pipes),
                                                             net::as_tuple(net::use_awaitable));
   if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::move(own);
 }
 
-net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::accept_stream() {
+net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> MemoryLink::accept_stream() {
   auto [ec, pipes] = co_await wire_->streams[side_].async_receive(net::as_tuple(net::use_awaitable));
   if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::make_unique<MemoryStream>(pipes.to_acceptor, pipes.to_opener);

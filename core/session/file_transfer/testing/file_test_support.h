@@ -87,8 +87,8 @@ class FilePair {
 
   // The media links of both sides, what ends them, and what must live as long as they do.
   struct Links {
-    std::shared_ptr<MediaLink> viewer;
-    std::shared_ptr<MediaLink> sharer;
+    std::shared_ptr<transport::MediaLink> viewer;
+    std::shared_ptr<transport::MediaLink> sharer;
     std::function<void()> close;
     std::shared_ptr<void> keep;
   };
@@ -106,15 +106,15 @@ class FilePair {
   // A QUIC connection on loopback between two endpoints of the pair's io_context.
   static Links quic_links(FilePair& pair) {
     const auto endpoint = [&pair] {
-      auto made = QuicEndpoint::create(pair.io.get_executor(), varno::test::loopback_udp_socket());
+      auto made = transport::QuicEndpoint::create(pair.io.get_executor(), varno::test::loopback_udp_socket());
       if (!made) throw std::runtime_error(made.error().text);
-      return std::make_shared<QuicEndpoint>(std::move(*made));
+      return std::make_shared<transport::QuicEndpoint>(std::move(*made));
     };
     auto client = endpoint();
     auto server = endpoint();
-    using LinkPair = std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>;
-    auto connecting = [](std::shared_ptr<QuicEndpoint> client,
-                         std::shared_ptr<QuicEndpoint> server) -> net::awaitable<LinkPair> {
+    using LinkPair = std::pair<std::shared_ptr<transport::MediaLink>, std::shared_ptr<transport::MediaLink>>;
+    auto connecting = [](std::shared_ptr<transport::QuicEndpoint> client,
+                         std::shared_ptr<transport::QuicEndpoint> server) -> net::awaitable<LinkPair> {
       using namespace net::experimental::awaitable_operators;
       auto connect = client->connect(server->local_address());
       auto accept = server->accept();
@@ -124,7 +124,7 @@ class FilePair {
       co_return LinkPair{std::move(*connected), std::move(*accepted)};
     };
     auto [viewer, sharer] = pair.run(connecting(client, server));
-    using Endpoints = std::pair<std::shared_ptr<QuicEndpoint>, std::shared_ptr<QuicEndpoint>>;
+    using Endpoints = std::pair<std::shared_ptr<transport::QuicEndpoint>, std::shared_ptr<transport::QuicEndpoint>>;
     return {viewer, sharer, [] {}, std::make_shared<Endpoints>(client, server)};
   }
 
