@@ -23,7 +23,7 @@ SessionError SessionError::protocol(std::string fixed_text) {
   return e;
 }
 
-SessionError SessionError::secure(SecureError error) {
+SessionError SessionError::secure(secure::SecureError error) {
   SessionError e(Kind::Secure);
   e.secure_ = std::move(error);
   return e;
@@ -35,7 +35,7 @@ SessionError SessionError::io(IoError error) {
   return e;
 }
 
-SessionError SessionError::failed_send(SecureError error) {
+SessionError SessionError::failed_send(secure::SecureError error) {
   if (const IoError* io_error = error.io_error()) return io(*io_error);
   return secure(std::move(error));
 }

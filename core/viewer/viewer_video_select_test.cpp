@@ -45,11 +45,11 @@ TEST(ViewerVideoSelect, PassesOverDatagramsThatDoNotOpenOrNameNoChannel) {
   for (const Bytes& datagram : {Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(s.p.run(s.p.sharer_link->send_datagram(datagram)).has_value());
   }
-  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(video_piece_channel, text("piece"))).has_value());
+  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(secure::video_piece_channel, text("piece"))).has_value());
   auto selected = s.select();
-  ASSERT_TRUE(std::holds_alternative<MessageRecord>(selected));
-  EXPECT_EQ(std::get<MessageRecord>(selected).channel, video_piece_channel);
-  EXPECT_EQ(std::get<MessageRecord>(selected).payload, text("piece"));
+  ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(selected));
+  EXPECT_EQ(std::get<secure::MessageRecord>(selected).channel, secure::video_piece_channel);
+  EXPECT_EQ(std::get<secure::MessageRecord>(selected).payload, text("piece"));
 }
 
 TEST(ViewerVideoSelect, GivesIdleValuesTicksAndTheLinksFailure) {
@@ -69,16 +69,16 @@ TEST(ViewerVideoSelect, GivesIdleValuesTicksAndTheLinksFailure) {
   // Far ahead again, so that a slow machine sees no second tick before the failure.
   s.timer.next = std::chrono::steady_clock::now() + 1h;
   s.p.viewer_link->close();
-  EXPECT_TRUE(std::holds_alternative<SecureError>(s.select()));
+  EXPECT_TRUE(std::holds_alternative<secure::SecureError>(s.select()));
 }
 
 TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
   SelectPeers s;
   s.idle->close();
-  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(changed_blocks_channel, text("bits"))).has_value());
+  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(secure::changed_blocks_channel, text("bits"))).has_value());
   auto datagram = s.select();
-  ASSERT_TRUE(std::holds_alternative<MessageRecord>(datagram));
-  EXPECT_EQ(std::get<MessageRecord>(datagram).channel, changed_blocks_channel);
+  ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(datagram));
+  EXPECT_EQ(std::get<secure::MessageRecord>(datagram).channel, secure::changed_blocks_channel);
 
   s.timer.next = std::chrono::steady_clock::now() + 20ms;
   EXPECT_TRUE(std::holds_alternative<VideoTick>(s.select()));
@@ -154,7 +154,7 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     auto link = std::make_shared<HandOverLink>();
     auto sessions = test::paired_sessions("join-select");
     auto idle = std::make_shared<media::VideoIdleQueue>();
-    auto record = sessions.sharer->seal_message_record(video_piece_channel, text("piece"));
+    auto record = sessions.sharer->seal_message_record(secure::video_piece_channel, text("piece"));
     ASSERT_TRUE(record);
     const auto at = clock->now() + 10ms;
     PeriodicTimer timer{clock, 10ms, c.tick ? at : at + 1h};
@@ -172,19 +172,19 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     std::vector<VideoSelected> got;
     net::co_spawn(
         io,
-        [](SecureConnection viewer, std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer,
+        [](secure::SecureConnection viewer, std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer,
            std::vector<VideoSelected>& got) -> net::awaitable<void> {
           for (int i = 0; i < 2; ++i) {
             auto selecting = viewer_video_select(viewer, idle, timer);
             got.push_back(co_await std::move(selecting));
           }
-        }(SecureConnection(link, sessions.viewer), idle, timer, got),
+        }(secure::SecureConnection(link, sessions.viewer), idle, timer, got),
         net::detached);
     clock->run_for(1s);
 
     ASSERT_EQ(got.size(), 2u);
-    ASSERT_TRUE(std::holds_alternative<MessageRecord>(got[0]));
-    EXPECT_EQ(std::get<MessageRecord>(got[0]).payload, text("piece"));
+    ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(got[0]));
+    EXPECT_EQ(std::get<secure::MessageRecord>(got[0]).payload, text("piece"));
     EXPECT_TRUE(c.tick ? std::holds_alternative<VideoTick>(got[1]) : std::holds_alternative<VideoIdleFrame>(got[1]));
   }
 }

@@ -67,10 +67,10 @@ class VideoPath {
   // Runs both sides: `count` frames are produced, one every 10 ms, then frames only when a key frame is asked
   // for; everything stops `tail` after the last of the count.
   void run(std::uint32_t count, Clock::duration tail) {
-    const SecureConnection sharer(lossy_, p_.sharer_session);
-    const SecureConnection viewer = p_.viewer();
-    auto opened = p_.run(SecureChannel::open(viewer, control_channel));
-    auto accepted = p_.run(SecureChannel::accept(sharer));
+    const secure::SecureConnection sharer(lossy_, p_.sharer_session);
+    const secure::SecureConnection viewer = p_.viewer();
+    auto opened = p_.run(secure::SecureChannel::open(viewer, secure::control_channel));
+    auto accepted = p_.run(secure::SecureChannel::accept(sharer));
     ASSERT_TRUE(opened && accepted);
     auto [viewer_reader, viewer_writer] = std::move(*opened).into_halves();
     auto [sharer_reader, sharer_writer] = std::move(*accepted).into_halves();
@@ -79,10 +79,10 @@ class VideoPath {
 
     net::co_spawn(
         ex,
-        host::run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
+        host::run_video_sender({frames_, sharer, std::make_shared<secure::SharedControlSender>(std::move(sharer_writer)),
                                 std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
                                 std::make_shared<media::PictureControl>(), std::make_shared<media::PaceLimit>(), clock_}),
-        [this](std::exception_ptr, std::expected<void, SecureError> r) {
+        [this](std::exception_ptr, std::expected<void, secure::SecureError> r) {
           sender_result_ = r;
           --tasks_;
         });
@@ -92,7 +92,7 @@ class VideoPath {
                   [](VideoPath* self, viewer::VideoReceiverWiring wiring) -> net::awaitable<void> {
                     (void)co_await viewer::run_video_receiver(std::move(wiring), self->assembler_);
                   }(this, {viewer, idle_, std::make_shared<async::SharedFlag>(),
-                           std::make_shared<SharedControlSender>(std::move(viewer_writer)), decode_sender,
+                           std::make_shared<secure::SharedControlSender>(std::move(viewer_writer)), decode_sender,
                            std::make_shared<viewer::VideoCounters>(), clock_}),
                   ended());
     // The dispatchers hold the read halves of the control channel, which keep its stream open: they are stopped.
@@ -144,9 +144,9 @@ class VideoPath {
     return [this](std::exception_ptr) { --tasks_; };
   }
 
-  net::awaitable<void> sharer_dispatch(MessageReader reader) {
+  net::awaitable<void> sharer_dispatch(secure::MessageReader reader) {
     for (;;) {
-      auto message = co_await reader.read_message<share::v1::ControlMessage>(control_message_limit);
+      auto message = co_await reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
       if (!message) co_return;
       if (message->has_video_resend()) {
         ++resend_requests_;
@@ -159,9 +159,9 @@ class VideoPath {
     }
   }
 
-  net::awaitable<void> viewer_dispatch(MessageReader reader) {
+  net::awaitable<void> viewer_dispatch(secure::MessageReader reader) {
     for (;;) {
-      auto message = co_await reader.read_message<share::v1::ControlMessage>(control_message_limit);
+      auto message = co_await reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
       if (!message) co_return;
       if (message->has_video_idle()) (void)idle_->try_push(message->video_idle().last_frame());
     }
@@ -202,7 +202,7 @@ class VideoPath {
   std::shared_ptr<media::VideoIdleQueue> idle_ = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);
   std::optional<viewer::DecodeReceiver> decoded_;
-  std::optional<std::expected<void, SecureError>> sender_result_;
+  std::optional<std::expected<void, secure::SecureError>> sender_result_;
   std::vector<Seen> produced_;
   std::vector<Seen> delivered_;
   int resend_requests_ = 0;

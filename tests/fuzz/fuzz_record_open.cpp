@@ -25,20 +25,20 @@ struct Transports {
 // One handshake with fixed keys, so every run starts from the same session keys.
 const Transports& transports() {
   static const Transports t = [] {
-    Key32 key, e1, e2;
+    secure::Key32 key, e1, e2;
     key.bytes.fill(1);
     e1.bytes.fill(2);
     e2.bytes.fill(3);
-    auto builder = noise_builder(key, noise_prologue(as_bytes("fuzz")));
+    auto builder = secure::noise_builder(key, secure::noise_prologue(as_bytes("fuzz")));
     auto peer_builder = *builder;
     builder->set_fixed_ephemeral_for_test(e1);
     peer_builder.set_fixed_ephemeral_for_test(e2);
     auto ours = builder->build_responder();
     auto peers = peer_builder.build_initiator();
-    auto first = noise_write_handshake(*peers);
-    if (!noise_read_handshake(*ours, *first)) __builtin_trap();
-    auto second = noise_write_handshake(*ours);
-    if (!noise_read_handshake(*peers, *second)) __builtin_trap();
+    auto first = secure::noise_write_handshake(*peers);
+    if (!secure::noise_read_handshake(*ours, *first)) __builtin_trap();
+    auto second = secure::noise_write_handshake(*ours);
+    if (!secure::noise_read_handshake(*peers, *second)) __builtin_trap();
     return Transports{*std::move(*ours).into_stateless_transport(), *std::move(*peers).into_stateless_transport()};
   }();
   return t;
@@ -57,7 +57,7 @@ std::optional<Bytes> seal_by_peer(ByteView command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SecureSession session(transports().ours);
+  secure::SecureSession session(transports().ours);
   std::set<std::uint64_t> datagram_nonces;
   std::map<std::uint8_t, std::uint64_t> channel_last;
 

@@ -41,7 +41,7 @@ struct ViewerRunning {
 using ViewerStage = std::variant<std::monostate, ViewerJoined, ViewerRunning>;
 
 struct ViewerUpdateWiring {
-  std::shared_ptr<SharedControlSender> sender;
+  std::shared_ptr<secure::SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> offered;
 };
 

@@ -53,7 +53,7 @@ net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_ow
   if (private_key.size() != 32 || device_key.size() != 32)
     co_return std::unexpected(share_session_failure(session::SessionError::protocol("a device key is 32 bytes")));
   session::JoinOwnDevice own{.device_id = std::move(device_id),
-                             .private_key = Key32(std::span<const std::uint8_t, 32>(private_key.data(), 32)),
+                             .private_key = secure::Key32(std::span<const std::uint8_t, 32>(private_key.data(), 32)),
                              .device_key = {}};
   std::copy(device_key.begin(), device_key.end(), own.device_key.begin());
   auto join = join_target(std::move(start), session::JoinTarget{std::move(own)});

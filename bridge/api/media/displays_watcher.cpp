@@ -11,7 +11,7 @@ media::Displays announced_displays(std::vector<media::DisplayInfo> displays, std
 
 boost::asio::awaitable<void> watch_displays(std::shared_ptr<async::Queue<std::uint32_t>> notices,
                                             std::shared_ptr<media::DisplayList> told, ListDisplays list,
-                                            std::shared_ptr<SharedControlSender> control) {
+                                            std::shared_ptr<secure::SharedControlSender> control) {
   for (;;) {
     auto next = notices->pop();
     auto shown = co_await std::move(next);

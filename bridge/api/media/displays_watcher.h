@@ -25,6 +25,6 @@ using ListDisplays = std::function<std::vector<media::DisplayInfo>()>;
 // from `told`, which then holds the new ones. Ends when the notices close or a send fails.
 [[nodiscard]] boost::asio::awaitable<void> watch_displays(std::shared_ptr<async::Queue<std::uint32_t>> notices,
                                                           std::shared_ptr<media::DisplayList> told, ListDisplays list,
-                                                          std::shared_ptr<SharedControlSender> control);
+                                                          std::shared_ptr<secure::SharedControlSender> control);
 
 }  // namespace varno::media_api

@@ -30,7 +30,7 @@ class ViewerMedia {
  public:
   // What the admission gives the display operations.
   struct Admitted {
-    std::shared_ptr<SharedControlSender> control;
+    std::shared_ptr<secure::SharedControlSender> control;
     std::uint32_t sharer_minor = 0;
   };
 

@@ -39,7 +39,7 @@ void run_to_end(Rig& rig, boost::asio::awaitable<void> watcher) {
 }
 
 // Everything the peer received up to the marker.
-Sent received(Rig& rig, const std::shared_ptr<SharedControlSender>& control) {
+Sent received(Rig& rig, const std::shared_ptr<secure::SharedControlSender>& control) {
   std::vector<share::v1::ControlMessage> end{marker()};
   EXPECT_TRUE(rig.run(control->send(std::move(end))).has_value());
   Sent sent;

@@ -46,7 +46,7 @@ using SharerStage = std::variant<std::monostate, SharerWaiting, SharerRequested,
 
 // What the update calls of a running session use.
 struct SharerUpdateWiring {
-  std::shared_ptr<SharedControlSender> sender;
+  std::shared_ptr<secure::SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> last_offered;
   std::uint32_t viewer_minor = 0;
 };

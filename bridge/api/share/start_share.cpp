@@ -41,7 +41,7 @@ net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_
   if (own_private_key.size() != 32 || peer_public_key.size() != 32)
     co_return std::unexpected(share_session_failure(session::SessionError::protocol("a device key is 32 bytes")));
   session::ShareAsk ask{.ask_id = std::move(ask_id),
-                        .private_key = Key32(std::span<const std::uint8_t, 32>(own_private_key.data(), 32)),
+                        .private_key = secure::Key32(std::span<const std::uint8_t, 32>(own_private_key.data(), 32)),
                         .device_key = {}};
   std::copy(peer_public_key.begin(), peer_public_key.end(), ask.device_key.begin());
   auto registration = register_with(std::move(start), std::move(ask));

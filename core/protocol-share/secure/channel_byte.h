@@ -5,7 +5,7 @@
 
 #include "wire/fail_fast.h"
 
-namespace varno {
+namespace varno::secure {
 
 // Control messages; also every message record of the signalling that travels inside relayed peer messages.
 inline constexpr std::uint8_t control_channel = 1;
@@ -28,4 +28,4 @@ inline void require_valid_channel_byte(std::uint8_t channel) {
   fail_fast("channel byte " + std::to_string(channel) + " is out of range");
 }
 
-}  // namespace varno
+}  // namespace varno::secure

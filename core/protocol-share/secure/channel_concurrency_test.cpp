@@ -16,7 +16,7 @@
 #include "protocol-share/secure/testing/memory_link.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -105,4 +105,4 @@ TEST(SecureChannelThreads, HalvesOfOneChannelWorkFromTwoTasks) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -8,7 +8,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -416,4 +416,4 @@ TEST(SecureChannel, AcceptReportsALinkFailure) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -2,7 +2,7 @@
 
 #include "protocol-share/secure/channel_byte.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -48,4 +48,4 @@ net::awaitable<std::expected<MessageRecord, SecureError>> SecureConnection::rece
   return receive_sealed(link_, session_);
 }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -13,7 +13,7 @@
 #include "transport/media_link.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // What a datagram record adds to its payload: the nonce, the channel byte and the tag.
 inline constexpr std::size_t datagram_record_overhead = record_nonce_len + 1 + record_tag_len;
@@ -43,4 +43,4 @@ class SecureConnection {
   std::shared_ptr<SecureSession> session_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -9,7 +9,7 @@
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "protocol-share/secure/testing/secure_flow_scenario.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -101,4 +101,4 @@ TEST(SecureConnection, TwoPartiesPairSignalAndTalkOverTheMediaLink) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -6,7 +6,7 @@
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/file_messages.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -136,4 +136,4 @@ template Reading<v1::RefineTile> MessageReader::read_message<v1::RefineTile>(std
 template Reading<v1::ClipboardText> MessageReader::read_message<v1::ClipboardText>(std::size_t);
 template Reading<v1::FileChunk> MessageReader::read_message<v1::FileChunk>(std::size_t);
 
-}  // namespace varno
+}  // namespace varno::secure

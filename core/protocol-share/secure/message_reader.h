@@ -13,7 +13,7 @@
 #include "protocol-share/secure/secure_error.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // The largest message each channel's reader takes.
 inline constexpr std::size_t control_message_limit = 0x10000;
@@ -71,4 +71,4 @@ class MessageReader {
   RecordReader records_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -10,7 +10,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace v1 = share::v1;
@@ -224,4 +224,4 @@ TEST(MessageReader, PassesOnTheRecordReadersErrors) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -16,8 +16,8 @@ std::expected<void, NoiseError> NoiseTransport::read_message(std::uint64_t nonce
   return receive_.open(nonce, {}, message, out);
 }
 
-NoiseHandshake::NoiseHandshake(bool initiator, const Key32& psk, ByteView prologue,
-                               const std::optional<Key32>& fixed_ephemeral)
+NoiseHandshake::NoiseHandshake(bool initiator, const secure::Key32& psk, ByteView prologue,
+                               const std::optional<secure::Key32>& fixed_ephemeral)
     : initiator_(initiator), psk_(psk), fixed_ephemeral_(fixed_ephemeral) {
   // The name is longer than a hash, so the initial hash is the name's hash.
   const ByteView name[] = {as_bytes(nnpsk0_protocol_name)};
@@ -144,7 +144,7 @@ std::expected<NoiseBuilder, NoiseError> NoiseBuilder::parse(std::string_view pro
   return NoiseBuilder();
 }
 
-std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, const Key32& key) {
+std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, const secure::Key32& key) {
   if (position != 0) return std::unexpected(NoiseError::BadPskPosition);
   psk_ = key;
   return {};
@@ -152,7 +152,7 @@ std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, cons
 
 void NoiseBuilder::set_prologue(ByteView prologue) { prologue_.assign(prologue.begin(), prologue.end()); }
 
-void NoiseBuilder::set_fixed_ephemeral_for_test(const Key32& private_key) { fixed_ephemeral_ = private_key; }
+void NoiseBuilder::set_fixed_ephemeral_for_test(const secure::Key32& private_key) { fixed_ephemeral_ = private_key; }
 
 std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build_initiator() const { return build(true); }
 

@@ -37,7 +37,7 @@ class NoiseTransport {
 
  private:
   friend class NoiseHandshake;
-  NoiseTransport(const Key32& send, const Key32& receive) : send_(send), receive_(receive) {}
+  NoiseTransport(const secure::Key32& send, const secure::Key32& receive) : send_(send), receive_(receive) {}
 
   ChaChaPoly send_;
   ChaChaPoly receive_;
@@ -61,7 +61,7 @@ class NoiseHandshake {
   friend class NoiseBuilder;
   enum class Step : std::uint8_t { first, second, done, failed };
 
-  NoiseHandshake(bool initiator, const Key32& psk, ByteView prologue, const std::optional<Key32>& fixed_ephemeral);
+  NoiseHandshake(bool initiator, const secure::Key32& psk, ByteView prologue, const std::optional<secure::Key32>& fixed_ephemeral);
 
   [[nodiscard]] std::expected<std::size_t, NoiseError> write_step(ByteView payload, std::span<std::uint8_t> out);
   [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(ByteView message, std::span<std::uint8_t> payload_out);
@@ -73,17 +73,17 @@ class NoiseHandshake {
 
   bool initiator_;
   Step step_ = Step::first;
-  Key32 psk_;
-  std::optional<Key32> fixed_ephemeral_;
-  Key32 ck_;
+  secure::Key32 psk_;
+  std::optional<secure::Key32> fixed_ephemeral_;
+  secure::Key32 ck_;
   Hash h_{};
   // In this pattern a key is mixed in before either payload, so every payload is encrypted.
-  ChaChaPoly k_{Key32{}};
+  ChaChaPoly k_{secure::Key32{}};
   std::uint64_t n_ = 0;
   KeyPair e_;
   PublicKey re_{};
-  Key32 send_key_;
-  Key32 receive_key_;
+  secure::Key32 send_key_;
+  secure::Key32 receive_key_;
 };
 
 class NoiseBuilder {
@@ -91,10 +91,10 @@ class NoiseBuilder {
   [[nodiscard]] static std::expected<NoiseBuilder, NoiseError> parse(std::string_view protocol_name);
 
   // NNpsk0 has a single pre-shared key, at position 0.
-  [[nodiscard]] std::expected<void, NoiseError> set_psk(std::size_t position, const Key32& key);
+  [[nodiscard]] std::expected<void, NoiseError> set_psk(std::size_t position, const secure::Key32& key);
   void set_prologue(ByteView prologue);
   // For reproducing published test vectors only: use this ephemeral private key instead of a random one.
-  void set_fixed_ephemeral_for_test(const Key32& private_key);
+  void set_fixed_ephemeral_for_test(const secure::Key32& private_key);
 
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build_initiator() const;
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build_responder() const;
@@ -103,9 +103,9 @@ class NoiseBuilder {
   NoiseBuilder() = default;
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build(bool initiator) const;
 
-  std::optional<Key32> psk_;
+  std::optional<secure::Key32> psk_;
   Bytes prologue_;
-  std::optional<Key32> fixed_ephemeral_;
+  std::optional<secure::Key32> fixed_ephemeral_;
 };
 
 }  // namespace varno::noise

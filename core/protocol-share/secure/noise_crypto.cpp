@@ -63,18 +63,18 @@ class Blake2s {
 };
 
 // HMAC-BLAKE2s over the concatenated parts; every key here is a 32-byte chaining or temporary key.
-Key32 hmac(const Key32& key, std::span<const ByteView> parts) {
-  Secret<blake2s_block> pad;
+secure::Key32 hmac(const secure::Key32& key, std::span<const ByteView> parts) {
+  secure::Secret<blake2s_block> pad;
   for (std::size_t i = 0; i < hash_len; ++i) pad.bytes[i] = key.bytes[i] ^ 0x36;
   for (std::size_t i = hash_len; i < blake2s_block; ++i) pad.bytes[i] = 0x36;
-  Key32 inner;
+  secure::Key32 inner;
   Blake2s in;
   in.update(pad.bytes);
   for (ByteView p : parts) in.update(p);
   in.finish(inner.data());
 
   for (auto& b : pad.bytes) b ^= 0x36 ^ 0x5c;
-  Key32 out;
+  secure::Key32 out;
   Blake2s outer;
   outer.update(pad.bytes);
   outer.update(inner.bytes);
@@ -97,31 +97,31 @@ Hash blake2s(std::span<const ByteView> parts) {
   return out;
 }
 
-std::array<Key32, 2> hkdf2(const Key32& chaining_key, ByteView input_key_material) {
+std::array<secure::Key32, 2> hkdf2(const secure::Key32& chaining_key, ByteView input_key_material) {
   const ByteView ikm[] = {input_key_material};
-  const Key32 temp = hmac(chaining_key, ikm);
+  const secure::Key32 temp = hmac(chaining_key, ikm);
   const std::uint8_t one = 1, two = 2;
   const ByteView first[] = {{&one, 1}};
-  Key32 out1 = hmac(temp, first);
+  secure::Key32 out1 = hmac(temp, first);
   const ByteView second[] = {out1.bytes, {&two, 1}};
-  Key32 out2 = hmac(temp, second);
+  secure::Key32 out2 = hmac(temp, second);
   return {out1, out2};
 }
 
-std::array<Key32, 3> hkdf3(const Key32& chaining_key, ByteView input_key_material) {
+std::array<secure::Key32, 3> hkdf3(const secure::Key32& chaining_key, ByteView input_key_material) {
   const ByteView ikm[] = {input_key_material};
-  const Key32 temp = hmac(chaining_key, ikm);
+  const secure::Key32 temp = hmac(chaining_key, ikm);
   const std::uint8_t one = 1, two = 2, three = 3;
   const ByteView first[] = {{&one, 1}};
-  Key32 out1 = hmac(temp, first);
+  secure::Key32 out1 = hmac(temp, first);
   const ByteView second[] = {out1.bytes, {&two, 1}};
-  Key32 out2 = hmac(temp, second);
+  secure::Key32 out2 = hmac(temp, second);
   const ByteView third[] = {out2.bytes, {&three, 1}};
-  Key32 out3 = hmac(temp, third);
+  secure::Key32 out3 = hmac(temp, third);
   return {out1, out2, out3};
 }
 
-std::expected<KeyPair, NoiseError> x25519_key_pair(const Key32& private_key) {
+std::expected<KeyPair, NoiseError> x25519_key_pair(const secure::Key32& private_key) {
   Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), dh_len));
   if (!key) return std::unexpected(NoiseError::KeyAgreementFailed);
   KeyPair pair{private_key, {}};
@@ -133,17 +133,17 @@ std::expected<KeyPair, NoiseError> x25519_key_pair(const Key32& private_key) {
 }
 
 std::expected<KeyPair, NoiseError> x25519_generate() {
-  Key32 private_key;
+  secure::Key32 private_key;
   if (RAND_priv_bytes(private_key.data(), dh_len) != 1) return std::unexpected(NoiseError::KeyAgreementFailed);
   return x25519_key_pair(private_key);
 }
 
-std::expected<Key32, NoiseError> x25519(const Key32& private_key, const PublicKey& peer) {
+std::expected<secure::Key32, NoiseError> x25519(const secure::Key32& private_key, const PublicKey& peer) {
   Pkey own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), dh_len));
   Pkey other(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer.data(), dh_len));
   if (!own || !other) return std::unexpected(NoiseError::KeyAgreementFailed);
   PkeyCtx ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
-  Key32 shared;
+  secure::Key32 shared;
   std::size_t len = dh_len;
   // OpenSSL refuses an all-zero result, which only a low-order public key produces.
   if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), other.get()) != 1 ||

@@ -13,9 +13,9 @@ namespace {
 using test::from_hex;
 using test::to_hex;
 
-Key32 key_from_hex(std::string_view hex) {
+secure::Key32 key_from_hex(std::string_view hex) {
   const Bytes b = from_hex(hex);
-  Key32 k;
+  secure::Key32 k;
   std::copy(b.begin(), b.end(), k.bytes.begin());
   return k;
 }
@@ -117,8 +117,8 @@ TEST(Noise, RefusesMisuse) {
   auto builder = NoiseBuilder::parse(nnpsk0_protocol_name);
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->build_initiator().error(), NoiseError::MissingPsk);
-  EXPECT_EQ(builder->set_psk(1, Key32{}).error(), NoiseError::BadPskPosition);
-  ASSERT_TRUE(builder->set_psk(0, Key32{}));
+  EXPECT_EQ(builder->set_psk(1, secure::Key32{}).error(), NoiseError::BadPskPosition);
+  ASSERT_TRUE(builder->set_psk(0, secure::Key32{}));
 
   auto responder = builder->build_responder();
   ASSERT_TRUE(responder);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace varno {
+namespace varno::secure {
 
 std::expected<Key32, SecureError> spake2_finish(spake2::Spake2&& state, ByteView peer_message) {
   auto key = std::move(state).finish(peer_message);
@@ -38,4 +38,4 @@ std::expected<void, SecureError> noise_read_handshake(noise::NoiseHandshake& han
   return {};
 }
 
-}  // namespace varno
+}  // namespace varno::secure

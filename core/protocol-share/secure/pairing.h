@@ -14,7 +14,7 @@
 #include "protocol-share/secure/spake2.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 inline constexpr std::string_view pairing_identity_a = "varno-sharer";
 inline constexpr std::string_view pairing_identity_b = "varno-viewer";
@@ -39,4 +39,4 @@ Bytes noise_prologue(ByteView join_id);
 [[nodiscard]] std::expected<void, SecureError> noise_read_handshake(noise::NoiseHandshake& handshake,
                                                                     ByteView message);
 
-}  // namespace varno
+}  // namespace varno::secure

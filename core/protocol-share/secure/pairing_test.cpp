@@ -9,7 +9,7 @@
 
 #include "protocol-share/secure/session.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 struct Pairing {
@@ -198,4 +198,4 @@ TEST(SecureError, TextsAndNames) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

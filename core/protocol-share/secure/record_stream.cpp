@@ -8,7 +8,7 @@
 #include "async/next_turn.h"
 #include "wire/fail_fast.h"
 
-namespace varno {
+namespace varno::secure {
 
 namespace net = boost::asio;
 
@@ -178,4 +178,4 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::put(SealedRecord
   co_return std::move(records.bytes);
 }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -21,7 +21,7 @@
 #include "protocol-share/secure/shared_stream.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // The most payload one stream record carries; longer payloads are cut into records of this size.
 inline constexpr std::size_t stream_record_max_payload = 0x3FFF;
@@ -173,4 +173,4 @@ class RecordWriter {
   std::uint8_t channel_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -9,7 +9,7 @@
 #include "protocol-share/secure/noise_error.h"
 #include "wire/io_error.h"
 
-namespace varno {
+namespace varno::secure {
 
 class SecureError {
  public:
@@ -49,4 +49,4 @@ class SecureError {
 // Writes debug(): for logs of tests and of the session layer.
 std::ostream& operator<<(std::ostream& out, const SecureError& error);
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -3,7 +3,7 @@
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/file_messages.h"
 
-namespace varno {
+namespace varno::secure {
 
 namespace net = boost::asio;
 
@@ -22,4 +22,4 @@ std::expected<void, SecureError> FileSender::seal_chunk(RecordSealer& sealer, st
   return sealer.seal(share::encode_length_delimited(share::make_file_chunk(offer, file, data)));
 }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -11,7 +11,7 @@
 #include "varno/share/v1/control.pb.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 struct ControlSender {
   // The message is encoded before this returns; the writer must outlive the wait.
@@ -32,4 +32,4 @@ struct FileSender {
                                                                    std::uint32_t file, ByteView data);
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 constexpr std::size_t largest_sealed_stream_result = 0xFFFF;
@@ -165,4 +165,4 @@ std::expected<MessageRecord, SecureError> SecureSession::open_datagram(ByteView 
   return opened;
 }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -22,7 +22,7 @@
 #include "protocol-share/secure/secure_error.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // The largest L that readers of stream records accept: a payload of 16,383 bytes fills it exactly.
 inline constexpr std::size_t stream_record_max_len = 0x4020;
@@ -101,4 +101,4 @@ class SecureSession {
   const noise::NoiseTransport noise_transport_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -9,7 +9,7 @@
 
 #include "protocol-share/secure/testing/paired_sessions.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 
@@ -85,4 +85,4 @@ TEST(SecureSessionConcurrency, RecordsOfManyChannelsOpenFromManyThreads) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -8,7 +8,7 @@
 
 #include "protocol-share/secure/pairing.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 // A sharer's session, and the viewer's transport so that tests can seal records by hand with any nonce.
@@ -240,4 +240,4 @@ TEST(SecureSession, DatagramReplayWindow) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -1,6 +1,6 @@
 #include "protocol-share/secure/shared_stream.h"
 
-namespace varno {
+namespace varno::secure {
 
 namespace net = boost::asio;
 
@@ -31,4 +31,4 @@ net::awaitable<IoResult<void>> SharedStream::flush() {
   co_return co_await std::move(flushing);
 }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -10,7 +10,7 @@
 #include "wire/bytes.h"
 #include "wire/io_error.h"
 
-namespace varno {
+namespace varno::secure {
 
 // Each half calls the stream straight from its own task: a link stream takes a read alongside a write, so the
 // halves need no turn-taking of their own. The stream closes when the last half lets the holder go.
@@ -28,4 +28,4 @@ class SharedStream : public std::enable_shared_from_this<SharedStream> {
   std::unique_ptr<transport::LinkStream> stream_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -37,20 +37,20 @@ void hmac_sha256(ByteView key, std::initializer_list<ByteView> parts, std::uint8
 
 // The password as a scalar: HKDF-SHA256 (empty salt, info "SPAKE2 pw") expanded to 48 bytes, read as a
 // big-endian number and reduced modulo the group order. The 16 extra bytes keep the result nearly uniform.
-Key32 password_scalar(ByteView password) {
+secure::Key32 password_scalar(ByteView password) {
   constexpr std::string_view info = "SPAKE2 pw";
   // HKDF takes an empty salt as a hash length of zero bytes.
   const std::array<std::uint8_t, 32> salt{};
-  Key32 prk;
+  secure::Key32 prk;
   hmac_sha256(salt, {password}, prk.data());
-  Secret<64> okm;
+  secure::Secret<64> okm;
   const std::uint8_t one = 1, two = 2;
   hmac_sha256(prk.bytes, {as_bytes(info), {&one, 1}}, okm.data());
   hmac_sha256(prk.bytes, {ByteView(okm.data(), 32), as_bytes(info), {&two, 1}}, okm.data() + 32);
 
-  Secret<64> little_endian;
+  secure::Secret<64> little_endian;
   for (std::size_t i = 0; i < 48; ++i) little_endian.bytes[i] = okm.bytes[47 - i];
-  Key32 scalar;
+  secure::Key32 scalar;
   crypto_core_ed25519_scalar_reduce(scalar.data(), little_endian.data());
   return scalar;
 }
@@ -68,8 +68,8 @@ std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView 
   crypto_core_ed25519_scalar_random(s.secret_scalar_.data());
 
   // x·G and pw·M would open the password to a dictionary search: kept in wiped holders.
-  Key32 own;
-  Key32 blind;
+  secure::Key32 own;
+  secure::Key32 blind;
   if (crypto_scalarmult_ed25519_base_noclamp(own.data(), s.secret_scalar_.data()) != 0) {
     fail_fast("spake2: random scalar was zero");
   }
@@ -86,7 +86,7 @@ std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView 
   return {std::move(s), message};
 }
 
-std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
+std::expected<secure::Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   // Whatever the outcome, the state is used up: its secrets are wiped on the way out.
   struct Wipe {
     Spake2& s;
@@ -104,9 +104,9 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   }
   const std::uint8_t* peer = peer_message.data() + 1;
 
-  Key32 unblind;
-  Key32 unblinded;
-  Key32 shared;
+  secure::Key32 unblind;
+  secure::Key32 unblinded;
+  secure::Key32 shared;
   // Fails only when the password scalar is 0: a state that was already finished and wiped.
   if (crypto_scalarmult_ed25519_noclamp(unblind.data(), password_scalar_.data(),
                                         side_ == Side::a ? element_n.data() : element_m.data()) != 0) {
@@ -127,7 +127,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   for (const std::uint8_t* part : transcript) {
     crypto_hash_sha256_update(&hash, part, 32);
   }
-  Key32 key;
+  secure::Key32 key;
   crypto_hash_sha256_final(&hash, key.data());
   sodium_memzero(&hash, sizeof hash);
   return key;

@@ -36,7 +36,7 @@ class Spake2 {
   static std::pair<Spake2, Message> start(Side side, ByteView password, ByteView id_a, ByteView id_b);
 
   // The 32-byte key from the peer's message. Consumes the state whatever the outcome.
-  [[nodiscard]] std::expected<Key32, Spake2Error> finish(ByteView peer_message) &&;
+  [[nodiscard]] std::expected<secure::Key32, Spake2Error> finish(ByteView peer_message) &&;
 
   Side side() const noexcept { return side_; }
 
@@ -44,11 +44,11 @@ class Spake2 {
   Spake2() = default;
 
   Side side_ = Side::a;
-  Key32 password_hash_;
+  secure::Key32 password_hash_;
   std::array<std::uint8_t, 32> id_a_hash_{};
   std::array<std::uint8_t, 32> id_b_hash_{};
-  Key32 password_scalar_;
-  Key32 secret_scalar_;
+  secure::Key32 password_scalar_;
+  secure::Key32 secret_scalar_;
   std::array<std::uint8_t, 32> own_element_{};
 };
 

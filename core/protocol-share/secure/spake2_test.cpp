@@ -38,8 +38,8 @@ const char* const passwords[] = {"123456789012", "Xk3-9fQa_7Lm2pWz", "", "\xE0\x
 TEST(Spake2Interop, OurSharerPairsWithTheirViewer) {
   for (const char* password : passwords) {
     SCOPED_TRACE(password);
-    auto [state, ours] = Spake2::start(Side::a, as_bytes(password), as_bytes(pairing_identity_a),
-                                       as_bytes(pairing_identity_b));
+    auto [state, ours] = Spake2::start(Side::a, as_bytes(password), as_bytes(secure::pairing_identity_a),
+                                       as_bytes(secure::pairing_identity_b));
     const PeerResult peer = run_python_peer('B', as_bytes(password), ours);
     ASSERT_EQ(peer.message.size(), message_len);
     EXPECT_EQ(peer.message[0], 'B');
@@ -52,8 +52,8 @@ TEST(Spake2Interop, OurSharerPairsWithTheirViewer) {
 TEST(Spake2Interop, TheirSharerPairsWithOurViewer) {
   for (const char* password : passwords) {
     SCOPED_TRACE(password);
-    auto [state, ours] = Spake2::start(Side::b, as_bytes(password), as_bytes(pairing_identity_a),
-                                       as_bytes(pairing_identity_b));
+    auto [state, ours] = Spake2::start(Side::b, as_bytes(password), as_bytes(secure::pairing_identity_a),
+                                       as_bytes(secure::pairing_identity_b));
     const PeerResult peer = run_python_peer('A', as_bytes(password), ours);
     ASSERT_EQ(peer.message.size(), message_len);
     EXPECT_EQ(peer.message[0], 'A');
@@ -64,8 +64,8 @@ TEST(Spake2Interop, TheirSharerPairsWithOurViewer) {
 }
 
 TEST(Spake2Interop, DifferentPasswordsGiveDifferentKeys) {
-  auto [state, ours] = Spake2::start(Side::a, as_bytes("123456789012"), as_bytes(pairing_identity_a),
-                                     as_bytes(pairing_identity_b));
+  auto [state, ours] = Spake2::start(Side::a, as_bytes("123456789012"), as_bytes(secure::pairing_identity_a),
+                                     as_bytes(secure::pairing_identity_b));
   const PeerResult peer = run_python_peer('B', as_bytes("123456789013"), ours);
   auto key = std::move(state).finish(peer.message);
   ASSERT_TRUE(key);

@@ -37,7 +37,7 @@ share::v1::ControlMessage access_request(const PeerInfo& me, const std::optional
 
 // The server's grant of this join's session, or the refusal that the sharer's leaving stands for. Messages of
 // other joins change nothing.
-net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection& signal, SecureSession& session,
+net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection& signal, secure::SecureSession& session,
                                                                std::string join_id) {
   SessionError refusal = SessionError::declined();
   for (;;) {
@@ -76,10 +76,10 @@ net::awaitable<SessionResult<ViewerSession>> run_request(JoinedShare joined, Pee
   if (!media) co_return std::unexpected(std::move(media.error()));
 
   // The first frame must be Welcome: one that does not decode fails the request rather than being skipped.
-  auto frame = co_await media->control_reader.read_frame(control_message_limit);
+  auto frame = co_await media->control_reader.read_frame(secure::control_message_limit);
   if (!frame) co_return std::unexpected(SessionError::secure(std::move(frame.error())));
   auto first = share::decode_control_framed(*frame);
-  if (!first) co_return std::unexpected(SessionError::secure(SecureError::protocol("invalid control message")));
+  if (!first) co_return std::unexpected(SessionError::secure(secure::SecureError::protocol("invalid control message")));
   if (!first->has_welcome()) co_return std::unexpected(SessionError::protocol("expected Welcome"));
   const auto& welcome = first->welcome();
   const bool control = welcome.permission() == view_and_control;

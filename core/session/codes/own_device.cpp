@@ -19,7 +19,7 @@ void start_sodium() {
   if (sodium_init() < 0) fail_fast("libsodium failed to start");
 }
 
-PublicKey public_of(const Key32& private_key) {
+PublicKey public_of(const secure::Key32& private_key) {
   PublicKey out{};
   // Only fails for an all-zero result, which a clamped scalar times the base point never gives.
   (void)crypto_scalarmult_curve25519_base(out.data(), private_key.data());
@@ -64,18 +64,18 @@ SessionResult<DeviceKey> new_key(const RandomSource& source) {
 SessionResult<PublicKey> public_key(ByteView private_key) {
   if (private_key.size() != 32) return std::unexpected(SessionError::protocol("a device key is 32 bytes"));
   start_sodium();
-  const Key32 own(private_key.first<32>());
+  const secure::Key32 own(private_key.first<32>());
   return public_of(own);
 }
 
 SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role, ByteView session_id) {
   start_sodium();
   // Both working copies are wiped when they go out of scope, on every path.
-  const Key32 own_private(input.first<32>());
+  const secure::Key32 own_private(input.first<32>());
   const auto other_public = input.last<32>();
   const PublicKey own_public = public_of(own_private);
 
-  Key32 shared;
+  secure::Key32 shared;
   const int multiplied = crypto_scalarmult_curve25519(shared.data(), own_private.data(), other_public.data());
   if (multiplied != 0 || sodium_is_zero(shared.data(), shared.bytes.size()) == 1) {
     return std::unexpected(SessionError::protocol("the other device's key is not usable"));
@@ -91,7 +91,7 @@ SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input
   info.insert(info.end(), viewer_public.begin(), viewer_public.end());
   info.insert(info.end(), session_id.begin(), session_id.end());
 
-  Key32 derived;
+  secure::Key32 derived;
   if (!hkdf_sha256(shared.view(), as_bytes(label), info, derived.bytes)) {
     return std::unexpected(SessionError::protocol("HKDF output length"));
   }

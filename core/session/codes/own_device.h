@@ -21,7 +21,7 @@ using PublicKey = std::array<std::uint8_t, 32>;
 
 // The private key is kept exactly as drawn: X25519 clamps it inside the multiplication.
 struct DeviceKey {
-  Key32 private_key;
+  secure::Key32 private_key;
   PublicKey public_key{};
 };
 

@@ -18,7 +18,7 @@ void PeerEvents::closed(EndCode code) {
   changed_.notify_all();
 }
 
-void PeerEvents::control_failed(SecureError error) {
+void PeerEvents::control_failed(secure::SecureError error) {
   if (debug_log_enabled()) debug_log("session: reading the control channel failed: " + error.debug());
   failure_ = std::move(error);
   if (!end_) end_ = 0;

@@ -37,8 +37,8 @@ constexpr auto job_window = std::chrono::milliseconds(4);
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
-  RecordOpener opener;
-  MessageBuffer messages;
+  secure::RecordOpener opener;
+  secure::MessageBuffer messages;
 };
 
 // The chunks that some batches of records held, in order; `ended` when a record or a message after them was
@@ -55,7 +55,7 @@ constexpr std::size_t opened_batches_capacity = 1;
 // Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
 // or failure, after the records before it. `filled` hears when a batch finds the queue full, and of the close:
 // a job that waits for more need not wake for each batch.
-net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBatches> batches,
+net::awaitable<void> cut_records(secure::RecordSource records, std::shared_ptr<SealedBatches> batches,
                                  std::shared_ptr<async::Wake> filled, std::shared_ptr<SpareBuffers> spares) {
   for (;;) {
     auto taking = records.take_whole(spares->try_pop().value_or(Bytes{}));
@@ -78,14 +78,14 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> 
   auto each = [&](Bytes payload) {
     messages.append(payload);
     while (!refused) {
-      auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
+      auto chunk = messages.take<share::v1::FileChunk>(secure::file_chunk_message_limit);
       if (!chunk) refused = true;
       if (!chunk || !*chunk) break;
       opened.chunks.push_back(std::move(**chunk));
     }
   };
   for (const auto& batch : batches) {
-    if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+    if (!refused && !secure::open_records(opening->opener, batch, each)) refused = true;
   }
   opened.ended = refused;
   opened.opening = std::move(opening);
@@ -143,10 +143,10 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
 
 // Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
-net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
+net::awaitable<void> open_batches(secure::RecordOpener opener, std::shared_ptr<SealedBatches> batches,
                                   std::shared_ptr<async::Wake> filled,
                                   std::shared_ptr<SpareBuffers> spares, std::shared_ptr<OpenedBatches> opened) {
-  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
+  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), secure::MessageBuffer{}});
   for (;;) {
     auto popping = batches->pop();
     auto first = co_await std::move(popping);
@@ -174,7 +174,7 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   } close_at_end{inbox.get()};
   // Only the wait holds on, to the set's queues: holding the set would keep its accept loop and the media link
   // alive after the session let go of them.
-  auto accepting = channels->accept(file_channel);
+  auto accepting = channels->accept(secure::file_channel);
   channels.reset();
   auto channel = co_await std::move(accepting);
   if (!channel) co_return;

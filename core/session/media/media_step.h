@@ -28,23 +28,23 @@ namespace varno::session::media {
 [[nodiscard]] boost::asio::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& signal,
                                                                                  std::string join_id,
                                                                                  v1::SessionGrant grant,
-                                                                                 std::shared_ptr<SecureSession> session,
+                                                                                 std::shared_ptr<secure::SecureSession> session,
                                                                                  MediaSettings settings);
 
 // The sharer's media step: Candidates, the sharer's path race, and the channel set on the link on which the
 // viewer's control channel arrived. The set takes the viewer's input channel only when `input` is accepted,
 // that is when the sharer granted control. Fails like connect_viewer, without the Secure case.
 [[nodiscard]] boost::asio::awaitable<SessionResult<MediaSession>> connect_sharer(
-    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session,
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<secure::SecureSession> session,
     PeerInput input, MediaSettings settings);
 
 // With the production settings.
 [[nodiscard]] inline boost::asio::awaitable<SessionResult<MediaSession>> connect_viewer(
-    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session) {
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<secure::SecureSession> session) {
   return connect_viewer(signal, std::move(join_id), std::move(grant), std::move(session), MediaSettings{});
 }
 [[nodiscard]] inline boost::asio::awaitable<SessionResult<MediaSession>> connect_sharer(
-    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session,
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<secure::SecureSession> session,
     PeerInput input) {
   return connect_sharer(signal, std::move(join_id), std::move(grant), std::move(session), input, MediaSettings{});
 }

@@ -41,7 +41,7 @@ struct ViewerLink {
 
 struct SharerLink {
   std::shared_ptr<transport::MediaLink> link;
-  SecureChannel control;  // the viewer's control channel, accepted on the link
+  secure::SecureChannel control;  // the viewer's control channel, accepted on the link
   MediaPath path = MediaPath::direct_quic;
 };
 
@@ -57,7 +57,7 @@ struct SharerLink {
 // first whose first channel is the control channel, sealed with the session's keys, wins (path 1). After the
 // relay link hold the relay link is opened and its first channel taken (path 3). NoPath as the viewer's race.
 [[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
-                                                                                 std::shared_ptr<SecureSession> session,
+                                                                                 std::shared_ptr<secure::SecureSession> session,
                                                                                  MediaSettings settings);
 
 }  // namespace varno::session::media

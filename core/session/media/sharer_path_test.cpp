@@ -28,7 +28,7 @@ struct Race {
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
 
-net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<SecureSession> session,
+net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<secure::SecureSession> session,
                                     MediaSettings settings, std::shared_ptr<Outcome> outcome) {
   auto result = co_await open_sharer_path(std::move(options), std::move(session), std::move(settings));
   *outcome = std::move(result);
@@ -59,9 +59,9 @@ net::awaitable<std::shared_ptr<transport::MediaLink>> connect(Race& race) {
 }
 
 net::awaitable<void> open_channel(Race& race, std::shared_ptr<transport::MediaLink> link, std::uint8_t channel_byte,
-                                  std::optional<SecureChannel>& channel) {
-  SecureConnection connection(std::move(link), race.sessions.viewer);
-  auto opened = co_await SecureChannel::open(std::move(connection), channel_byte);
+                                  std::optional<secure::SecureChannel>& channel) {
+  secure::SecureConnection connection(std::move(link), race.sessions.viewer);
+  auto opened = co_await secure::SecureChannel::open(std::move(connection), channel_byte);
   if (!opened) throw std::runtime_error("open channel");
   channel.emplace(std::move(*opened));
 }
@@ -80,11 +80,11 @@ net::awaitable<void> silent_and_wrong_then_good() {
   auto race = co_await start_race(30s);
   auto silent = co_await connect(race);  // held open, never opening a stream
   auto wrong = co_await connect(race);
-  std::optional<SecureChannel> input, control;
-  co_await open_channel(race, wrong, input_channel, input);
+  std::optional<secure::SecureChannel> input, control;
+  co_await open_channel(race, wrong, secure::input_channel, input);
   EXPECT_TRUE(co_await closed_by_sharer(wrong, 1s)) << "the connection that announced channel 4 is dropped";
   auto good = co_await connect(race);
-  co_await open_channel(race, good, control_channel, control);
+  co_await open_channel(race, good, secure::control_channel, control);
 
   auto outcome = race.outcome;
   std::function<bool()> decided = [outcome] { return outcome->has_value(); };
@@ -94,7 +94,7 @@ net::awaitable<void> silent_and_wrong_then_good() {
     co_return;
   }
   EXPECT_EQ((**outcome)->path, MediaPath::direct_quic);
-  EXPECT_EQ((**outcome)->control.channel(), control_channel);
+  EXPECT_EQ((**outcome)->control.channel(), secure::control_channel);
 }
 
 TEST(SharerPath, ASilentConnectionAndAWrongFirstChannelDoNotHoldUpTheViewersConnection) {
@@ -108,8 +108,8 @@ net::awaitable<void> silent_then_good() {
   EXPECT_FALSE(race.outcome->has_value()) << "the race goes on";
 
   auto good = co_await connect(race);
-  std::optional<SecureChannel> control;
-  co_await open_channel(race, good, control_channel, control);
+  std::optional<secure::SecureChannel> control;
+  co_await open_channel(race, good, secure::control_channel, control);
   auto outcome = race.outcome;
   std::function<bool()> decided = [outcome] { return outcome->has_value(); };
   EXPECT_TRUE(co_await eventually(decided));

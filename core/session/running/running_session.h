@@ -90,9 +90,9 @@ struct RunningSession {
   std::shared_ptr<PeerEvents> events = std::make_shared<PeerEvents>();
   // Released first: the signalling connection, then the parts of the media session.
   std::shared_ptr<transport::QuicEndpoint> endpoint;
-  std::shared_ptr<SharedControlSender> control_sender;
+  std::shared_ptr<secure::SharedControlSender> control_sender;
   std::shared_ptr<SessionChannels> channels;
-  SecureConnection connection;
+  secure::SecureConnection connection;
   // Shared with the server watch, which receives on it.
   std::shared_ptr<SignalConnection> signal;
   // Notes of use, sent to the server through a further sending end of the connection: the sharer's video

@@ -325,7 +325,7 @@ TEST(SessionEnd, SendsCloseThenSessionEnded) {
   Rig rig;
   auto sharer = rig.sharer();
   EXPECT_TRUE(rig.run(SharerSession::end(std::move(sharer), 3)).has_value());
-  auto close = rig.run(rig.peer->reader->read_message<share::v1::ControlMessage>(control_message_limit));
+  auto close = rig.run(rig.peer->reader->read_message<share::v1::ControlMessage>(secure::control_message_limit));
   ASSERT_TRUE(close.has_value());
   EXPECT_EQ(close->close().reason(), 3);
   EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));

@@ -81,7 +81,7 @@ PeerInfo requester_of(const share::v1::AccessRequest& request) {
 net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(SignalConnection& connection,
                                                                              const PeerInfo& me, std::string join_id,
                                                                              std::uint32_t route,
-                                                                             std::shared_ptr<SecureSession> session) {
+                                                                             std::shared_ptr<secure::SecureSession> session) {
   auto hello = co_await connection.receive_from_peer(session, join_id);
   if (!hello) co_return std::unexpected(std::move(hello.error()));
   if (!hello->has_hello()) co_return std::unexpected(SessionError::protocol("expected Hello"));
@@ -111,16 +111,16 @@ net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(Sig
 }
 
 // Failures of a pairing that the viewer caused: its join is refused and counted.
-bool refuse_after_pairing(const SecureError& error) {
-  using Kind = SecureError::Kind;
+bool refuse_after_pairing(const secure::SecureError& error) {
+  using Kind = secure::SecureError::Kind;
   return error.kind() == Kind::WrongSecret || error.kind() == Kind::Rejected || error.kind() == Kind::Protocol;
 }
 
 // Failures of the questioning that the viewer caused: a message out of place or a record that failed its checks.
 bool refuse_after_questioning(const SessionError& error) {
   if (error.kind() == SessionError::Kind::Protocol) return true;
-  const SecureError* secure = error.secure_error();
-  return secure && (secure->kind() == SecureError::Kind::Rejected || secure->kind() == SecureError::Kind::Protocol);
+  const secure::SecureError* secure = error.secure_error();
+  return secure && (secure->kind() == secure::SecureError::Kind::Rejected || secure->kind() == secure::SecureError::Kind::Protocol);
 }
 
 }  // namespace
@@ -267,7 +267,7 @@ net::awaitable<SessionResult<PendingRequest>> OpenShare::wait_for_request() {
       }
       // The peer link failed: the viewer left, the server refused or the connection ended (which the next turn
       // reports). No refusal is counted.
-      if (paired.error().kind() == SecureError::Kind::Io) continue;
+      if (paired.error().kind() == secure::SecureError::Kind::Io) continue;
       co_return std::unexpected(SessionError::secure(std::move(paired.error())));
     }
 

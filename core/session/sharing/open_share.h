@@ -30,7 +30,7 @@ namespace varno::session::inline sharing {
 // A share made for an ask from another device of the same user: its link secret is agreed from the device keys.
 struct ShareAsk {
   std::string ask_id;
-  Key32 private_key;                 // this device's
+  secure::Key32 private_key;                 // this device's
   own_device::PublicKey device_key;  // the asking device's
 };
 

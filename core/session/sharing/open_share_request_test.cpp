@@ -158,7 +158,7 @@ TEST(WaitForRequest, MisbehavingViewersAreRefusedOrDroppedAndTheWaitGoesOn) {
        [](RawViewer& viewer, std::string secret) -> net::awaitable<void> {
          PeerMessageTransport link(viewer.join_id, viewer.connection);
          const auto started = spake2::Spake2::start(spake2::Side::b, as_bytes(secret),
-                                                    as_bytes(pairing_identity_a), as_bytes(pairing_identity_b));
+                                                    as_bytes(secure::pairing_identity_a), as_bytes(secure::pairing_identity_b));
          EXPECT_TRUE(co_await link.send(Bytes(started.second.begin(), started.second.end())));
          EXPECT_TRUE(co_await link.receive());
          v1::CancelJoin cancel;

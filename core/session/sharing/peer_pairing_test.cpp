@@ -99,9 +99,9 @@ TEST(PeerPairing, FailingEachOperationOfEitherSideEndsAsAnIoFailure) {
         EXPECT_EQ(std::string(opened->payload.begin(), opened->payload.end()), hello);
         break;
       }
-      EXPECT_EQ(failing.error().kind(), SecureError::Kind::Io) << "failed at operation " << n;
+      EXPECT_EQ(failing.error().kind(), secure::SecureError::Kind::Io) << "failed at operation " << n;
       if (!other) {
-        EXPECT_EQ(other.error().kind(), SecureError::Kind::Io) << "failed at operation " << n;
+        EXPECT_EQ(other.error().kind(), secure::SecureError::Kind::Io) << "failed at operation " << n;
       }
     }
     EXPECT_EQ(n, 4) << "each side sends two messages and receives two";

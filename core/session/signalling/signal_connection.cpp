@@ -93,7 +93,7 @@ net::awaitable<SessionResult<v1::Envelope>> SignalConnection::receive() {
   }
 }
 
-SessionResult<void> SignalConnection::send_to_peer(SecureSession& session, std::string join_id,
+SessionResult<void> SignalConnection::send_to_peer(secure::SecureSession& session, std::string join_id,
                                                    const share::v1::ControlMessage& message) {
   auto record = session.seal_message_record(control_channel, share::encode_control_to_vec(message));
   if (!record) return std::unexpected(SessionError::secure(std::move(record.error())));
@@ -104,7 +104,7 @@ SessionResult<void> SignalConnection::send_to_peer(SecureSession& session, std::
 }
 
 net::awaitable<SessionResult<share::v1::ControlMessage>> SignalConnection::receive_from_peer(
-    std::shared_ptr<SecureSession> session, std::string join_id) {
+    std::shared_ptr<secure::SecureSession> session, std::string join_id) {
   for (;;) {
     auto envelope = co_await receive();
     if (!envelope) co_return std::unexpected(envelope.error());

@@ -120,12 +120,12 @@ class SignalConnection {
   [[nodiscard]] boost::asio::awaitable<SessionResult<v1::Envelope>> receive();
 
   // Seals a control message as a message record of channel 1 and sends it in a numbered PeerMessage.
-  [[nodiscard]] SessionResult<void> send_to_peer(SecureSession& session, std::string join_id,
+  [[nodiscard]] SessionResult<void> send_to_peer(secure::SecureSession& session, std::string join_id,
                                                  const share::v1::ControlMessage& message);
   // The next control message from the peer of `join_id`. Every other server message is dropped, PeerMessage
   // and PeerLeft of other joins included: a second viewer's traffic must not break this join.
   [[nodiscard]] boost::asio::awaitable<SessionResult<share::v1::ControlMessage>> receive_from_peer(
-      std::shared_ptr<SecureSession> session, std::string join_id);
+      std::shared_ptr<secure::SecureSession> session, std::string join_id);
 
   [[nodiscard]] SignalSender sender() const { return SignalSender(outgoing_); }
 

@@ -26,8 +26,8 @@ struct Parties {
   SignalConnection sharer;
   SignalConnection viewer;
   std::string join_id;
-  std::shared_ptr<SecureSession> sharer_session;
-  std::shared_ptr<SecureSession> viewer_session;
+  std::shared_ptr<secure::SecureSession> sharer_session;
+  std::shared_ptr<secure::SecureSession> viewer_session;
 };
 
 // Registers a share, joins it by link and pairs the two sides with `secret` over relayed peer messages: SPAKE2
@@ -48,23 +48,23 @@ net::awaitable<Parties> pair_through(SignalServer& server, std::string secret) {
 
   PeerMessageTransport sharer_link(join_id, sharer);
   PeerMessageTransport viewer_link(join_id, viewer);
-  const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
+  const ByteView id_a = as_bytes(secure::pairing_identity_a), id_b = as_bytes(secure::pairing_identity_b);
   auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(secret), id_a, id_b);
   auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(secret), id_a, id_b);
   must(co_await sharer_link.send(Bytes(from_sharer.begin(), from_sharer.end())), "sharer spake2");
   must(co_await viewer_link.send(Bytes(from_viewer.begin(), from_viewer.end())), "viewer spake2");
-  auto sharer_key = must(spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");
-  auto viewer_key = must(spake2_finish(std::move(viewer_spake), must(co_await viewer_link.receive(), "b")), "key b");
+  auto sharer_key = must(secure::spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");
+  auto viewer_key = must(secure::spake2_finish(std::move(viewer_spake), must(co_await viewer_link.receive(), "b")), "key b");
 
-  const Bytes prologue = noise_prologue(as_bytes(join_id));
-  auto viewer_hs = must(must(noise_builder(viewer_key, prologue), "builder").build_initiator(), "initiator");
-  auto sharer_hs = must(must(noise_builder(sharer_key, prologue), "builder").build_responder(), "responder");
-  must(co_await viewer_link.send(must(noise_write_handshake(viewer_hs), "write 1")), "send 1");
-  must(noise_read_handshake(sharer_hs, must(co_await sharer_link.receive(), "receive 1")), "read 1");
-  must(co_await sharer_link.send(must(noise_write_handshake(sharer_hs), "write 2")), "send 2");
-  must(noise_read_handshake(viewer_hs, must(co_await viewer_link.receive(), "receive 2")), "read 2");
-  auto sharer_session = must(SecureSession::from_handshake(std::move(sharer_hs)), "sharer session");
-  auto viewer_session = must(SecureSession::from_handshake(std::move(viewer_hs)), "viewer session");
+  const Bytes prologue = secure::noise_prologue(as_bytes(join_id));
+  auto viewer_hs = must(must(secure::noise_builder(viewer_key, prologue), "builder").build_initiator(), "initiator");
+  auto sharer_hs = must(must(secure::noise_builder(sharer_key, prologue), "builder").build_responder(), "responder");
+  must(co_await viewer_link.send(must(secure::noise_write_handshake(viewer_hs), "write 1")), "send 1");
+  must(secure::noise_read_handshake(sharer_hs, must(co_await sharer_link.receive(), "receive 1")), "read 1");
+  must(co_await sharer_link.send(must(secure::noise_write_handshake(sharer_hs), "write 2")), "send 2");
+  must(secure::noise_read_handshake(viewer_hs, must(co_await viewer_link.receive(), "receive 2")), "read 2");
+  auto sharer_session = must(secure::SecureSession::from_handshake(std::move(sharer_hs)), "sharer session");
+  auto viewer_session = must(secure::SecureSession::from_handshake(std::move(viewer_hs)), "viewer session");
   co_return Parties{std::move(sharer), std::move(viewer), join_id, std::move(sharer_session),
                     std::move(viewer_session)};
 }

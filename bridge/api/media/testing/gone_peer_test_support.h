@@ -19,10 +19,10 @@ class GoneStream : public transport::LinkStream {
   boost::asio::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
 };
 
-inline std::shared_ptr<SharedControlSender> gone_peer_sender() {
-  auto stream = std::make_shared<SharedStream>(std::make_unique<GoneStream>());
-  return std::make_shared<SharedControlSender>(
-      RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, control_channel));
+inline std::shared_ptr<secure::SharedControlSender> gone_peer_sender() {
+  auto stream = std::make_shared<secure::SharedStream>(std::make_unique<GoneStream>());
+  return std::make_shared<secure::SharedControlSender>(
+      secure::RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, secure::control_channel));
 }
 
 }  // namespace varno::media_api::test

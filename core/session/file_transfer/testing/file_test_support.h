@@ -68,9 +68,9 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 struct FileSide {
-  std::optional<SecureConnection> connection;
+  std::optional<secure::SecureConnection> connection;
   std::shared_ptr<SessionChannels> channels;
-  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<secure::SharedControlSender> control;
   std::optional<FileSession> files;
 };
 
@@ -136,13 +136,13 @@ class FilePair {
     auto sessions = varno::test::paired_sessions("join-files");
     viewer.connection.emplace(links.viewer, sessions.viewer);
     sharer.connection.emplace(links.sharer, sessions.sharer);
-    auto opened = run(SecureChannel::open(*viewer.connection, control_channel));
-    auto accepted = run(SecureChannel::accept(*sharer.connection));
+    auto opened = run(secure::SecureChannel::open(*viewer.connection, secure::control_channel));
+    auto accepted = run(secure::SecureChannel::accept(*sharer.connection));
     if (!opened || !accepted) throw std::runtime_error("no control channel");
     auto [viewer_reader, viewer_writer] = std::move(*opened).into_halves();
     auto [sharer_reader, sharer_writer] = std::move(*accepted).into_halves();
-    viewer.control = std::make_shared<SharedControlSender>(std::move(viewer_writer));
-    sharer.control = std::make_shared<SharedControlSender>(std::move(sharer_writer));
+    viewer.control = std::make_shared<secure::SharedControlSender>(std::move(viewer_writer));
+    sharer.control = std::make_shared<secure::SharedControlSender>(std::move(sharer_writer));
     viewer.channels = SessionChannels::start(io.get_executor(), *viewer.connection, PeerInput::refused);
     sharer.channels = SessionChannels::start(io.get_executor(), *sharer.connection, PeerInput::refused);
     viewer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,
@@ -254,9 +254,9 @@ class FilePair {
 
  private:
   // Hands the peer's file messages to the transfer, as the session's control dispatch does.
-  static net::awaitable<void> pump(MessageReader reader, std::shared_ptr<FileControlQueue> queue) {
+  static net::awaitable<void> pump(secure::MessageReader reader, std::shared_ptr<FileControlQueue> queue) {
     for (;;) {
-      auto message = co_await reader.read_message<share::v1::ControlMessage>(control_message_limit);
+      auto message = co_await reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
       if (!message) co_return;
       if (message->has_file_offer() || message->has_file_answer() || message->has_file_cancel() ||
           message->has_file_done()) {

@@ -84,7 +84,7 @@ inline net::awaitable<RawViewer> raw_viewer(fixture::SignalServer& server, std::
   co_return RawViewer{std::move(connection), accepted.join_accepted().join_id()};
 }
 
-inline net::awaitable<std::shared_ptr<SecureSession>> pair_raw(RawViewer& viewer, std::string secret) {
+inline net::awaitable<std::shared_ptr<secure::SecureSession>> pair_raw(RawViewer& viewer, std::string secret) {
   PeerMessageTransport link(viewer.join_id, viewer.connection);
   auto paired = co_await pair_as_viewer(link, std::move(secret), viewer.join_id);
   if (!paired) throw std::runtime_error("pairing: " + paired.error().text());
