@@ -32,7 +32,7 @@ void VncClipboard::apply_server_text(ByteView bytes) {
     last_text_.remember(text);
   }
   std::lock_guard b(lock_b_);
-  write_peer_text(*clipboard_, text, last_sequence_);
+  clipboard::write_peer_text(*clipboard_, text, last_sequence_);
 }
 
 }  // namespace varno::vnc

@@ -27,7 +27,7 @@ class VncClipboard {
  private:
   std::shared_ptr<platform::Clipboard> clipboard_;
   std::mutex lock_a_;
-  LastClipboardText last_text_;
+  clipboard::LastClipboardText last_text_;
   std::mutex lock_b_;
   std::uint32_t last_sequence_ = 0;
 };
