@@ -21,7 +21,7 @@
 #include "transport/public_address.h"
 #include "transport/quic_endpoint.h"
 
-namespace varno {
+namespace varno::test {
 namespace {
 
 namespace net = boost::asio;
@@ -107,4 +107,4 @@ TEST(SecureFlowOverQuic, TheRelayForwardsOnlyBetweenTheTicketsTwoSockets) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::test

@@ -21,7 +21,7 @@
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "viewer/video_receiver.h"
 
-namespace varno {
+namespace varno::test {
 namespace {
 
 namespace net = boost::asio;
@@ -242,4 +242,4 @@ TEST(VideoPath, BlackoutEndsWithAKeyFrame) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::test
