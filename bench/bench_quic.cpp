@@ -22,7 +22,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_endpoint.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
 
 namespace net = boost::asio;
@@ -189,14 +189,14 @@ BENCHMARK(BM_TcpStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QuicDatagrams)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (varno::tcp_stream_rate > 0)
+  if (varno::bench::tcp_stream_rate > 0)
     std::printf("quic stream throughput / tcp stream throughput: %.3f (goal: at least 0.1)\n",
-                varno::quic_stream_rate / varno::tcp_stream_rate);
+                varno::bench::quic_stream_rate / varno::bench::tcp_stream_rate);
   return 0;
 }

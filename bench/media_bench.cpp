@@ -18,10 +18,8 @@
 #include "media/color.h"
 #include "viewer/shrink.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
-
-using bench::against_memcpy;
 
 constexpr std::uint32_t width = 1920, height = 1080;
 constexpr std::size_t luma_bytes = std::size_t{width} * height;
@@ -129,6 +127,6 @@ BENCHMARK(Nv12ToRgbaLibyuv)->Iterations(200)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(ShrinkToHalf)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 BENCHMARK_MAIN();

@@ -23,11 +23,8 @@
 #include "host/refine_areas.h"
 #include "viewer/refine_tile_decode.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
-
-using bench::against_memcpy;
-using bench::process_cpu_seconds;
 
 // Screen-like content: smooth gradients with a little noise, so that the tile coder sees runs and differences.
 Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
@@ -229,6 +226,6 @@ BENCHMARK_CAPTURE(FirstPictureQuality, plain_desktop, plain_desktop, "a plain de
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 BENCHMARK_MAIN();
