@@ -74,9 +74,9 @@ net::awaitable<void> quic_transfer(transport::MediaLink& sender, transport::Medi
   auto send = [&]() -> net::awaitable<void> {
     auto opened = co_await sender.open_stream();
     if (!opened) throw std::runtime_error(opened.error().text);
-    const Bytes chunk(kWrite, 0x61);
+    const wire::Bytes chunk(kWrite, 0x61);
     for (std::size_t sent = 0; sent < kTransfer;) {
-      auto n = co_await (*opened)->write(ByteView(chunk).first(std::min(kWrite, kTransfer - sent)));
+      auto n = co_await (*opened)->write(wire::ByteView(chunk).first(std::min(kWrite, kTransfer - sent)));
       if (!n) throw std::runtime_error(n.error().text);
       sent += *n;
     }
@@ -129,7 +129,7 @@ void BM_TcpStream(benchmark::State& state) {
     const auto start = Clock::now();
     run_task(io, [&]() -> net::awaitable<void> {
       auto send = [&]() -> net::awaitable<void> {
-        const Bytes chunk(kWrite, 0x61);
+        const wire::Bytes chunk(kWrite, 0x61);
         for (std::size_t sent = 0; sent < kTransfer; sent += kWrite)
           co_await net::async_write(client, net::buffer(chunk), net::use_awaitable);
       };
@@ -155,7 +155,7 @@ void BM_QuicDatagrams(benchmark::State& state) {
   std::int64_t delivered = 0;
   for (auto _ : state) {
     run_task(pair.io, [&]() -> net::awaitable<void> {
-      const Bytes piece(std::min<std::size_t>(1100, pair.sender->max_datagram_size()), 0x62);
+      const wire::Bytes piece(std::min<std::size_t>(1100, pair.sender->max_datagram_size()), 0x62);
       // Ends 200 ms after the last datagram went out: what has not arrived by then was dropped.
       auto send = [&]() -> net::awaitable<void> {
         for (int i = 0; i < kDatagrams; ++i) {

@@ -20,7 +20,7 @@ namespace {
 namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
 using varno::bench::thread_cpu_seconds;
-using varno::Bytes;
+using varno::wire::Bytes;
 
 constexpr std::size_t round_bytes = 4 * 1024 * 1024;
 constexpr std::size_t piece = 16384;

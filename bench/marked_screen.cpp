@@ -87,7 +87,7 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   // Twice the screen's height, so that every scroll position has a whole screen below it.
   const media::Picture tall = platform::test_pictures::desktop_picture(width, 2 * height, 7);
   static_assert(bits * block == mark_width && 2 * block == mark_height);
-  media::Picture mark{Bytes(std::size_t{mark_width} * mark_height * 4), mark_width, mark_height};
+  media::Picture mark{wire::Bytes(std::size_t{mark_width} * mark_height * 4), mark_width, mark_height};
   const xcb_window_t root = x->screen->root;
   // The pointer goes to the far corner, away from the number.
   xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, width - 1, height - 1);

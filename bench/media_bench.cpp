@@ -25,20 +25,20 @@ constexpr std::uint32_t width = 1920, height = 1080;
 constexpr std::size_t luma_bytes = std::size_t{width} * height;
 
 media::Picture noise_picture() {
-  media::Picture p{Bytes(luma_bytes * 4), width, height};
+  media::Picture p{wire::Bytes(luma_bytes * 4), width, height};
   std::mt19937 rng(7);
   for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
   return p;
 }
 
-Bytes noise_nv12() {
-  Bytes nv12;
+wire::Bytes noise_nv12() {
+  wire::Bytes nv12;
   color::bgra_to_nv12(noise_picture(), nv12);
   return nv12;
 }
 
 // How many bytes of two equally long buffers differ, and by how much at most.
-void print_agreement(const char* what, const Bytes& ours, const Bytes& theirs) {
+void print_agreement(const char* what, const wire::Bytes& ours, const wire::Bytes& theirs) {
   std::size_t differing = 0;
   int most = 0;
   for (std::size_t i = 0; i < ours.size(); ++i)
@@ -57,7 +57,7 @@ void print_goal(benchmark::State& state, const char* what, double goal) {
 
 void BgraToNv12(benchmark::State& state) {
   const media::Picture picture = noise_picture();
-  Bytes nv12;
+  wire::Bytes nv12;
   against_memcpy(state, picture.pixels.size(), [&] {
     color::bgra_to_nv12(picture, nv12);
     benchmark::DoNotOptimize(nv12.data());
@@ -69,24 +69,24 @@ void BgraToNv12(benchmark::State& state) {
 // bytes are printed for speed only.
 void BgraToNv12Libyuv(benchmark::State& state) {
   const media::Picture picture = noise_picture();
-  Bytes nv12(luma_bytes * 3 / 2);
+  wire::Bytes nv12(luma_bytes * 3 / 2);
   against_memcpy(state, picture.pixels.size(), [&] {
     libyuv::ARGBToNV12(picture.pixels.data(), width * 4, nv12.data(), width, nv12.data() + luma_bytes, width, width,
                        height);
     benchmark::DoNotOptimize(nv12.data());
   });
   print_goal(state, "BGRA to NV12, libyuv, against copying the input", 2);
-  Bytes ours;
+  wire::Bytes ours;
   color::bgra_to_nv12(picture, ours);
   print_agreement("BGRA to NV12", ours, nv12);
 }
 
-color::Nv12View view_of(const Bytes& nv12) {
-  return {ByteView(nv12).first(luma_bytes), ByteView(nv12).subspan(luma_bytes), width, width, width, height};
+color::Nv12View view_of(const wire::Bytes& nv12) {
+  return {wire::ByteView(nv12).first(luma_bytes), wire::ByteView(nv12).subspan(luma_bytes), width, width, width, height};
 }
 
 void Nv12ToRgba(benchmark::State& state) {
-  const Bytes nv12 = noise_nv12();
+  const wire::Bytes nv12 = noise_nv12();
   const auto view = view_of(nv12);
   against_memcpy(state, luma_bytes * 4, [&] {
     auto rgba = color::nv12_to_rgba(view);
@@ -97,9 +97,9 @@ void Nv12ToRgba(benchmark::State& state) {
 
 // Into a new buffer per frame, as the decoder hands each picture on.
 void Nv12ToRgbaLibyuv(benchmark::State& state) {
-  const Bytes nv12 = noise_nv12();
+  const wire::Bytes nv12 = noise_nv12();
   const auto convert = [&] {
-    Bytes rgba(luma_bytes * 4);
+    wire::Bytes rgba(luma_bytes * 4);
     libyuv::NV12ToABGRMatrix(nv12.data(), width, nv12.data() + luma_bytes, width, rgba.data(), width * 4,
                              &libyuv::kYuvH709Constants, width, height);
     return rgba;

@@ -27,8 +27,8 @@ namespace varno::bench {
 namespace {
 
 // Screen-like content: smooth gradients with a little noise, so that the tile coder sees runs and differences.
-Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
-  Bytes pixels(std::size_t{width} * height * 4);
+wire::Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
+  wire::Bytes pixels(std::size_t{width} * height * 4);
   std::mt19937 rng(7);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -97,7 +97,7 @@ void glyph(media::Picture& p, std::uint32_t x0, std::uint32_t y0, std::uint32_t 
 // A page of text: black glyphs on white, line after line 14 pixels apart, with a few coloured headings. Seeded,
 // so that every run sees the same page.
 media::Picture text_page(std::uint32_t width, std::uint32_t height) {
-  media::Picture p{Bytes(std::size_t{width} * height * 4, 255), width, height};
+  media::Picture p{wire::Bytes(std::size_t{width} * height * 4, 255), width, height};
   std::mt19937 rng(11);
   for (std::uint32_t line = 0; (line + 1) * 14 <= height; ++line) {
     const Ink ink = line % 9 == 0 ? Ink{160, 60, 30} : Ink{0, 0, 0};
@@ -112,7 +112,7 @@ media::Picture text_page(std::uint32_t width, std::uint32_t height) {
 // A plain desktop: a smooth background, a task bar, and two windows with title bars, a few short lines of text
 // and some flat buttons. Seeded like the page of text.
 media::Picture plain_desktop(std::uint32_t width, std::uint32_t height) {
-  media::Picture p{Bytes(std::size_t{width} * height * 4, 255), width, height};
+  media::Picture p{wire::Bytes(std::size_t{width} * height * 4, 255), width, height};
   for (std::uint32_t y = 0; y < height; ++y)
     fill(p, 0, y, width, 1, Ink{static_cast<std::uint8_t>(150 + y * 80 / height), 110, 60});
   fill(p, 0, height - 40, width, 40, Ink{48, 40, 36});
@@ -154,7 +154,7 @@ struct FirstPicture {
 };
 
 // The page encoded as a first key frame by a new encoder at this bit rate, decoded and compared with the page.
-std::expected<FirstPicture, const char*> first_picture(const media::Picture& page, const Bytes& nv12, std::uint32_t rate) {
+std::expected<FirstPicture, const char*> first_picture(const media::Picture& page, const wire::Bytes& nv12, std::uint32_t rate) {
   auto encoder = platform::open_h264_encoder(page.width, page.height, rate);
   auto decoder = platform::open_h264_decoder();
   if (!encoder || !decoder) return std::unexpected("no H.264 encoder or decoder");
@@ -166,7 +166,7 @@ std::expected<FirstPicture, const char*> first_picture(const media::Picture& pag
   FirstPicture out;
   out.encode_ms = took;
   std::vector<platform::DecodedPicture> pictures;
-  for (const Bytes& unit : *units) {
+  for (const wire::Bytes& unit : *units) {
     out.key_frame_bytes += static_cast<double>(unit.size());
     auto decoded = (*decoder)->decode(unit);
     if (!decoded) return std::unexpected("the decoder failed");
@@ -186,7 +186,7 @@ void FirstPictureQuality(benchmark::State& state, media::Picture (*make)(std::ui
                          bool busy) {
   constexpr std::uint32_t width = 1920, height = 1080;
   const media::Picture page = make(width, height);
-  Bytes nv12;
+  wire::Bytes nv12;
   color::bgra_to_nv12(page, nv12);
   const std::uint32_t rate = host::base_bit_rate(width, height);
   FirstPicture at_rate;

@@ -7,10 +7,10 @@
 namespace varno::app {
 
 void note_picture_moment(const char* moment) noexcept {
-  if (!debug_log_enabled()) return;
+  if (!wire::debug_log_enabled()) return;
   const auto us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
-  debug_logf("picture %s at %lld us", moment, static_cast<long long>(us.count()));
+  wire::debug_logf("picture %s at %lld us", moment, static_cast<long long>(us.count()));
 }
 
 }  // namespace varno::app

@@ -28,7 +28,7 @@ class ChangingDuplicator : public platform::Duplicator {
   std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds,
                                                                          const async::ThreadWake&) override {
     std::this_thread::sleep_for(2ms);
-    picture_ = media::Picture{Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
+    picture_ = media::Picture{wire::Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
     return platform::FrameResult::updated;
   }
   const media::Picture& picture() const noexcept override { return picture_; }
@@ -58,8 +58,8 @@ class FakeDesktop : public platform::Desktop {
 class OneUnitEncoder : public platform::H264Encoder {
  public:
   void set_bit_rate(std::uint32_t) override {}
-  std::expected<std::vector<Bytes>, platform::H264EncodeError> encode(ByteView, std::uint32_t, bool key) override {
-    return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
+  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView, std::uint32_t, bool key) override {
+    return std::vector<wire::Bytes>{key ? wire::Bytes{0, 0, 0, 1, 0x65} : wire::Bytes{0, 0, 0, 1, 0x41}};
   }
   std::uint32_t width() const noexcept override { return 64; }
   std::uint32_t height() const noexcept override { return 64; }
@@ -176,11 +176,11 @@ struct DeafHelper {
   std::promise<void> release;
   std::future<void> served = std::async(std::launch::async, [this, until = release.get_future()] {
     auto command = service.accept();
-    const Bytes asked = host::test_support::read_n(command, 33);
+    const wire::Bytes asked = host::test_support::read_n(command, 33);
     const std::string token(asked.begin() + 1, asked.end());
     host::test_support::Listener frames{folder.path() + "/varno-helper-" + token + "-frames"};
     host::test_support::Listener commands{folder.path() + "/varno-helper-" + token + "-commands"};
-    (void)command.write_all(Bytes{1});
+    (void)command.write_all(wire::Bytes{1});
     auto frames_end = frames.accept();
     auto commands_end = commands.accept();
     until.wait();

@@ -7,7 +7,7 @@
 namespace varno::host {
 namespace {
 
-media::Picture filled(std::uint32_t w, std::uint32_t h, std::uint8_t v) { return {Bytes(std::size_t{w} * h * 4, v), w, h}; }
+media::Picture filled(std::uint32_t w, std::uint32_t h, std::uint8_t v) { return {wire::Bytes(std::size_t{w} * h * 4, v), w, h}; }
 
 void set_pixel(media::Picture& p, std::uint32_t x, std::uint32_t y, std::uint8_t v) {
   for (int k = 0; k < 4; ++k) p.pixels[(std::size_t{y} * p.width + x) * 4 + k] = v;
@@ -21,8 +21,8 @@ TEST(ChangedBlocks, MarksBlocksWithAnyDifferingRow) {
   set_pixel(current, 70, 63, 9);   // block 1, its last row
   auto bits = changed_blocks(current, previous);
   ASSERT_TRUE(bits);
-  EXPECT_EQ(*bits, Bytes{0b100011});
-  EXPECT_EQ(changed_blocks(previous, previous), Bytes{0});
+  EXPECT_EQ(*bits, wire::Bytes{0b100011});
+  EXPECT_EQ(changed_blocks(previous, previous), wire::Bytes{0});
   EXPECT_FALSE(changed_blocks(current, filled(130, 71, 1))) << "sizes differ";
   EXPECT_FALSE(changed_blocks(current, media::Picture{})) << "no previous picture";
   // 1920 × 1080: 30 × 17 blocks in 64 bytes.
@@ -47,7 +47,7 @@ TEST(CopyRect, CopiesAreasInsideThePictureOnly) {
   set_pixel(p, 3, 2, 6);
   auto tile = copy_rect(p, {2, 1, 2, 2});
   ASSERT_TRUE(tile);
-  EXPECT_EQ(*tile, (Bytes{5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6}));
+  EXPECT_EQ(*tile, (wire::Bytes{5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6}));
   EXPECT_TRUE(copy_rect(p, {0, 0, 8, 4}));
   EXPECT_FALSE(copy_rect(p, {1, 0, 8, 1}));
   EXPECT_FALSE(copy_rect(p, {0xFFFFFFFF, 0, 2, 1})) << "wraps around";
@@ -60,7 +60,7 @@ TEST(BaseBitRate, ScalesWithTheAreaWithinItsBounds) {
   EXPECT_EQ(base_bit_rate(2560, 2560), 8'000'000u);
 }
 
-platform::PointerShape shape(platform::PointerKind kind, std::uint32_t w, std::uint32_t rows, Bytes bytes,
+platform::PointerShape shape(platform::PointerKind kind, std::uint32_t w, std::uint32_t rows, wire::Bytes bytes,
                              std::uint32_t pitch) {
   return {.bytes = std::move(bytes), .width = w, .rows = rows, .pitch = pitch, .kind = kind, .visible = true};
 }
@@ -87,15 +87,15 @@ TEST(DrawCursor, EachKindBlendsAsItsRulesSay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    media::Picture p{Bytes(c.before.begin(), c.before.end()), 1, 1};
+    media::Picture p{wire::Bytes(c.before.begin(), c.before.end()), 1, 1};
     draw_cursor(p, c.shape, 0, 0);
-    EXPECT_EQ(p.pixels, Bytes(c.after.begin(), c.after.end()));
+    EXPECT_EQ(p.pixels, wire::Bytes(c.after.begin(), c.after.end()));
   }
 }
 
 TEST(DrawCursor, ClipsAtThePictureEdgesAndReadsMonochromeXorRowsAfterTheAndRows) {
   // 16 wide, 32 high monochrome: 16 rows, the XOR rows start at 16 × pitch. All AND 0, XOR 1: white.
-  Bytes mono(2 * 16 * 2, 0);
+  wire::Bytes mono(2 * 16 * 2, 0);
   std::fill(mono.begin() + 16 * 2, mono.end(), 0xFF);
   media::Picture p = filled(8, 8, 0);
   draw_cursor(p, shape(platform::PointerKind::monochrome, 16, 16, mono, 2), -12, -14);
@@ -112,7 +112,7 @@ TEST(ChangedBlocks, EachBlockSeesItsOwnEdges) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> touched;
-    Bytes bitmap;
+    wire::Bytes bitmap;
   };
   const Case cases[] = {
       {"top left corner", {{0, 0}}, {0x01}},

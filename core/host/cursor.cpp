@@ -7,7 +7,7 @@ namespace varno::host {
 void draw_cursor(media::Picture& picture, const platform::PointerShape& shape, std::int32_t x, std::int32_t y) {
   if (shape.rows == 0 || shape.width == 0) return;
   if (media::pixel_bytes(picture.width, picture.height).value_or(~0ull) > picture.pixels.size()) return;
-  const Bytes& s = shape.bytes;
+  const wire::Bytes& s = shape.bytes;
   for (std::int64_t r = 0; r < shape.rows; ++r) {
     const std::int64_t row = std::int64_t{y} + r;
     if (row < 0 || row >= picture.height) continue;

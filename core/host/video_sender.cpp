@@ -84,7 +84,7 @@ class Sender {
  private:
   Clock::time_point now() const { return wiring_.clock->now(); }
 
-  net::awaitable<Sent> send(std::uint8_t channel, Bytes payload) {
+  net::awaitable<Sent> send(std::uint8_t channel, wire::Bytes payload) {
     sent_since_tick_ += payload.size();
     co_return co_await wiring_.connection.send_datagram(channel, std::move(payload));
   }
@@ -110,16 +110,16 @@ class Sender {
     const std::uint64_t limit = secure::datagram_payload_limit(*wiring_.connection.link());
     if (frame.changed) {
       // A bitmap too long for one datagram is left out: the viewer then takes the whole picture as changed.
-      Bytes blocks;
+      wire::Bytes blocks;
       blocks.reserve(4 + frame.changed->size());
-      append_be<std::uint32_t>(blocks, frame_id);
+      wire::append_be<std::uint32_t>(blocks, frame_id);
       blocks.insert(blocks.end(), frame.changed->begin(), frame.changed->end());
       if (blocks.size() <= limit)
         if (auto r = co_await send(secure::changed_blocks_channel, std::move(blocks)); !r) co_return r;
     }
     auto pieces = video::FrameSplitter::split({std::move(frame.bytes), frame_id, frame.capture_ms, frame.key}, limit);
     if (!pieces) co_return std::unexpected(secure::SecureError::protocol("video frame does not fit"));
-    for (const Bytes& piece : *pieces)
+    for (const wire::Bytes& piece : *pieces)
       if (auto r = co_await send(secure::video_piece_channel, piece); !r) co_return r;
     store_.keep(frame_id, std::move(*pieces), now());
     if (wiring_.picture_sent) wiring_.picture_sent();
@@ -145,7 +145,7 @@ class Sender {
       const auto pieces = store_.lookup(request.frame_id, request.pieces,
                                         secure::datagram_payload_limit(*wiring_.connection.link()), now());
       pacer_.log_resend(request.frame_id, request.pieces.size(), pieces.size());
-      for (const Bytes& piece : pieces)
+      for (const wire::Bytes& piece : pieces)
         if (auto r = co_await send(secure::video_piece_channel, piece); !r) co_return r;
     }
     co_return Sent{};
@@ -185,7 +185,7 @@ net::awaitable<void> send_refine_tiles(secure::SecureConnection connection, std:
     }
     auto encoded = refine::encode_tile(encoder, tile);
     if (!encoded) continue;
-    Bytes message = share::encode_length_delimited(*encoded);
+    wire::Bytes message = share::encode_length_delimited(*encoded);
     if (auto written = co_await writer->write(std::move(message)); !written) co_return;
   }
 }

@@ -108,8 +108,8 @@ class SenderTest : public testing::Test {
     }(*control_reader, wait));
   }
 
-  void push(std::size_t bytes, bool key, std::optional<Bytes> changed = std::nullopt, std::uint32_t capture_ms = 7) {
-    ASSERT_TRUE(frames->try_push({Bytes(bytes, 0xAB), std::move(changed), capture_ms, key}));
+  void push(std::size_t bytes, bool key, std::optional<wire::Bytes> changed = std::nullopt, std::uint32_t capture_ms = 7) {
+    ASSERT_TRUE(frames->try_push({wire::Bytes(bytes, 0xAB), std::move(changed), capture_ms, key}));
   }
 
   static video::PieceHeader header(const secure::MessageRecord& record) {
@@ -131,11 +131,11 @@ class SenderTest : public testing::Test {
 };
 
 TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
-  push(3000, true, Bytes{0x05, 0x01}, 42);  // 1175 - 13 payload bytes a piece: 3 pieces
+  push(3000, true, wire::Bytes{0x05, 0x01}, 42);  // 1175 - 13 payload bytes a piece: 3 pieces
   auto blocks = datagram();
   ASSERT_TRUE(blocks);
   EXPECT_EQ(blocks->channel, 9);
-  EXPECT_EQ(blocks->payload, (Bytes{0, 0, 0, 0, 0x05, 0x01}));
+  EXPECT_EQ(blocks->payload, (wire::Bytes{0, 0, 0, 0, 0x05, 0x01}));
   for (std::uint16_t i = 0; i < 3; ++i) {
     auto piece = datagram();
     ASSERT_TRUE(piece);
@@ -158,7 +158,7 @@ TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
 }
 
 TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
-  push(10, true, Bytes(1172, 0xFF));  // 4 + 1172 > 1175
+  push(10, true, wire::Bytes(1172, 0xFF));  // 4 + 1172 > 1175
   auto piece = datagram();
   ASSERT_TRUE(piece);
   EXPECT_EQ(piece->channel, 2);

@@ -349,7 +349,7 @@ void half_size(const media::Picture& source, media::Picture& destination) {
   }
 }
 
-void bgra_to_nv12(const media::Picture& source, Bytes& destination) {
+void bgra_to_nv12(const media::Picture& source, wire::Bytes& destination) {
   if (!holds_picture(source)) {
     destination.clear();
     return;
@@ -376,7 +376,7 @@ void bgra_to_nv12(const media::Picture& source, Bytes& destination) {
   }
 }
 
-std::optional<Bytes> nv12_to_rgba(const Nv12View& view) {
+std::optional<wire::Bytes> nv12_to_rgba(const Nv12View& view) {
   const std::uint64_t w = view.width, h = view.height;
   if (w < 1 || w > max_nv12_side || h < 1 || h > max_nv12_side || w * h > max_nv12_pixels) return std::nullopt;
   const std::uint64_t even_width = w + w % 2;
@@ -389,7 +389,7 @@ std::optional<Bytes> nv12_to_rgba(const Nv12View& view) {
     return std::nullopt;
   if (view.luma.size() < luma_needed || view.chroma.size() < chroma_needed) return std::nullopt;
 
-  Bytes out(w * h * 4);
+  wire::Bytes out(w * h * 4);
   for (std::uint64_t y = 0; y < h; ++y) {
     const std::uint8_t* luma = view.luma.data() + y * view.luma_stride;
     const std::uint8_t* uv = view.chroma.data() + (y / 2) * view.chroma_stride;

@@ -9,7 +9,7 @@
 namespace varno::media {
 
 struct Picture {
-  Bytes pixels;
+  wire::Bytes pixels;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 

@@ -29,14 +29,14 @@ SessionError SessionError::secure(secure::SecureError error) {
   return e;
 }
 
-SessionError SessionError::io(IoError error) {
+SessionError SessionError::io(wire::IoError error) {
   SessionError e(Kind::Io);
   e.io_ = std::move(error);
   return e;
 }
 
 SessionError SessionError::failed_send(secure::SecureError error) {
-  if (const IoError* io_error = error.io_error()) return io(*io_error);
+  if (const wire::IoError* io_error = error.io_error()) return io(*io_error);
   return secure(std::move(error));
 }
 

@@ -36,7 +36,7 @@ TEST(SessionError, TextsAndDebugForms) {
        "the other side broke the protocol: expected Welcome", "Protocol(\"expected Welcome\")"},
       {"secure", SessionError::secure(secure::SecureError::wrong_secret()), "the pairing secret does not match",
        "Secure(WrongSecret)"},
-      {"io", SessionError::io(IoError{IoErrorKind::Other, "Connection refused"}), "Connection refused",
+      {"io", SessionError::io(wire::IoError{wire::IoErrorKind::Other, "Connection refused"}), "Connection refused",
        "Io(\"Connection refused\")"},
   });
   for (const auto& c : cases) {
@@ -47,7 +47,7 @@ TEST(SessionError, TextsAndDebugForms) {
 }
 
 TEST(SessionError, AFailedSendOnAGoneLinkIsIo) {
-  const IoError gone{IoErrorKind::ConnectionAborted, "relay link has ended"};
+  const wire::IoError gone{wire::IoErrorKind::ConnectionAborted, "relay link has ended"};
   struct Case {
     const char* name;
     secure::SecureError sent;

@@ -39,7 +39,7 @@ TEST(WebSocketUrl, Refused) {
     SCOPED_TRACE(url);
     auto parsed = parse_web_socket_url(url);
     ASSERT_FALSE(parsed.has_value());
-    EXPECT_EQ(parsed.error().kind, IoErrorKind::InvalidInput);
+    EXPECT_EQ(parsed.error().kind, wire::IoErrorKind::InvalidInput);
   }
 }
 

@@ -34,7 +34,7 @@ class Decoding {
       } else {
         auto& frame = std::get<FrameJob>(batch[i]);
         // A key frame replaces the whole picture, whatever bitmap came before it.
-        std::optional<Bytes> bitmap;
+        std::optional<wire::Bytes> bitmap;
         if (kept_ && kept_->frame_id == frame.frame_id && !frame.key) bitmap = std::move(kept_->bitmap);
         kept_.reset();
         if (i == last_frame) show_frame(frame, bitmap);
@@ -50,17 +50,17 @@ class Decoding {
  private:
   void failed(const FrameJob& frame, platform::H264DecodeError error) {
     const std::string reason(platform::text(error));
-    debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(), frame.data.size());
+    wire::debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(), frame.data.size());
     wiring_.state->decode_failures.fetch_add(1);
     wiring_.keyframe_wanted->raise();
   }
 
-  void skip_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
+  void skip_frame(const FrameJob& frame, const std::optional<wire::Bytes>& bitmap) {
     if (auto fed = decoder_.feed(frame.data); !fed) return failed(frame, fed.error());
     grid_.mark_changed(frame.capture_ms, bitmap, Clock::now());
   }
 
-  void show_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
+  void show_frame(const FrameJob& frame, const std::optional<wire::Bytes>& bitmap) {
     auto pictures = decoder_.decode(frame.data);
     if (!pictures) return failed(frame, pictures.error());
     for (auto& picture : *pictures) {

@@ -44,7 +44,7 @@ TEST(BoxWeights, EveryEntryTotalsOneAndStaysInside) {
 }
 
 media::Picture gray_picture(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> values) {
-  media::Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+  media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::size_t i = 0; i < std::size_t{w} * h; ++i)
     for (int c = 0; c < 4; ++c) p.pixels[i * 4 + c] = values[i];
   return p;
@@ -56,10 +56,10 @@ TEST(ShrinkPicture, HalvesRoundUpAtEachPass) {
   const media::Picture half = shrink_picture(p, 2, 2);
   ASSERT_EQ(half.width, 2u);
   ASSERT_EQ(half.height, 2u);
-  EXPECT_EQ(half.pixels, (Bytes{16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(half.pixels, (wire::Bytes{16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
   const media::Picture row = shrink_picture(gray_picture(2, 1, {10, 11}), 1, 1);
-  EXPECT_EQ(row.pixels, (Bytes{11, 11, 11, 11}));
+  EXPECT_EQ(row.pixels, (wire::Bytes{11, 11, 11, 11}));
 }
 
 TEST(ShrinkPicture, UnchangedCopyUnlessItShrinks) {
@@ -99,10 +99,10 @@ TEST(ShrinkPicture, MatchesTheTwoPassesOnNoise) {
   for (auto [w, h, nw, nh] : {std::array{23u, 9u, 7u, 4u}, {64u, 5u, 20u, 5u}, {5u, 31u, 5u, 3u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h << " to " << nw << "x" << nh);
     std::mt19937 rng(w + h);
-    media::Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+    media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
     for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
     const auto across = box_weights(w, nw), down = box_weights(h, nh);
-    Bytes between(std::size_t{nw} * h * 4);
+    wire::Bytes between(std::size_t{nw} * h * 4);
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < nw; ++x)
         for (int c = 0; c < 4; ++c) {
@@ -126,7 +126,7 @@ TEST(ShrinkPicture, MatchesTheTwoPassesOnNoise) {
 TEST(ShrinkPicture, TenRowsToOne) {
   const media::Picture p = gray_picture(1, 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 255});
   // Only the last row counts, with its weight of 1642: (1642 × 255 + 8192) >> 14 = 26.
-  EXPECT_EQ(shrink_picture(p, 1, 1).pixels, (Bytes{26, 26, 26, 26}));
+  EXPECT_EQ(shrink_picture(p, 1, 1).pixels, (wire::Bytes{26, 26, 26, 26}));
 }
 
 TEST(BoxWeights, LargeRatiosStillTotalOne) {
@@ -148,7 +148,7 @@ TEST(ShrinkPicture, FlatColourStaysFlat) {
       {"97 x 61 to 13 x 7", 97, 61, 13, 7}, {"ratio 360", 1080, 4, 3, 1}, {"to one pixel", 1920, 2, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    media::Picture p{Bytes(std::size_t{c.w} * c.h * 4), c.w, c.h};
+    media::Picture p{wire::Bytes(std::size_t{c.w} * c.h * 4), c.w, c.h};
     const std::uint8_t colour[4] = {200, 13, 254, 1};
     for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = colour[i % 4];
     const media::Picture out = shrink_picture(p, c.new_w, c.new_h);

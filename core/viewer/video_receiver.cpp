@@ -57,8 +57,8 @@ class Receiver {
   net::awaitable<std::expected<void, secure::SecureError>> on_datagram(secure::MessageRecord record) {
     if (record.channel == secure::changed_blocks_channel) {
       if (record.payload.size() >= 4) {
-        const std::uint32_t frame_id = read_be<std::uint32_t>(record.payload.data());
-        queue(BlocksJob{Bytes(record.payload.begin() + 4, record.payload.end()), frame_id});
+        const std::uint32_t frame_id = wire::read_be<std::uint32_t>(record.payload.data());
+        queue(BlocksJob{wire::Bytes(record.payload.begin() + 4, record.payload.end()), frame_id});
       }
       co_return std::expected<void, secure::SecureError>{};
     }
@@ -71,7 +71,7 @@ class Receiver {
     const std::tuple counters{assembler_->asked(), assembler_->recovered(), assembler_->gave_up()};
     if (counters != logged_) {
       logged_ = counters;
-      debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters), std::get<1>(counters),
+      wire::debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters), std::get<1>(counters),
                  std::get<2>(counters), ms_since(start_, at));
     }
     for (auto& frame : frames) {
@@ -117,7 +117,7 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::B
 
 net::awaitable<secure::SecureError> run_video_receiver(VideoReceiverWiring wiring,
                                                std::shared_ptr<video::FrameAssembler> assembler) {
-  debug_log("viewer waiting for video");
+  wire::debug_log("viewer waiting for video");
   Receiver receiver(std::move(wiring), std::move(assembler));
   auto receiving = receiver.run();
   co_return co_await std::move(receiving);

@@ -27,8 +27,8 @@ using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 using test::ChannelPeers;
 
-std::vector<Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, std::size_t limit = 113) {
-  Bytes data(bytes);
+std::vector<wire::Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, std::size_t limit = 113) {
+  wire::Bytes data(bytes);
   for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i + id);
   return *video::FrameSplitter::split({std::move(data), id, 5, key}, limit);
 }
@@ -64,7 +64,7 @@ class ReceiverTest : public testing::Test {
     ASSERT_TRUE(first->has_keyframe_request());
   }
 
-  void send(std::uint8_t channel, Bytes payload) {
+  void send(std::uint8_t channel, wire::Bytes payload) {
     ASSERT_TRUE(p.run(p.sharer().send_datagram(channel, std::move(payload))));
   }
 
@@ -161,16 +161,16 @@ TEST_F(ReceiverTest, ArrivingFramesLeaveNoLinePerFrameInTheDebugLog) {
 }
 
 TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {
-  send(secure::changed_blocks_channel, Bytes{0, 0, 0});
-  send(secure::changed_blocks_channel, Bytes{0, 0, 0, 9});
-  send(secure::changed_blocks_channel, Bytes{0, 0, 1, 0, 0x0F});
-  send(5, Bytes{1, 2, 3, 4, 5});  // another channel byte: ignored
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 0});
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 0, 9});
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 1, 0, 0x0F});
+  send(5, wire::Bytes{1, 2, 3, 4, 5});  // another channel byte: ignored
   const auto batch = jobs(2);
   ASSERT_EQ(batch.size(), 2u);
   EXPECT_EQ(std::get<BlocksJob>(batch[0]).frame_id, 9u);
   EXPECT_TRUE(std::get<BlocksJob>(batch[0]).bitmap.empty());
   EXPECT_EQ(std::get<BlocksJob>(batch[1]).frame_id, 256u);
-  EXPECT_EQ(std::get<BlocksJob>(batch[1]).bitmap, Bytes{0x0F});
+  EXPECT_EQ(std::get<BlocksJob>(batch[1]).bitmap, wire::Bytes{0x0F});
 }
 
 TEST_F(ReceiverTest, DecodeFailureAsksForAKeyFrameAtTheNextTick) {
@@ -231,7 +231,7 @@ TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
   async::TaskGroup tasks(p.io.get_executor());
   auto give = spawn_refine_sender(tasks,
                                   std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer()));
-  give({Bytes{0x0F}, 100, 70});
+  give({wire::Bytes{0x0F}, 100, 70});
   auto message = p.run(reader.read_message<share::v1::ControlMessage>(secure::control_message_limit));
   ASSERT_TRUE(message);
   ASSERT_TRUE(message->has_refine_request());
@@ -253,12 +253,12 @@ TEST(RefineTileReceiver, QueuesGoodTilesAndStopsAtAnUndecodableMessage) {
   auto [sender, receiver] = DecodeQueue::make();
 
   share::TileEncoder encoder;
-  auto good = encoder.encode({64, 64, Bytes(64 * 64 * 3, 0x33)}, 9, 64, 0);
+  auto good = encoder.encode({64, 64, wire::Bytes(64 * 64 * 3, 0x33)}, 9, 64, 0);
   ASSERT_TRUE(good);
   auto other_format = *good;
   other_format.set_format(2);
-  Bytes stream = share::encode_length_delimited(other_format);  // dropped
-  const Bytes tile = share::encode_length_delimited(*good);
+  wire::Bytes stream = share::encode_length_delimited(other_format);  // dropped
+  const wire::Bytes tile = share::encode_length_delimited(*good);
   stream.insert(stream.end(), tile.begin(), tile.end());
   stream.insert(stream.end(), {3, 0xFF, 0xFF, 0xFF});  // a message that does not decode
   ASSERT_TRUE(p.run(writer.write(stream)));
@@ -272,7 +272,7 @@ TEST(RefineTileReceiver, QueuesGoodTilesAndStopsAtAnUndecodableMessage) {
   const auto& decoded = std::get<refine::DecodedTile>(batch[0]);
   EXPECT_EQ(decoded.x, 64u);
   EXPECT_EQ(decoded.capture_ms, 9u);
-  Bytes grey(64 * 64 * 4, 0x33);
+  wire::Bytes grey(64 * 64 * 4, 0x33);
   for (std::size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
   EXPECT_EQ(decoded.pixels, grey);
 }

@@ -24,7 +24,7 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 using varno::test::ChannelPeers;
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+wire::Bytes text(std::string_view s) { return wire::Bytes(s.begin(), s.end()); }
 
 struct SelectPeers {
   SelectPeers() : idle(std::make_shared<media::VideoIdleQueue>()) {}
@@ -42,7 +42,7 @@ TEST(ViewerVideoSelect, PassesOverDatagramsThatDoNotOpenOrNameNoChannel) {
   auto channel_0 = s.p.sharer_session->seal_message_record(0, text("zero"));
   auto channel_12 = s.p.sharer_session->seal_message_record(12, text("twelve"));
   ASSERT_TRUE(channel_0 && channel_12);
-  for (const Bytes& datagram : {Bytes{1, 2, 3}, *channel_0, *channel_12}) {
+  for (const wire::Bytes& datagram : {wire::Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(s.p.run(s.p.sharer_link->send_datagram(datagram)).has_value());
   }
   ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(secure::video_piece_channel, text("piece"))).has_value());
@@ -89,7 +89,7 @@ TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
 // cancellation got there. Used on one thread.
 class HandOverLink final : public transport::MediaLink {
  public:
-  void deliver(Bytes datagram) {
+  void deliver(wire::Bytes datagram) {
     if (waiting_.empty()) {
       queued_.push_back(std::move(datagram));
       return;
@@ -100,9 +100,9 @@ class HandOverLink final : public transport::MediaLink {
     read->came.notify_one();
   }
 
-  net::awaitable<IoResult<Bytes>> receive_datagram() override {
+  net::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override {
     if (!queued_.empty()) {
-      Bytes datagram = std::move(queued_.front());
+      wire::Bytes datagram = std::move(queued_.front());
       queued_.pop_front();
       co_return datagram;
     }
@@ -117,11 +117,11 @@ class HandOverLink final : public transport::MediaLink {
     }
     co_return std::move(*read->given);
   }
-  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
-  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
     co_return std::unexpected(none());
   }
-  net::awaitable<IoResult<void>> send_datagram(ByteView) override { co_return std::unexpected(none()); }
+  net::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView) override { co_return std::unexpected(none()); }
   std::size_t max_datagram_size() const override { return 1200; }
   std::size_t queued_datagram_bytes() const override { return 0; }
   // These tests end the selection through its own inputs, never by closing the link.
@@ -129,14 +129,14 @@ class HandOverLink final : public transport::MediaLink {
 
  private:
   struct Read {
-    std::optional<Bytes> given;
+    std::optional<wire::Bytes> given;
     async::Wake came;
   };
 
-  static IoError none() { return IoError{IoErrorKind::Other, "this link only receives datagrams"}; }
+  static wire::IoError none() { return wire::IoError{wire::IoErrorKind::Other, "this link only receives datagrams"}; }
 
   std::deque<std::shared_ptr<Read>> waiting_;
-  std::deque<Bytes> queued_;
+  std::deque<wire::Bytes> queued_;
 };
 
 // A datagram that comes at the very instant of the select's other event: that event wins the race inside the
@@ -162,7 +162,7 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     net::co_spawn(
         io,
         [](std::shared_ptr<test::SimClock> clock, async::Clock::time_point at, std::shared_ptr<HandOverLink> link,
-           Bytes record, std::shared_ptr<media::VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
+           wire::Bytes record, std::shared_ptr<media::VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
           auto until = clock->sleep_until(at);
           co_await std::move(until);
           if (!tick) EXPECT_TRUE(idle->try_push(7));

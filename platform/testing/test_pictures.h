@@ -22,7 +22,7 @@ inline void fill_rect(media::Picture& p, int x, int y, int w, int h, std::uint32
 
 // seed moves the windows and changes the text, so consecutive seeds give related but different pictures.
 inline media::Picture desktop_picture(std::uint32_t width, std::uint32_t height, unsigned seed = 1) {
-  media::Picture p{Bytes(std::size_t{width} * height * 4), width, height};
+  media::Picture p{wire::Bytes(std::size_t{width} * height * 4), width, height};
   for (std::uint32_t r = 0; r < height; ++r)
     for (std::uint32_t c = 0; c < width; ++c) {
       std::uint8_t* px = p.pixels.data() + (std::size_t{r} * width + c) * 4;

@@ -17,7 +17,7 @@ namespace {
 
 // Four quadrants of distinct colours, RGBA.
 media::Picture quadrants(std::uint32_t width, std::uint32_t height) {
-  media::Picture picture{.pixels = Bytes(std::size_t(width) * height * 4), .width = width, .height = height};
+  media::Picture picture{.pixels = wire::Bytes(std::size_t(width) * height * 4), .width = width, .height = height};
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
       const int quadrant = (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);

@@ -69,11 +69,11 @@ bool plain_absolute(std::string_view path) {
   return true;
 }
 
-std::optional<Bytes> read_all(int fd, std::uint64_t limit) {
+std::optional<wire::Bytes> read_all(int fd, std::uint64_t limit) {
   struct stat s{};
   if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || static_cast<std::uint64_t>(s.st_size) > limit)
     return std::nullopt;
-  Bytes out(static_cast<std::size_t>(s.st_size));
+  wire::Bytes out(static_cast<std::size_t>(s.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
@@ -157,7 +157,7 @@ bool path_is_allowed(std::string_view image, std::string_view own, std::string_v
          folder[programs_root.size()] == '/';
 }
 
-bool signed_by_maker(ByteView bytes, ByteView signature, const ReleaseKey& key) {
+bool signed_by_maker(wire::ByteView bytes, wire::ByteView signature, const ReleaseKey& key) {
   return access_token::ed25519_verify(key, bytes, signature);
 }
 

@@ -69,7 +69,7 @@ TEST(SecureFlowOverQuic, ThroughTheRelaysUdpPort) {
     SCOPED_TRACE(testing::Message() << loss << "% of forwarded datagrams lost");
     fixture::RelayUdp relay;
     relay.set_loss_percent(loss);
-    const Bytes ticket{0x7e, 0x11, 0x05};
+    const wire::Bytes ticket{0x7e, 0x11, 0x05};
     // Each side's media socket learns its public address from the relay, which registers it for the ticket.
     auto viewer = transport::open_media_socket(relay.address(), ticket);
     auto sharer = transport::open_media_socket(relay.address(), ticket);
@@ -91,8 +91,8 @@ net::awaitable<bool> connects(transport::UniqueFd socket, transport::UdpAddress 
 
 TEST(SecureFlowOverQuic, TheRelayForwardsOnlyBetweenTheTicketsTwoSockets) {
   fixture::RelayUdp relay;
-  auto viewer = transport::open_media_socket(relay.address(), Bytes{0x01});
-  auto sharer = transport::open_media_socket(relay.address(), Bytes{0x02});
+  auto viewer = transport::open_media_socket(relay.address(), wire::Bytes{0x01});
+  auto sharer = transport::open_media_socket(relay.address(), wire::Bytes{0x02});
   ASSERT_TRUE(viewer && sharer);
   net::io_context io;
   std::optional<bool> connected;

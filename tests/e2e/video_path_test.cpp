@@ -34,13 +34,13 @@ class LossyLink : public transport::MediaLink {
   LossyLink(std::shared_ptr<transport::MediaLink> inner, std::function<bool()> drop)
       : inner_(std::move(inner)), drop_(std::move(drop)) {}
 
-  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { return inner_->open_stream(); }
-  net::awaitable<IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override { return inner_->accept_stream(); }
-  net::awaitable<IoResult<void>> send_datagram(ByteView bytes) override {
-    if (drop_()) co_return IoResult<void>{};
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { return inner_->open_stream(); }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override { return inner_->accept_stream(); }
+  net::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView bytes) override {
+    if (drop_()) co_return wire::IoResult<void>{};
     co_return co_await inner_->send_datagram(bytes);
   }
-  net::awaitable<IoResult<Bytes>> receive_datagram() override { return inner_->receive_datagram(); }
+  net::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override { return inner_->receive_datagram(); }
   std::size_t max_datagram_size() const override { return inner_->max_datagram_size(); }
   std::size_t queued_datagram_bytes() const override { return inner_->queued_datagram_bytes(); }
   void close() override { inner_->close(); }
@@ -171,8 +171,8 @@ class VideoPath {
     for (std::uint32_t index = 0; !stopping_;) {
       if (index < count || sharer_keyframe_->is_raised()) {
         const bool key = index == 0 || sharer_keyframe_->take();
-        Bytes data(1500 + index * 397 % 4000, static_cast<std::uint8_t>(index));
-        write_be<std::uint32_t>(data.data(), index);
+        wire::Bytes data(1500 + index * 397 % 4000, static_cast<std::uint8_t>(index));
+        wire::write_be<std::uint32_t>(data.data(), index);
         if (frames_->try_push({std::move(data), std::nullopt, index * 10, key}))
           produced_.push_back({index, key, clock_->now()});
         ++index;
@@ -187,7 +187,7 @@ class VideoPath {
       (void)decoded_->take_batch(0ms, batch);
       for (const auto& job : batch)
         if (const auto* frame = std::get_if<viewer::FrameJob>(&job))
-          delivered_.push_back({read_be<std::uint32_t>(frame->data.data()), frame->key, clock_->now()});
+          delivered_.push_back({wire::read_be<std::uint32_t>(frame->data.data()), frame->key, clock_->now()});
       co_await clock_->sleep_until(clock_->now() + 5ms);
     }
   }

@@ -41,7 +41,7 @@ net::awaitable<void> receive_input(std::shared_ptr<session::SessionChannels> cha
       if (targets.to_helper && targets.to_helper(event)) continue;
       // Only the helper can press Ctrl+Alt+Del; without it the key arrives and does nothing, which the log notes.
       if (std::holds_alternative<platform::input_event::SecureAttention>(event))
-        debug_log("input: Ctrl+Alt+Del needs the helper, none is connected");
+        wire::debug_log("input: Ctrl+Alt+Del needs the helper, none is connected");
       if (targets.injector) targets.injector->inject(event);
     }
   }

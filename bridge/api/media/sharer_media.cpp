@@ -32,7 +32,7 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
   if (first.first == 1) co_return std::unexpected(SharerMediaFailure{StoppedWhileStarting{}});
   auto opened = std::move(*first.a);
   if (!opened) {
-    debug_log("capture did not start: " + opened.error());
+    wire::debug_log("capture did not start: " + opened.error());
     co_return std::unexpected(SharerMediaFailure{CaptureNotStarted{std::move(opened.error())}});
   }
 

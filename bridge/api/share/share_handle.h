@@ -136,7 +136,7 @@ class ShareHandle {
   mutable std::mutex unlock_entry_lock_;
   std::optional<std::string> unlock_entry_id_;
   struct RequesterProof {
-    Bytes staff_badge;
+    wire::Bytes staff_badge;
     std::string join_id;
   };
   mutable std::mutex requester_lock_;

@@ -54,7 +54,7 @@ net::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(
   const auto executor = co_await net::this_coro::executor;
 
   auto connecting = step_within(
-      services.connect_limit, transport::connect_local_only(std::string(trim_unicode_space(target.address)), target.port));
+      services.connect_limit, transport::connect_local_only(std::string(wire::trim_unicode_space(target.address)), target.port));
   auto connected = co_await std::move(connecting);
   if (co_await cancelled()) co_return std::unexpected(VncFailure::cancelled);
   if (!connected) co_return std::unexpected(VncFailure::couldNotConnect);

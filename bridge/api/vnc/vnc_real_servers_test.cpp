@@ -122,7 +122,7 @@ std::optional<media::Picture> screen_image(const std::string& display) {
   if (!x) return std::nullopt;
   xcb_connection_t* c = x->connection.get();
   const auto w = x->screen->width_in_pixels, h = x->screen->height_in_pixels;
-  media::Picture out{Bytes(std::size_t{w} * h * 4), w, h};
+  media::Picture out{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::uint16_t row = 0; row < h; row += 64) {
     const auto rows = static_cast<std::uint16_t>(std::min<int>(64, h - row));
     platform::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
@@ -140,7 +140,7 @@ std::optional<media::Picture> screen_image(const std::string& display) {
 
 // A known pattern in BGRA: bands of colour with a checkerboard, some flat areas and some busy ones.
 media::Picture pattern(std::uint32_t w, std::uint32_t h) {
-  media::Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+  media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint8_t* q = p.pixels.data() + (std::size_t{y} * w + x) * 4;

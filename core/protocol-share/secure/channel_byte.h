@@ -25,7 +25,7 @@ inline constexpr std::uint8_t file_channel = 11;
 // program, which ends it.
 inline void require_valid_channel_byte(std::uint8_t channel) {
   if (valid_channel_byte(channel)) return;
-  fail_fast("channel byte " + std::to_string(channel) + " is out of range");
+  wire::fail_fast("channel byte " + std::to_string(channel) + " is out of range");
 }
 
 }  // namespace varno::secure

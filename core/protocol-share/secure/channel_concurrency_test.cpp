@@ -25,9 +25,9 @@ using namespace net::experimental::awaitable_operators;
 constexpr int rounds = 200;
 
 
-Bytes numbered(int i) {
+wire::Bytes numbered(int i) {
   const std::string text = "record " + std::to_string(i);
-  return Bytes(text.begin(), text.end());
+  return wire::Bytes(text.begin(), text.end());
 }
 
 // The sharer sends back every record it reads; its reader and writer are two tasks of their own.

@@ -9,7 +9,7 @@ namespace net = boost::asio;
 
 // The parts come in by value, so the coroutine never depends on the caller's copy of the handle.
 net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<transport::MediaLink> link,
-                                                             std::expected<Bytes, SecureError> record) {
+                                                             std::expected<wire::Bytes, SecureError> record) {
   if (!record) co_return std::unexpected(std::move(record.error()));
   if (auto r = co_await link->send_datagram(*record); !r) {
     co_return std::unexpected(SecureError::io(std::move(r.error())));
@@ -38,7 +38,7 @@ SecureConnection::SecureConnection(std::shared_ptr<transport::MediaLink> link, s
     : link_(std::move(link)), session_(std::move(session)) {}
 
 net::awaitable<std::expected<void, SecureError>> SecureConnection::send_datagram(std::uint8_t channel,
-                                                                                 ByteView payload) const {
+                                                                                 wire::ByteView payload) const {
   require_valid_channel_byte(channel);
   // Sealed at once: the record is the only copy of the payload, and the caller's bytes are free on return.
   return send_sealed(link_, session_->seal_message_record(channel, payload));

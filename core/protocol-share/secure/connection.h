@@ -33,7 +33,7 @@ class SecureConnection {
   // Seals the payload as one datagram record of the channel byte (1 to 11) before returning, then hands the
   // record to the link. A datagram that the link drops on its way still counts as sent.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> send_datagram(std::uint8_t channel,
-                                                                                       ByteView payload) const;
+                                                                                       wire::ByteView payload) const;
   // The next datagram that opens, passes the replay window and names a channel byte from 1 to 11; every other
   // datagram is dropped without a word. Only a failure of the link ends the wait.
   [[nodiscard]] boost::asio::awaitable<std::expected<MessageRecord, SecureError>> receive_datagram() const;

@@ -32,7 +32,7 @@ class NoiseTransport {
   [[nodiscard]] std::expected<void, NoiseError> write_message(std::uint64_t nonce,
                                                               std::span<std::uint8_t> message) const;
   // Decrypts a message (ciphertext and tag) into `out`, which holds exactly its length less 16.
-  [[nodiscard]] std::expected<void, NoiseError> read_message(std::uint64_t nonce, ByteView message,
+  [[nodiscard]] std::expected<void, NoiseError> read_message(std::uint64_t nonce, wire::ByteView message,
                                                              std::span<std::uint8_t> out) const;
 
  private:
@@ -46,9 +46,9 @@ class NoiseTransport {
 class NoiseHandshake {
  public:
   // Writes this side's next message with `payload` into `out`; the result is the message's length.
-  [[nodiscard]] std::expected<std::size_t, NoiseError> write_message(ByteView payload, std::span<std::uint8_t> out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> write_message(wire::ByteView payload, std::span<std::uint8_t> out);
   // Reads the peer's next message and decrypts its payload into `payload_out`; the result is the payload's length.
-  [[nodiscard]] std::expected<std::size_t, NoiseError> read_message(ByteView message,
+  [[nodiscard]] std::expected<std::size_t, NoiseError> read_message(wire::ByteView message,
                                                                     std::span<std::uint8_t> payload_out);
 
   bool is_finished() const noexcept { return step_ == Step::done; }
@@ -61,14 +61,14 @@ class NoiseHandshake {
   friend class NoiseBuilder;
   enum class Step : std::uint8_t { first, second, done, failed };
 
-  NoiseHandshake(bool initiator, const secure::Key32& psk, ByteView prologue, const std::optional<secure::Key32>& fixed_ephemeral);
+  NoiseHandshake(bool initiator, const secure::Key32& psk, wire::ByteView prologue, const std::optional<secure::Key32>& fixed_ephemeral);
 
-  [[nodiscard]] std::expected<std::size_t, NoiseError> write_step(ByteView payload, std::span<std::uint8_t> out);
-  [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(ByteView message, std::span<std::uint8_t> payload_out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> write_step(wire::ByteView payload, std::span<std::uint8_t> out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(wire::ByteView message, std::span<std::uint8_t> payload_out);
   [[nodiscard]] std::expected<void, NoiseError> new_ephemeral();
-  void mix_hash(ByteView data);
-  void mix_key(ByteView input_key_material);
-  void mix_key_and_hash(ByteView input_key_material);
+  void mix_hash(wire::ByteView data);
+  void mix_key(wire::ByteView input_key_material);
+  void mix_key_and_hash(wire::ByteView input_key_material);
   void split();
 
   bool initiator_;
@@ -92,7 +92,7 @@ class NoiseBuilder {
 
   // NNpsk0 has a single pre-shared key, at position 0.
   [[nodiscard]] std::expected<void, NoiseError> set_psk(std::size_t position, const secure::Key32& key);
-  void set_prologue(ByteView prologue);
+  void set_prologue(wire::ByteView prologue);
   // For reproducing published test vectors only: use this ephemeral private key instead of a random one.
   void set_fixed_ephemeral_for_test(const secure::Key32& private_key);
 
@@ -104,7 +104,7 @@ class NoiseBuilder {
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build(bool initiator) const;
 
   std::optional<secure::Key32> psk_;
-  Bytes prologue_;
+  wire::Bytes prologue_;
   std::optional<secure::Key32> fixed_ephemeral_;
 };
 

@@ -10,7 +10,7 @@ SecureError SecureError::protocol(std::string_view fixed_text) {
   return e;
 }
 
-SecureError SecureError::io(IoError error) {
+SecureError SecureError::io(wire::IoError error) {
   SecureError e(Kind::Io);
   e.io_ = std::move(error);
   return e;

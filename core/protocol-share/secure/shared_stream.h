@@ -19,10 +19,10 @@ class SharedStream : public std::enable_shared_from_this<SharedStream> {
   explicit SharedStream(std::unique_ptr<transport::LinkStream> stream);
 
   // Reads what the stream has ready, at most the buffer's size; 0 once the peer ended its direction.
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read_some(std::span<std::uint8_t> buffer);
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::size_t>> read_some(std::span<std::uint8_t> buffer);
   // Writes every byte.
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> write_all(ByteView bytes);
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> flush();
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> write_all(wire::ByteView bytes);
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> flush();
 
  private:
   std::unique_ptr<transport::LinkStream> stream_;

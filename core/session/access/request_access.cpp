@@ -44,7 +44,7 @@ net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection&
     auto message = co_await signal.receive();
     if (!message) co_return std::unexpected(std::move(message.error()));
     if (message->has_peer_message() && message->peer_message().join_id() == join_id) {
-      if (auto reject = relayed_reject(session, as_bytes(message->peer_message().data()))) refusal = *reject;
+      if (auto reject = relayed_reject(session, wire::as_bytes(message->peer_message().data()))) refusal = *reject;
     } else if (message->has_peer_left() && message->peer_left().join_id() == join_id) {
       co_return std::unexpected(std::move(refusal));
     } else if (message->has_session_grant() && message->session_grant().join_id() == join_id) {

@@ -64,7 +64,7 @@ net::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept
   auto taken = queue->pop();
   auto next = co_await std::move(taken);
   // Nothing: the accept loop has ended or the set was dropped, and every queued channel was taken.
-  if (!next) co_return std::unexpected(secure::SecureError::io(IoError{IoErrorKind::ConnectionAborted, "connection aborted"}));
+  if (!next) co_return std::unexpected(secure::SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "connection aborted"}));
   co_return std::move(*next);
 }
 

@@ -17,7 +17,7 @@ namespace net = boost::asio;
 using test::announcement;
 using test::ChannelPeers;
 
-const secure::SecureError aborted = secure::SecureError::io(IoError{IoErrorKind::ConnectionAborted, "connection aborted"});
+const secure::SecureError aborted = secure::SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "connection aborted"});
 const secure::SecureError never_accepted = secure::SecureError::protocol("channel is never accepted");
 
 // True when the peer closed the stream: reading gives its end without a byte.
@@ -32,7 +32,7 @@ std::pair<secure::RecordWriter, std::string> open_with_text(ChannelPeers& p, std
   auto opened = p.run(secure::SecureChannel::open(p.viewer(), channel));
   EXPECT_TRUE(opened.has_value());
   auto [reader, writer] = std::move(*opened).split();
-  EXPECT_TRUE(p.run(writer.write(Bytes(text.begin(), text.end()))).has_value());
+  EXPECT_TRUE(p.run(writer.write(wire::Bytes(text.begin(), text.end()))).has_value());
   return {std::move(writer), std::move(text)};
 }
 
@@ -110,8 +110,8 @@ TEST(SessionChannels, ChannelsOfOneByteComeInTheOrderOpened) {
   // Written only now: records of one channel byte must reach the session in the order they were sealed.
   auto first_writer = std::move(*first).into_writer();
   auto second_writer = std::move(*second).into_writer();
-  ASSERT_TRUE(p.run(first_writer.write(Bytes{'1'})).has_value());
-  ASSERT_TRUE(p.run(second_writer.write(Bytes{'2'})).has_value());
+  ASSERT_TRUE(p.run(first_writer.write(wire::Bytes{'1'})).has_value());
+  ASSERT_TRUE(p.run(second_writer.write(wire::Bytes{'2'})).has_value());
   EXPECT_EQ(first_text(p, std::move(*a)), "1");
   EXPECT_EQ(first_text(p, std::move(*b)), "2");
 }
@@ -119,15 +119,15 @@ TEST(SessionChannels, ChannelsOfOneByteComeInTheOrderOpened) {
 TEST(SessionChannels, ABadAnnouncementEndsTheLoop) {
   struct Case {
     const char* name;
-    Bytes (*bytes)(secure::SecureSession& viewer);
+    wire::Bytes (*bytes)(secure::SecureSession& viewer);
     bool ends_loop;
   };
   const Case cases[] = {
       {"sequence 1", [](secure::SecureSession& v) { return announcement(v, secure::clipboard_channel, 1); }, true},
-      {"length 16417", [](secure::SecureSession&) { return Bytes{0x40, 0x21}; }, true},
+      {"length 16417", [](secure::SecureSession&) { return wire::Bytes{0x40, 0x21}; }, true},
       {"not authentic",
        [](secure::SecureSession& v) {
-         Bytes r = announcement(v, secure::clipboard_channel, 0);
+         wire::Bytes r = announcement(v, secure::clipboard_channel, 0);
          r.back() ^= 1;
          return r;
        },

@@ -38,7 +38,7 @@ net::awaitable<void> receive_control(secure::MessageReader reader, std::shared_p
   }
 }
 
-std::optional<SessionError> relayed_reject(secure::SecureSession& session, ByteView sealed) {
+std::optional<SessionError> relayed_reject(secure::SecureSession& session, wire::ByteView sealed) {
   auto record = session.open_message_record(sealed);
   if (!record || record->channel != secure::control_channel) return std::nullopt;
   auto message = share::decode_control_loop(record->payload);

@@ -24,6 +24,6 @@ namespace varno::session::inline control {
 // A Reject relayed through the signalling server while the viewer waits for the grant: WrongSecret for reason
 // 3, Locked with its seconds for reason 4, nothing for every other record, reason or message, including one
 // that does not open or decode.
-[[nodiscard]] std::optional<SessionError> relayed_reject(secure::SecureSession& session, ByteView sealed);
+[[nodiscard]] std::optional<SessionError> relayed_reject(secure::SecureSession& session, wire::ByteView sealed);
 
 }  // namespace varno::session::control

@@ -61,7 +61,7 @@ struct ControlPeers {
   void send(const v1::ControlMessage& message) {
     EXPECT_TRUE(p.run(secure::ControlSender::send(*writer, message)).has_value());
   }
-  void send_raw(Bytes bytes) { EXPECT_TRUE(p.run(writer->write(std::move(bytes))).has_value()); }
+  void send_raw(wire::Bytes bytes) { EXPECT_TRUE(p.run(writer->write(std::move(bytes))).has_value()); }
 
   EndCode read_to_end() { return control::read_to_end(p, std::move(*reader), targets, events); }
 
@@ -110,8 +110,8 @@ TEST(ControlReceiver, RecordsTheFirstFrameReportAndReadsOn) {
 }
 
 // UpdateOffered whose version makes the message exactly `length` bytes long.
-Bytes offered_of_length(std::size_t length) {
-  const Bytes frame = share::encode_length_delimited(offered(std::string(length - 9, 'v')));
+wire::Bytes offered_of_length(std::size_t length) {
+  const wire::Bytes frame = share::encode_length_delimited(offered(std::string(length - 9, 'v')));
   EXPECT_EQ(frame.size(), 3 + length);
   return frame;
 }
@@ -136,9 +136,9 @@ TEST(ControlReceiver, DeclaredLengthLimit) {
 
 TEST(ControlReceiver, AMessageSplitOverRecordsIsDispatchedOnceWhole) {
   ControlPeers peers;
-  const Bytes frame = share::encode_length_delimited(offered("3.1.4"));
-  peers.send_raw(Bytes(frame.begin(), frame.begin() + 4));
-  peers.send_raw(Bytes(frame.begin() + 4, frame.end()));
+  const wire::Bytes frame = share::encode_length_delimited(offered("3.1.4"));
+  peers.send_raw(wire::Bytes(frame.begin(), frame.begin() + 4));
+  peers.send_raw(wire::Bytes(frame.begin() + 4, frame.end()));
   peers.send(first_frame());
   peers.send(close_with(0));
   EXPECT_EQ(peers.read_to_end(), 0);
@@ -148,7 +148,7 @@ TEST(ControlReceiver, AMessageSplitOverRecordsIsDispatchedOnceWhole) {
 
 TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsReading) {
   // Field 1 with the unknown wire type 7.
-  const Bytes undecodable{0x01, 0x0F};
+  const wire::Bytes undecodable{0x01, 0x0F};
   ControlPeers peers;
   peers.send(offered("2.0.1"));
   peers.send_raw(undecodable);
@@ -162,7 +162,7 @@ TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsReading) {
 
 TEST(ControlReceiver, AMessageWithoutBodyIsPassedOver) {
   ControlPeers peers;
-  peers.send_raw(Bytes{0x00});
+  peers.send_raw(wire::Bytes{0x00});
   peers.send(close_with(2));
   EXPECT_EQ(peers.read_to_end(), 2);
 }
@@ -172,9 +172,9 @@ TEST(ControlReceiver, ARecordOfAnotherChannelEndsReading) {
   auto raw = p.run(p.viewer_link->open_stream());
   ASSERT_TRUE(raw.has_value());
   std::uint64_t sequence = 0;
-  Bytes bytes = *p.viewer_session->seal_stream_record(secure::control_channel, sequence, {});
-  const Bytes frame = share::encode_length_delimited(close_with(2));
-  const Bytes other = *p.viewer_session->seal_stream_record(secure::refine_tile_channel, sequence, frame);
+  wire::Bytes bytes = *p.viewer_session->seal_stream_record(secure::control_channel, sequence, {});
+  const wire::Bytes frame = share::encode_length_delimited(close_with(2));
+  const wire::Bytes other = *p.viewer_session->seal_stream_record(secure::refine_tile_channel, sequence, frame);
   bytes.insert(bytes.end(), other.begin(), other.end());
   ASSERT_EQ(p.run((*raw)->write(bytes)), bytes.size());
   auto accepted = p.run(secure::SecureChannel::accept(p.sharer()));
@@ -199,7 +199,7 @@ TEST(RelayedReject, OnlyWrongSecretAndLockedCount) {
   };
   struct Case {
     const char* name;
-    Bytes bytes;
+    wire::Bytes bytes;
     std::optional<SessionError> result;
   };
   const Case cases[] = {
@@ -209,7 +209,7 @@ TEST(RelayedReject, OnlyWrongSecretAndLockedCount) {
       {"declined", sealed(secure::control_channel, reject(2, 0)), std::nullopt},
       {"another message", sealed(secure::control_channel, offered("1.0")), std::nullopt},
       {"another channel", sealed(secure::refine_tile_channel, reject(4, 300)), std::nullopt},
-      {"not a record", Bytes(40, 7), std::nullopt},
+      {"not a record", wire::Bytes(40, 7), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,10 +22,10 @@ namespace net = boost::asio;
 namespace {
 
 // Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
-using SealedBatches = async::Queue<Bytes>;
+using SealedBatches = async::Queue<wire::Bytes>;
 constexpr std::size_t sealed_batches_capacity = 16;
 // Buffers of batches opened, for the next batches cut; more than this many are let go.
-using SpareBuffers = async::Queue<Bytes>;
+using SpareBuffers = async::Queue<wire::Bytes>;
 constexpr std::size_t spare_buffers_capacity = 16;
 // Records up to this many bytes are opened on the task's thread.
 constexpr std::size_t open_at_once_bytes = 32 * 1024;
@@ -58,7 +58,7 @@ constexpr std::size_t opened_batches_capacity = 1;
 net::awaitable<void> cut_records(secure::RecordSource records, std::shared_ptr<SealedBatches> batches,
                                  std::shared_ptr<async::Wake> filled, std::shared_ptr<SpareBuffers> spares) {
   for (;;) {
-    auto taking = records.take_whole(spares->try_pop().value_or(Bytes{}));
+    auto taking = records.take_whole(spares->try_pop().value_or(wire::Bytes{}));
     auto batch = co_await std::move(taking);
     if (!batch) break;
     if (batches->try_push(std::move(*batch))) continue;
@@ -71,11 +71,11 @@ net::awaitable<void> cut_records(secure::RecordSource records, std::shared_ptr<S
 }
 
 // Opens the records and cuts the chunks out of them; the batches' buffers go to the spares.
-OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches, SpareBuffers& spares) {
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<wire::Bytes> batches, SpareBuffers& spares) {
   OpenedChunks opened;
   auto& messages = opening->messages;
   bool refused = false;
-  auto each = [&](Bytes payload) {
+  auto each = [&](wire::Bytes payload) {
     messages.append(payload);
     while (!refused) {
       auto chunk = messages.take<share::v1::FileChunk>(secure::file_chunk_message_limit);
@@ -96,7 +96,7 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> 
 // Opens larger batches in a blocking job, so that the decryption of a large transfer stays off the runtime's
 // threads, and small ones at once: a link that hands over one record at a time would otherwise pay a hand-over
 // to the blocking pool and back for each.
-net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches,
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<wire::Bytes> batches,
                                          std::shared_ptr<SpareBuffers> spares) {
   std::size_t bytes = 0;
   for (const auto& batch : batches) bytes += batch.size();
@@ -112,9 +112,9 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
 // in or the job's window has passed since the first, so that the end of a transfer, or a pause in it, holds the
 // records back no longer than that. Between looks it sleeps until the queue is full, the batches end or the
 // window passes: `filled` hears of the first two, and the window's timer notifies it too.
-net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled, Bytes first) {
+net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled, wire::Bytes first) {
   std::size_t bytes = first.size();
-  std::vector<Bytes> taken;
+  std::vector<wire::Bytes> taken;
   taken.push_back(std::move(first));
   // The timer is armed only for a job that waits; its wake-up only makes the loop look at the clock again.
   net::steady_timer window(co_await net::this_coro::executor, job_window);

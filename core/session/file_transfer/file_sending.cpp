@@ -64,7 +64,7 @@ net::awaitable<SealedPieces> read_and_seal(int fd, std::uint32_t offer, std::uin
 // when the transfer stops is dropped unwritten, and the writer's numbering stays where it was. The buffer of a
 // batch written takes the batch after next: two buffers serve the whole transfer.
 net::awaitable<bool> send_all(SendJob& job, secure::RecordWriter& writer) {
-  Bytes spare;
+  wire::Bytes spare;
   std::uint64_t total = 0;
   for (const auto& file : job.files) total += file.size;
   std::uint64_t done = 0;
@@ -72,7 +72,7 @@ net::awaitable<bool> send_all(SendJob& job, secure::RecordWriter& writer) {
   for (std::uint32_t index = 0; index < job.files.size(); ++index) {
     OutgoingFile& file = job.files[index];
     if (file.size == 0) {
-      auto sent = co_await secure::FileSender::send_chunk(writer, job.offer_id, index, ByteView{});
+      auto sent = co_await secure::FileSender::send_chunk(writer, job.offer_id, index, wire::ByteView{});
       if (!sent) co_return false;
     }
     const int fd = file.handle.get();
@@ -95,7 +95,7 @@ net::awaitable<bool> send_all(SendJob& job, secure::RecordWriter& writer) {
       SealedPieces pieces = std::move(*ahead);
       ahead.reset();
       if (!pieces.ok) co_return false;
-      std::expected<Bytes, secure::SecureError> sent;
+      std::expected<wire::Bytes, secure::SecureError> sent;
       if (unread > 0) {
         const std::uint64_t n = std::min(unread, bytes_per_read_job);
         auto reading =

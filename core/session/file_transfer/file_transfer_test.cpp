@@ -60,7 +60,7 @@ net::awaitable<bool> send_chunks(secure::RecordWriter& writer, std::uint32_t off
   for (std::size_t first = 0; first < chunks.size(); first += chunks_per_write) {
     secure::RecordSealer sealer = writer.sealer();
     for (std::size_t i = first; i < std::min(chunks.size(), first + chunks_per_write); ++i)
-      if (!secure::FileSender::seal_chunk(sealer, offer_id, 0, as_bytes(chunks[i]))) co_return false;
+      if (!secure::FileSender::seal_chunk(sealer, offer_id, 0, wire::as_bytes(chunks[i]))) co_return false;
     auto writing = writer.write_sealed(sealer.take());
     if (!co_await std::move(writing)) co_return false;
   }
@@ -275,7 +275,7 @@ TEST(FileTransfer, AfterAChunkThatDoesNotFitLaterOffersAreDeclined) {
   ASSERT_TRUE(channel.has_value());
   auto writer = std::move(*channel).into_writer();
   const std::string data = "da";
-  ASSERT_TRUE(pair.run(secure::FileSender::send_chunk(writer, 7, 1, as_bytes(data))).has_value());
+  ASSERT_TRUE(pair.run(secure::FileSender::send_chunk(writer, 7, 1, wire::as_bytes(data))).has_value());
   auto stopped = pair.next_event_of(pair.sharer, Kind::stopped);
   EXPECT_EQ(stopped.stop_reason, FileStopReason::failed);
   EXPECT_TRUE(in.names().empty());

@@ -66,9 +66,9 @@ TEST(RelayAddress, IsTheGrantsWebSocketUrlOrNoPath) {
 TEST(SplitLengthPrefix, TakesTheBigEndianNumberOffTheFront) {
   struct Case {
     const char* name;
-    Bytes buffer;
+    wire::Bytes buffer;
     std::optional<std::uint32_t> value;
-    Bytes rest;
+    wire::Bytes rest;
   };
   const Case cases[] = {
       {"empty", {}, std::nullopt, {}},

@@ -30,7 +30,7 @@ struct Prepared {
 net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
                                                 MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
-  const Bytes ticket(grant.relay_ticket().begin(), grant.relay_ticket().end());
+  const wire::Bytes ticket(grant.relay_ticket().begin(), grant.relay_ticket().end());
   std::optional<transport::MediaSocket> media;
   if (grant.has_relay()) {
     auto open = [address = grant.relay().udp_address(), ticket, timing = settings.public_address_query] {

@@ -31,7 +31,7 @@ struct PathInputs {
   std::vector<transport::UdpAddress> peer_candidates;
   std::optional<transport::UdpAddress> relay_udp;
   std::string relay_url;  // the relay's wss_url
-  Bytes ticket;
+  wire::Bytes ticket;
 };
 
 struct ViewerLink {

@@ -89,7 +89,7 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpo
   co_return std::nullopt;
 }
 
-async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<secure::SecureSession> session,
+async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket, std::shared_ptr<secure::SecureSession> session,
                                transport::RelaySettings relay, std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
   auto opened = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));

@@ -46,7 +46,7 @@ net::awaitable<Race> start_race(std::chrono::milliseconds first_channel_limit) {
   PathInputs options;
   options.endpoint = race.sharer;
   options.relay_url = "ws://127.0.0.1:1/";
-  options.ticket = Bytes{1};
+  options.ticket = wire::Bytes{1};
   net::co_spawn(executor, record_outcome(std::move(options), race.sessions.sharer, settings, race.outcome),
                 net::detached);
   co_return race;

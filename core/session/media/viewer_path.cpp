@@ -36,7 +36,7 @@ async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEnd
   co_return ViewerLink{std::move(*link), MediaPath::relay_quic};
 }
 
-async::Attempt<ViewerLink> relay_link(std::string url, Bytes ticket, transport::RelaySettings relay, std::chrono::milliseconds hold) {
+async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, transport::RelaySettings relay, std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
   auto link = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), true, std::move(relay));
   if (!link) co_return std::nullopt;

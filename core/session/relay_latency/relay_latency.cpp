@@ -100,7 +100,7 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
     while (!replies.complete()) {
       auto [error, n] = co_await socket.async_receive(net::buffer(buffer), net::as_tuple(net::use_awaitable));
       if (error) co_return;
-      replies.take(ByteView(buffer.data(), n), Clock::now() - start);
+      replies.take(wire::ByteView(buffer.data(), n), Clock::now() - start);
     }
   };
   auto exchange = async::race(receive_replies(), send_probes());

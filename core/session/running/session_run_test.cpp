@@ -282,13 +282,13 @@ TEST(SessionReaders, ADroppedWaitLosesNothing) {
                             stop.slot(), [ended](std::exception_ptr e, const FirstFrame&) { *ended = e; }));
   share::v1::ControlMessage show;
   show.mutable_show_display()->set_display(6);
-  const Bytes frame = share::encode_length_delimited(show);
-  EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin(), frame.begin() + 2))).has_value());
+  const wire::Bytes frame = share::encode_length_delimited(show);
+  EXPECT_TRUE(rig.run(rig.peer->writer->write(wire::Bytes(frame.begin(), frame.begin() + 2))).has_value());
   rig.run_for(std::chrono::milliseconds(20));
   stop.emit(boost::asio::cancellation_type::terminal);
   EXPECT_TRUE(rig.run_until([&] { return ended->has_value(); }));
   EXPECT_TRUE(**ended) << "a dropped wait has no outcome";
-  EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin() + 2, frame.end()))).has_value());
+  EXPECT_TRUE(rig.run(rig.peer->writer->write(wire::Bytes(frame.begin() + 2, frame.end()))).has_value());
   rig.peer_sends(test::first_frame_report());
   rig.peer_sends(test::close_with(3));
   EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{3}));

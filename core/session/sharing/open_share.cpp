@@ -33,7 +33,7 @@ SessionResult<std::string> link_secret(const std::optional<ShareAsk>& ask, const
   std::array<std::uint8_t, 64> input{};
   std::copy(ask->private_key.bytes.begin(), ask->private_key.bytes.end(), input.begin());
   std::copy(ask->device_key.begin(), ask->device_key.end(), input.begin() + 32);
-  auto secret = own_device::derive_secret(input, own_device::Role::sharer, as_bytes(session_id));
+  auto secret = own_device::derive_secret(input, own_device::Role::sharer, wire::as_bytes(session_id));
   sodium_memzero(input.data(), input.size());
   return secret;
 }
@@ -64,16 +64,16 @@ share::v1::ControlMessage share_info_of(const PeerInfo& me) {
 }
 
 PeerInfo requester_of(const share::v1::AccessRequest& request) {
-  const auto photo = as_bytes(request.photo());
-  const auto proof = as_bytes(request.staff_proof());
+  const auto photo = wire::as_bytes(request.photo());
+  const auto proof = wire::as_bytes(request.staff_proof());
   // Without a device its three texts are empty.
   return PeerInfo{.name = request.name(),
                   .device_kind = request.device().kind(),
                   .os = request.device().os(),
                   .app_version = request.device().app_version(),
                   .device_name = request.device_name(),
-                  .photo = Bytes(photo.begin(), photo.end()),
-                  .staff_badge = Bytes(proof.begin(), proof.end())};
+                  .photo = wire::Bytes(photo.begin(), photo.end()),
+                  .staff_badge = wire::Bytes(proof.begin(), proof.end())};
 }
 
 // A paired viewer's Hello, this side's ShareInfo and the viewer's AccessRequest. None when the viewer speaks

@@ -9,15 +9,15 @@ namespace net = boost::asio;
 namespace {
 
 std::pair<spake2::Spake2, spake2::Message> start_spake2(spake2::Side side, const std::string& secret) {
-  return spake2::Spake2::start(side, as_bytes(secret), as_bytes(secure::pairing_identity_a), as_bytes(secure::pairing_identity_b));
+  return spake2::Spake2::start(side, wire::as_bytes(secret), wire::as_bytes(secure::pairing_identity_a), wire::as_bytes(secure::pairing_identity_b));
 }
 
-net::awaitable<std::expected<void, secure::SecureError>> send(PairingTransport& link, Bytes message) {
+net::awaitable<std::expected<void, secure::SecureError>> send(PairingTransport& link, wire::Bytes message) {
   if (auto sent = co_await link.send(std::move(message)); !sent) co_return std::unexpected(secure::SecureError::io(sent.error()));
   co_return std::expected<void, secure::SecureError>{};
 }
 
-net::awaitable<std::expected<Bytes, secure::SecureError>> receive(PairingTransport& link) {
+net::awaitable<std::expected<wire::Bytes, secure::SecureError>> receive(PairingTransport& link) {
   auto got = co_await link.receive();
   if (!got) co_return std::unexpected(secure::SecureError::io(got.error()));
   co_return std::move(*got);
@@ -29,12 +29,12 @@ net::awaitable<PairingResult> pair_as_sharer(PairingTransport& link, std::string
   auto [state, own_message] = start_spake2(spake2::Side::a, secret);
   auto viewer_message = co_await receive(link);
   if (!viewer_message) co_return std::unexpected(std::move(viewer_message.error()));
-  if (auto sent = co_await send(link, Bytes(own_message.begin(), own_message.end())); !sent)
+  if (auto sent = co_await send(link, wire::Bytes(own_message.begin(), own_message.end())); !sent)
     co_return std::unexpected(std::move(sent.error()));
   auto key = secure::spake2_finish(std::move(state), *viewer_message);
   if (!key) co_return std::unexpected(std::move(key.error()));
 
-  auto builder = secure::noise_builder(*key, secure::noise_prologue(as_bytes(join_id)));
+  auto builder = secure::noise_builder(*key, secure::noise_prologue(wire::as_bytes(join_id)));
   if (!builder) co_return std::unexpected(std::move(builder.error()));
   auto handshake = builder->build_responder();
   if (!handshake) co_return std::unexpected(secure::SecureError::crypto(handshake.error()));
@@ -49,14 +49,14 @@ net::awaitable<PairingResult> pair_as_sharer(PairingTransport& link, std::string
 
 net::awaitable<PairingResult> pair_as_viewer(PairingTransport& link, std::string secret, std::string join_id) {
   auto [state, own_message] = start_spake2(spake2::Side::b, secret);
-  if (auto sent = co_await send(link, Bytes(own_message.begin(), own_message.end())); !sent)
+  if (auto sent = co_await send(link, wire::Bytes(own_message.begin(), own_message.end())); !sent)
     co_return std::unexpected(std::move(sent.error()));
   auto sharer_message = co_await receive(link);
   if (!sharer_message) co_return std::unexpected(std::move(sharer_message.error()));
   auto key = secure::spake2_finish(std::move(state), *sharer_message);
   if (!key) co_return std::unexpected(std::move(key.error()));
 
-  auto builder = secure::noise_builder(*key, secure::noise_prologue(as_bytes(join_id)));
+  auto builder = secure::noise_builder(*key, secure::noise_prologue(wire::as_bytes(join_id)));
   if (!builder) co_return std::unexpected(std::move(builder.error()));
   auto handshake = builder->build_initiator();
   if (!handshake) co_return std::unexpected(secure::SecureError::crypto(handshake.error()));

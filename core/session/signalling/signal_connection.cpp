@@ -36,20 +36,20 @@ v1::Hello hello_from(HelloIdentity identity) {
 
 OutgoingEnd::~OutgoingEnd() { queue_->close(); }
 
-SessionResult<void> OutgoingEnd::push(Bytes envelope) {
+SessionResult<void> OutgoingEnd::push(wire::Bytes envelope) {
   if (!queue_->try_push(std::move(envelope))) return std::unexpected(SessionError::disconnected());
   return {};
 }
 
 IncomingEnd::~IncomingEnd() { queue_->close(); }
 
-net::awaitable<std::optional<Bytes>> IncomingEnd::pop() { return queue_->pop(); }
+net::awaitable<std::optional<wire::Bytes>> IncomingEnd::pop() { return queue_->pop(); }
 
 net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::string url, HelloIdentity identity,
                                                                           SignalSettings settings) {
   // The Hello carries an access token, so a plain connection may only stay on this machine.
   auto parsed = transport::parse_web_socket_url(url);
-  if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::Other, parsed.error().text}));
+  if (!parsed) co_return std::unexpected(SessionError::io(wire::IoError{wire::IoErrorKind::Other, parsed.error().text}));
   // The socket is used only on the strand of the connection's tasks.
   async::TaskGroup tasks(co_await net::this_coro::executor);
   transport::RelaySettings socket_settings;
@@ -113,7 +113,7 @@ net::awaitable<SessionResult<share::v1::ControlMessage>> SignalConnection::recei
       co_return std::unexpected(SessionError::peer_left());
     }
     if (!envelope->has_peer_message() || envelope->peer_message().join_id() != join_id) continue;
-    auto record = session->open_message_record(as_bytes(envelope->peer_message().data()));
+    auto record = session->open_message_record(wire::as_bytes(envelope->peer_message().data()));
     if (!record) co_return std::unexpected(SessionError::secure(std::move(record.error())));
     if (record->channel != control_channel)
       co_return std::unexpected(SessionError::protocol("record is for another channel"));

@@ -19,7 +19,7 @@ net::awaitable<void> read_loop(std::shared_ptr<transport::WebSocketClient> socke
     auto message = co_await socket->read();
     if (!message) break;
     if (!message->binary) continue;
-    Bytes payload(message->bytes.begin(), message->bytes.end());
+    wire::Bytes payload(message->bytes.begin(), message->bytes.end());
     if (!incoming->try_push(std::move(payload))) break;
   }
   socket->close();

@@ -33,7 +33,7 @@ struct ChannelPeers {
   secure::SecureConnection sharer() const { return {sharer_link, sharer_session}; }
 
   // A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
-  std::unique_ptr<transport::LinkStream> raw_viewer_stream(const Bytes& bytes) {
+  std::unique_ptr<transport::LinkStream> raw_viewer_stream(const wire::Bytes& bytes) {
     auto raw = run(viewer_link->open_stream());
     EXPECT_TRUE(raw.has_value());
     auto n = run((*raw)->write(bytes));
@@ -72,9 +72,9 @@ struct ChannelPeers {
 };
 
 // The first record of a channel's stream, sealed by `session`: the channel's announcement.
-inline Bytes announcement(secure::SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
+inline wire::Bytes announcement(secure::SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
                           std::size_t payload = 0) {
-  auto record = session.seal_stream_record(channel, sequence, Bytes(payload, 0x5A));
+  auto record = session.seal_stream_record(channel, sequence, wire::Bytes(payload, 0x5A));
   EXPECT_TRUE(record.has_value());
   return *record;
 }

@@ -16,13 +16,13 @@ struct SessionPair {
 };
 
 inline void check_fixed_handshake(bool ok) {
-  if (!ok) fail_fast("the fixed-key handshake failed");
+  if (!ok) wire::fail_fast("the fixed-key handshake failed");
 }
 
 inline SessionPair paired_sessions(std::string_view join_id = "join-test") {
   secure::Key32 key;
   key.bytes.fill(0x42);
-  auto builder = secure::noise_builder(key, secure::noise_prologue(as_bytes(join_id)));
+  auto builder = secure::noise_builder(key, secure::noise_prologue(wire::as_bytes(join_id)));
   check_fixed_handshake(builder.has_value());
   auto initiator = builder->build_initiator();
   auto responder = builder->build_responder();

@@ -37,14 +37,14 @@ struct Sessions {
 };
 
 Sessions pair_parties(std::string_view secret, std::string_view join_id) {
-  const ByteView id_a = as_bytes(secure::pairing_identity_a), id_b = as_bytes(secure::pairing_identity_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(secret), id_a, id_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(secret), id_a, id_b);
+  const wire::ByteView id_a = wire::as_bytes(secure::pairing_identity_a), id_b = wire::as_bytes(secure::pairing_identity_b);
+  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret), id_a, id_b);
+  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, wire::as_bytes(secret), id_a, id_b);
   auto sharer_key = secure::spake2_finish(std::move(sharer_spake), from_viewer);
   auto viewer_key = secure::spake2_finish(std::move(viewer_spake), from_sharer);
   EXPECT_TRUE(sharer_key && viewer_key);
-  auto viewer_hs = secure::noise_builder(*viewer_key, secure::noise_prologue(as_bytes(join_id)))->build_initiator();
-  auto sharer_hs = secure::noise_builder(*sharer_key, secure::noise_prologue(as_bytes(join_id)))->build_responder();
+  auto viewer_hs = secure::noise_builder(*viewer_key, secure::noise_prologue(wire::as_bytes(join_id)))->build_initiator();
+  auto sharer_hs = secure::noise_builder(*sharer_key, secure::noise_prologue(wire::as_bytes(join_id)))->build_responder();
   auto first = secure::noise_write_handshake(*viewer_hs);
   EXPECT_TRUE(secure::noise_read_handshake(*sharer_hs, *first));
   auto second = secure::noise_write_handshake(*sharer_hs);
@@ -87,16 +87,16 @@ void signal_access(Sessions& parties) {
   EXPECT_EQ(request_in.access_request().name(), "Bo");
 }
 
-const Bytes file_data = [] {
-  Bytes data(70'000);
+const wire::Bytes file_data = [] {
+  wire::Bytes data(70'000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
   return data;
 }();
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+wire::Bytes bytes_of(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
 
 // Sends the datagram every 20 ms until cancelled.
-net::awaitable<void> keep_sending(secure::SecureConnection connection, std::uint8_t channel, Bytes payload) {
+net::awaitable<void> keep_sending(secure::SecureConnection connection, std::uint8_t channel, wire::Bytes payload) {
   net::steady_timer timer(co_await net::this_coro::executor);
   for (;;) {
     const auto sent = co_await connection.send_datagram(channel, payload);
@@ -128,7 +128,7 @@ net::awaitable<bool> run_viewer(secure::SecureConnection connection) {
   auto video = co_await datagram_of(connection, secure::video_piece_channel);
   EXPECT_TRUE(video.has_value());
   if (!video) co_return false;
-  EXPECT_EQ(as_text(video->payload), "key frame");
+  EXPECT_EQ(wire::as_text(video->payload), "key frame");
 
   v1::ControlMessage first_frame;
   first_frame.mutable_first_frame_received();
@@ -146,7 +146,7 @@ net::awaitable<bool> run_viewer(secure::SecureConnection connection) {
   EXPECT_TRUE(files.has_value());
   if (!files) co_return false;
   secure::RecordWriter file_writer = std::move(*files).into_writer();
-  const ByteView data(file_data);
+  const wire::ByteView data(file_data);
   EXPECT_TRUE((co_await secure::FileSender::send_chunk(file_writer, 7, 0, data.first(65'536))).has_value());
   EXPECT_TRUE((co_await secure::FileSender::send_chunk(file_writer, 7, 0, data.subspan(65'536))).has_value());
   // The file channel stays open until the sharer confirms the file, as it does while a session runs.
@@ -176,7 +176,7 @@ net::awaitable<bool> run_sharer(secure::SecureConnection connection) {
   auto pointer = co_await datagram_of(connection, viewer_datagram_channel);
   EXPECT_TRUE(pointer.has_value());
   if (!pointer) co_return false;
-  EXPECT_EQ(as_text(pointer->payload), "pointer");
+  EXPECT_EQ(wire::as_text(pointer->payload), "pointer");
   v1::ControlMessage idle;
   idle.mutable_video_idle()->set_last_frame(1);
   EXPECT_TRUE((co_await secure::ControlSender::send(writer, idle)).has_value());
@@ -185,7 +185,7 @@ net::awaitable<bool> run_sharer(secure::SecureConnection connection) {
   EXPECT_TRUE(files && files->channel() == secure::file_channel);
   if (!files) co_return false;
   secure::MessageReader file_reader = std::move(*files).into_reader();
-  Bytes received;
+  wire::Bytes received;
   while (received.size() < file_data.size()) {
     auto chunk = co_await file_reader.read_message<v1::FileChunk>(secure::file_chunk_message_limit);
     EXPECT_TRUE(chunk.has_value());

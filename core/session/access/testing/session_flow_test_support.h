@@ -54,7 +54,7 @@ inline PeerInfo viewer_me() {
                   .os = "Android",
                   .app_version = "9.9",
                   .device_name = "noy-phone",
-                  .photo = Bytes{0xff, 0xd8},
+                  .photo = wire::Bytes{0xff, 0xd8},
                   .staff_badge = {}};
 }
 

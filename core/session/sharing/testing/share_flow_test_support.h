@@ -54,7 +54,7 @@ inline PeerInfo sharer_me() {
                   .os = "Linux",
                   .app_version = "1.2.3",
                   .device_name = "somchai-pc",
-                  .photo = Bytes{0xff, 0xd8, 0xff},
+                  .photo = wire::Bytes{0xff, 0xd8, 0xff},
                   .staff_badge = {}};
 }
 

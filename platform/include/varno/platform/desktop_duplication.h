@@ -34,7 +34,7 @@ enum class PointerKind { monochrome, color, masked_color };
 // monochrome holds rows of AND mask bits followed by as many rows of XOR mask bits (most significant bit first).
 // x, y place the image's top-left pixel in the display's coordinates.
 struct PointerShape {
-  Bytes bytes;
+  wire::Bytes bytes;
   std::uint32_t width = 0;
   std::uint32_t rows = 0;
   std::uint32_t pitch = 0;
