@@ -114,7 +114,8 @@ FilePair::Links relay_after_raw_copy(FilePair& pair) {
   using LinkPair = std::pair<std::shared_ptr<transport::MediaLink>, std::shared_ptr<transport::MediaLink>>;
   auto connecting = [](std::string url) -> net::awaitable<LinkPair> {
     const wire::Bytes ticket{'f', 'i', 'l', 'e', 's'};
-    auto [sharer, viewer] = co_await (transport::RelayLink::connect(url, ticket, false) && transport::RelayLink::connect(url, ticket, true));
+    auto [sharer, viewer] = co_await (transport::RelayLink::connect(url, ticket, false) &&
+                                      transport::RelayLink::connect(url, ticket, true));
     if (!sharer || !viewer) throw std::runtime_error("no relay link");
     co_return LinkPair{std::move(*sharer), std::move(*viewer)};
   };

@@ -71,7 +71,8 @@ struct LinkPair {
 
   net::awaitable<void> connect(std::string url) {
     const Bytes t = ticket();
-    auto [s, v] = co_await (varno::transport::RelayLink::connect(url, t, false) && varno::transport::RelayLink::connect(url, t, true));
+    auto [s, v] = co_await (varno::transport::RelayLink::connect(url, t, false) &&
+                            varno::transport::RelayLink::connect(url, t, true));
     sharer = std::move(*s);
     viewer = std::move(*v);
     out = std::move(*co_await sharer->open_stream());

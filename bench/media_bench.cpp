@@ -82,7 +82,8 @@ void BgraToNv12Libyuv(benchmark::State& state) {
 }
 
 color::Nv12View view_of(const wire::Bytes& nv12) {
-  return {wire::ByteView(nv12).first(luma_bytes), wire::ByteView(nv12).subspan(luma_bytes), width, width, width, height};
+  return {
+      wire::ByteView(nv12).first(luma_bytes), wire::ByteView(nv12).subspan(luma_bytes), width, width, width, height};
 }
 
 void Nv12ToRgba(benchmark::State& state) {

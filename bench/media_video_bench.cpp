@@ -79,7 +79,8 @@ void put(media::Picture& p, std::uint32_t x, std::uint32_t y, Ink ink) {
   std::memcpy(&p.pixels[(std::size_t{y} * p.width + x) * 4], ink.data(), 3);
 }
 
-void fill(media::Picture& p, std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height, Ink ink) {
+void fill(media::Picture& p, std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height,
+          Ink ink) {
   for (std::uint32_t y = top; y < top + height; ++y)
     for (std::uint32_t x = left; x < left + width; ++x) put(p, x, y, ink);
 }
@@ -154,7 +155,8 @@ struct FirstPicture {
 };
 
 // The page encoded as a first key frame by a new encoder at this bit rate, decoded and compared with the page.
-std::expected<FirstPicture, const char*> first_picture(const media::Picture& page, const wire::Bytes& nv12, std::uint32_t rate) {
+std::expected<FirstPicture, const char*> first_picture(const media::Picture& page, const wire::Bytes& nv12,
+                                                       std::uint32_t rate) {
   auto encoder = platform::open_h264_encoder(page.width, page.height, rate);
   auto decoder = platform::open_h264_decoder();
   if (!encoder || !decoder) return std::unexpected("no H.264 encoder or decoder");
@@ -182,8 +184,8 @@ constexpr double goal_db = 30;
 // The first picture at the starting bit rate. On the page of text, also what the goal costs: the smallest
 // multiple of the rate, in quarter steps up to four, whose first picture reaches the goal, beside the bytes
 // the encoder lets a key frame take at the starting rate (its rate buffer holds one second of the rate).
-void FirstPictureQuality(benchmark::State& state, media::Picture (*make)(std::uint32_t, std::uint32_t), const char* what,
-                         bool busy) {
+void FirstPictureQuality(benchmark::State& state, media::Picture (*make)(std::uint32_t, std::uint32_t),
+                         const char* what, bool busy) {
   constexpr std::uint32_t width = 1920, height = 1080;
   const media::Picture page = make(width, height);
   wire::Bytes nv12;

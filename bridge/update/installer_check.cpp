@@ -91,8 +91,8 @@ std::string update_key_setting() {
   return std::string(built_in_update_key());
 }
 
-InstallerCheck check_installer_bytes(std::string_view key, wire::ByteView file, std::uint64_t size, std::string_view sha256,
-                                     std::string_view signature) {
+InstallerCheck check_installer_bytes(std::string_view key, wire::ByteView file, std::uint64_t size,
+                                     std::string_view sha256, std::string_view signature) {
   const auto key_bytes = update_key(key);
   if (!key_bytes) return InstallerCheck::bad_key;
   if (file.size() != size) return InstallerCheck::wrong_size;

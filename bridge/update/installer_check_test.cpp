@@ -65,7 +65,8 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
            Case{"no path", k, {}, 0, {}, {}, InstallerCheck::unreadable},
            Case{"a FIFO is not read", k, fifo, size, digest, signature, InstallerCheck::unreadable},
            Case{"a folder", k, fs::path(temp.path()), size, digest, signature, InstallerCheck::unreadable},
-           Case{"key of 31 bytes", wire::encode_base64(wire::Bytes(31, 1)), file, size, digest, signature, InstallerCheck::bad_key},
+           Case{"key of 31 bytes", wire::encode_base64(wire::Bytes(31, 1)), file, size, digest, signature,
+                InstallerCheck::bad_key},
            Case{"key not base64", "not a key", file, size, digest, signature, InstallerCheck::bad_key},
        }) {
     SCOPED_TRACE(c.name);

@@ -159,8 +159,9 @@ TEST_F(UpdateInstall, RefusedOrNotStarted) {
   }
   settings_.paths.program = per_user;
   const fs::path file = download(newer);
-  EXPECT_EQ(install_update(settings_, file, newer.size(), std::string(64, '0'), key_.sign(wire::as_bytes(newer)), false),
-            InstallOutcome::notGenuine);
+  EXPECT_EQ(
+      install_update(settings_, file, newer.size(), std::string(64, '0'), key_.sign(wire::as_bytes(newer)), false),
+      InstallOutcome::notGenuine);
   EXPECT_EQ(install_update(settings_, root_ / "missing", 1, "", "", false), InstallOutcome::unreadable);
   settings_.key = "short";
   EXPECT_EQ(install(newer, false), InstallOutcome::notGenuine);

@@ -58,7 +58,8 @@ class FakeDesktop : public platform::Desktop {
 class OneUnitEncoder : public platform::H264Encoder {
  public:
   void set_bit_rate(std::uint32_t) override {}
-  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView, std::uint32_t, bool key) override {
+  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView, std::uint32_t,
+                                                                            bool key) override {
     return std::vector<wire::Bytes>{key ? wire::Bytes{0, 0, 0, 1, 0x65} : wire::Bytes{0, 0, 0, 1, 0x41}};
   }
   std::uint32_t width() const noexcept override { return 64; }

@@ -24,7 +24,8 @@ class FakeDecoder : public platform::H264Decoder {
  public:
   explicit FakeDecoder(std::function<void()> on_end) : on_end_(std::move(on_end)) {}
   ~FakeDecoder() override { on_end_(); }
-  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(wire::ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(
+      wire::ByteView frame) override {
     return std::vector{platform::DecodedPicture{picture_bytes(frame[0]), 6, 3}};
   }
   std::expected<void, platform::H264DecodeError> feed(wire::ByteView) override { return {}; }

@@ -37,8 +37,8 @@ class ReceiveTarget {
                                                                              std::string_view offered_name);
 
  private:
-  ReceiveTarget(transport::UniqueFd folder_fd, transport::UniqueFd part, std::filesystem::path folder, std::string safe_name,
-                std::string part_name);
+  ReceiveTarget(transport::UniqueFd folder_fd, transport::UniqueFd part, std::filesystem::path folder,
+                std::string safe_name, std::string part_name);
 
   transport::UniqueFd folder_fd_;
   transport::UniqueFd part_;

@@ -7,7 +7,9 @@
 namespace varno::host {
 namespace {
 
-media::Picture filled(std::uint32_t w, std::uint32_t h, std::uint8_t v) { return {wire::Bytes(std::size_t{w} * h * 4, v), w, h}; }
+media::Picture filled(std::uint32_t w, std::uint32_t h, std::uint8_t v) {
+  return {wire::Bytes(std::size_t{w} * h * 4, v), w, h};
+}
 
 void set_pixel(media::Picture& p, std::uint32_t x, std::uint32_t y, std::uint8_t v) {
   for (int k = 0; k < 4; ++k) p.pixels[(std::size_t{y} * p.width + x) * 4 + k] = v;
@@ -108,7 +110,8 @@ TEST(DrawCursor, ClipsAtThePictureEdgesAndReadsMonochromeXorRowsAfterTheAndRows)
 }
 
 TEST(ChangedBlocks, EachBlockSeesItsOwnEdges) {
-  const media::Picture before = filled(130, 70, 7);  // 3 × 2 blocks, the right column 2 pixels wide, the bottom row 6 high
+  const media::Picture before =
+      filled(130, 70, 7);  // 3 × 2 blocks, the right column 2 pixels wide, the bottom row 6 high
   struct Case {
     const char* name;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> touched;

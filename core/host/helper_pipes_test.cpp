@@ -40,7 +40,7 @@ wire::Bytes frame_record(std::uint8_t kind, std::uint32_t length, std::uint32_t 
 }
 
 wire::Bytes tile_record(std::uint32_t request_width, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
-                  std::uint32_t length, std::size_t really = ~0u) {
+                        std::uint32_t length, std::size_t really = ~0u) {
   wire::Bytes b = {2};
   for (std::uint32_t v : {7u, request_width, x, y, w, h, length}) le32(b, v);
   b.resize(b.size() + std::min<std::size_t>(length, really), 0xAB);

@@ -7,7 +7,8 @@
 
 namespace varno::refine {
 
-std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height, wire::ByteView bitmap) {
+std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height,
+                                                         wire::ByteView bitmap) {
   constexpr std::uint32_t side = share::refine_block_size;
   if (width == 0 || height == 0 || width > share::refine_max_side || height > share::refine_max_side)
     return std::nullopt;

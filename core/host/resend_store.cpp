@@ -32,7 +32,7 @@ void ResendStore::keep(std::uint32_t frame_id, std::vector<wire::Bytes> pieces, 
 }
 
 std::vector<wire::Bytes> ResendStore::lookup(std::uint32_t frame_id, std::span<const std::uint32_t> indexes,
-                                       std::uint64_t limit, Clock::time_point now) {
+                                             std::uint64_t limit, Clock::time_point now) {
   prune(now);
   const auto frame = std::ranges::find(frames_, frame_id, &StoredFrame::frame_id);
   if (frame == frames_.end()) return {};

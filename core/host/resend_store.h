@@ -27,7 +27,7 @@ class ResendStore {
   // when its index is beyond the frame, when it was already sent again twice, or when it is longer than limit
   // (the link's present datagram payload limit). An unknown or pruned frame gives nothing.
   [[nodiscard]] std::vector<wire::Bytes> lookup(std::uint32_t frame_id, std::span<const std::uint32_t> indexes,
-                                          std::uint64_t limit, Clock::time_point now);
+                                                std::uint64_t limit, Clock::time_point now);
 
   // Drops the oldest frames while they are older than max_age or the store holds more than max_bytes.
   void prune(Clock::time_point now);

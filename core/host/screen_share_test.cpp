@@ -141,7 +141,8 @@ class FakeDesktop : public platform::Desktop {
         if (v == seen_) return platform::FrameResult::unchanged;
       }
       seen_ = v;
-      picture_ = media::Picture{wire::Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
+      picture_ =
+          media::Picture{wire::Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
                          screen_.width, screen_.height};
       return platform::FrameResult::updated;
     }
@@ -185,7 +186,8 @@ class FakeEncoder : public platform::H264Encoder {
   void set_bit_rate(std::uint32_t r) override {
     if (platform::bit_rate_moves(rate_, r)) rate_ = r;
   }
-  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView nv12, std::uint32_t, bool key) override {
+  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView nv12, std::uint32_t,
+                                                                            bool key) override {
     std::lock_guard l(log_->lock);
     if (log_->failing) return std::unexpected(platform::H264EncodeError::Failed);
     if (nv12.size() != std::size_t{w_} * h_ * 3 / 2) return std::unexpected(platform::H264EncodeError::WrongSize);

@@ -192,7 +192,8 @@ net::awaitable<void> send_refine_tiles(secure::SecureConnection connection, std:
 
 namespace {
 
-net::awaitable<void> send_refine_tiles_until_stopped(secure::SecureConnection connection, std::shared_ptr<RefineTileQueue> queue) {
+net::awaitable<void> send_refine_tiles_until_stopped(secure::SecureConnection connection,
+                                                     std::shared_ptr<RefineTileQueue> queue) {
   co_await send_refine_tiles(std::move(connection), std::move(queue));
   async::Wake never;
   auto stopped = never.wait();

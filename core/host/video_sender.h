@@ -39,7 +39,8 @@ struct VideoSenderWiring {
 // Ends with success once the frame queue is closed and empty; otherwise with the error of the datagram or
 // control send that failed, or Protocol "video frame does not fit" for a frame the splitter refuses. Ending stops
 // the refinement-tile sender.
-[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> run_video_sender(VideoSenderWiring wiring);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> run_video_sender(
+    VideoSenderWiring wiring);
 
 // The refinement-tile sender alone: opens the tile channel before its first tile and writes each queued tile,
 // encoded, as one length-delimited RefineTile. Tiles that cannot be encoded are dropped; a failure to open or

@@ -50,7 +50,8 @@ class SenderTest : public testing::Test {
 
   // The next datagram that reaches the viewer within the wait, or nothing.
   std::optional<secure::MessageRecord> datagram(std::chrono::milliseconds wait = 30s) {
-    return p.run([](secure::SecureConnection viewer, std::chrono::milliseconds wait) -> net::awaitable<std::optional<secure::MessageRecord>> {
+    return p.run([](secure::SecureConnection viewer,
+                    std::chrono::milliseconds wait) -> net::awaitable<std::optional<secure::MessageRecord>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
       auto r = co_await (viewer.receive_datagram() || timer.async_wait(net::use_awaitable));
       if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
@@ -98,8 +99,8 @@ class SenderTest : public testing::Test {
   static constexpr std::uint32_t marker_display = 77;
 
   std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
-    return p.run([](secure::MessageReader& reader, std::chrono::milliseconds wait)
-                     -> net::awaitable<std::optional<share::v1::ControlMessage>> {
+    return p.run([](secure::MessageReader& reader,
+                    std::chrono::milliseconds wait) -> net::awaitable<std::optional<share::v1::ControlMessage>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
       auto r = co_await (reader.read_message<share::v1::ControlMessage>(secure::control_message_limit) ||
                          timer.async_wait(net::use_awaitable));
@@ -108,7 +109,8 @@ class SenderTest : public testing::Test {
     }(*control_reader, wait));
   }
 
-  void push(std::size_t bytes, bool key, std::optional<wire::Bytes> changed = std::nullopt, std::uint32_t capture_ms = 7) {
+  void push(std::size_t bytes, bool key, std::optional<wire::Bytes> changed = std::nullopt,
+            std::uint32_t capture_ms = 7) {
     ASSERT_TRUE(frames->try_push({wire::Bytes(bytes, 0xAB), std::move(changed), capture_ms, key}));
   }
 

@@ -229,7 +229,8 @@ TEST(Nv12ToRgba, OddHeightUsesTheLastChromaRowForTheLastRowAlone) {
   const Plane p{wire::Bytes{16, 16, 16, 16, 63, 63}, wire::Bytes{128, 128, 102, 240}};
   const auto rgba = nv12_to_rgba(view_of(p, 2, 2, 2, 3));
   ASSERT_TRUE(rgba);
-  EXPECT_EQ(wire::Bytes(rgba->begin(), rgba->begin() + 16), (wire::Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(wire::Bytes(rgba->begin(), rgba->begin() + 16),
+            (wire::Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
   EXPECT_EQ(wire::Bytes(rgba->begin() + 16, rgba->end()), (wire::Bytes{255, 1, 0, 255, 255, 1, 0, 255}));
 }
 

@@ -105,9 +105,8 @@ TEST(EnvelopeEncode, FieldsAtTheirDefaultAreLeftOut) {
   v1::Candidates two;
   two.add_addresses("1.2.3.4:5");
   two.add_addresses("");
-  EXPECT_EQ(encoded(0, two), cat({raw({0xAA, 0x03, 0x0D, 0x12, 0x09}), wire::Bytes{'1', '.', '2', '.', '3', '.', '4', ':',
-                                                                              '5'},
-                                  raw({0x12, 0x00})}));
+  EXPECT_EQ(encoded(0, two), cat({raw({0xAA, 0x03, 0x0D, 0x12, 0x09}),
+                                  wire::Bytes{'1', '.', '2', '.', '3', '.', '4', ':', '5'}, raw({0x12, 0x00})}));
 
   v1::PeerLeft left;
   left.set_reason(-1);

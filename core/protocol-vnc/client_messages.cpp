@@ -12,7 +12,8 @@ wire::Bytes set_pixel_format_message() {
 wire::Bytes set_encodings_message() {
   wire::Bytes out{2, 0};
   wire::append_be<std::uint16_t>(out, 5);
-  for (std::int32_t encoding : {16, 1, 0, -239, -223}) wire::append_be<std::uint32_t>(out, static_cast<std::uint32_t>(encoding));
+  for (std::int32_t encoding : {16, 1, 0, -239, -223})
+    wire::append_be<std::uint32_t>(out, static_cast<std::uint32_t>(encoding));
   return out;
 }
 

@@ -248,7 +248,8 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
     ASSERT_NE(std::fgets(line, sizeof line, peer), nullptr);
     const auto port = static_cast<std::uint16_t>(std::stoi(line));
     {
-      Client client(port, {c.user, c.password}, c.fixed_random ? RandomFill(std::ref(fixed)) : RandomFill(wire::secure_random));
+      Client client(port, {c.user, c.password},
+                    c.fixed_random ? RandomFill(std::ref(fixed)) : RandomFill(wire::secure_random));
       auto session = client.result();
       ASSERT_TRUE(session) << session.error().text;
       EXPECT_EQ(session->name, "mac");

@@ -124,8 +124,8 @@ VncResult<void> check_apple_parameters(const AppleParameters& a) {
   return {};
 }
 
-VncResult<wire::Bytes> apple_sign_in_response(const AppleParameters& a, std::string_view user, std::string_view password,
-                                        const RandomFill& random) {
+VncResult<wire::Bytes> apple_sign_in_response(const AppleParameters& a, std::string_view user,
+                                              std::string_view password, const RandomFill& random) {
   if (auto ok = check_apple_parameters(a); !ok) return std::unexpected(ok.error());
   const std::size_t n = a.modulus.size();
   wire::Bytes x_bytes(n);

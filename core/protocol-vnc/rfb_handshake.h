@@ -51,6 +51,6 @@ struct AppleParameters {
 // What the client sends for the Apple sign-in: the 128-byte credential block encrypted with AES-128-ECB under
 // the MD5 of the shared secret, then the client's public key, each number n bytes big-endian.
 [[nodiscard]] VncResult<wire::Bytes> apple_sign_in_response(const AppleParameters& parameters, std::string_view user,
-                                                      std::string_view password, const RandomFill& random);
+                                                            std::string_view password, const RandomFill& random);
 
 }  // namespace varno::vnc

@@ -115,8 +115,8 @@ TEST(ServerReader, MalformedMessagesFailWithTheirTexts) {
 
 TEST(ServerReader, ReadsEachKindOfMessage) {
   Reader r;
-  wire::Bytes raw = cat({update(3), rect_header(6, 7, 2, 1, 0), wire::Bytes{1, 2, 3, 0, 4, 5, 6, 0}, rect_header(0, 0, 0, 5, 0),
-                   rect_header(0, 0, 3, 0, 16), with_length({})});
+  wire::Bytes raw = cat({update(3), rect_header(6, 7, 2, 1, 0), wire::Bytes{1, 2, 3, 0, 4, 5, 6, 0},
+                         rect_header(0, 0, 0, 5, 0), rect_header(0, 0, 3, 0, 16), with_length({})});
   // The empty ZRLE rectangle still has (empty) data; an empty update ends at once.
   wire::Bytes rest = cat({update(0), wire::Bytes{2}, wire::Bytes{3, 0, 0, 0, 0, 0, 0, 4, 0x63, 0x61, 0x66, 0xE9}});
   const auto events = r.read_all(cat({raw, rest}));
@@ -140,8 +140,8 @@ TEST(ServerReader, SplitAnywhereGivesTheSameEventsAndPicture) {
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7 / 5);
   const wire::Bytes stream =
       cat({update(3), z.rectangle(picture.data(), 64, 0, 0, 16, 8), rect_header(0, 8, 16, 8, 0),
-           wire::Bytes(picture.begin(), picture.begin() + 16 * 8 * 4), rect_header(1, 1, 4, 4, 1), wire::Bytes{0, 0, 0, 8},
-           update(1), z.rectangle(picture.data() + 2 * 64 + 2 * 4, 64, 2, 2, 14, 14)});
+           wire::Bytes(picture.begin(), picture.begin() + 16 * 8 * 4), rect_header(1, 1, 4, 4, 1),
+           wire::Bytes{0, 0, 0, 8}, update(1), z.rectangle(picture.data() + 2 * 64 + 2 * 4, 64, 2, 2, 14, 14)});
   Reader whole(16, 16);
   const auto expected = whole.read_all(stream);
   ASSERT_EQ(expected.size(), 6u);
@@ -275,7 +275,8 @@ TEST(ZrleDecoder, OutputBeyondTheRectanglesBoundFails) {
   tiles.resize(2000, 0);
   EXPECT_EQ(error_of(cat({update(1), zrle_rect(z, 1, 1, tiles)})), "bad ZRLE data");
   // Data that is not a zlib stream at all.
-  EXPECT_EQ(error_of(cat({update(1), rect_header(0, 0, 1, 1, 16), with_length(wire::Bytes{1, 2, 3, 4})})), "bad ZRLE data");
+  EXPECT_EQ(error_of(cat({update(1), rect_header(0, 0, 1, 1, 16), with_length(wire::Bytes{1, 2, 3, 4})})),
+            "bad ZRLE data");
 }
 
 TEST(ClipboardText, ConversionsBothWays) {

@@ -19,7 +19,9 @@ constexpr std::uint8_t kRequest = 0x01;
 constexpr std::uint8_t kReply = 0x02;
 constexpr std::size_t kReplyBuffer = 128;
 
-wire::IoError system_error(const char* what) { return {wire::IoErrorKind::Other, std::string(what) + ": " + std::strerror(errno)}; }
+wire::IoError system_error(const char* what) {
+  return {wire::IoErrorKind::Other, std::string(what) + ": " + std::strerror(errno)};
+}
 
 bool set_read_timeout(int fd, std::chrono::milliseconds wait) {
   timeval tv{};
@@ -58,7 +60,8 @@ std::optional<UdpAddress> resolve_ipv4(const std::string& text) {
 
 }  // namespace
 
-wire::IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, wire::ByteView ticket, QuerySettings timing) {
+wire::IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, wire::ByteView ticket,
+                                             QuerySettings timing) {
   wire::Bytes request{kRequest};
   request.insert(request.end(), ticket.begin(), ticket.end());
   if (!set_read_timeout(socket, timing.attempt_wait)) return std::unexpected(system_error("cannot set read time-out"));
@@ -77,7 +80,8 @@ wire::IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay
 
     set_read_timeout(socket, std::chrono::milliseconds(0));
     const wire::ByteView text(reply + 1, static_cast<std::size_t>(n) - 1);
-    if (!wire::is_utf8(text)) return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidData, "public address is not UTF-8"});
+    if (!wire::is_utf8(text))
+      return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidData, "public address is not UTF-8"});
     const auto address = parse_socket_address(wire::as_text(text));
     if (!address) return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidData, "invalid public address"});
     return *address;

@@ -28,7 +28,7 @@ struct QuerySettings {
 // 0x02; the rest is the socket's public address as text. Timed out after the attempts; invalid data when the
 // reply text is not UTF-8 or not a socket address.
 [[nodiscard]] wire::IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, wire::ByteView ticket,
-                                                     QuerySettings timing = {});
+                                                           QuerySettings timing = {});
 
 // Resolves the relay's UDP address text ("host:port"), binds the media socket and queries its public address.
 // Nothing on any failure; the reason does not matter to the caller, who then goes without a direct path.

@@ -124,14 +124,15 @@ Connection::~Connection() {
 
 const Strand& Connection::strand() const { return endpoint_->strand(); }
 
-wire::IoResult<std::shared_ptr<Connection>> Connection::client(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer) {
+wire::IoResult<std::shared_ptr<Connection>> Connection::client(std::shared_ptr<EndpointCore> endpoint,
+                                                               UdpAddress peer) {
   auto connection = std::make_shared<Connection>(std::move(endpoint), peer);
   if (auto started = connection->start(false, nullptr); !started) return std::unexpected(started.error());
   return connection;
 }
 
 wire::IoResult<std::shared_ptr<Connection>> Connection::server(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer,
-                                                         const ngtcp2_pkt_hd& first) {
+                                                               const ngtcp2_pkt_hd& first) {
   auto connection = std::make_shared<Connection>(std::move(endpoint), peer);
   if (auto started = connection->start(true, &first); !started) return std::unexpected(started.error());
   return connection;
@@ -461,10 +462,11 @@ void Connection::finish(Ending ending, wire::IoError error) {
     ngtcp2_conn_stat stat;
     ngtcp2_conn_get_conn_stat(conn_, &stat);
     const auto ms = [](std::uint64_t ns) { return static_cast<unsigned long long>(ns / 1'000'000); };
-    wire::debug_logf("quic connection failed: %s (rtt %llu ms, variation %llu ms, probe timeout %llu ms, in flight %llu "
-               "bytes%s)",
-               error_.text.c_str(), ms(stat.smoothed_rtt), ms(stat.rttvar), ms(ngtcp2_conn_get_pto(conn_)),
-               static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "");
+    wire::debug_logf(
+        "quic connection failed: %s (rtt %llu ms, variation %llu ms, probe timeout %llu ms, in flight %llu "
+        "bytes%s)",
+        error_.text.c_str(), ms(stat.smoothed_rtt), ms(stat.rttvar), ms(ngtcp2_conn_get_pto(conn_)),
+        static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "");
   }
   timer_.cancel();
   datagrams_.clear();
@@ -614,7 +616,8 @@ net::awaitable<wire::IoResult<std::int64_t>> Connection::open_stream() {
       streams_.try_emplace(id);
       co_return id;
     }
-    if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, ngtcp2_strerror(rc)});
+    if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED)
+      co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, ngtcp2_strerror(rc)});
     auto changed = changed_.wait();  // until the peer allows more streams
     co_await std::move(changed);
   }

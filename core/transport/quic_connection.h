@@ -48,9 +48,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection& operator=(const Connection&) = delete;
 
   [[nodiscard]] static wire::IoResult<std::shared_ptr<Connection>> client(std::shared_ptr<EndpointCore> endpoint,
-                                                                    UdpAddress peer);
+                                                                          UdpAddress peer);
   [[nodiscard]] static wire::IoResult<std::shared_ptr<Connection>> server(std::shared_ptr<EndpointCore> endpoint,
-                                                                    UdpAddress peer, const ngtcp2_pkt_hd& first);
+                                                                          UdpAddress peer, const ngtcp2_pkt_hd& first);
 
   // Packets and time.
   void read_packet(wire::ByteView packet, const UdpAddress& from);

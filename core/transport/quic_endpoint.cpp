@@ -316,7 +316,8 @@ void EndpointCore::wait_writable(std::shared_ptr<Connection> connection) {
 using quic_detail::EndpointCore;
 namespace net = boost::asio;
 
-wire::IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, UniqueFd socket, QuicSettings settings) {
+wire::IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, UniqueFd socket,
+                                                  QuicSettings settings) {
   UniqueFd duplicate(::fcntl(socket.get(), F_DUPFD_CLOEXEC, 0));
   if (!duplicate)
     return std::unexpected(
@@ -367,7 +368,8 @@ net::awaitable<wire::IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept(
 wire::IoResult<void> QuicEndpoint::udp_send_to(const UdpAddress& address) const {
   const std::uint8_t zero = 0;
   if (::sendto(socket_.get(), &zero, 1, MSG_DONTWAIT, address.data(), static_cast<socklen_t>(address.size())) < 0)
-    return std::unexpected(wire::IoError{wire::IoErrorKind::Other, std::string("cannot send: ") + std::strerror(errno)});
+    return std::unexpected(
+        wire::IoError{wire::IoErrorKind::Other, std::string("cannot send: ") + std::strerror(errno)});
   return {};
 }
 

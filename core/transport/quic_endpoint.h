@@ -23,7 +23,7 @@ class QuicEndpoint {
   // Takes over the bound UDP socket: the endpoint drives QUIC on a duplicate of it and keeps the original for
   // udp_send_to. Both close when the endpoint and its last connection are gone.
   [[nodiscard]] static wire::IoResult<QuicEndpoint> create(boost::asio::any_io_executor executor, UniqueFd socket,
-                                                     QuicSettings settings = {});
+                                                           QuicSettings settings = {});
   QuicEndpoint(QuicEndpoint&&) noexcept = default;
   QuicEndpoint& operator=(QuicEndpoint&&) = delete;
   ~QuicEndpoint();

@@ -105,7 +105,7 @@ TlsContext::~TlsContext() {
 }
 
 wire::IoResult<TlsSession> TlsContext::session(unsigned flags, gnutls_certificate_credentials_t credentials,
-                                         ngtcp2_crypto_conn_ref* ref) const {
+                                               ngtcp2_crypto_conn_ref* ref) const {
   gnutls_session_t raw = nullptr;
   if (int rc = gnutls_init(&raw, flags | GNUTLS_NO_END_OF_EARLY_DATA); rc < 0)
     return std::unexpected(tls_error("tls session", rc));

@@ -36,7 +36,7 @@ class TlsContext {
 
  private:
   [[nodiscard]] wire::IoResult<TlsSession> session(unsigned flags, gnutls_certificate_credentials_t credentials,
-                                             ngtcp2_crypto_conn_ref* ref) const;
+                                                   ngtcp2_crypto_conn_ref* ref) const;
 
   gnutls_certificate_credentials_t server_ = nullptr;
   gnutls_certificate_credentials_t client_ = nullptr;

@@ -15,7 +15,8 @@ inline constexpr std::size_t relay_max_datagram_size = 1200;
 // The most payload bytes one data frame carries as this link sends it.
 inline constexpr std::size_t relay_max_data_payload = 16384;
 
-[[nodiscard]] inline wire::Bytes make_relay_frame(RelayFrameType type, std::uint32_t stream_id, wire::ByteView payload = {}) {
+[[nodiscard]] inline wire::Bytes make_relay_frame(RelayFrameType type, std::uint32_t stream_id,
+                                                  wire::ByteView payload = {}) {
   wire::Bytes frame;
   frame.reserve(relay_frame_header_size + payload.size());
   frame.push_back(static_cast<std::uint8_t>(type));

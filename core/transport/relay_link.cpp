@@ -196,7 +196,8 @@ net::awaitable<bool> aborted() {
   co_return (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
 }
 
-net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& shared, async::Queue<wire::Bytes>& datagrams) {
+net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& shared,
+                                 async::Queue<wire::Bytes>& datagrams) {
   for (;;) {
     if (co_await aborted()) co_return;
     auto message = co_await socket.read();
@@ -271,8 +272,8 @@ net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::s
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
 net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(WebSocketUrl url, wire::Bytes ticket,
-                                                                         RelaySettings settings,
-                                                                         net::any_io_executor io_executor) {
+                                                                                   RelaySettings settings,
+                                                                                   net::any_io_executor io_executor) {
   auto opened = co_await WebSocketClient::open(std::move(url), settings, std::move(io_executor));
   if (!opened) co_return std::unexpected(opened.error());
   auto socket = std::move(*opened);
@@ -297,7 +298,7 @@ net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open_ready_sock
 }  // namespace
 
 net::awaitable<wire::IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::string url, wire::Bytes ticket,
-                                                                        bool is_viewer, RelaySettings settings) {
+                                                                              bool is_viewer, RelaySettings settings) {
   auto parsed = parse_web_socket_url(url);
   if (!parsed) co_return std::unexpected(parsed.error());
   const net::any_io_executor executor = co_await net::this_coro::executor;

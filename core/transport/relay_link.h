@@ -26,8 +26,8 @@ class RelayLink final : public MediaLink {
       std::string url, wire::Bytes ticket, bool is_viewer, RelaySettings settings);
   // With the production settings.
   [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::unique_ptr<RelayLink>>> connect(std::string url,
-                                                                                          wire::Bytes ticket,
-                                                                                          bool is_viewer) {
+                                                                                                  wire::Bytes ticket,
+                                                                                                  bool is_viewer) {
     return connect(std::move(url), std::move(ticket), is_viewer, RelaySettings{});
   }
 

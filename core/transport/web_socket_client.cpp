@@ -31,7 +31,9 @@ namespace {
 // The largest message the link takes in: a data frame of the most that the link ever holds for its streams.
 constexpr std::size_t max_message = relay_frame_header_size + 8 * 1024 * 1024;
 
-wire::IoError client_error(const boost::system::error_code& ec) { return wire::IoError{wire::IoErrorKind::Other, ec.message()}; }
+wire::IoError client_error(const boost::system::error_code& ec) {
+  return wire::IoError{wire::IoErrorKind::Other, ec.message()};
+}
 
 template <class Next>
 class WebSocketRelay final : public WebSocketClient {
@@ -114,7 +116,7 @@ bool expect_host(SSL* ssl, const std::string& host) {
 // Connects to the first address that answers, then makes the TLS (for wss) and WebSocket handshakes.
 template <class Relay>
 net::awaitable<wire::IoResult<void>> handshake(Relay& relay, const std::vector<tcp::endpoint>& endpoints,
-                                         const WebSocketUrl& url, const std::string& host_header) {
+                                               const WebSocketUrl& url, const std::string& host_header) {
   auto& ws = relay.ws();
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
   ws.binary(true);
@@ -143,12 +145,14 @@ net::awaitable<wire::IoResult<void>> handshake(Relay& relay, const std::vector<t
 
 }  // namespace
 
-net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url, RelaySettings settings) {
+net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url,
+                                                                                       RelaySettings settings) {
   co_return co_await open(std::move(url), std::move(settings), co_await net::this_coro::executor);
 }
 
-net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url, RelaySettings settings,
-                                                                         net::any_io_executor executor) {
+net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url,
+                                                                                       RelaySettings settings,
+                                                                                       net::any_io_executor executor) {
   tcp::resolver resolver(executor);
   auto [rec, results] = co_await resolver.async_resolve(url.host, std::to_string(url.port),
                                                        net::as_tuple(net::use_awaitable));
@@ -159,7 +163,8 @@ net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient
     if (!url.tls && !entry.endpoint().address().is_loopback()) continue;
     endpoints.push_back(entry.endpoint());
   }
-  if (endpoints.empty()) co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "could not resolve to any address"});
+  if (endpoints.empty())
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "could not resolve to any address"});
 
   const std::string host_header = url.host.find(':') == std::string::npos
                                       ? url.host + ":" + std::to_string(url.port)

@@ -34,8 +34,8 @@ class WebSocketClient {
   // Resolves the host, tries each address in turn and makes the WebSocket handshake; wss checks the server's
   // certificate against the system's store (and the extra anchors) and the URL's host. Failures are of the
   // other kind and carry the client's error text.
-  [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open(WebSocketUrl url,
-                                                                                          RelaySettings settings);
+  [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open(
+      WebSocketUrl url, RelaySettings settings);
   // The same, with the connection's I/O objects on io_executor while every operation, and so every step of it,
   // runs on the executor of the coroutine that starts it. A caller that keeps reads and writes on a strand over
   // io_executor spares the connection's many internal steps the strand's cost.

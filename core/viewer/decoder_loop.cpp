@@ -50,7 +50,8 @@ class Decoding {
  private:
   void failed(const FrameJob& frame, platform::H264DecodeError error) {
     const std::string reason(platform::text(error));
-    wire::debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(), frame.data.size());
+    wire::debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(),
+                     frame.data.size());
     wiring_.state->decode_failures.fetch_add(1);
     wiring_.keyframe_wanted->raise();
   }

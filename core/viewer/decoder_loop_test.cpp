@@ -16,7 +16,8 @@ class FakeDecoder : public platform::H264Decoder {
   FakeDecoder(std::vector<std::string>& calls, std::function<void()> after_decode)
       : calls_(calls), after_decode_(std::move(after_decode)) {}
 
-  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(wire::ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(
+      wire::ByteView frame) override {
     calls_.push_back("decode " + std::to_string(frame[0]));
     after_decode_();
     if (frame[0] == 0xFF) return std::unexpected(platform::H264DecodeError::InvalidData);
@@ -121,7 +122,8 @@ TEST(DecoderLoop, TileBeforeALaterFrameIsKeptButNotShownOnItsOwn) {
   };
   for (const auto& c : {Case{"delta frame keeps block 0 exact", false, 99}, Case{"key frame changes all", true, 20}}) {
     SCOPED_TRACE(c.name);
-    DecoderRun run({{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{wire::Bytes{0x02}, 2}, frame(2, 20, c.key, 6)}});
+    DecoderRun run(
+        {{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{wire::Bytes{0x02}, 2}, frame(2, 20, c.key, 6)}});
     ASSERT_EQ(run.shown.size(), 2u);
     EXPECT_EQ(block_value(run.shown[1], 0), c.block0);
     EXPECT_EQ(block_value(run.shown[1], 1), 20);
@@ -129,7 +131,8 @@ TEST(DecoderLoop, TileBeforeALaterFrameIsKeptButNotShownOnItsOwn) {
 }
 
 TEST(DecoderLoop, BitmapOfAnotherFrameIsNotUsed) {
-  DecoderRun run({{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{wire::Bytes{0x02}, 7}, frame(2, 20, false, 6)}});
+  DecoderRun run(
+      {{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{wire::Bytes{0x02}, 7}, frame(2, 20, false, 6)}});
   ASSERT_EQ(run.shown.size(), 2u);
   EXPECT_EQ(block_value(run.shown[1], 0), 20);
 }

@@ -50,7 +50,8 @@ void horizontal_pixel(const std::uint8_t* p, const std::uint32_t* weights, std::
 }
 #endif
 
-void horizontal_pass(const media::Picture& in, const std::vector<WeightEntry>& table, std::uint32_t width, wire::Bytes& out) {
+void horizontal_pass(const media::Picture& in, const std::vector<WeightEntry>& table, std::uint32_t width,
+                     wire::Bytes& out) {
   const std::size_t in_row = std::size_t{in.width} * 4, out_row = std::size_t{width} * 4;
   for (std::uint32_t y = 0; y < in.height; ++y) {
     const std::uint8_t* src = in.pixels.data() + y * in_row;

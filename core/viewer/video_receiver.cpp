@@ -71,8 +71,8 @@ class Receiver {
     const std::tuple counters{assembler_->asked(), assembler_->recovered(), assembler_->gave_up()};
     if (counters != logged_) {
       logged_ = counters;
-      wire::debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters), std::get<1>(counters),
-                 std::get<2>(counters), ms_since(start_, at));
+      wire::debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters),
+                       std::get<1>(counters), std::get<2>(counters), ms_since(start_, at));
     }
     for (auto& frame : frames) {
       wiring_.counters->frames.fetch_add(1);
@@ -116,15 +116,15 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::B
 }  // namespace
 
 net::awaitable<secure::SecureError> run_video_receiver(VideoReceiverWiring wiring,
-                                               std::shared_ptr<video::FrameAssembler> assembler) {
+                                                       std::shared_ptr<video::FrameAssembler> assembler) {
   wire::debug_log("viewer waiting for video");
   Receiver receiver(std::move(wiring), std::move(assembler));
   auto receiving = receiver.run();
   co_return co_await std::move(receiving);
 }
 
-net::awaitable<std::expected<void, secure::SecureError>> request_video_repair(video::VideoRepair repair,
-                                                                      std::shared_ptr<secure::SharedControlSender> control) {
+net::awaitable<std::expected<void, secure::SecureError>> request_video_repair(
+    video::VideoRepair repair, std::shared_ptr<secure::SharedControlSender> control) {
   if (repair.resends.empty() && !repair.keyframe) co_return std::expected<void, secure::SecureError>{};
   std::vector<share::v1::ControlMessage> messages;
   for (const auto& ask : repair.resends) {
@@ -155,7 +155,8 @@ std::function<void(refine::BlockRequest)> spawn_refine_sender(async::TaskGroup& 
   return [closer](refine::BlockRequest request) { (void)closer->queue->try_push(std::move(request)); };
 }
 
-net::awaitable<std::expected<void, secure::SecureError>> receive_refine_tiles(secure::MessageReader tiles, DecodeSender decode) {
+net::awaitable<std::expected<void, secure::SecureError>> receive_refine_tiles(secure::MessageReader tiles,
+                                                                              DecodeSender decode) {
   share::TileDecoder decoder;
   for (;;) {
     auto message = co_await tiles.read_message<share::v1::RefineTile>(secure::refine_tile_message_limit);

@@ -45,8 +45,8 @@ struct VideoReceiverWiring {
 
 // Runs until the media link closes or fails, or a repair request fails, and gives that error. The assembler
 // belongs to the loop while it runs; the caller may read its counters afterwards.
-[[nodiscard]] boost::asio::awaitable<secure::SecureError> run_video_receiver(VideoReceiverWiring wiring,
-                                                                     std::shared_ptr<video::FrameAssembler> assembler);
+[[nodiscard]] boost::asio::awaitable<secure::SecureError> run_video_receiver(
+    VideoReceiverWiring wiring, std::shared_ptr<video::FrameAssembler> assembler);
 
 // Sends VideoResend for each frame of the repair, then KeyframeRequest when it asks for one, all under the control
 // sender's lock. An empty repair sends nothing and takes no lock.
@@ -62,7 +62,7 @@ struct VideoReceiverWiring {
 // Reads RefineTile messages from the tile channel the sharer opened, decodes them and queues them for the decoder
 // thread. Refused tiles are dropped. Ends with the channel's error, Protocol "invalid refine message" for a message
 // that does not decode, or success when the decoder is gone.
-[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> receive_refine_tiles(secure::MessageReader tiles,
-                                                                                            DecodeSender decode);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> receive_refine_tiles(
+    secure::MessageReader tiles, DecodeSender decode);
 
 }  // namespace varno::viewer

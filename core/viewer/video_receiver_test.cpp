@@ -70,8 +70,8 @@ class ReceiverTest : public testing::Test {
 
   // The next control message from the viewer within the wait, or nothing.
   std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
-    return p.run([](secure::MessageReader& reader, std::chrono::milliseconds wait)
-                     -> net::awaitable<std::optional<share::v1::ControlMessage>> {
+    return p.run([](secure::MessageReader& reader,
+                    std::chrono::milliseconds wait) -> net::awaitable<std::optional<share::v1::ControlMessage>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
       auto r = co_await (reader.read_message<share::v1::ControlMessage>(secure::control_message_limit) ||
                          timer.async_wait(net::use_awaitable));

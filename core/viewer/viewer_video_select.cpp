@@ -28,7 +28,7 @@ std::optional<VideoSelected> poll_tick(PeriodicTimer& timer) {
 // datagram taken off the link just as the branch is stopped is given all the same. A failure of the link is only
 // the result, looked at when this branch won; it stays, and the next read meets it again.
 net::awaitable<std::optional<secure::SecureError>> receive_into(secure::SecureConnection connection,
-                                                        std::optional<secure::MessageRecord>& taken) {
+                                                                std::optional<secure::MessageRecord>& taken) {
   auto receiving = connection.receive_datagram();
   auto datagram = co_await std::move(receiving);
   if (!datagram) co_return std::move(datagram.error());
@@ -46,8 +46,8 @@ net::awaitable<void> idle_or_tick(std::shared_ptr<media::VideoIdleQueue> idle, n
 
 }  // namespace
 
-net::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection connection, std::shared_ptr<media::VideoIdleQueue> idle,
-                                                  PeriodicTimer& timer) {
+net::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection connection,
+                                                  std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer) {
   thread_local std::minstd_rand order(std::random_device{}());
   for (;;) {
     // The datagram branch cannot be looked at without waiting; its turn comes in the wait below.

@@ -117,7 +117,9 @@ class HandOverLink final : public transport::MediaLink {
     }
     co_return std::move(*read->given);
   }
-  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override {
+    co_return std::unexpected(none());
+  }
   net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
     co_return std::unexpected(none());
   }

@@ -41,7 +41,7 @@ class X264Encoder final : public H264Encoder {
   }
 
   std::expected<std::vector<wire::Bytes>, H264EncodeError> encode(wire::ByteView nv12, std::uint32_t time_ms,
-                                                            bool key_frame) override {
+                                                                  bool key_frame) override {
     const std::size_t luma = std::size_t{width_} * height_;
     if (nv12.size() != luma + luma / 2) return std::unexpected(H264EncodeError::WrongSize);
     if (int rc = av_frame_make_writable(frame_.get()); rc < 0) return std::unexpected(from_av(rc));

@@ -61,7 +61,8 @@ struct DeviceClaims {
 
 // The payload bytes of a token whose header is the one accepted header and whose signature verifies; the
 // payload is decoded only after the signature passed.
-[[nodiscard]] std::expected<wire::Bytes, TokenError> decode_verified_payload(const VerifyingKey& key, std::string_view token);
+[[nodiscard]] std::expected<wire::Bytes, TokenError> decode_verified_payload(const VerifyingKey& key,
+                                                                             std::string_view token);
 
 // Each check reads its kind's claim set, demands the issuer and its audience, and refuses a token unless
 // `now` < `exp`. Callers pass the current time minus the allowed clock skew (see token_moment).

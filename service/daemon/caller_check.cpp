@@ -180,7 +180,8 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
   if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
   // The signed image proves nothing of code that another process or a foreign library puts beside it.
   if (!untraced(caller.pid()) || !runs_only_installed_code(caller.pid(), dir)) return false;
-  transport::UniqueFd signature_file(::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
+  transport::UniqueFd signature_file(
+      ::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
   if (!signature_file) return false;
   auto signature = read_all(signature_file.get(), 64);
   auto bytes = read_all(image.get(), max_program_bytes);

@@ -25,7 +25,8 @@ std::optional<StampInfo> read_stamp(wire::ByteView file) {
   return StampInfo{*version, std::string(*description)};
 }
 
-wire::Bytes with_stamp(wire::ByteView content, std::string_view info, const std::function<wire::Bytes(wire::ByteView)>& sign) {
+wire::Bytes with_stamp(wire::ByteView content, std::string_view info,
+                       const std::function<wire::Bytes(wire::ByteView)>& sign) {
   wire::Bytes out(content.begin(), content.end());
   out.insert(out.end(), info.begin(), info.end());
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(info.size() >> (8 * i)));

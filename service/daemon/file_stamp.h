@@ -28,6 +28,7 @@ struct StampInfo {
 [[nodiscard]] std::optional<StampInfo> read_stamp(wire::ByteView file);
 
 // Appends info and the signature that sign gives for everything before it (the build's and the tests' side).
-[[nodiscard]] wire::Bytes with_stamp(wire::ByteView content, std::string_view info, const std::function<wire::Bytes(wire::ByteView)>& sign);
+[[nodiscard]] wire::Bytes with_stamp(wire::ByteView content, std::string_view info,
+                                     const std::function<wire::Bytes(wire::ByteView)>& sign);
 
 }  // namespace varno::service::daemon

@@ -12,7 +12,8 @@ TEST(FileStamp, SignatureCoversEveryByteBeforeIt) {
   const access_token::TestSigner maker, other;
   const auto sign = [&](wire::ByteView b) { return maker.sign(wire::as_text(b)); };
   using namespace std::string_view_literals;
-  const wire::Bytes file = with_stamp(wire::as_bytes("program"), "FileVersion=1.2.3.4\nFileDescription=VarNo Setup  \0\0\n"sv, sign);
+  const wire::Bytes file =
+      with_stamp(wire::as_bytes("program"), "FileVersion=1.2.3.4\nFileDescription=VarNo Setup  \0\0\n"sv, sign);
   ASSERT_TRUE(read_stamp(file));
   EXPECT_EQ(read_stamp(file)->description, "VarNo Setup");
   EXPECT_TRUE(stamp_signed_by(file, maker.public_key()));
@@ -51,7 +52,8 @@ TEST(FileStamp, VersionAndDescriptionAreRead) {
   }
   // Numbers, not text: 1.10.0 is newer than 1.9.9; the fourth number does not count.
   EXPECT_GT((FileVersion{1, 10, 0}), (FileVersion{1, 9, 9}));
-  EXPECT_FALSE(read_stamp(wire::as_bytes("no stamp at all, just a program of some length..................................")));
+  EXPECT_FALSE(
+      read_stamp(wire::as_bytes("no stamp at all, just a program of some length..................................")));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ struct Client {
   Client(const Installation& inst, const std::string& socket, wire::ByteView request, std::string wait_file = {},
          wire::ByteView rest = {})
       : answer(inst.folder + "/../answer-" + std::to_string(++count)),
-        program(inst.main_program, {"-c", client_script, socket, wire::to_hex(request), std::move(wait_file), wire::to_hex(rest), answer}) {}
+        program(inst.main_program, {"-c", client_script, socket, wire::to_hex(request), std::move(wait_file),
+                                    wire::to_hex(rest), answer}) {}
   // The status byte as hex, "none" when the connection closed without one.
   std::string status() {
     if (program.wait() != 0) return "client failed";

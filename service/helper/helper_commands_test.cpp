@@ -34,8 +34,10 @@ class MemoryReader : public ExactReader {
   std::size_t at_ = 0;
 };
 
-wire::Bytes le32(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}; }
+wire::Bytes le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
 wire::Bytes f32(float f) {
   std::uint32_t bits = 0;
   std::memcpy(&bits, &f, 4);
@@ -129,12 +131,18 @@ TEST(HelperCommands, TheFirstFailedCheckEndsTheReadingBeforeLaterFields) {
 
 TEST(HelperCommands, MessagesReadBackThroughTheCoresReader) {
   const host::EncodedFrame first{.bytes = {0, 0, 0, 1, 0x65, 9}, .changed = std::nullopt, .capture_ms = 7, .key = true};
-  const host::EncodedFrame later{.bytes = {0, 0, 1, 0x41}, .changed = wire::Bytes{0xFF, 0x03}, .capture_ms = 40, .key = false};
-  const host::RawTile tile{.pixels = wire::Bytes(2 * 3 * 4, 0x5A), .x = 8, .y = 9, .width = 2, .height = 3, .capture_ms = 40,
+  const host::EncodedFrame later{
+      .bytes = {0, 0, 1, 0x41}, .changed = wire::Bytes{0xFF, 0x03}, .capture_ms = 40, .key = false};
+  const host::RawTile tile{.pixels = wire::Bytes(2 * 3 * 4, 0x5A),
+                           .x = 8,
+                           .y = 9,
+                           .width = 2,
+                           .height = 3,
+                           .capture_ms = 40,
                            .request_width = 64};
   wire::Bytes stream;
-  for (const wire::Bytes& m : {encode_display_notice(2), encode_encoded_frame(first), encode_encoded_frame(later),
-                         encode_raw_tile(tile)})
+  for (const wire::Bytes& m :
+       {encode_display_notice(2), encode_encoded_frame(first), encode_encoded_frame(later), encode_raw_tile(tile)})
     stream.insert(stream.end(), m.begin(), m.end());
   EXPECT_EQ(encode_display_notice(2).size(), 5u);
   EXPECT_EQ(encode_encoded_frame(later).size(), 13u + 4 + 2);

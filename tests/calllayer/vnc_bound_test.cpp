@@ -30,8 +30,8 @@ TEST(VncThroughTheCallLayer, StartUseAndReleaseASession) {
   ASSERT_TRUE(server.read(1));
   ASSERT_TRUE(server.write(wire::Bytes{0, 0, 0, 0}));
   ASSERT_TRUE(server.read(1));
-  ASSERT_TRUE(server.write(wire::Bytes{0, 4, 0, 2, 32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 0, 8, 16, 0, 0, 0,
-                                 0, 0, 0, 4, 'd', 'e', 's', 'k'}));
+  ASSERT_TRUE(server.write(wire::Bytes{0, 4, 0,  2, 32, 24, 0, 1, 0, 255, 0,   255, 0,   255,
+                                       0, 8, 16, 0, 0,  0,  0, 0, 0, 4,   'd', 'e', 's', 'k'}));
   ASSERT_TRUE(loop.run_until([&] { return started.has_value(); }));
   ASSERT_TRUE(*started);
   VncHandleImpl& handle = **started;

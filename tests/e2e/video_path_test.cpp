@@ -34,8 +34,12 @@ class LossyLink : public transport::MediaLink {
   LossyLink(std::shared_ptr<transport::MediaLink> inner, std::function<bool()> drop)
       : inner_(std::move(inner)), drop_(std::move(drop)) {}
 
-  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override { return inner_->open_stream(); }
-  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override { return inner_->accept_stream(); }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override {
+    return inner_->open_stream();
+  }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
+    return inner_->accept_stream();
+  }
   net::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView bytes) override {
     if (drop_()) co_return wire::IoResult<void>{};
     co_return co_await inner_->send_datagram(bytes);
@@ -77,15 +81,15 @@ class VideoPath {
     const auto ex = p_.io.get_executor();
     start_ = clock_->now();
 
-    net::co_spawn(
-        ex,
-        host::run_video_sender({frames_, sharer, std::make_shared<secure::SharedControlSender>(std::move(sharer_writer)),
-                                std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
-                                std::make_shared<media::PictureControl>(), std::make_shared<media::PaceLimit>(), clock_}),
-        [this](std::exception_ptr, std::expected<void, secure::SecureError> r) {
-          sender_result_ = r;
-          --tasks_;
-        });
+    net::co_spawn(ex,
+                  host::run_video_sender(
+                      {frames_, sharer, std::make_shared<secure::SharedControlSender>(std::move(sharer_writer)),
+                       std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
+                       std::make_shared<media::PictureControl>(), std::make_shared<media::PaceLimit>(), clock_}),
+                  [this](std::exception_ptr, std::expected<void, secure::SecureError> r) {
+                    sender_result_ = r;
+                    --tasks_;
+                  });
     auto [decode_sender, decode_receiver] = viewer::DecodeQueue::make();
     decoded_.emplace(std::move(decode_receiver));
     net::co_spawn(ex,

@@ -60,7 +60,7 @@ InputState::~InputState() {
 }
 
 net::awaitable<std::expected<void, secure::SecureError>> InputState::open_channel(secure::SecureConnection connection,
-                                                                          async::TaskGroup& tasks) {
+                                                                                  async::TaskGroup& tasks) {
   auto opening = secure::SecureChannel::open(std::move(connection), secure::input_channel);
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(opened.error());

@@ -58,7 +58,8 @@ net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_ow
   std::copy(device_key.begin(), device_key.end(), own.device_key.begin());
   auto join = join_target(std::move(start), session::JoinTarget{std::move(own)});
   auto joined = co_await std::move(join);
-  wire::note_own_ask("join own device: " + (joined ? std::string("None") : "Some(" + failure_name(joined.error()) + ")"));
+  wire::note_own_ask("join own device: " +
+                     (joined ? std::string("None") : "Some(" + failure_name(joined.error()) + ")"));
   co_return joined;
 }
 

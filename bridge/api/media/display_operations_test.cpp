@@ -29,7 +29,8 @@ media::Picture plain(std::uint32_t width, std::uint32_t height, std::uint8_t val
 // Every frame decodes into one 4 by 2 picture filled with the frame's first byte.
 class FlatDecoder : public platform::H264Decoder {
  public:
-  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(wire::ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(
+      wire::ByteView frame) override {
     return std::vector{platform::DecodedPicture{wire::Bytes(4 * 2 * 4, frame[0]), 4, 2}};
   }
   std::expected<void, platform::H264DecodeError> feed(wire::ByteView) override { return {}; }

@@ -122,7 +122,8 @@ TEST(Watchers, EndOnceTheViewerIsGone) {
   auto displays = std::make_shared<async::Queue<std::uint32_t>>();
   ASSERT_TRUE(displays->try_push(2));
   run_to_end(rig, watch_displays(displays, std::make_shared<media::DisplayList>(),
-                                 [] { return std::vector<media::DisplayInfo>{{1, 800, 600}, {2, 800, 600}}; }, gone));
+                                 [] { return std::vector<media::DisplayInfo>{{1, 800, 600}, {2, 800, 600}}; },
+                                 gone));
   EXPECT_FALSE(displays->ended());
 }
 

@@ -50,6 +50,7 @@ class OutgoingSender {
 
 // The message's bytes; width and height are the screen size that update requests cover and pointer positions
 // are clamped to. A clipboard text above 1,048,576 bytes is refused.
-[[nodiscard]] VncResult<wire::Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width, std::uint16_t height);
+[[nodiscard]] VncResult<wire::Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width,
+                                                     std::uint16_t height);
 
 }  // namespace varno::vnc

@@ -137,7 +137,8 @@ TEST_F(VncSessionTest, ShowsTheFirstPictureOnlyOnceTheScreenIsCovered) {
   const auto picture = store_.picture_copy();
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 8u);
-  EXPECT_EQ((wire::Bytes(picture->pixels.begin(), picture->pixels.begin() + 8)), (wire::Bytes{30, 30, 30, 255, 10, 10, 10, 255}));
+  EXPECT_EQ((wire::Bytes(picture->pixels.begin(), picture->pixels.begin() + 8)),
+            (wire::Bytes{30, 30, 30, 255, 10, 10, 10, 255}));
   EXPECT_EQ(picture->pixels[8 * 3 * 4], 20);
 
   // From now on every update is shown.

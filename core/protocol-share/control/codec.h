@@ -43,7 +43,8 @@ enum class DecodeError { Malformed };
 // a message.
 [[nodiscard]] std::expected<v1::ControlMessage, DecodeError> decode_control_framed(wire::ByteView frame);
 [[nodiscard]] std::expected<v1::RefineTile, DecodeError> decode_refine_tile_length_delimited(wire::ByteView frame);
-[[nodiscard]] std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(wire::ByteView frame);
+[[nodiscard]] std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(
+    wire::ByteView frame);
 [[nodiscard]] std::expected<v1::FileChunk, DecodeError> decode_file_chunk_length_delimited(wire::ByteView frame);
 
 }  // namespace varno::share

@@ -42,6 +42,7 @@ void add_wire_displays(const std::vector<media::DisplayInfo>& displays,
                        google::protobuf::RepeatedPtrField<v1::Display>& out);
 
 // Keeps id, width and height of each Display in order and drops the rotation.
-[[nodiscard]] std::vector<media::DisplayInfo> displays_from_wire(const google::protobuf::RepeatedPtrField<v1::Display>& in);
+[[nodiscard]] std::vector<media::DisplayInfo> displays_from_wire(
+    const google::protobuf::RepeatedPtrField<v1::Display>& in);
 
 }  // namespace varno::share

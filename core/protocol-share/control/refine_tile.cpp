@@ -28,8 +28,8 @@ bool header_matches(wire::ByteView image, std::uint32_t width, std::uint32_t hei
   const std::uint8_t* p = image.data();
   const std::uint8_t channels = p[12];
   const std::uint8_t colour_space = p[13];
-  return wire::read_be<std::uint32_t>(p + 4) == width && wire::read_be<std::uint32_t>(p + 8) == height && channels == 3 &&
-         colour_space <= 1;
+  return wire::read_be<std::uint32_t>(p + 4) == width && wire::read_be<std::uint32_t>(p + 8) == height &&
+         channels == 3 && colour_space <= 1;
 }
 
 constexpr std::uint8_t qoi_end_marker[] = {0, 0, 0, 0, 0, 0, 0, 1};

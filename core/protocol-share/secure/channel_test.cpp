@@ -57,7 +57,8 @@ net::awaitable<wire::IoResult<void>> write_raw(transport::LinkStream& stream, wi
   co_return wire::IoResult<void>{};
 }
 
-wire::Bytes stream_record(SecureSession& session, std::uint8_t channel, std::uint64_t sequence, wire::ByteView payload = {}) {
+wire::Bytes stream_record(SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
+                          wire::ByteView payload = {}) {
   auto record = session.seal_stream_record(channel, sequence, payload);
   EXPECT_TRUE(record.has_value());
   return *record;

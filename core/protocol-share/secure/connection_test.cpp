@@ -47,7 +47,8 @@ TEST(SecureConnection, DatagramsAreSealedBothWays) {
 
 TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
   ChannelPeers p;
-  auto sent = p.run(p.sharer().send_datagram(video_piece_channel, wire::Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
+  auto sent =
+      p.run(p.sharer().send_datagram(video_piece_channel, wire::Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
   ASSERT_FALSE(sent.has_value());
   ASSERT_EQ(sent.error().kind(), SecureError::Kind::Io);
   EXPECT_EQ(sent.error().io_error()->kind, wire::IoErrorKind::InvalidInput);

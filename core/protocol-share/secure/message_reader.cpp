@@ -54,7 +54,8 @@ Taken<v1::FileChunk> decode_frame(wire::ByteView frame, std::type_identity<v1::F
 
 }  // namespace
 
-std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(wire::ByteView buffer, std::size_t limit) {
+std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(wire::ByteView buffer,
+                                                                               std::size_t limit) {
   std::uint64_t length = 0;
   bool beyond_64_bits = false;
   const std::size_t available = std::min(buffer.size(), varint_max_len);

@@ -59,7 +59,8 @@ std::expected<void, NoiseError> NoiseHandshake::new_ephemeral() {
   return {};
 }
 
-std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(wire::ByteView payload, std::span<std::uint8_t> out) {
+std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(wire::ByteView payload,
+                                                                     std::span<std::uint8_t> out) {
   if (step_ == Step::failed) return std::unexpected(NoiseError::HandshakeFailed);
   const bool my_turn = (step_ == Step::first && initiator_) || (step_ == Step::second && !initiator_);
   if (!my_turn) return std::unexpected(NoiseError::WrongTurn);

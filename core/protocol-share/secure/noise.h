@@ -46,7 +46,8 @@ class NoiseTransport {
 class NoiseHandshake {
  public:
   // Writes this side's next message with `payload` into `out`; the result is the message's length.
-  [[nodiscard]] std::expected<std::size_t, NoiseError> write_message(wire::ByteView payload, std::span<std::uint8_t> out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> write_message(wire::ByteView payload,
+                                                                     std::span<std::uint8_t> out);
   // Reads the peer's next message and decrypts its payload into `payload_out`; the result is the payload's length.
   [[nodiscard]] std::expected<std::size_t, NoiseError> read_message(wire::ByteView message,
                                                                     std::span<std::uint8_t> payload_out);
@@ -61,10 +62,12 @@ class NoiseHandshake {
   friend class NoiseBuilder;
   enum class Step : std::uint8_t { first, second, done, failed };
 
-  NoiseHandshake(bool initiator, const secure::Key32& psk, wire::ByteView prologue, const std::optional<secure::Key32>& fixed_ephemeral);
+  NoiseHandshake(bool initiator, const secure::Key32& psk, wire::ByteView prologue,
+                 const std::optional<secure::Key32>& fixed_ephemeral);
 
   [[nodiscard]] std::expected<std::size_t, NoiseError> write_step(wire::ByteView payload, std::span<std::uint8_t> out);
-  [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(wire::ByteView message, std::span<std::uint8_t> payload_out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(wire::ByteView message,
+                                                                 std::span<std::uint8_t> payload_out);
   [[nodiscard]] std::expected<void, NoiseError> new_ephemeral();
   void mix_hash(wire::ByteView data);
   void mix_key(wire::ByteView input_key_material);

@@ -192,7 +192,8 @@ TEST(SecureError, TextsAndNames) {
     EXPECT_EQ(c.error.text(), c.text);
     EXPECT_EQ(c.error.debug(), c.debug);
   }
-  EXPECT_EQ(SecureError::io(wire::IoError{wire::IoErrorKind::TimedOut, "timed out"}).io_error()->kind, wire::IoErrorKind::TimedOut);
+  EXPECT_EQ(SecureError::io(wire::IoError{wire::IoErrorKind::TimedOut, "timed out"}).io_error()->kind,
+            wire::IoErrorKind::TimedOut);
   EXPECT_EQ(SecureError::crypto(noise::NoiseError::DecryptFailed).noise_error(), noise::NoiseError::DecryptFailed);
   EXPECT_EQ(SecureError::rejected().io_error(), nullptr);
 }

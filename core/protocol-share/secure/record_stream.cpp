@@ -43,7 +43,9 @@ net::awaitable<std::expected<void, SecureError>> RecordSource::read_more() {
   }
   auto n = co_await stream_->read_some(std::span(buffer_).subspan(end_));
   if (!n) co_return std::unexpected(SecureError::io(std::move(n.error())));
-  if (*n == 0) co_return std::unexpected(SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "stream ended early"}));
+  if (*n == 0)
+    co_return std::unexpected(
+        SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "stream ended early"}));
   end_ += *n;
   co_return std::expected<void, SecureError>{};
 }
@@ -166,7 +168,7 @@ net::awaitable<std::expected<wire::Bytes, SecureError>> RecordWriter::write_seal
 net::awaitable<std::expected<wire::Bytes, SecureError>> RecordWriter::put(SealedRecords records) {
   if (records.first_sequence != write_sequence_) {
     wire::fail_fast("sealed records start at " + std::to_string(records.first_sequence) + ", the writer is at " +
-              std::to_string(write_sequence_));
+                    std::to_string(write_sequence_));
   }
   write_sequence_ = records.next_sequence;
   // All the records go out in one write: each write of a link stream costs a send of its own.

@@ -123,7 +123,8 @@ class RecordSealer {
  public:
   // The records go into `room` first, emptied: a sender that seals batch after batch hands back the buffer of a
   // batch written, rather than asking the allocator for fresh memory each time.
-  RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel, wire::Bytes room = {});
+  RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel,
+               wire::Bytes room = {});
 
   // Cuts the payload into records of at most 16,383 bytes and seals them after those held. An empty payload
   // seals nothing. On a failed seal the records before it stay held.

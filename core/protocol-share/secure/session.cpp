@@ -81,7 +81,7 @@ bool SecureSession::accept_channel_nonce(std::uint8_t channel, std::uint64_t non
 }
 
 std::expected<wire::Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
-                                                                    wire::ByteView payload) {
+                                                                          wire::ByteView payload) {
   wire::Bytes record;
   if (auto r = append_stream_record(record, channel, sequence, payload); !r) return std::unexpected(std::move(r.error()));
   return record;
@@ -122,7 +122,8 @@ std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(wire:
   return record;
 }
 
-std::expected<wire::Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel, wire::ByteView payload) {
+std::expected<wire::Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel,
+                                                                           wire::ByteView payload) {
   wire::Bytes record;
   if (auto r = seal_into(record, 0, {&channel, 1}, payload); !r) return std::unexpected(std::move(r.error()));
   return record;

@@ -55,8 +55,9 @@ class SecureSession {
   // The whole stream record, length prefix included. `sequence` is the writer's: it is sealed into the record
   // and grows by 1 when a record is returned. A sealed result of 65,536 bytes or more gives `Protocol` with
   // "record is too large".
-  [[nodiscard]] std::expected<wire::Bytes, SecureError> seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
-                                                                     wire::ByteView payload);
+  [[nodiscard]] std::expected<wire::Bytes, SecureError> seal_stream_record(std::uint8_t channel,
+                                                                           std::uint64_t& sequence,
+                                                                           wire::ByteView payload);
   // The same record appended to `out`, so that several records leave in one write; on failure `out` is as it
   // was and the sequence does not move.
   [[nodiscard]] std::expected<void, SecureError> append_stream_record(wire::Bytes& out, std::uint8_t channel,
@@ -65,7 +66,8 @@ class SecureSession {
   [[nodiscard]] std::expected<StreamRecord, SecureError> open_stream_record(wire::ByteView body);
 
   // A message record, which is also the datagram record of the same channel byte and payload.
-  [[nodiscard]] std::expected<wire::Bytes, SecureError> seal_message_record(std::uint8_t channel, wire::ByteView payload);
+  [[nodiscard]] std::expected<wire::Bytes, SecureError> seal_message_record(std::uint8_t channel,
+                                                                            wire::ByteView payload);
   [[nodiscard]] std::expected<MessageRecord, SecureError> open_message_record(wire::ByteView record);
 
   // Opens a datagram record through the replay window; each nonce is accepted at most once.
@@ -86,8 +88,8 @@ class SecureSession {
   };
 
   // Appends prefix (zeros) | nonce | sealed(head | payload) | tag to `out`; on failure `out` is as it was.
-  [[nodiscard]] std::expected<void, SecureError> seal_into(wire::Bytes& out, std::size_t prefix_len, wire::ByteView head,
-                                                           wire::ByteView payload);
+  [[nodiscard]] std::expected<void, SecureError> seal_into(wire::Bytes& out, std::size_t prefix_len,
+                                                           wire::ByteView head, wire::ByteView payload);
   // Decrypts the body after the nonce (at least a tag long) into `plaintext`.
   [[nodiscard]] bool decrypt(std::uint64_t nonce, wire::ByteView body, wire::Bytes& plaintext) const;
   [[nodiscard]] bool accept_channel_nonce(std::uint8_t channel, std::uint64_t nonce);

@@ -25,9 +25,9 @@ TEST(SecureSessionConcurrency, SealsFromManyThreadsNeverShareANonce) {
       std::uint64_t sequence = 0;
       for (int i = 0; i < per_thread; ++i) {
         // Alternate the forms: they all draw from one counter.
-        auto record = i % 2 ? p.viewer->seal_message_record(9, wire::as_bytes("piece"))
-                            : p.viewer->seal_stream_record(static_cast<std::uint8_t>(t + 1), sequence,
-                                                           wire::as_bytes("data"));
+        auto record =
+            i % 2 ? p.viewer->seal_message_record(9, wire::as_bytes("piece"))
+                  : p.viewer->seal_stream_record(static_cast<std::uint8_t>(t + 1), sequence, wire::as_bytes("data"));
         ASSERT_TRUE(record);
         const std::size_t at = i % 2 ? 0 : 2;
         nonces[t].push_back(wire::read_be<std::uint64_t>(record->data() + at));
@@ -45,7 +45,8 @@ TEST(SecureSessionConcurrency, ADatagramOpenedFromManyThreadsIsAcceptedOnce) {
   constexpr int rounds = 100;
   auto p = test::paired_sessions("join-c");
   std::vector<wire::Bytes> datagrams;
-  for (int i = 0; i < rounds; ++i) datagrams.push_back(*p.sharer->seal_message_record(9, wire::as_bytes("frame piece")));
+  for (int i = 0; i < rounds; ++i)
+    datagrams.push_back(*p.sharer->seal_message_record(9, wire::as_bytes("frame piece")));
 
   std::atomic<int> accepted[rounds] = {};
   std::barrier start(thread_count);

@@ -22,9 +22,9 @@ struct PeerResult {
 
 // Runs the independent implementation as `side`, finishing with our message.
 PeerResult run_python_peer(char side, wire::ByteView password, wire::ByteView our_message) {
-  const std::string command = std::string(VARNO_PYTHON) + " " VARNO_SOURCE_DIR
-                              "/core/protocol-share/secure/testing/spake2_peer.py " + side + " '" + wire::to_hex(password) +
-                              "' " + wire::to_hex(our_message);
+  const std::string command = std::string(VARNO_PYTHON) +
+                              " " VARNO_SOURCE_DIR "/core/protocol-share/secure/testing/spake2_peer.py " + side + " '" +
+                              wire::to_hex(password) + "' " + wire::to_hex(our_message);
   const auto out = test::run_command(command);
   EXPECT_EQ(out.exit_status, 0) << command;
   std::istringstream words(out.lines.empty() ? std::string() : out.lines.front());
@@ -64,8 +64,9 @@ TEST(Spake2Interop, TheirSharerPairsWithOurViewer) {
 }
 
 TEST(Spake2Interop, DifferentPasswordsGiveDifferentKeys) {
-  auto [state, ours] = Spake2::start(Side::a, wire::as_bytes("123456789012"), wire::as_bytes(secure::pairing_identity_a),
-                                     wire::as_bytes(secure::pairing_identity_b));
+  auto [state, ours] =
+      Spake2::start(Side::a, wire::as_bytes("123456789012"), wire::as_bytes(secure::pairing_identity_a),
+                    wire::as_bytes(secure::pairing_identity_b));
   const PeerResult peer = run_python_peer('B', wire::as_bytes("123456789013"), ours);
   auto key = std::move(state).finish(peer.message);
   ASSERT_TRUE(key);

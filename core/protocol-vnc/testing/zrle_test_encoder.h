@@ -46,7 +46,7 @@ class ZrleEncoder {
 
   // A whole rectangle message: header with encoding 16, data length, data.
   wire::Bytes rectangle(const std::uint8_t* rgba, std::size_t stride, std::uint16_t x, std::uint16_t y, std::uint16_t w,
-                  std::uint16_t h) {
+                        std::uint16_t h) {
     const wire::Bytes data = compress(tiles(rgba, stride, w, h));
     wire::Bytes out;
     wire::append_be(out, x);

@@ -26,7 +26,8 @@ net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection&
   }
 }
 
-share::v1::ControlMessage welcome(std::int32_t permission, const ClipboardGate& clipboard, const varno::media::Displays& shown) {
+share::v1::ControlMessage welcome(std::int32_t permission, const ClipboardGate& clipboard,
+                                  const varno::media::Displays& shown) {
   share::v1::ControlMessage message;
   auto& body = *message.mutable_welcome();
   body.set_permission(permission);

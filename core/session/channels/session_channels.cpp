@@ -55,8 +55,8 @@ net::awaitable<void> accept_loop(secure::SecureConnection connection, std::share
 }
 
 // One waiting caller's channel of the byte.
-net::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept_from(std::shared_ptr<SessionChannels::Queues> queues,
-                                                                      PeerInput input, std::uint8_t channel) {
+net::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept_from(
+    std::shared_ptr<SessionChannels::Queues> queues, PeerInput input, std::uint8_t channel) {
   ChannelQueue* queue = queues->of(channel, input);
   if (!queue) co_return std::unexpected(secure::SecureError::protocol("channel is never accepted"));
   // The queue hands each channel to one waiting caller, first come first served, so accepts of one byte take
@@ -64,14 +64,16 @@ net::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept
   auto taken = queue->pop();
   auto next = co_await std::move(taken);
   // Nothing: the accept loop has ended or the set was dropped, and every queued channel was taken.
-  if (!next) co_return std::unexpected(secure::SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "connection aborted"}));
+  if (!next)
+    co_return std::unexpected(
+        secure::SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "connection aborted"}));
   co_return std::move(*next);
 }
 
 }  // namespace
 
-std::shared_ptr<SessionChannels> SessionChannels::start(net::any_io_executor executor, secure::SecureConnection connection,
-                                                        PeerInput input) {
+std::shared_ptr<SessionChannels> SessionChannels::start(net::any_io_executor executor,
+                                                        secure::SecureConnection connection, PeerInput input) {
   auto queues = std::make_shared<Queues>();
   std::shared_ptr<SessionChannels> set(new SessionChannels(async::TaskGroup(std::move(executor)), queues, input));
   set->tasks_.spawn(accept_loop(std::move(connection), std::move(queues), input));
@@ -90,7 +92,8 @@ SessionChannels::~SessionChannels() {
   (void)queues_->files.take_all();
 }
 
-net::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> SessionChannels::accept(std::uint8_t channel) {
+net::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> SessionChannels::accept(
+    std::uint8_t channel) {
   // The wait keeps the queues, not the set, so it outlives a set dropped meanwhile and then sees the end.
   return accept_from(queues_, input_, channel);
 }

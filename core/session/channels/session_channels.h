@@ -40,7 +40,8 @@ class SessionChannels {
   // opened them. A byte that this set never hands out fails at once with Protocol "channel is never accepted";
   // once the accept loop ended or the set was dropped, and the byte's queue is empty, Io "connection aborted".
   // The wait holds no reference to the set.
-  [[nodiscard]] boost::asio::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept(std::uint8_t channel);
+  [[nodiscard]] boost::asio::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept(
+      std::uint8_t channel);
 
   struct Queues;
 

@@ -17,7 +17,8 @@ namespace net = boost::asio;
 using test::announcement;
 using test::ChannelPeers;
 
-const secure::SecureError aborted = secure::SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "connection aborted"});
+const secure::SecureError aborted =
+    secure::SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "connection aborted"});
 const secure::SecureError never_accepted = secure::SecureError::protocol("channel is never accepted");
 
 // True when the peer closed the stream: reading gives its end without a byte.
@@ -63,10 +64,12 @@ TEST(SessionChannels, EachByteReachesItsOwnQueue) {
   auto channels = SessionChannels::start(p.io.get_executor(), p.sharer(), PeerInput::accepted);
   std::vector<std::pair<secure::RecordWriter, std::string>> opened;
   // Opened in one order, taken in another: each accept waits only for its own byte.
-  for (std::uint8_t byte : {secure::file_channel, secure::clipboard_channel, secure::refine_tile_channel, secure::input_channel}) {
+  for (std::uint8_t byte :
+       {secure::file_channel, secure::clipboard_channel, secure::refine_tile_channel, secure::input_channel}) {
     opened.push_back(open_with_text(p, byte, "on " + std::to_string(byte)));
   }
-  for (std::uint8_t byte : {secure::input_channel, secure::refine_tile_channel, secure::clipboard_channel, secure::file_channel}) {
+  for (std::uint8_t byte :
+       {secure::input_channel, secure::refine_tile_channel, secure::clipboard_channel, secure::file_channel}) {
     SCOPED_TRACE(int(byte));
     auto accepted = p.run(channels->accept(byte));
     ASSERT_TRUE(accepted.has_value());
@@ -132,7 +135,8 @@ TEST(SessionChannels, ABadAnnouncementEndsTheLoop) {
          return r;
        },
        true},
-      {"length 16416 is read", [](secure::SecureSession& v) { return announcement(v, secure::clipboard_channel, 0, 16383); }, false},
+      {"length 16416 is read",
+       [](secure::SecureSession& v) { return announcement(v, secure::clipboard_channel, 0, 16383); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,7 +184,8 @@ TEST(SessionChannels, DroppingTheSetClosesQueuedChannelsAndEndsTheLoop) {
   auto queued = p.raw_viewer_stream(announcement(*p.viewer_session, secure::clipboard_channel, 0));
   std::optional<std::expected<secure::SecureChannel, secure::SecureError>> waiting;
   net::co_spawn(
-      p.io, [&, set = channels.get()]() -> net::awaitable<void> { waiting = co_await set->accept(secure::input_channel); },
+      p.io,
+      [&, set = channels.get()]() -> net::awaitable<void> { waiting = co_await set->accept(secure::input_channel); },
       net::detached);
   p.io.poll();
   std::weak_ptr<transport::MediaLink> link = p.sharer_link;

@@ -68,7 +68,8 @@ SessionResult<PublicKey> public_key(wire::ByteView private_key) {
   return public_of(own);
 }
 
-SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role, wire::ByteView session_id) {
+SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role,
+                                         wire::ByteView session_id) {
   start_sodium();
   // Both working copies are wiped when they go out of scope, on every path.
   const secure::Key32 own_private(input.first<32>());

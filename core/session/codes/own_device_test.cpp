@@ -41,7 +41,8 @@ TEST(OwnDevice, BothSidesObtainTheSameSecret) {
   ASSERT_TRUE(same_role.has_value());
   EXPECT_NE(*same_role, *on_sharer) << "both sides claiming one role must not pair";
 
-  const auto other_session = derive_secret(input_of(sharer, asker.public_key), Role::sharer, wire::as_bytes("session-8"));
+  const auto other_session =
+      derive_secret(input_of(sharer, asker.public_key), Role::sharer, wire::as_bytes("session-8"));
   ASSERT_TRUE(other_session.has_value());
   EXPECT_NE(*other_session, *on_sharer);
 }

@@ -18,7 +18,8 @@ namespace varno::session::inline control {
 
 // The control channel's reading task, the only reader of `reader`: ends at the peer's Close or when reading
 // fails, after recording it in `events`. Run it on the strand where `events` is kept.
-[[nodiscard]] boost::asio::awaitable<void> receive_control(secure::MessageReader reader, std::shared_ptr<ControlTargets> targets,
+[[nodiscard]] boost::asio::awaitable<void> receive_control(secure::MessageReader reader,
+                                                           std::shared_ptr<ControlTargets> targets,
                                                            std::shared_ptr<PeerEvents> events);
 
 // A Reject relayed through the signalling server while the viewer waits for the grant: WrongSecret for reason

@@ -112,7 +112,8 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
 // in or the job's window has passed since the first, so that the end of a transfer, or a pause in it, holds the
 // records back no longer than that. Between looks it sleeps until the queue is full, the batches end or the
 // window passes: `filled` hears of the first two, and the window's timer notifies it too.
-net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled, wire::Bytes first) {
+net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled,
+                                                 wire::Bytes first) {
   std::size_t bytes = first.size();
   std::vector<wire::Bytes> taken;
   taken.push_back(std::move(first));
@@ -144,8 +145,8 @@ net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::sh
 // Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
 net::awaitable<void> open_batches(secure::RecordOpener opener, std::shared_ptr<SealedBatches> batches,
-                                  std::shared_ptr<async::Wake> filled,
-                                  std::shared_ptr<SpareBuffers> spares, std::shared_ptr<OpenedBatches> opened) {
+                                  std::shared_ptr<async::Wake> filled, std::shared_ptr<SpareBuffers> spares,
+                                  std::shared_ptr<OpenedBatches> opened) {
   auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), secure::MessageBuffer{}});
   for (;;) {
     auto popping = batches->pop();

@@ -31,8 +31,9 @@ struct FilePeers {
   }
 
   FileSession start(bool allowed, bool supported) {
-    return FileSession::start(p.io.get_executor(), allowed, supported, largest_file_bytes,
-                              FileSessionWiring{p.sharer(), channels, nullptr, std::make_shared<varno::media::PaceLimit>()});
+    return FileSession::start(
+        p.io.get_executor(), allowed, supported, largest_file_bytes,
+        FileSessionWiring{p.sharer(), channels, nullptr, std::make_shared<varno::media::PaceLimit>()});
   }
 
   // The answer to a send request queued through `files`, or none when the task dropped it unanswered.

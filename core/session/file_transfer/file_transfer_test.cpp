@@ -55,7 +55,8 @@ std::size_t heap_in_use() {
 
 // Sends chunks of the offer's first file on the channel, as a peer of the test's own making.
 // Sends chunks of the offer's first file, many to a write as a fast sender does; false when they could not be.
-net::awaitable<bool> send_chunks(secure::RecordWriter& writer, std::uint32_t offer_id, std::vector<std::string> chunks) {
+net::awaitable<bool> send_chunks(secure::RecordWriter& writer, std::uint32_t offer_id,
+                                 std::vector<std::string> chunks) {
   constexpr std::size_t chunks_per_write = 4096;
   for (std::size_t first = 0; first < chunks.size(); first += chunks_per_write) {
     secure::RecordSealer sealer = writer.sealer();

@@ -31,7 +31,8 @@ std::vector<transport::UdpAddress> parse_candidates(const std::vector<std::strin
   return kept;
 }
 
-std::vector<std::string> local_candidates(const transport::UdpAddress& public_address, const std::optional<transport::UdpAddress>& host) {
+std::vector<std::string> local_candidates(const transport::UdpAddress& public_address,
+                                          const std::optional<transport::UdpAddress>& host) {
   std::vector<std::string> texts{transport::to_text(public_address)};
   if (host && *host != public_address) texts.push_back(transport::to_text(*host));
   return texts;

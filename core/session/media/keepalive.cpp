@@ -6,9 +6,9 @@ namespace net = boost::asio;
 
 namespace {
 
-net::awaitable<void> keep_alive(std::shared_ptr<transport::QuicEndpoint> endpoint, std::vector<transport::UdpAddress> candidates,
-                                std::chrono::milliseconds period, std::shared_ptr<const std::atomic<bool>> stopped,
-                                std::shared_ptr<async::Clock> clock) {
+net::awaitable<void> keep_alive(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                std::vector<transport::UdpAddress> candidates, std::chrono::milliseconds period,
+                                std::shared_ptr<const std::atomic<bool>> stopped, std::shared_ptr<async::Clock> clock) {
   auto next = clock->now();
   for (;;) {
     // The group's stop flag, checked before every round: a stop that comes while a tick is already on its way

@@ -72,9 +72,9 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 }
 
 // The channel set and the control sender on the link that won.
-MediaSession finish(net::any_io_executor executor, secure::SecureConnection connection, secure::MessageReader control_reader,
-                    secure::RecordWriter control_writer, std::shared_ptr<transport::QuicEndpoint> endpoint, MediaPath path,
-                    PeerInput input) {
+MediaSession finish(net::any_io_executor executor, secure::SecureConnection connection,
+                    secure::MessageReader control_reader, secure::RecordWriter control_writer,
+                    std::shared_ptr<transport::QuicEndpoint> endpoint, MediaPath path, PeerInput input) {
   auto channels = SessionChannels::start(executor, connection, input);
   auto sender = std::make_shared<secure::SharedControlSender>(std::move(control_writer));
   return MediaSession{std::move(control_reader), std::move(connection), std::move(channels), std::move(sender),
@@ -116,8 +116,8 @@ net::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& sig
 
 net::awaitable<SessionResult<MediaSession>> connect_sharer(SignalConnection& signal, std::string join_id,
                                                            v1::SessionGrant grant,
-                                                           std::shared_ptr<secure::SecureSession> session, PeerInput input,
-                                                           MediaSettings settings) {
+                                                           std::shared_ptr<secure::SecureSession> session,
+                                                           PeerInput input, MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   auto prepared = co_await prepare(signal, std::move(join_id), std::move(grant), settings);
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));

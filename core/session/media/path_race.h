@@ -56,8 +56,7 @@ struct SharerLink {
 // channel limit to announce its first channel, side by side with the connections before and after it; the
 // first whose first channel is the control channel, sealed with the session's keys, wins (path 1). After the
 // relay link hold the relay link is opened and its first channel taken (path 3). NoPath as the viewer's race.
-[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
-                                                                                 std::shared_ptr<secure::SecureSession> session,
-                                                                                 MediaSettings settings);
+[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(
+    PathInputs options, std::shared_ptr<secure::SecureSession> session, MediaSettings settings);
 
 }  // namespace varno::session::media

@@ -24,7 +24,8 @@ using QuicEvents = async::Queue<QuicEvent>;
 
 void tell(QuicEvents& events, QuicEvent event) { (void)events.try_push(event); }
 
-net::awaitable<void> accept_connections(std::shared_ptr<transport::QuicEndpoint> endpoint, std::shared_ptr<QuicEvents> events) {
+net::awaitable<void> accept_connections(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                        std::shared_ptr<QuicEvents> events) {
   try {
     for (;;) {
       auto link = co_await endpoint->accept();
@@ -39,7 +40,8 @@ net::awaitable<void> accept_connections(std::shared_ptr<transport::QuicEndpoint>
 
 // The first channel of one connection, within its own limit. Anything but the control channel opened with the
 // session's keys drops the connection.
-net::awaitable<void> check_first_channel(std::shared_ptr<transport::MediaLink> link, std::shared_ptr<secure::SecureSession> session,
+net::awaitable<void> check_first_channel(std::shared_ptr<transport::MediaLink> link,
+                                         std::shared_ptr<secure::SecureSession> session,
                                          std::chrono::milliseconds limit, std::shared_ptr<QuicEvents> events) {
   QuicEvent event{QuicEvent::Kind::checked, nullptr, std::nullopt};
   try {
@@ -58,8 +60,9 @@ net::awaitable<void> check_first_channel(std::shared_ptr<transport::MediaLink> l
   tell(*events, std::move(event));
 }
 
-async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpoint> endpoint, std::shared_ptr<secure::SecureSession> session,
-                                     std::chrono::milliseconds first_channel_limit) {
+async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                            std::shared_ptr<secure::SecureSession> session,
+                                            std::chrono::milliseconds first_channel_limit) {
   if (!endpoint) co_return std::nullopt;
   auto events = std::make_shared<QuicEvents>();
   const auto executor = co_await net::this_coro::executor;
@@ -89,8 +92,9 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpo
   co_return std::nullopt;
 }
 
-async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket, std::shared_ptr<secure::SecureSession> session,
-                               transport::RelaySettings relay, std::chrono::milliseconds hold) {
+async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket,
+                                      std::shared_ptr<secure::SecureSession> session, transport::RelaySettings relay,
+                                      std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
   auto opened = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
   if (!opened) co_return std::nullopt;
@@ -103,7 +107,8 @@ async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket, std::
 
 }  // namespace
 
-net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options, std::shared_ptr<secure::SecureSession> session,
+net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
+                                                           std::shared_ptr<secure::SecureSession> session,
                                                            MediaSettings settings) {
   std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));

@@ -39,8 +39,10 @@ net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<secure::
 net::awaitable<Race> start_race(std::chrono::milliseconds first_channel_limit) {
   const auto executor = co_await net::this_coro::executor;
   Race race;
-  race.sharer = std::make_shared<transport::QuicEndpoint>(*transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
-  race.viewer = std::make_unique<transport::QuicEndpoint>(*transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
+  race.sharer = std::make_shared<transport::QuicEndpoint>(
+      *transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
+  race.viewer = std::make_unique<transport::QuicEndpoint>(
+      *transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
   MediaSettings settings;
   settings.first_channel_limit = first_channel_limit;
   PathInputs options;

@@ -10,7 +10,8 @@ namespace net = boost::asio;
 
 namespace {
 
-async::Attempt<std::shared_ptr<transport::MediaLink>> quic_connect(std::shared_ptr<transport::QuicEndpoint> endpoint, transport::UdpAddress peer) {
+async::Attempt<std::shared_ptr<transport::MediaLink>> quic_connect(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                                                   transport::UdpAddress peer) {
   auto link = co_await endpoint->connect(peer);
   if (!link) co_return std::nullopt;
   co_return std::shared_ptr<transport::MediaLink>(std::move(*link));
@@ -18,7 +19,8 @@ async::Attempt<std::shared_ptr<transport::MediaLink>> quic_connect(std::shared_p
 
 // One connection task per candidate, all started at once; the first connection wins. No task has a time limit
 // of its own: the race's limit ends them.
-async::Attempt<ViewerLink> direct(std::shared_ptr<transport::QuicEndpoint> endpoint, std::vector<transport::UdpAddress> candidates) {
+async::Attempt<ViewerLink> direct(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                  std::vector<transport::UdpAddress> candidates) {
   if (!endpoint || candidates.empty()) co_return std::nullopt;
   std::vector<async::Attempt<std::shared_ptr<transport::MediaLink>>> connects;
   for (const auto& candidate : candidates) connects.push_back(quic_connect(endpoint, candidate));
@@ -27,8 +29,9 @@ async::Attempt<ViewerLink> direct(std::shared_ptr<transport::QuicEndpoint> endpo
   co_return ViewerLink{std::move(*link), MediaPath::direct_quic};
 }
 
-async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEndpoint> endpoint, std::optional<transport::UdpAddress> relay,
-                                       std::chrono::milliseconds hold) {
+async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                              std::optional<transport::UdpAddress> relay,
+                                              std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
   if (!endpoint || !relay) co_return std::nullopt;
   auto link = co_await quic_connect(std::move(endpoint), *relay);
@@ -36,7 +39,8 @@ async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEnd
   co_return ViewerLink{std::move(*link), MediaPath::relay_quic};
 }
 
-async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, transport::RelaySettings relay, std::chrono::milliseconds hold) {
+async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, transport::RelaySettings relay,
+                                      std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
   auto link = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), true, std::move(relay));
   if (!link) co_return std::nullopt;

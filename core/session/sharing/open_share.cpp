@@ -78,10 +78,9 @@ PeerInfo requester_of(const share::v1::AccessRequest& request) {
 
 // A paired viewer's Hello, this side's ShareInfo and the viewer's AccessRequest. None when the viewer speaks
 // another protocol major: it was told so and its join is dropped as if it had left.
-net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(SignalConnection& connection,
-                                                                             const PeerInfo& me, std::string join_id,
-                                                                             std::uint32_t route,
-                                                                             std::shared_ptr<secure::SecureSession> session) {
+net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(
+    SignalConnection& connection, const PeerInfo& me, std::string join_id, std::uint32_t route,
+    std::shared_ptr<secure::SecureSession> session) {
   auto hello = co_await connection.receive_from_peer(session, join_id);
   if (!hello) co_return std::unexpected(std::move(hello.error()));
   if (!hello->has_hello()) co_return std::unexpected(SessionError::protocol("expected Hello"));
@@ -120,7 +119,8 @@ bool refuse_after_pairing(const secure::SecureError& error) {
 bool refuse_after_questioning(const SessionError& error) {
   if (error.kind() == SessionError::Kind::Protocol) return true;
   const secure::SecureError* secure = error.secure_error();
-  return secure && (secure->kind() == secure::SecureError::Kind::Rejected || secure->kind() == secure::SecureError::Kind::Protocol);
+  return secure && (secure->kind() == secure::SecureError::Kind::Rejected ||
+                    secure->kind() == secure::SecureError::Kind::Protocol);
 }
 
 }  // namespace

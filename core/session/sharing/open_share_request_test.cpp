@@ -157,8 +157,9 @@ TEST(WaitForRequest, MisbehavingViewersAreRefusedOrDroppedAndTheWaitGoesOn) {
       {"leaves after its SPAKE2 message",
        [](RawViewer& viewer, std::string secret) -> net::awaitable<void> {
          PeerMessageTransport link(viewer.join_id, viewer.connection);
-         const auto started = spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret),
-                                                    wire::as_bytes(secure::pairing_identity_a), wire::as_bytes(secure::pairing_identity_b));
+         const auto started =
+             spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret), wire::as_bytes(secure::pairing_identity_a),
+                                   wire::as_bytes(secure::pairing_identity_b));
          EXPECT_TRUE(co_await link.send(wire::Bytes(started.second.begin(), started.second.end())));
          EXPECT_TRUE(co_await link.receive());
          v1::CancelJoin cancel;

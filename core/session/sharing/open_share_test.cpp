@@ -86,8 +86,9 @@ TEST(RegisterShare, AnAskAgreesTheLinkSecretWithTheAskingDevice) {
     std::array<std::uint8_t, 64> input{};
     std::ranges::copy(asker_key.private_key.bytes, input.begin());
     std::ranges::copy(sharer_key.public_key, input.begin() + 32);
-    const auto expected = must(
-        own_device::derive_secret(input, own_device::Role::viewer, wire::as_bytes(share.routes().session_id)), "derive");
+    const auto expected =
+        must(own_device::derive_secret(input, own_device::Role::viewer, wire::as_bytes(share.routes().session_id)),
+             "derive");
     EXPECT_EQ(share.routes().link_secret, expected);
     EXPECT_EQ(sent_of(server, 1, v1::Envelope::kRegisterShare).at(0).register_share().ask_id(), "ask-7");
   });

@@ -9,11 +9,13 @@ namespace net = boost::asio;
 namespace {
 
 std::pair<spake2::Spake2, spake2::Message> start_spake2(spake2::Side side, const std::string& secret) {
-  return spake2::Spake2::start(side, wire::as_bytes(secret), wire::as_bytes(secure::pairing_identity_a), wire::as_bytes(secure::pairing_identity_b));
+  return spake2::Spake2::start(side, wire::as_bytes(secret), wire::as_bytes(secure::pairing_identity_a),
+                               wire::as_bytes(secure::pairing_identity_b));
 }
 
 net::awaitable<std::expected<void, secure::SecureError>> send(PairingTransport& link, wire::Bytes message) {
-  if (auto sent = co_await link.send(std::move(message)); !sent) co_return std::unexpected(secure::SecureError::io(sent.error()));
+  if (auto sent = co_await link.send(std::move(message)); !sent)
+    co_return std::unexpected(secure::SecureError::io(sent.error()));
   co_return std::expected<void, secure::SecureError>{};
 }
 
@@ -40,7 +42,8 @@ net::awaitable<PairingResult> pair_as_sharer(PairingTransport& link, std::string
   if (!handshake) co_return std::unexpected(secure::SecureError::crypto(handshake.error()));
   auto first = co_await receive(link);
   if (!first) co_return std::unexpected(std::move(first.error()));
-  if (auto read = secure::noise_read_handshake(*handshake, *first); !read) co_return std::unexpected(std::move(read.error()));
+  if (auto read = secure::noise_read_handshake(*handshake, *first); !read)
+    co_return std::unexpected(std::move(read.error()));
   auto answer = secure::noise_write_handshake(*handshake);
   if (!answer) co_return std::unexpected(std::move(answer.error()));
   if (auto sent = co_await send(link, std::move(*answer)); !sent) co_return std::unexpected(std::move(sent.error()));
@@ -65,7 +68,8 @@ net::awaitable<PairingResult> pair_as_viewer(PairingTransport& link, std::string
   if (auto sent = co_await send(link, std::move(*first)); !sent) co_return std::unexpected(std::move(sent.error()));
   auto answer = co_await receive(link);
   if (!answer) co_return std::unexpected(std::move(answer.error()));
-  if (auto read = secure::noise_read_handshake(*handshake, *answer); !read) co_return std::unexpected(std::move(read.error()));
+  if (auto read = secure::noise_read_handshake(*handshake, *answer); !read)
+    co_return std::unexpected(std::move(read.error()));
   co_return secure::SecureSession::from_handshake(std::move(*handshake));
 }
 

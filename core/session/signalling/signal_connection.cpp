@@ -49,13 +49,14 @@ net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::s
                                                                           SignalSettings settings) {
   // The Hello carries an access token, so a plain connection may only stay on this machine.
   auto parsed = transport::parse_web_socket_url(url);
-  if (!parsed) co_return std::unexpected(SessionError::io(wire::IoError{wire::IoErrorKind::Other, parsed.error().text}));
+  if (!parsed)
+    co_return std::unexpected(SessionError::io(wire::IoError{wire::IoErrorKind::Other, parsed.error().text}));
   // The socket is used only on the strand of the connection's tasks.
   async::TaskGroup tasks(co_await net::this_coro::executor);
   transport::RelaySettings socket_settings;
   socket_settings.extra_trust_anchors_pem = std::move(settings.extra_trust_anchors_pem);
-  auto opening =
-      async::on_strand(tasks.strand(), transport::WebSocketClient::open(std::move(*parsed), std::move(socket_settings)));
+  auto opening = async::on_strand(tasks.strand(),
+                                  transport::WebSocketClient::open(std::move(*parsed), std::move(socket_settings)));
   auto socket = co_await std::move(opening);
   if (!socket) co_return std::unexpected(SessionError::io(socket.error()));
 

@@ -48,13 +48,16 @@ net::awaitable<Parties> pair_through(SignalServer& server, std::string secret) {
 
   PeerMessageTransport sharer_link(join_id, sharer);
   PeerMessageTransport viewer_link(join_id, viewer);
-  const wire::ByteView id_a = wire::as_bytes(secure::pairing_identity_a), id_b = wire::as_bytes(secure::pairing_identity_b);
+  const wire::ByteView id_a = wire::as_bytes(secure::pairing_identity_a),
+                       id_b = wire::as_bytes(secure::pairing_identity_b);
   auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, wire::as_bytes(secret), id_a, id_b);
   auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret), id_a, id_b);
   must(co_await sharer_link.send(wire::Bytes(from_sharer.begin(), from_sharer.end())), "sharer spake2");
   must(co_await viewer_link.send(wire::Bytes(from_viewer.begin(), from_viewer.end())), "viewer spake2");
-  auto sharer_key = must(secure::spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");
-  auto viewer_key = must(secure::spake2_finish(std::move(viewer_spake), must(co_await viewer_link.receive(), "b")), "key b");
+  auto sharer_key =
+      must(secure::spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");
+  auto viewer_key =
+      must(secure::spake2_finish(std::move(viewer_spake), must(co_await viewer_link.receive(), "b")), "key b");
 
   const wire::Bytes prologue = secure::noise_prologue(wire::as_bytes(join_id));
   auto viewer_hs = must(must(secure::noise_builder(viewer_key, prologue), "builder").build_initiator(), "initiator");

@@ -69,7 +69,9 @@ inline net::awaitable<LinkPair> connect_pair(std::string url, transport::RelaySe
   co_return pair;
 }
 
-inline net::awaitable<LinkPair> connect_pair(std::string url) { return connect_pair(std::move(url), transport::RelaySettings{}); }
+inline net::awaitable<LinkPair> connect_pair(std::string url) {
+  return connect_pair(std::move(url), transport::RelaySettings{});
+}
 
 inline wire::Bytes random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 random(seed);

@@ -38,7 +38,8 @@ void write_file(const std::string& path, std::string_view content, mode_t mode) 
 std::string stamped(const access_token::TestSigner& signer, std::string_view content, std::string_view version,
                     std::string_view description) {
   const std::string info = "FileVersion=" + std::string(version) + "\nFileDescription=" + std::string(description) + "\n";
-  const wire::Bytes out = with_stamp(wire::as_bytes(content), info, [&](wire::ByteView b) { return signer.sign(wire::as_text(b)); });
+  const wire::Bytes out =
+      with_stamp(wire::as_bytes(content), info, [&](wire::ByteView b) { return signer.sign(wire::as_text(b)); });
   return std::string(wire::as_text(out));
 }
 

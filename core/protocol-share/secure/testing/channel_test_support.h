@@ -73,7 +73,7 @@ struct ChannelPeers {
 
 // The first record of a channel's stream, sealed by `session`: the channel's announcement.
 inline wire::Bytes announcement(secure::SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
-                          std::size_t payload = 0) {
+                                std::size_t payload = 0) {
   auto record = session.seal_stream_record(channel, sequence, wire::Bytes(payload, 0x5A));
   EXPECT_TRUE(record.has_value());
   return *record;

@@ -65,8 +65,8 @@ class MemoryStream : public transport::LinkStream {
   net::awaitable<wire::IoResult<void>> shutdown() override {
     if (!shut_) {
       shut_ = true;
-      auto [ec] =
-          co_await out_->chunks.async_send(boost::system::error_code{}, wire::Bytes{}, net::as_tuple(net::use_awaitable));
+      auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, wire::Bytes{},
+                                                   net::as_tuple(net::use_awaitable));
       if (ec) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, ec.message()});
     }
     co_return wire::IoResult<void>{};
@@ -93,7 +93,8 @@ struct MemoryLinkWire {
 
   net::any_io_executor executor;
   std::array<concurrent_channel<void(boost::system::error_code, PipePair)>, 2> streams;
-  std::array<async::Queue<wire::Bytes>, 2> datagrams{async::Queue<wire::Bytes>(queue_len), async::Queue<wire::Bytes>(queue_len)};
+  std::array<async::Queue<wire::Bytes>, 2> datagrams{async::Queue<wire::Bytes>(queue_len),
+                                                     async::Queue<wire::Bytes>(queue_len)};
 };
 
 std::pair<std::shared_ptr<MemoryLink>, std::shared_ptr<MemoryLink>> MemoryLink::make_pair(

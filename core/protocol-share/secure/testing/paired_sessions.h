@@ -30,7 +30,8 @@ inline SessionPair paired_sessions(std::string_view join_id = "join-test") {
   check_fixed_handshake(first && secure::noise_read_handshake(*responder, *first));
   auto second = secure::noise_write_handshake(*responder);
   check_fixed_handshake(second && secure::noise_read_handshake(*initiator, *second));
-  return {*secure::SecureSession::from_handshake(std::move(*responder)), *secure::SecureSession::from_handshake(std::move(*initiator))};
+  return {*secure::SecureSession::from_handshake(std::move(*responder)),
+          *secure::SecureSession::from_handshake(std::move(*initiator))};
 }
 
 }  // namespace varno::test

@@ -37,19 +37,23 @@ struct Sessions {
 };
 
 Sessions pair_parties(std::string_view secret, std::string_view join_id) {
-  const wire::ByteView id_a = wire::as_bytes(secure::pairing_identity_a), id_b = wire::as_bytes(secure::pairing_identity_b);
+  const wire::ByteView id_a = wire::as_bytes(secure::pairing_identity_a),
+                       id_b = wire::as_bytes(secure::pairing_identity_b);
   auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret), id_a, id_b);
   auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, wire::as_bytes(secret), id_a, id_b);
   auto sharer_key = secure::spake2_finish(std::move(sharer_spake), from_viewer);
   auto viewer_key = secure::spake2_finish(std::move(viewer_spake), from_sharer);
   EXPECT_TRUE(sharer_key && viewer_key);
-  auto viewer_hs = secure::noise_builder(*viewer_key, secure::noise_prologue(wire::as_bytes(join_id)))->build_initiator();
-  auto sharer_hs = secure::noise_builder(*sharer_key, secure::noise_prologue(wire::as_bytes(join_id)))->build_responder();
+  auto viewer_hs =
+      secure::noise_builder(*viewer_key, secure::noise_prologue(wire::as_bytes(join_id)))->build_initiator();
+  auto sharer_hs =
+      secure::noise_builder(*sharer_key, secure::noise_prologue(wire::as_bytes(join_id)))->build_responder();
   auto first = secure::noise_write_handshake(*viewer_hs);
   EXPECT_TRUE(secure::noise_read_handshake(*sharer_hs, *first));
   auto second = secure::noise_write_handshake(*sharer_hs);
   EXPECT_TRUE(secure::noise_read_handshake(*viewer_hs, *second));
-  return {*secure::SecureSession::from_handshake(std::move(*sharer_hs)), *secure::SecureSession::from_handshake(std::move(*viewer_hs))};
+  return {*secure::SecureSession::from_handshake(std::move(*sharer_hs)),
+          *secure::SecureSession::from_handshake(std::move(*viewer_hs))};
 }
 
 // One signalling message from one party to the other: sealed as a message record of the control byte.
@@ -107,8 +111,8 @@ net::awaitable<void> keep_sending(secure::SecureConnection connection, std::uint
 }
 
 // The next datagram of the channel; others (repeats of earlier ones) are skipped.
-net::awaitable<std::expected<secure::MessageRecord, secure::SecureError>> datagram_of(secure::SecureConnection connection,
-                                                                       std::uint8_t channel) {
+net::awaitable<std::expected<secure::MessageRecord, secure::SecureError>> datagram_of(
+    secure::SecureConnection connection, std::uint8_t channel) {
   for (;;) {
     auto datagram = co_await connection.receive_datagram();
     if (!datagram || datagram->channel == channel) co_return datagram;

@@ -111,8 +111,8 @@ inline net::awaitable<Parties> let_in(fixture::SignalServer& server, Road road, 
   co_return Parties{std::move(sharer), std::move(std::get<ViewerSession>(outcome))};
 }
 
-inline net::awaitable<std::expected<void, secure::SecureError>> send_control(std::shared_ptr<secure::SharedControlSender> to,
-                                                                     share::v1::ControlMessage message) {
+inline net::awaitable<std::expected<void, secure::SecureError>> send_control(
+    std::shared_ptr<secure::SharedControlSender> to, share::v1::ControlMessage message) {
   std::vector<share::v1::ControlMessage> messages{std::move(message)};
   co_return co_await to->send(std::move(messages));
 }
