@@ -24,7 +24,7 @@ inline double median(std::vector<double> runs) {
 template <class Work>
 void against_memcpy(benchmark::State& state, std::size_t copied_bytes, Work work) {
   using Clock = std::chrono::steady_clock;
-  Bytes from(copied_bytes, 1), to(copied_bytes, 2);
+  wire::Bytes from(copied_bytes, 1), to(copied_bytes, 2);
   std::vector<double> runs, copies;
   for (auto _ : state) {
     auto t0 = Clock::now();

@@ -22,11 +22,8 @@
 #include "host/screen_share.h"
 #include "xvfb.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
-
-using bench::CountingSink;
-using bench::start_drawing;
 
 using Clock = std::chrono::steady_clock;
 constexpr int frames_to_take = 300;
@@ -165,6 +162,6 @@ void BM_StillScreenCapture(benchmark::State& state) {
 BENCHMARK(BM_StillScreenCapture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 BENCHMARK_MAIN();

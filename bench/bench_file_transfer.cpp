@@ -56,7 +56,7 @@ struct BigFile {
   }
   TempFolder folder;
   fs::path path;
-  Bytes bytes;
+  wire::Bytes bytes;
 };
 
 BigFile& big_file() {
@@ -73,8 +73,8 @@ using bench::thread_cpu_seconds;
 
 // The file's bytes from the sharer to the viewer on one stream, written and read 64 KiB at a time; the time
 // until the viewer has read the last byte.
-net::awaitable<double> raw_copy(std::shared_ptr<MediaLink> from, std::shared_ptr<MediaLink> to) {
-  const ByteView bytes(big_file().bytes);
+net::awaitable<double> raw_copy(std::shared_ptr<transport::MediaLink> from, std::shared_ptr<transport::MediaLink> to) {
+  const wire::ByteView bytes(big_file().bytes);
   const double cpu_start = thread_cpu_seconds();
   const auto start = Clock::now();
   auto send = [&]() -> net::awaitable<void> {
@@ -90,7 +90,7 @@ net::awaitable<double> raw_copy(std::shared_ptr<MediaLink> from, std::shared_ptr
   auto receive = [&]() -> net::awaitable<void> {
     auto stream = co_await to->accept_stream();
     if (!stream) throw std::runtime_error(stream.error().text);
-    Bytes buffer(write_bytes);
+    wire::Bytes buffer(write_bytes);
     for (std::size_t got = 0; got < bytes.size();) {
       auto n = co_await (*stream)->read(buffer);
       if (!n || *n == 0) throw std::runtime_error("the raw copy ended early");
@@ -111,10 +111,11 @@ FilePair::Links quic_after_raw_copy(FilePair& pair) {
 
 FilePair::Links relay_after_raw_copy(FilePair& pair) {
   auto relay = std::make_shared<fixture::TestRelay>(pair.io.get_executor());
-  using LinkPair = std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>;
+  using LinkPair = std::pair<std::shared_ptr<transport::MediaLink>, std::shared_ptr<transport::MediaLink>>;
   auto connecting = [](std::string url) -> net::awaitable<LinkPair> {
-    const Bytes ticket{'f', 'i', 'l', 'e', 's'};
-    auto [sharer, viewer] = co_await (RelayLink::connect(url, ticket, false) && RelayLink::connect(url, ticket, true));
+    const wire::Bytes ticket{'f', 'i', 'l', 'e', 's'};
+    auto [sharer, viewer] = co_await (transport::RelayLink::connect(url, ticket, false) &&
+                                      transport::RelayLink::connect(url, ticket, true));
     if (!sharer || !viewer) throw std::runtime_error("no relay link");
     co_return LinkPair{std::move(*sharer), std::move(*viewer)};
   };

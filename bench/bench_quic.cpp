@@ -22,7 +22,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_endpoint.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
 
 namespace net = boost::asio;
@@ -35,8 +35,8 @@ constexpr std::size_t kWrite = 16 * 1024;
 double quic_stream_rate = 0;
 double tcp_stream_rate = 0;
 
-QuicEndpoint endpoint(net::io_context& io) {
-  auto e = QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket());
+transport::QuicEndpoint endpoint(net::io_context& io) {
+  auto e = transport::QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket());
   if (!e) throw std::runtime_error(e.error().text);
   return std::move(*e);
 }
@@ -54,9 +54,9 @@ void run_task(net::io_context& io, Task task) {
 
 struct QuicPair {
   net::io_context io;
-  QuicEndpoint client = endpoint(io);
-  QuicEndpoint server = endpoint(io);
-  std::unique_ptr<MediaLink> sender, receiver;
+  transport::QuicEndpoint client = endpoint(io);
+  transport::QuicEndpoint server = endpoint(io);
+  std::unique_ptr<transport::MediaLink> sender, receiver;
 
   QuicPair() {
     run_task(io, [this]() -> net::awaitable<void> {
@@ -70,13 +70,13 @@ struct QuicPair {
   }
 };
 
-net::awaitable<void> quic_transfer(MediaLink& sender, MediaLink& receiver) {
+net::awaitable<void> quic_transfer(transport::MediaLink& sender, transport::MediaLink& receiver) {
   auto send = [&]() -> net::awaitable<void> {
     auto opened = co_await sender.open_stream();
     if (!opened) throw std::runtime_error(opened.error().text);
-    const Bytes chunk(kWrite, 0x61);
+    const wire::Bytes chunk(kWrite, 0x61);
     for (std::size_t sent = 0; sent < kTransfer;) {
-      auto n = co_await (*opened)->write(ByteView(chunk).first(std::min(kWrite, kTransfer - sent)));
+      auto n = co_await (*opened)->write(wire::ByteView(chunk).first(std::min(kWrite, kTransfer - sent)));
       if (!n) throw std::runtime_error(n.error().text);
       sent += *n;
     }
@@ -129,7 +129,7 @@ void BM_TcpStream(benchmark::State& state) {
     const auto start = Clock::now();
     run_task(io, [&]() -> net::awaitable<void> {
       auto send = [&]() -> net::awaitable<void> {
-        const Bytes chunk(kWrite, 0x61);
+        const wire::Bytes chunk(kWrite, 0x61);
         for (std::size_t sent = 0; sent < kTransfer; sent += kWrite)
           co_await net::async_write(client, net::buffer(chunk), net::use_awaitable);
       };
@@ -155,7 +155,7 @@ void BM_QuicDatagrams(benchmark::State& state) {
   std::int64_t delivered = 0;
   for (auto _ : state) {
     run_task(pair.io, [&]() -> net::awaitable<void> {
-      const Bytes piece(std::min<std::size_t>(1100, pair.sender->max_datagram_size()), 0x62);
+      const wire::Bytes piece(std::min<std::size_t>(1100, pair.sender->max_datagram_size()), 0x62);
       // Ends 200 ms after the last datagram went out: what has not arrived by then was dropped.
       auto send = [&]() -> net::awaitable<void> {
         for (int i = 0; i < kDatagrams; ++i) {
@@ -189,14 +189,14 @@ BENCHMARK(BM_TcpStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QuicDatagrams)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (varno::tcp_stream_rate > 0)
+  if (varno::bench::tcp_stream_rate > 0)
     std::printf("quic stream throughput / tcp stream throughput: %.3f (goal: at least 0.1)\n",
-                varno::quic_stream_rate / varno::tcp_stream_rate);
+                varno::bench::quic_stream_rate / varno::bench::tcp_stream_rate);
   return 0;
 }

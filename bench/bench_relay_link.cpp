@@ -20,7 +20,7 @@ namespace {
 namespace net = boost::asio;
 using namespace net::experimental::awaitable_operators;
 using varno::bench::thread_cpu_seconds;
-using varno::Bytes;
+using varno::wire::Bytes;
 
 constexpr std::size_t round_bytes = 4 * 1024 * 1024;
 constexpr std::size_t piece = 16384;
@@ -64,14 +64,15 @@ struct PlainPair {
 
 // Two relay links and one stream from the sharer to the viewer, written and read 64 KiB at a time.
 struct LinkPair {
-  std::unique_ptr<varno::RelayLink> sharer, viewer;
-  std::unique_ptr<varno::LinkStream> out, in;
+  std::unique_ptr<varno::transport::RelayLink> sharer, viewer;
+  std::unique_ptr<varno::transport::LinkStream> out, in;
   Bytes data = Bytes(4 * piece, 0x5a);
   Bytes buffer = Bytes(4 * piece);
 
   net::awaitable<void> connect(std::string url) {
     const Bytes t = ticket();
-    auto [s, v] = co_await (varno::RelayLink::connect(url, t, false) && varno::RelayLink::connect(url, t, true));
+    auto [s, v] = co_await (varno::transport::RelayLink::connect(url, t, false) &&
+                            varno::transport::RelayLink::connect(url, t, true));
     sharer = std::move(*s);
     viewer = std::move(*v);
     out = std::move(*co_await sharer->open_stream());

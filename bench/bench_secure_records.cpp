@@ -22,14 +22,14 @@ class Ours {
  public:
   void round_trip() {
     auto record = s_.sharer->seal_stream_record(4, sequence_, payload_);
-    auto opened = s_.viewer->open_stream_record(ByteView(*record).subspan(2));
+    auto opened = s_.viewer->open_stream_record(wire::ByteView(*record).subspan(2));
     if (!opened) std::abort();
     benchmark::DoNotOptimize(opened->payload.data());
   }
 
  private:
   test::SessionPair s_ = test::paired_sessions("bench");
-  Bytes payload_ = Bytes(payload_len, 0x5a);
+  wire::Bytes payload_ = wire::Bytes(payload_len, 0x5a);
   std::uint64_t sequence_ = 0;
 };
 
@@ -63,9 +63,9 @@ class Raw {
   using Ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
   Ctx seal_{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
   Ctx open_{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
-  Bytes plain_ = Bytes(plaintext_len, 0x5a);
-  Bytes sealed_ = Bytes(plaintext_len + 16);
-  Bytes opened_ = Bytes(plaintext_len);
+  wire::Bytes plain_ = wire::Bytes(plaintext_len, 0x5a);
+  wire::Bytes sealed_ = wire::Bytes(plaintext_len + 16);
+  wire::Bytes opened_ = wire::Bytes(plaintext_len);
   std::uint64_t nonce_ = 0;
 };
 

@@ -20,11 +20,8 @@
 #include "host/screen_share.h"
 #include "xvfb.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
-
-using bench::CountingSink;
-using bench::start_drawing;
 
 using Clock = std::chrono::steady_clock;
 constexpr int frames_to_take = 150;
@@ -105,6 +102,6 @@ void BM_FramesThroughTheHelper1080p(benchmark::State& state) {
 BENCHMARK(BM_FramesThroughTheHelper1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 BENCHMARK_MAIN();

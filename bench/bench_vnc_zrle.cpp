@@ -22,8 +22,8 @@ constexpr std::uint16_t width = 1920, height = 1080;
 using Clock = std::chrono::steady_clock;
 
 // Windows with title bars and lines of glyph-like two-colour marks on a flat background.
-Bytes desktop_picture() {
-  Bytes p(std::size_t{width} * height * 4);
+wire::Bytes desktop_picture() {
+  wire::Bytes p(std::size_t{width} * height * 4);
   std::mt19937 rng(3);
   auto fill = [&](int x0, int y0, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     for (int y = y0; y < std::min<int>(y0 + h, height); ++y)
@@ -52,8 +52,8 @@ Bytes desktop_picture() {
 }
 
 // Smooth gradients with sensor-like noise: almost every tile is raw.
-Bytes photo_picture() {
-  Bytes p(std::size_t{width} * height * 4);
+wire::Bytes photo_picture() {
+  wire::Bytes p(std::size_t{width} * height * 4);
   std::mt19937 rng(5);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -68,13 +68,13 @@ Bytes photo_picture() {
 }
 
 // One FramebufferUpdate of the whole screen in bands of 64 rows, as servers split a full update.
-Bytes update_stream(const Bytes& picture) {
+wire::Bytes update_stream(const wire::Bytes& picture) {
   test::ZrleEncoder z;
-  Bytes out{0, 0};
-  append_be<std::uint16_t>(out, (height + 63) / 64);
+  wire::Bytes out{0, 0};
+  wire::append_be<std::uint16_t>(out, (height + 63) / 64);
   for (std::uint16_t y = 0; y < height; y += 64) {
     const auto h = static_cast<std::uint16_t>(std::min<int>(64, height - y));
-    const Bytes r = z.rectangle(picture.data() + std::size_t{y} * width * 4, width * 4, 0, y, width, h);
+    const wire::Bytes r = z.rectangle(picture.data() + std::size_t{y} * width * 4, width * 4, 0, y, width, h);
     out.insert(out.end(), r.begin(), r.end());
   }
   return out;
@@ -83,7 +83,7 @@ Bytes update_stream(const Bytes& picture) {
 // A socket pair whose far end a thread fills with the stream and then closes.
 class Feed {
  public:
-  explicit Feed(const Bytes& stream) {
+  explicit Feed(const wire::Bytes& stream) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) std::abort();
     writer_ = std::thread([this, &stream] {
       for (std::size_t at = 0; at < stream.size();) {
@@ -108,7 +108,7 @@ class Feed {
 
 // Ours: reads what has arrived and takes every event out of it until the update is done. `spent` gets the time
 // from the first read to the end of the update; making the client (and its framebuffer) is not counted.
-Bytes decode_ours(const Bytes& stream, Clock::duration& spent) {
+wire::Bytes decode_ours(const wire::Bytes& stream, Clock::duration& spent) {
   Feed feed(stream);
   ServerReader reader(width, height, std::make_shared<std::atomic<std::uint32_t>>(pack_size(width, height)));
   InputBuffer in;
@@ -129,7 +129,7 @@ Bytes decode_ours(const Bytes& stream, Clock::duration& spent) {
   return reader.framebuffer().pixels();
 }
 
-Bytes decode_libvnc(const Bytes& stream, Clock::duration& spent) {
+wire::Bytes decode_libvnc(const wire::Bytes& stream, Clock::duration& spent) {
   Feed feed(stream);
   rfbClient* client = rfbGetClient(8, 3, 4);  // 32 bits a pixel, red at bit 0: our pixel format
   client->width = width;
@@ -141,7 +141,7 @@ Bytes decode_libvnc(const Bytes& stream, Clock::duration& spent) {
   const auto start = Clock::now();
   if (!HandleRFBServerMessage(client)) std::abort();
   spent += Clock::now() - start;
-  Bytes pixels(client->frameBuffer, client->frameBuffer + std::size_t{width} * height * 4);
+  wire::Bytes pixels(client->frameBuffer, client->frameBuffer + std::size_t{width} * height * 4);
   std::free(client->frameBuffer);
   client->frameBuffer = nullptr;
   rfbClientCleanup(client);
@@ -150,17 +150,17 @@ Bytes decode_libvnc(const Bytes& stream, Clock::duration& spent) {
 
 void quiet(const char*, ...) {}
 
-bool same_colours(const Bytes& a, const Bytes& b) {
+bool same_colours(const wire::Bytes& a, const wire::Bytes& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); i += 4)
     if (std::memcmp(a.data() + i, b.data() + i, 3) != 0) return false;
   return true;
 }
 
-void ZrleDecode(benchmark::State& state, Bytes (*make)()) {
+void ZrleDecode(benchmark::State& state, wire::Bytes (*make)()) {
   rfbClientLog = rfbClientErr = quiet;
-  const Bytes picture = make();
-  const Bytes stream = update_stream(picture);
+  const wire::Bytes picture = make();
+  const wire::Bytes stream = update_stream(picture);
   Clock::duration ours{}, theirs{};
   if (!same_colours(decode_ours(stream, ours), picture) || !same_colours(decode_libvnc(stream, theirs), picture)) {
     state.SkipWithError("a decoder got the picture wrong");

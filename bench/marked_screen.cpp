@@ -36,7 +36,7 @@ std::uint16_t from_gray(std::uint16_t g) {
 
 // The code's bits in the first row of blocks and their complement in the second, which rejects a corner whose
 // blocks do not all come from one picture.
-void draw_mark(Picture& mark, std::uint16_t number) {
+void draw_mark(media::Picture& mark, std::uint16_t number) {
   const std::uint16_t code = gray(number);
   for (std::uint32_t row = 0; row < 2; ++row)
     for (std::uint32_t bit = 0; bit < bits; ++bit) {
@@ -47,7 +47,7 @@ void draw_mark(Picture& mark, std::uint16_t number) {
 }
 
 // Puts `rows` rows of the picture, from row `from` on, at the top-left corner of the drawable.
-void put_rows(xcb_connection_t* c, xcb_drawable_t to, xcb_gcontext_t gc, const Picture& p, std::uint32_t from,
+void put_rows(xcb_connection_t* c, xcb_drawable_t to, xcb_gcontext_t gc, const media::Picture& p, std::uint32_t from,
               std::uint32_t rows) {
   for (std::uint32_t row = 0; row < rows; row += strip_rows) {
     const std::uint32_t n = std::min(strip_rows, rows - row);
@@ -82,12 +82,12 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   if (!x) _exit(1);
   xcb_connection_t* c = x->connection.get();
   constexpr std::uint32_t width = 1920, height = 1080, scroll_step = 8;
-  std::vector<Picture> desktops;
+  std::vector<media::Picture> desktops;
   for (unsigned i = 1; i <= 6; ++i) desktops.push_back(platform::test_pictures::desktop_picture(width, height, i));
   // Twice the screen's height, so that every scroll position has a whole screen below it.
-  const Picture tall = platform::test_pictures::desktop_picture(width, 2 * height, 7);
+  const media::Picture tall = platform::test_pictures::desktop_picture(width, 2 * height, 7);
   static_assert(bits * block == mark_width && 2 * block == mark_height);
-  Picture mark{Bytes(std::size_t{mark_width} * mark_height * 4), mark_width, mark_height};
+  media::Picture mark{wire::Bytes(std::size_t{mark_width} * mark_height * 4), mark_width, mark_height};
   const xcb_window_t root = x->screen->root;
   // The pointer goes to the far corner, away from the number.
   xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, width - 1, height - 1);

@@ -18,29 +18,27 @@
 #include "media/color.h"
 #include "viewer/shrink.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
-
-using bench::against_memcpy;
 
 constexpr std::uint32_t width = 1920, height = 1080;
 constexpr std::size_t luma_bytes = std::size_t{width} * height;
 
-Picture noise_picture() {
-  Picture p{Bytes(luma_bytes * 4), width, height};
+media::Picture noise_picture() {
+  media::Picture p{wire::Bytes(luma_bytes * 4), width, height};
   std::mt19937 rng(7);
   for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
   return p;
 }
 
-Bytes noise_nv12() {
-  Bytes nv12;
+wire::Bytes noise_nv12() {
+  wire::Bytes nv12;
   color::bgra_to_nv12(noise_picture(), nv12);
   return nv12;
 }
 
 // How many bytes of two equally long buffers differ, and by how much at most.
-void print_agreement(const char* what, const Bytes& ours, const Bytes& theirs) {
+void print_agreement(const char* what, const wire::Bytes& ours, const wire::Bytes& theirs) {
   std::size_t differing = 0;
   int most = 0;
   for (std::size_t i = 0; i < ours.size(); ++i)
@@ -58,8 +56,8 @@ void print_goal(benchmark::State& state, const char* what, double goal) {
 }
 
 void BgraToNv12(benchmark::State& state) {
-  const Picture picture = noise_picture();
-  Bytes nv12;
+  const media::Picture picture = noise_picture();
+  wire::Bytes nv12;
   against_memcpy(state, picture.pixels.size(), [&] {
     color::bgra_to_nv12(picture, nv12);
     benchmark::DoNotOptimize(nv12.data());
@@ -70,25 +68,26 @@ void BgraToNv12(benchmark::State& state) {
 // libyuv's own coefficients for this step are another standard's (no BT.709 matrix is offered for it), so its
 // bytes are printed for speed only.
 void BgraToNv12Libyuv(benchmark::State& state) {
-  const Picture picture = noise_picture();
-  Bytes nv12(luma_bytes * 3 / 2);
+  const media::Picture picture = noise_picture();
+  wire::Bytes nv12(luma_bytes * 3 / 2);
   against_memcpy(state, picture.pixels.size(), [&] {
     libyuv::ARGBToNV12(picture.pixels.data(), width * 4, nv12.data(), width, nv12.data() + luma_bytes, width, width,
                        height);
     benchmark::DoNotOptimize(nv12.data());
   });
   print_goal(state, "BGRA to NV12, libyuv, against copying the input", 2);
-  Bytes ours;
+  wire::Bytes ours;
   color::bgra_to_nv12(picture, ours);
   print_agreement("BGRA to NV12", ours, nv12);
 }
 
-color::Nv12View view_of(const Bytes& nv12) {
-  return {ByteView(nv12).first(luma_bytes), ByteView(nv12).subspan(luma_bytes), width, width, width, height};
+color::Nv12View view_of(const wire::Bytes& nv12) {
+  return {
+      wire::ByteView(nv12).first(luma_bytes), wire::ByteView(nv12).subspan(luma_bytes), width, width, width, height};
 }
 
 void Nv12ToRgba(benchmark::State& state) {
-  const Bytes nv12 = noise_nv12();
+  const wire::Bytes nv12 = noise_nv12();
   const auto view = view_of(nv12);
   against_memcpy(state, luma_bytes * 4, [&] {
     auto rgba = color::nv12_to_rgba(view);
@@ -99,9 +98,9 @@ void Nv12ToRgba(benchmark::State& state) {
 
 // Into a new buffer per frame, as the decoder hands each picture on.
 void Nv12ToRgbaLibyuv(benchmark::State& state) {
-  const Bytes nv12 = noise_nv12();
+  const wire::Bytes nv12 = noise_nv12();
   const auto convert = [&] {
-    Bytes rgba(luma_bytes * 4);
+    wire::Bytes rgba(luma_bytes * 4);
     libyuv::NV12ToABGRMatrix(nv12.data(), width, nv12.data() + luma_bytes, width, rgba.data(), width * 4,
                              &libyuv::kYuvH709Constants, width, height);
     return rgba;
@@ -115,9 +114,9 @@ void Nv12ToRgbaLibyuv(benchmark::State& state) {
 }
 
 void ShrinkToHalf(benchmark::State& state) {
-  const Picture picture = noise_picture();
+  const media::Picture picture = noise_picture();
   against_memcpy(state, picture.pixels.size(), [&] {
-    Picture half = shrink::shrink_picture(picture, width / 2, height / 2);
+    media::Picture half = shrink::shrink_picture(picture, width / 2, height / 2);
     benchmark::DoNotOptimize(half.pixels.data());
   });
 }
@@ -129,6 +128,6 @@ BENCHMARK(Nv12ToRgbaLibyuv)->Iterations(200)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(ShrinkToHalf)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 BENCHMARK_MAIN();

@@ -23,15 +23,12 @@
 #include "host/refine_areas.h"
 #include "viewer/refine_tile_decode.h"
 
-namespace varno {
+namespace varno::bench {
 namespace {
 
-using bench::against_memcpy;
-using bench::process_cpu_seconds;
-
 // Screen-like content: smooth gradients with a little noise, so that the tile coder sees runs and differences.
-Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
-  Bytes pixels(std::size_t{width} * height * 4);
+wire::Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
+  wire::Bytes pixels(std::size_t{width} * height * 4);
   std::mt19937 rng(7);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -47,8 +44,8 @@ Bytes screen_pixels(std::uint32_t width, std::uint32_t height) {
 
 // The common case of a still screen: two equal 1920 × 1080 pictures, every line compared in full.
 void ChangedBlocksUnchanged(benchmark::State& state) {
-  const Picture current{screen_pixels(1920, 1080), 1920, 1080};
-  const Picture previous = current;
+  const media::Picture current{screen_pixels(1920, 1080), 1920, 1080};
+  const media::Picture previous = current;
   against_memcpy(state, current.pixels.size(), [&] {
     auto bitmap = host::changed_blocks(current, previous);
     benchmark::DoNotOptimize(bitmap->data());
@@ -78,18 +75,19 @@ void DecodeTile64(benchmark::State& state) {
 
 using Ink = std::array<std::uint8_t, 3>;  // B, G, R
 
-void put(Picture& p, std::uint32_t x, std::uint32_t y, Ink ink) {
+void put(media::Picture& p, std::uint32_t x, std::uint32_t y, Ink ink) {
   std::memcpy(&p.pixels[(std::size_t{y} * p.width + x) * 4], ink.data(), 3);
 }
 
-void fill(Picture& p, std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height, Ink ink) {
+void fill(media::Picture& p, std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height,
+          Ink ink) {
   for (std::uint32_t y = top; y < top + height; ++y)
     for (std::uint32_t x = left; x < left + width; ++x) put(p, x, y, ink);
 }
 
 // A made-up glyph in a 6 × 12 cell whose top left is (x0, y0): five columns of nine rows holding a vertical
 // stroke, a horizontal one and a few dots, as letters have, all 1 pixel wide.
-void glyph(Picture& p, std::uint32_t x0, std::uint32_t y0, std::uint32_t shape, Ink ink) {
+void glyph(media::Picture& p, std::uint32_t x0, std::uint32_t y0, std::uint32_t shape, Ink ink) {
   const std::uint32_t stem = shape % 5, bar = 2 + (shape >> 3) % 6;
   for (std::uint32_t r = 0; r < 9; ++r) put(p, x0 + stem, y0 + 3 + r, ink);
   for (std::uint32_t c = 0; c < 5; ++c) put(p, x0 + c, y0 + 3 + bar, ink);
@@ -99,8 +97,8 @@ void glyph(Picture& p, std::uint32_t x0, std::uint32_t y0, std::uint32_t shape, 
 
 // A page of text: black glyphs on white, line after line 14 pixels apart, with a few coloured headings. Seeded,
 // so that every run sees the same page.
-Picture text_page(std::uint32_t width, std::uint32_t height) {
-  Picture p{Bytes(std::size_t{width} * height * 4, 255), width, height};
+media::Picture text_page(std::uint32_t width, std::uint32_t height) {
+  media::Picture p{wire::Bytes(std::size_t{width} * height * 4, 255), width, height};
   std::mt19937 rng(11);
   for (std::uint32_t line = 0; (line + 1) * 14 <= height; ++line) {
     const Ink ink = line % 9 == 0 ? Ink{160, 60, 30} : Ink{0, 0, 0};
@@ -114,8 +112,8 @@ Picture text_page(std::uint32_t width, std::uint32_t height) {
 
 // A plain desktop: a smooth background, a task bar, and two windows with title bars, a few short lines of text
 // and some flat buttons. Seeded like the page of text.
-Picture plain_desktop(std::uint32_t width, std::uint32_t height) {
-  Picture p{Bytes(std::size_t{width} * height * 4, 255), width, height};
+media::Picture plain_desktop(std::uint32_t width, std::uint32_t height) {
+  media::Picture p{wire::Bytes(std::size_t{width} * height * 4, 255), width, height};
   for (std::uint32_t y = 0; y < height; ++y)
     fill(p, 0, y, width, 1, Ink{static_cast<std::uint8_t>(150 + y * 80 / height), 110, 60});
   fill(p, 0, height - 40, width, 40, Ink{48, 40, 36});
@@ -139,7 +137,7 @@ Picture plain_desktop(std::uint32_t width, std::uint32_t height) {
   return p;
 }
 
-double psnr(const Picture& bgra, const platform::DecodedPicture& rgba) {
+double psnr(const media::Picture& bgra, const platform::DecodedPicture& rgba) {
   double squares = 0;
   for (std::size_t i = 0; i + 3 < bgra.pixels.size(); i += 4)
     for (int c = 0; c < 3; ++c) {
@@ -157,7 +155,8 @@ struct FirstPicture {
 };
 
 // The page encoded as a first key frame by a new encoder at this bit rate, decoded and compared with the page.
-std::expected<FirstPicture, const char*> first_picture(const Picture& page, const Bytes& nv12, std::uint32_t rate) {
+std::expected<FirstPicture, const char*> first_picture(const media::Picture& page, const wire::Bytes& nv12,
+                                                       std::uint32_t rate) {
   auto encoder = platform::open_h264_encoder(page.width, page.height, rate);
   auto decoder = platform::open_h264_decoder();
   if (!encoder || !decoder) return std::unexpected("no H.264 encoder or decoder");
@@ -169,7 +168,7 @@ std::expected<FirstPicture, const char*> first_picture(const Picture& page, cons
   FirstPicture out;
   out.encode_ms = took;
   std::vector<platform::DecodedPicture> pictures;
-  for (const Bytes& unit : *units) {
+  for (const wire::Bytes& unit : *units) {
     out.key_frame_bytes += static_cast<double>(unit.size());
     auto decoded = (*decoder)->decode(unit);
     if (!decoded) return std::unexpected("the decoder failed");
@@ -185,11 +184,11 @@ constexpr double goal_db = 30;
 // The first picture at the starting bit rate. On the page of text, also what the goal costs: the smallest
 // multiple of the rate, in quarter steps up to four, whose first picture reaches the goal, beside the bytes
 // the encoder lets a key frame take at the starting rate (its rate buffer holds one second of the rate).
-void FirstPictureQuality(benchmark::State& state, Picture (*make)(std::uint32_t, std::uint32_t), const char* what,
-                         bool busy) {
+void FirstPictureQuality(benchmark::State& state, media::Picture (*make)(std::uint32_t, std::uint32_t),
+                         const char* what, bool busy) {
   constexpr std::uint32_t width = 1920, height = 1080;
-  const Picture page = make(width, height);
-  Bytes nv12;
+  const media::Picture page = make(width, height);
+  wire::Bytes nv12;
   color::bgra_to_nv12(page, nv12);
   const std::uint32_t rate = host::base_bit_rate(width, height);
   FirstPicture at_rate;
@@ -229,6 +228,6 @@ BENCHMARK_CAPTURE(FirstPictureQuality, plain_desktop, plain_desktop, "a plain de
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::bench
 
 BENCHMARK_MAIN();

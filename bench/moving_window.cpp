@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t window_width = 640, window_height = 400, strip_rows = 64;
 constexpr int step_x = 6, step_y = 4;
 
-void put(xcb_connection_t* c, xcb_drawable_t to, xcb_gcontext_t gc, const Picture& p) {
+void put(xcb_connection_t* c, xcb_drawable_t to, xcb_gcontext_t gc, const media::Picture& p) {
   for (std::uint32_t row = 0; row < p.height; row += strip_rows) {
     const std::uint32_t n = std::min(strip_rows, p.height - row);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, to, gc, static_cast<std::uint16_t>(p.width),

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace varno {
+namespace varno::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,4 +85,4 @@ TEST(Layers, TheCaptureHelperIncludesNothingOfTheService) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::test

@@ -10,7 +10,7 @@
 
 namespace varno::app {
 
-class ArgumentBuffer : public ValueWriter<ArgumentBuffer, CallSetupError> {
+class ArgumentBuffer : public wire::ValueWriter<ArgumentBuffer, CallSetupError> {
  public:
   explicit ArgumentBuffer(const CoreExports& core);
   ArgumentBuffer(const ArgumentBuffer&) = delete;
@@ -31,7 +31,7 @@ class ArgumentBuffer : public ValueWriter<ArgumentBuffer, CallSetupError> {
   [[nodiscard]] std::int32_t capacity() const noexcept { return capacity_; }
 
  private:
-  friend ValueWriter<ArgumentBuffer, CallSetupError>;
+  friend wire::ValueWriter<ArgumentBuffer, CallSetupError>;
   void append(const std::uint8_t* data, std::size_t n);
 
   const CoreExports& core_;

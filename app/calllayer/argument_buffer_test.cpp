@@ -64,7 +64,7 @@ TEST(ReplyDecoding, OnlyActionOneOfAFunctionWithFailuresIsAFailure) {
   auto read_bool = [](ReplyReader& in) { return in.boolean(); };
   struct Case {
     const char* name;
-    Bytes reply;
+    wire::Bytes reply;
     const char* panic;  // null: a value or failure
   };
   const Case cases[] = {
@@ -77,18 +77,18 @@ TEST(ReplyDecoding, OnlyActionOneOfAFunctionWithFailuresIsAFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = decode_reply<bool, api::ShareFailure>(ByteView(c.reply), read_bool);
+    auto r = decode_reply<bool, api::ShareFailure>(wire::ByteView(c.reply), read_bool);
     ASSERT_FALSE(r);
     ASSERT_TRUE(std::holds_alternative<CallLayerPanic>(r.error()));
     EXPECT_NE(std::get<CallLayerPanic>(r.error()).text.find(c.panic), std::string::npos);
   }
-  auto failed = decode_reply<bool, api::ShareFailure>(ByteView(Bytes{1, 26, 0, 0, 0}), read_bool);
+  auto failed = decode_reply<bool, api::ShareFailure>(wire::ByteView(wire::Bytes{1, 26, 0, 0, 0}), read_bool);
   ASSERT_FALSE(failed);
   EXPECT_EQ(std::get<api::ShareFailure>(failed.error()), api::ShareFailure::notMe);
-  auto without = decode_reply<bool, NoFailure>(ByteView(Bytes{1, 0, 0, 0, 0}), read_bool);
+  auto without = decode_reply<bool, NoFailure>(wire::ByteView(wire::Bytes{1, 0, 0, 0, 0}), read_bool);
   ASSERT_FALSE(without);
   EXPECT_NE(without.error().text.find("without failures"), std::string::npos);
-  auto value = decode_reply<bool, NoFailure>(ByteView(Bytes{0, 2}), read_bool);
+  auto value = decode_reply<bool, NoFailure>(wire::ByteView(wire::Bytes{0, 2}), read_bool);
   EXPECT_EQ(value, true);
 }
 

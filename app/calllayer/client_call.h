@@ -24,7 +24,7 @@ Outcome<T, F> panic(std::string text) {
 
 // Decodes one reply message: action 0 the value, 1 the function's failure, 3 the core's fault text.
 template <class T, class F, class Decode>
-Outcome<T, F> decode_reply(ByteView reply, Decode& decode) {
+Outcome<T, F> decode_reply(wire::ByteView reply, Decode& decode) {
   try {
     if (reply.empty()) return panic<T, F>("an empty reply");
     ReplyReader in(reply.subspan(1));
@@ -69,7 +69,7 @@ Outcome<T, F> call_sync(std::int32_t id, Encode& encode, Decode decode) {
     return panic<T, F>(e.what());
   }
   // Read in place, then given back, whatever the decoding did.
-  auto outcome = decode_reply<T, F>(ByteView(reply.address, static_cast<std::size_t>(reply.length)), decode);
+  auto outcome = decode_reply<T, F>(wire::ByteView(reply.address, static_cast<std::size_t>(reply.length)), decode);
   core->free_sync_reply(reply.address, reply.length);
   return outcome;
 }
@@ -82,7 +82,7 @@ void call_port(std::int32_t id, Encode& encode, Decode decode, Done<T, F> done) 
     ArgumentBuffer out(*core);
     encode(out);
     const auto given = out.hand_over();
-    const std::int64_t port = CoreLib::get().open_port([decode, done = std::move(done)](Bytes reply) mutable {
+    const std::int64_t port = CoreLib::get().open_port([decode, done = std::move(done)](wire::Bytes reply) mutable {
       done(decode_reply<T, F>(reply, decode));
     });
     core->dispatch_primary(id, port, given.address, given.capacity, given.length);

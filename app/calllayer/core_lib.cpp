@@ -33,7 +33,7 @@ std::filesystem::path default_library() {
 // The one-shot reply ports of the calls in flight.
 struct Ports {
   std::mutex lock;
-  std::map<std::int64_t, std::move_only_function<void(Bytes)>> waiting;
+  std::map<std::int64_t, std::move_only_function<void(wire::Bytes)>> waiting;
   std::int64_t next = 1;
 };
 
@@ -59,7 +59,7 @@ std::atomic<CoreLib::State*> ready{nullptr};
 Ports ports;
 
 bool post_to_port(std::int64_t port, const std::uint8_t* data, std::int32_t length) {
-  std::move_only_function<void(Bytes)> completion;
+  std::move_only_function<void(wire::Bytes)> completion;
   {
     std::lock_guard guard(ports.lock);
     auto it = ports.waiting.find(port);
@@ -69,7 +69,7 @@ bool post_to_port(std::int64_t port, const std::uint8_t* data, std::int32_t leng
   }
   CoreLib::State* state = ready.load();
   if (state == nullptr || length < 0) return false;
-  state->post([completion = std::move(completion), reply = Bytes(data, data + length)]() mutable {
+  state->post([completion = std::move(completion), reply = wire::Bytes(data, data + length)]() mutable {
     completion(std::move(reply));
   });
   return true;
@@ -142,12 +142,12 @@ void CoreLib::init(CoreLibOptions options, InitDone done) {
   std::atexit([] { CoreLib::get().shut_down(); });
 
   const std::int32_t init_app = 102;
-  call_port_raw(init_app, {}, [done = std::move(done)](Bytes reply) mutable {
+  call_port_raw(init_app, {}, [done = std::move(done)](wire::Bytes reply) mutable {
     if (reply.size() == 1 && reply[0] == 0) return done({});
     std::string why = "an unreadable reply";
     if (!reply.empty() && reply[0] == 3) {
       try {
-        why = ReplyReader(ByteView(reply).subspan(1)).text();
+        why = ReplyReader(wire::ByteView(reply).subspan(1)).text();
       } catch (const ReplyError&) {
       }
     }
@@ -178,7 +178,7 @@ const HandleTypeFunctions& CoreLib::handle_functions(const char* type_name) {
   return state->handle_types.emplace(suffix, functions).first->second;
 }
 
-std::int64_t CoreLib::open_port(std::move_only_function<void(Bytes)> completion) {
+std::int64_t CoreLib::open_port(std::move_only_function<void(wire::Bytes)> completion) {
   std::lock_guard guard(ports.lock);
   const std::int64_t port = ports.next++;
   ports.waiting.emplace(port, std::move(completion));
@@ -191,19 +191,19 @@ void CoreLib::shut_down() {
   std::call_once(state->shut_down, [state] { state->shutdown(nullptr); });
 }
 
-std::expected<Bytes, std::string> call_sync_raw(std::int32_t id, ByteView arguments) {
+std::expected<wire::Bytes, std::string> call_sync_raw(std::int32_t id, wire::ByteView arguments) {
   const CoreExports* core = CoreLib::get().exports();
   if (core == nullptr) return std::unexpected("the call layer is not initialised");
   ArgumentBuffer out(*core);
   for (std::uint8_t b : arguments) out.u8(b);
   const auto given = out.hand_over();
   const BridgeReply reply = core->dispatch_sync(id, given.address, given.capacity, given.length);
-  Bytes copy(reply.address, reply.address + reply.length);
+  wire::Bytes copy(reply.address, reply.address + reply.length);
   core->free_sync_reply(reply.address, reply.length);
   return copy;
 }
 
-void call_port_raw(std::int32_t id, ByteView arguments, std::move_only_function<void(Bytes)> completion) {
+void call_port_raw(std::int32_t id, wire::ByteView arguments, std::move_only_function<void(wire::Bytes)> completion) {
   const CoreExports* core = CoreLib::get().exports();
   if (core == nullptr) throw CallSetupError("the call layer is not initialised");
   ArgumentBuffer out(*core);

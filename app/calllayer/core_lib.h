@@ -43,7 +43,7 @@ class CoreLib {
   [[nodiscard]] const HandleTypeFunctions& handle_functions(const char* type_name);
 
   // Opens a one-shot reply port; the reply reaches `completion` on the post hook's loop.
-  [[nodiscard]] std::int64_t open_port(std::move_only_function<void(Bytes)> completion);
+  [[nodiscard]] std::int64_t open_port(std::move_only_function<void(wire::Bytes)> completion);
 
   // Tells the core that the UI is done, once, so that its threads stop before the process tears down. Runs at
   // exit by itself; the main program may call it earlier.
@@ -56,7 +56,7 @@ class CoreLib {
 };
 
 // Sync and port calls by id with the argument message already encoded; the reply message comes back whole.
-[[nodiscard]] std::expected<Bytes, std::string> call_sync_raw(std::int32_t id, ByteView arguments);
-void call_port_raw(std::int32_t id, ByteView arguments, std::move_only_function<void(Bytes)> completion);
+[[nodiscard]] std::expected<wire::Bytes, std::string> call_sync_raw(std::int32_t id, wire::ByteView arguments);
+void call_port_raw(std::int32_t id, wire::ByteView arguments, std::move_only_function<void(wire::Bytes)> completion);
 
 }  // namespace varno::app

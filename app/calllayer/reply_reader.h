@@ -7,6 +7,6 @@
 
 namespace varno::app {
 
-using ReplyReader = ValueReader<ReplyError>;
+using ReplyReader = wire::ValueReader<ReplyError>;
 
 }  // namespace varno::app

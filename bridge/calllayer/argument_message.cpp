@@ -14,7 +14,7 @@ std::uint8_t empty_buffer[1];
 
 }  // namespace
 
-ByteView ArgumentMessage::view() const {
+wire::ByteView ArgumentMessage::view() const {
   if (length_ < 0 || length_ > capacity_ || (buffer_ == nullptr && length_ > 0))
     throw DecodeFault("argument length " + std::to_string(length_) + " outside its buffer of " +
                       std::to_string(capacity_) + " bytes");

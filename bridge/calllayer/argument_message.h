@@ -19,7 +19,7 @@ class ArgumentMessage {
   ~ArgumentMessage() { free(); }
 
   // The written bytes; a length outside the buffer is a fault of the call.
-  [[nodiscard]] ByteView view() const;
+  [[nodiscard]] wire::ByteView view() const;
   void free() noexcept;
 
  private:

@@ -131,7 +131,7 @@ void user_done(void*) {
 
 void set_post_function(BridgePostFunction post) noexcept { post_function.store(post); }
 
-void post_reply(std::int64_t port, const char* name, const Bytes& reply) noexcept {
+void post_reply(std::int64_t port, const char* name, const wire::Bytes& reply) noexcept {
   const BridgePostFunction post = post_function.load();
   if (post == nullptr) return warn("no post function is registered", port, name);
   if (reply.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))

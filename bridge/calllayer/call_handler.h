@@ -70,7 +70,7 @@ class CallHandler {
 // The post function the UI registered; replies go through it.
 void set_post_function(BridgePostFunction post) noexcept;
 // Posts one reply; a reply that cannot be delivered is dropped with a warning on the diagnostic output.
-void post_reply(std::int64_t port, const char* name, const Bytes& reply) noexcept;
+void post_reply(std::int64_t port, const char* name, const wire::Bytes& reply) noexcept;
 
 // The shutdown export's users: each one's callback counts down, the last one shuts the handler down.
 [[nodiscard]] BridgeShutdownCallback add_shutdown_user() noexcept;

@@ -6,7 +6,7 @@ namespace varno::calllayer {
 
 namespace net = boost::asio;
 
-Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
+wire::Bytes run_sync(ArgumentMessage message, wire::Bytes (*entry)(ArgumentMessage)) {
   try {
     return entry(std::move(message));
   } catch (...) {
@@ -15,7 +15,7 @@ Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage)) {
 }
 
 void start_call(const char* name, Port port, ArgumentMessage message, void (*entry)(Port, ArgumentMessage)) {
-  Bytes reply;
+  wire::Bytes reply;
   try {
     entry(port, std::move(message));
     return;
@@ -29,8 +29,8 @@ namespace {
 
 [[noreturn]] void refuse_after_shut_down() { throw NotAvailable("the call layer has shut down"); }
 
-net::awaitable<void> run_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
-  Bytes reply;
+net::awaitable<void> run_call(Port port, const char* name, CallHandle handle, net::awaitable<wire::Bytes> work) {
+  wire::Bytes reply;
   try {
     reply = co_await std::move(work);
   } catch (...) {
@@ -42,9 +42,9 @@ net::awaitable<void> run_call(Port port, const char* name, CallHandle handle, ne
 
 }  // namespace
 
-void queue_job(Port port, const char* name, std::move_only_function<Bytes()> job) {
+void queue_job(Port port, const char* name, std::move_only_function<wire::Bytes()> job) {
   const bool queued = CallHandler::get().queue([port, name, job = std::move(job)]() mutable {
-    Bytes reply;
+    wire::Bytes reply;
     try {
       reply = job();
     } catch (...) {
@@ -56,7 +56,7 @@ void queue_job(Port port, const char* name, std::move_only_function<Bytes()> job
   if (!queued) refuse_after_shut_down();
 }
 
-void spawn_call(Port port, const char* name, CallHandle handle, net::awaitable<Bytes> work) {
+void spawn_call(Port port, const char* name, CallHandle handle, net::awaitable<wire::Bytes> work) {
   if (!CallHandler::get().spawn(run_call(port, name, std::move(handle), std::move(work)))) refuse_after_shut_down();
 }
 

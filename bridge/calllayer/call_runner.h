@@ -18,18 +18,18 @@ namespace varno::calllayer {
 using Port = std::int64_t;
 
 // The sync runner: the entry's reply, or the fault reply when the entry faulted.
-[[nodiscard]] Bytes run_sync(ArgumentMessage message, Bytes (*entry)(ArgumentMessage));
+[[nodiscard]] wire::Bytes run_sync(ArgumentMessage message, wire::Bytes (*entry)(ArgumentMessage));
 
 // Decodes a normal or async call on the caller's thread: the entry queues its job, or calls the async body and
 // spawns its awaitable as the task; when it faults instead, the fault reply is posted at once and nothing runs.
 void start_call(const char* name, Port port, ArgumentMessage message, void (*entry)(Port, ArgumentMessage));
 
 // The normal runner. The job's captures (the call's handle among them) go before its reply is posted.
-void queue_job(Port port, const char* name, std::move_only_function<Bytes()> job);
+void queue_job(Port port, const char* name, std::move_only_function<wire::Bytes()> job);
 
 // The async runner. `handle` is the call's handle, given back when the task has ended and before the reply is
 // posted.
-void spawn_call(Port port, const char* name, CallHandle handle, boost::asio::awaitable<Bytes> work);
+void spawn_call(Port port, const char* name, CallHandle handle, boost::asio::awaitable<wire::Bytes> work);
 
 [[noreturn]] void die_unknown_id(const char* export_name, std::int32_t id) noexcept;
 

@@ -14,7 +14,7 @@ using namespace varno::calllayer;
 
 namespace {
 
-BridgeReply hand_over(const varno::Bytes& reply) noexcept {
+BridgeReply hand_over(const varno::wire::Bytes& reply) noexcept {
   if (reply.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     die("a sync reply is too large");
   auto* address = static_cast<std::uint8_t*>(std::malloc(reply.size()));

@@ -56,7 +56,7 @@ void throw_not_available(std::string_view function_name) {
 void record_backtraces(bool on) noexcept { backtraces_on.store(on, std::memory_order_relaxed); }
 
 void die(std::string_view text) noexcept {
-  fail_fast("call layer: " + std::string(text));
+  wire::fail_fast("call layer: " + std::string(text));
 }
 
 }  // namespace varno::calllayer

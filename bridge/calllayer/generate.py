@@ -414,7 +414,7 @@ def gen_dispatch(api):
         out += gen_entry(api, fn)
     out += ["}  // namespace", ""]
     # switches
-    out += ["Bytes dispatch_sync(std::int32_t id, ArgumentMessage message) {", "  switch (id) {"]
+    out += ["wire::Bytes dispatch_sync(std::int32_t id, ArgumentMessage message) {", "  switch (id) {"]
     for fn in api.functions:
         if fn.mode == "sync":
             out.append(f"    case {fn.id}: return run_sync(std::move(message), sync_{fn.name});")
@@ -425,7 +425,7 @@ def gen_dispatch(api):
             out.append(f'    case {fn.id}: return start_call("{fn.name}", port, std::move(message), '
                        f'start_{fn.name});')
     out += ["  }", '  die_unknown_id("bridge_dispatch_primary", id);', "}", ""]
-    out += ["bool check_arguments(std::int32_t id, ByteView message) {", "  Reader in(message);",
+    out += ["bool check_arguments(std::int32_t id, wire::ByteView message) {", "  Reader in(message);",
             "  const auto lookup = Lookup::skip;", "  switch (id) {"]
     for fn in api.functions:
         out.append(f"    case {fn.id}: (void)decode_{fn.name}(in, lookup); break;")
@@ -464,9 +464,9 @@ def gen_entry(api, fn):
     # reply encoder: takes the body's result
     result_t = core_result_type(fn)
     if result_t == "void":
-        out += [f"Bytes reply_{fn.name}() {{", "  Writer out(Action::success);", "  return out.take();", "}", ""]
+        out += [f"wire::Bytes reply_{fn.name}() {{", "  Writer out(Action::success);", "  return out.take();", "}", ""]
     else:
-        out += [f"Bytes reply_{fn.name}({result_t} result) {{"]
+        out += [f"wire::Bytes reply_{fn.name}({result_t} result) {{"]
         value = "result"
         if fn.failure:
             out += ["  if (!result) {", "    Writer out(Action::failure);",
@@ -488,7 +488,7 @@ def gen_entry(api, fn):
               else f"  (void)decode_{fn.name}(in, Lookup::resolve);")
 
     if fn.mode == "sync":
-        out += [f"Bytes sync_{fn.name}(ArgumentMessage message) {{", "  Reader in(message.view());",
+        out += [f"wire::Bytes sync_{fn.name}(ArgumentMessage message) {{", "  Reader in(message.view());",
                 decode, "  in.finish();", "  message.free();"]
         out += [f"  {call};", f"  return reply_{fn.name}();"] if is_void else [f"  return reply_{fn.name}({call});"]
         out += ["}", ""]
@@ -503,7 +503,7 @@ def gen_entry(api, fn):
     else:
         # The body is called on the caller's thread and its awaitable runs as the task: a body that is no
         # coroutine itself can do its first step in the order of the calls.
-        out += [f"boost::asio::awaitable<Bytes> run_{fn.name}(boost::asio::awaitable<{result_t}> work) {{"]
+        out += [f"boost::asio::awaitable<wire::Bytes> run_{fn.name}(boost::asio::awaitable<{result_t}> work) {{"]
         if is_void:
             out += ["  co_await std::move(work);", f"  co_return reply_{fn.name}();"]
         else:

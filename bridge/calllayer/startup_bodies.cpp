@@ -16,7 +16,7 @@ void init_app() {
   const char* setting = std::getenv("VARNO_BACKTRACE");
   calllayer::record_backtraces(setting == nullptr || std::string_view(setting) != "0");
   app_objects();
-  debug_log("own-ask: app started");
+  wire::debug_log("own-ask: app started");
 }
 
 std::string app_version() { return std::string(program_version); }

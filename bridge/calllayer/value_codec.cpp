@@ -4,10 +4,10 @@
 
 namespace varno::calllayer {
 
-Bytes fault_reply() {
+wire::Bytes fault_reply() {
   std::string text = current_fault_text();
   // The UI reads the text strictly as UTF-8; a message that quotes foreign bytes keeps only its ASCII.
-  if (!is_utf8(text))
+  if (!wire::is_utf8(text))
     for (char& c : text)
       if (static_cast<unsigned char>(c) > 0x7F) c = '?';
   Writer out(Action::fault);

@@ -12,25 +12,25 @@
 namespace varno::calllayer {
 
 // Decodes an argument message; whatever does not decode is a DecodeFault.
-using Reader = ValueReader<DecodeFault>;
+using Reader = wire::ValueReader<DecodeFault>;
 
 enum class Action : std::uint8_t { success = 0, failure = 1, fault = 3 };
 
 // Builds a reply; a list too long for its count is a fault.
-class Writer : public ValueWriter<Writer, Fault> {
+class Writer : public wire::ValueWriter<Writer, Fault> {
  public:
   explicit Writer(Action action) { bytes_.push_back(static_cast<std::uint8_t>(action)); }
 
-  [[nodiscard]] Bytes take() { return std::move(bytes_); }
+  [[nodiscard]] wire::Bytes take() { return std::move(bytes_); }
 
  private:
-  friend ValueWriter<Writer, Fault>;
+  friend wire::ValueWriter<Writer, Fault>;
   void append(const std::uint8_t* data, std::size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
 
-  Bytes bytes_;
+  wire::Bytes bytes_;
 };
 
 // The fault reply of the fault being handled (call inside a catch block).
-[[nodiscard]] Bytes fault_reply();
+[[nodiscard]] wire::Bytes fault_reply();
 
 }  // namespace varno::calllayer

@@ -22,7 +22,7 @@ void KeyboardHook::start(std::shared_ptr<KeySink> sink, std::string display_name
   auto grab = platform::x11_system_key_grab(
       std::move(display_name),
       {.key = [this](std::uint32_t usage, bool down) { deliver(usage, down); },
-       .report = [](const std::string& text) { debug_log("keyboard capture: " + text); }});
+       .report = [](const std::string& text) { wire::debug_log("keyboard capture: " + text); }});
   if (grab) grab_ = std::move(*grab);
 }
 

@@ -33,14 +33,14 @@ struct SecretKey {
 };
 
 // The whole content of a regular file of ours, at most `limit` bytes long.
-std::optional<Bytes> read_own_file(const fs::path& path, off_t limit) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::optional<wire::Bytes> read_own_file(const fs::path& path, off_t limit) {
+  transport::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat s {};
   if (fd.get() < 0 || ::fstat(fd.get(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid() ||
       s.st_size > limit) {
     return std::nullopt;
   }
-  Bytes out(static_cast<std::size_t>(s.st_size));
+  wire::Bytes out(static_cast<std::size_t>(s.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
@@ -85,7 +85,7 @@ std::optional<SecretKey> read_or_make_key(const SecretPlace& place) {
   // cannot be used is never replaced.
   if (::access(path.c_str(), F_OK) == 0) return read_key(place);
   SecretKey key;
-  if (!secure_random(key.bytes)) return std::nullopt;
+  if (!wire::secure_random(key.bytes)) return std::nullopt;
   auto staged = platform::StagedFile::stage(path, key.bytes, 0600);
   if (!staged) return std::nullopt;
   if (::link(staged->temporary_path().c_str(), path.c_str()) != 0) return errno == EEXIST ? read_key(place) : std::nullopt;
@@ -93,8 +93,8 @@ std::optional<SecretKey> read_or_make_key(const SecretPlace& place) {
 }
 
 // The name is bound into the seal, so a file copied over another one's name does not open.
-Bytes associated_data(std::string_view name) {
-  Bytes ad = {'v', 'a', 'r', 'n', 'o', '-', 's', 'e', 'c', 'r', 'e', 't', '/', '1', 0};
+wire::Bytes associated_data(std::string_view name) {
+  wire::Bytes ad = {'v', 'a', 'r', 'n', 'o', '-', 's', 'e', 'c', 'r', 'e', 't', '/', '1', 0};
   ad.insert(ad.end(), name.begin(), name.end());
   return ad;
 }
@@ -118,7 +118,7 @@ std::optional<std::string> read_secret_file(const SecretPlace& place, std::strin
   if (!sealed || sealed->size() < nonce_bytes + tag_bytes) return std::nullopt;
   auto key = read_key(place);
   if (!key) return std::nullopt;
-  const Bytes ad = associated_data(name);
+  const wire::Bytes ad = associated_data(name);
   std::string text(sealed->size() - nonce_bytes - tag_bytes, '\0');
   unsigned long long length = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(
@@ -127,7 +127,7 @@ std::optional<std::string> read_secret_file(const SecretPlace& place, std::strin
     return std::nullopt;
   }
   text.resize(static_cast<std::size_t>(length));
-  if (!is_utf8(text)) return std::nullopt;
+  if (!wire::is_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -137,9 +137,9 @@ std::optional<platform::StagedFile> stage_secret_file(const SecretPlace& place, 
   if (!make_private_folder(place.folder)) return std::nullopt;
   auto key = read_or_make_key(place);
   if (!key) return std::nullopt;
-  const Bytes ad = associated_data(name);
-  Bytes sealed(nonce_bytes + text.size() + tag_bytes);
-  if (!secure_random(std::span(sealed).first(nonce_bytes))) return std::nullopt;
+  const wire::Bytes ad = associated_data(name);
+  wire::Bytes sealed(nonce_bytes + text.size() + tag_bytes);
+  if (!wire::secure_random(std::span(sealed).first(nonce_bytes))) return std::nullopt;
   unsigned long long length = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + nonce_bytes, &length,
                                              reinterpret_cast<const unsigned char*>(text.data()), text.size(),

@@ -16,7 +16,8 @@ struct JpegBufferFree {
 
 }  // namespace
 
-std::optional<Bytes> encode_jpeg(ByteView rgba, std::uint32_t width, std::uint32_t height, std::uint32_t max_bytes) {
+std::optional<wire::Bytes> encode_jpeg(wire::ByteView rgba, std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t max_bytes) {
   if (width == 0 || height == 0 || width > 65535 || height > 65535) return std::nullopt;
   // In 64 bits: 65535 × 65535 × 4 does not fit in 32.
   if (rgba.size() != std::uint64_t{width} * height * 4) return std::nullopt;
@@ -29,7 +30,7 @@ std::optional<Bytes> encode_jpeg(ByteView rgba, std::uint32_t width, std::uint32
                                    static_cast<int>(height), TJPF_RGBA, &out, &size, TJSAMP_420, quality, 0);
     std::unique_ptr<unsigned char, JpegBufferFree> owned(out);
     if (result != 0) continue;
-    if (size <= max_bytes) return Bytes(out, out + size);
+    if (size <= max_bytes) return wire::Bytes(out, out + size);
   }
   return std::nullopt;
 }

@@ -9,14 +9,14 @@ namespace varno::snapshot {
 namespace {
 
 // A picture with detail, so that each quality of the ladder gives a different size.
-Bytes noisy_picture(std::uint32_t width, std::uint32_t height) {
-  Bytes rgba(std::size_t{width} * height * 4);
+wire::Bytes noisy_picture(std::uint32_t width, std::uint32_t height) {
+  wire::Bytes rgba(std::size_t{width} * height * 4);
   std::mt19937 random(7);
   for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(random());
   return rgba;
 }
 
-std::size_t size_at(int quality, const Bytes& rgba, int width, int height) {
+std::size_t size_at(int quality, const wire::Bytes& rgba, int width, int height) {
   tjhandle h = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
@@ -27,18 +27,18 @@ std::size_t size_at(int quality, const Bytes& rgba, int width, int height) {
 }
 
 // Width and height of a JPEG that decodes whole.
-std::pair<int, int> decoded_size(const Bytes& jpeg) {
+std::pair<int, int> decoded_size(const wire::Bytes& jpeg) {
   tjhandle h = tjInitDecompress();
   int width = 0, height = 0, subsampling = 0, colours = 0;
   EXPECT_EQ(tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colours), 0);
-  Bytes pixels(std::size_t(width) * height * 4);
+  wire::Bytes pixels(std::size_t(width) * height * 4);
   EXPECT_EQ(tjDecompress2(h, jpeg.data(), jpeg.size(), pixels.data(), width, 0, height, TJPF_RGBA, 0), 0);
   tjDestroy(h);
   return {width, height};
 }
 
 TEST(JpegSnapshot, LadderKeepsWithinTheBudget) {
-  const Bytes picture = noisy_picture(96, 64);
+  const wire::Bytes picture = noisy_picture(96, 64);
   for (std::size_t step = 0; step < quality_ladder.size(); ++step) {
     const std::size_t fits = size_at(quality_ladder[step], picture, 96, 64);
     SCOPED_TRACE(quality_ladder[step]);
@@ -54,15 +54,15 @@ TEST(JpegSnapshot, LadderKeepsWithinTheBudget) {
 }
 
 TEST(JpegSnapshot, MalformedPictures) {
-  EXPECT_EQ(encode_jpeg(Bytes(15), 2, 2, 100000), std::nullopt);
-  const auto two_by_two = encode_jpeg(Bytes(16, 200), 2, 2, 100000);
+  EXPECT_EQ(encode_jpeg(wire::Bytes(15), 2, 2, 100000), std::nullopt);
+  const auto two_by_two = encode_jpeg(wire::Bytes(16, 200), 2, 2, 100000);
   ASSERT_TRUE(two_by_two.has_value());
   EXPECT_EQ(decoded_size(*two_by_two), std::make_pair(2, 2));
-  EXPECT_EQ(encode_jpeg(Bytes(17), 2, 2, 100000), std::nullopt);
+  EXPECT_EQ(encode_jpeg(wire::Bytes(17), 2, 2, 100000), std::nullopt);
   EXPECT_EQ(encode_jpeg({}, 0, 2, 100000), std::nullopt);
-  EXPECT_EQ(encode_jpeg(Bytes(4 * 65536), 65536, 1, 100000), std::nullopt);
+  EXPECT_EQ(encode_jpeg(wire::Bytes(4 * 65536), 65536, 1, 100000), std::nullopt);
   // 32768 × 32769 × 4 is 2^32 + 131072: a 32-bit product would take this buffer for the whole picture.
-  EXPECT_EQ(encode_jpeg(Bytes(131072), 32768, 32769, 100000), std::nullopt);
+  EXPECT_EQ(encode_jpeg(wire::Bytes(131072), 32768, 32769, 100000), std::nullopt);
 }
 
 }  // namespace

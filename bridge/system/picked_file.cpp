@@ -10,7 +10,7 @@
 
 namespace varno::system {
 
-std::optional<Bytes> read_picked_file(const PickedFile& file, std::uint64_t max_bytes) {
+std::optional<wire::Bytes> read_picked_file(const PickedFile& file, std::uint64_t max_bytes) {
   if (!file.path || file.path->empty()) return std::nullopt;
   const int fd = ::open(file.path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<Bytes> read_picked_file(const PickedFile& file, std::uint64_t max_
   }
   // One byte more than allowed tells a file that is too long; the largest limit has no byte more.
   const std::uint64_t limit = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
-  Bytes out;
+  wire::Bytes out;
   std::uint8_t buffer[65536];
   bool failed = false;
   while (out.size() < limit) {

@@ -16,6 +16,6 @@ struct PickedFile {
 
 // The whole file when it is a regular file of at most `max_bytes` bytes; none without a path, for anything but a
 // regular file (a FIFO would block the worker), on a read error, or when the file is longer.
-[[nodiscard]] std::optional<Bytes> read_picked_file(const PickedFile& file, std::uint64_t max_bytes);
+[[nodiscard]] std::optional<wire::Bytes> read_picked_file(const PickedFile& file, std::uint64_t max_bytes);
 
 }  // namespace varno::system

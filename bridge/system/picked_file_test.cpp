@@ -46,7 +46,7 @@ TEST(PickedFile, ReadUpToTheLimit) {
     const auto read = read_picked_file(c.file, c.max);
     if (c.bytes) {
       ASSERT_TRUE(read.has_value());
-      EXPECT_EQ(as_text(*read), *c.bytes);
+      EXPECT_EQ(wire::as_text(*read), *c.bytes);
     } else {
       EXPECT_EQ(read, std::nullopt);
     }

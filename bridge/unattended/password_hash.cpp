@@ -17,7 +17,7 @@ constexpr std::size_t output_bytes = 32;
 
 PasswordSalt new_password_salt() {
   PasswordSalt salt{};
-  if (!secure_random(salt)) fail_fast("the system's random generator failed");
+  if (!wire::secure_random(salt)) wire::fail_fast("the system's random generator failed");
   return salt;
 }
 

@@ -30,7 +30,7 @@ class Readiness : public ::testing::Test {
   std::thread serve_trust(host::test_support::Listener& service, std::uint8_t answer) {
     return std::thread([&service, answer] {
       auto pipe = service.accept();
-      if (host::test_support::read_n(pipe, 1) == Bytes{3}) (void)pipe.write_all(Bytes{answer});
+      if (host::test_support::read_n(pipe, 1) == wire::Bytes{3}) (void)pipe.write_all(wire::Bytes{answer});
     });
   }
 

@@ -123,7 +123,7 @@ std::expected<std::string, UnlockRefusal> UnattendedStore::check_unlock(std::str
   // Tickets and tokens are taken until 300 s after their expiry, for clocks that run apart.
   const std::uint64_t moment = access_token::token_moment(clock_());
 
-  if (trim_unicode_space(verifying_key).empty()) return std::unexpected(UnlockRefusal::NoKey);
+  if (wire::trim_unicode_space(verifying_key).empty()) return std::unexpected(UnlockRefusal::NoKey);
   const auto key = access_token::parse_verifying_key(verifying_key);
   if (!key) return std::unexpected(UnlockRefusal::NoKey);
   const auto own = access_token::verify_device_token(*key, own_token, moment);

@@ -24,20 +24,20 @@ struct FreeWith {
 using PublicKey = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
 
-std::optional<Bytes> update_key(std::string_view key) {
-  auto bytes = decode_base64(key);
+std::optional<wire::Bytes> update_key(std::string_view key) {
+  auto bytes = wire::decode_base64(key);
   if (!bytes || bytes->size() != 32) return std::nullopt;
   return bytes;
 }
 
-std::string sha256_hex(ByteView bytes) {
+std::string sha256_hex(wire::ByteView bytes) {
   std::uint8_t digest[32];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  return to_hex(ByteView(digest, length));
+  return wire::to_hex(wire::ByteView(digest, length));
 }
 
-bool signature_holds(ByteView key, ByteView signature, ByteView message) {
+bool signature_holds(wire::ByteView key, wire::ByteView signature, wire::ByteView message) {
   PublicKey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   DigestContext ctx(EVP_MD_CTX_new());
   if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
@@ -45,14 +45,14 @@ bool signature_holds(ByteView key, ByteView signature, ByteView message) {
 }
 
 // The whole of a regular file; a FIFO or device is never opened for reading (it could block or never end).
-std::optional<Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
+std::optional<wire::Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
   if (path.empty()) return std::nullopt;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::optional<Bytes> out;
+  std::optional<wire::Bytes> out;
   struct stat s {};
   if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && static_cast<std::uint64_t>(s.st_size) <= limit) {
-    Bytes bytes(static_cast<std::size_t>(s.st_size));
+    wire::Bytes bytes(static_cast<std::size_t>(s.st_size));
     std::size_t done = 0;
     bool failed = false;
     while (done < bytes.size()) {
@@ -91,8 +91,8 @@ std::string update_key_setting() {
   return std::string(built_in_update_key());
 }
 
-InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size, std::string_view sha256,
-                                     std::string_view signature) {
+InstallerCheck check_installer_bytes(std::string_view key, wire::ByteView file, std::uint64_t size,
+                                     std::string_view sha256, std::string_view signature) {
   const auto key_bytes = update_key(key);
   if (!key_bytes) return InstallerCheck::bad_key;
   if (file.size() != size) return InstallerCheck::wrong_size;
@@ -100,7 +100,7 @@ InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::u
   std::ranges::transform(expected, expected.begin(),
                          [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   if (sha256_hex(file) != expected) return InstallerCheck::wrong_digest;
-  const auto signature_bytes = decode_base64(signature);
+  const auto signature_bytes = wire::decode_base64(signature);
   if (!signature_bytes || !signature_holds(*key_bytes, *signature_bytes, file)) return InstallerCheck::bad_signature;
   return InstallerCheck::ok;
 }
@@ -120,12 +120,12 @@ CheckedInstaller check_installer(std::string_view key, const std::filesystem::pa
   return {check, std::move(*bytes)};
 }
 
-std::optional<Version> installer_version(ByteView file) {
-  const auto info = stamp_info(file);
+std::optional<Version> installer_version(wire::ByteView file) {
+  const auto info = wire::stamp_info(file);
   if (!info) return std::nullopt;
-  const auto named = stamp_field(*info, "FileVersion");
+  const auto named = wire::stamp_field(*info, "FileVersion");
   if (!named) return std::nullopt;
-  return parse_stamp_version(*named);
+  return wire::parse_stamp_version(*named);
 }
 
 bool version_is_newer(Version version, std::string_view text) {

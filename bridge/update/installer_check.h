@@ -24,12 +24,12 @@ inline constexpr std::uint64_t largest_installer = 268'435'456;
 // The update key in use: VARNO_UPDATE_KEY when set and not empty, else the built-in key.
 [[nodiscard]] std::string update_key_setting();
 
-using Version = StampVersion;
+using Version = wire::StampVersion;
 
 // The file's bytes as read for the check.
 struct CheckedInstaller {
   InstallerCheck check = InstallerCheck::unreadable;
-  Bytes bytes;  // the whole file when it could be read
+  wire::Bytes bytes;  // the whole file when it could be read
 };
 
 // In this order, stopping at the first failure: the key decodes to 32 bytes; the file can be read (a regular file
@@ -40,14 +40,14 @@ struct CheckedInstaller {
                                                std::string_view signature);
 
 // The same checks on bytes already read (the service checks what it received this way).
-[[nodiscard]] InstallerCheck check_installer_bytes(std::string_view key, ByteView file, std::uint64_t size,
+[[nodiscard]] InstallerCheck check_installer_bytes(std::string_view key, wire::ByteView file, std::uint64_t size,
                                                    std::string_view sha256, std::string_view signature);
 
 // The version an installer installs, from the maker's stamp at its end (the same stamp the service reads):
 //   content | info text | u32 info length (little-endian) | "VARNOSIG" | 64-byte signature
 // where the info text's line "FileVersion=a.b.c" or "FileVersion=a.b.c.d" names it (the fourth number is not
 // used). None without a stamp or with a malformed version.
-[[nodiscard]] std::optional<Version> installer_version(ByteView file);
+[[nodiscard]] std::optional<Version> installer_version(wire::ByteView file);
 
 // Whether `version` is greater than the one `text` names ("1.0.4"); false when the text is not three unsigned
 // 16-bit numbers.

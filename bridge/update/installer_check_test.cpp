@@ -27,10 +27,10 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
   const fs::path fifo = fs::path(temp.path()) / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  const std::string digest = test::sha256_hex(as_bytes(body));
+  const std::string digest = test::sha256_hex(wire::as_bytes(body));
   std::string upper = digest;
   std::ranges::transform(upper, upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-  const std::string signature = key.sign(as_bytes(body));
+  const std::string signature = key.sign(wire::as_bytes(body));
   std::string unpadded = signature;
   while (unpadded.back() == '=') unpadded.pop_back();
 
@@ -51,12 +51,12 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
            Case{"signature with blanks and a line end", k, file, size, digest, " " + signature + "\n",
                 InstallerCheck::ok},
            Case{"digest with a trailing blank", k, file, size, digest + " ", signature, InstallerCheck::wrong_digest},
-           Case{"digest of something else", k, file, size, test::sha256_hex(as_bytes("x")), signature,
+           Case{"digest of something else", k, file, size, test::sha256_hex(wire::as_bytes("x")), signature,
                 InstallerCheck::wrong_digest},
            Case{"signature without padding", k, file, size, digest, unpadded, InstallerCheck::bad_signature},
-           Case{"signature by another key", k, file, size, digest, other_key.sign(as_bytes(body)),
+           Case{"signature by another key", k, file, size, digest, other_key.sign(wire::as_bytes(body)),
                 InstallerCheck::bad_signature},
-           Case{"signature of another file", k, file, size, digest, key.sign(as_bytes("other")),
+           Case{"signature of another file", k, file, size, digest, key.sign(wire::as_bytes("other")),
                 InstallerCheck::bad_signature},
            Case{"one byte more than announced", k, longer, size, digest, signature, InstallerCheck::wrong_size},
            Case{"size announced wrong", k, file, size - 1, digest, signature, InstallerCheck::wrong_size},
@@ -65,14 +65,15 @@ TEST(InstallerCheck, AgainstTheFeedsValues) {
            Case{"no path", k, {}, 0, {}, {}, InstallerCheck::unreadable},
            Case{"a FIFO is not read", k, fifo, size, digest, signature, InstallerCheck::unreadable},
            Case{"a folder", k, fs::path(temp.path()), size, digest, signature, InstallerCheck::unreadable},
-           Case{"key of 31 bytes", encode_base64(Bytes(31, 1)), file, size, digest, signature, InstallerCheck::bad_key},
+           Case{"key of 31 bytes", wire::encode_base64(wire::Bytes(31, 1)), file, size, digest, signature,
+                InstallerCheck::bad_key},
            Case{"key not base64", "not a key", file, size, digest, signature, InstallerCheck::bad_key},
        }) {
     SCOPED_TRACE(c.name);
     const auto checked = check_installer(c.key, c.path, c.size, c.sha256, c.signature);
     EXPECT_EQ(checked.check, c.check);
     if (c.check == InstallerCheck::ok) {
-      EXPECT_EQ(as_text(checked.bytes), body);
+      EXPECT_EQ(wire::as_text(checked.bytes), body);
     }
   }
 }
@@ -102,7 +103,7 @@ TEST(InstallerCheck, VersionFromTheStamp) {
            {"stamp alone", test::stamped("", "3.0.0"), Version{3, 0, 0}},
        }) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(installer_version(as_bytes(c.file)), c.version);
+    EXPECT_EQ(installer_version(wire::as_bytes(c.file)), c.version);
   }
 }
 
@@ -128,7 +129,7 @@ TEST(InstallerCheck, UpdatesCanBeCheckedWithAUsableKey) {
   EXPECT_EQ(built_in_update_key().size(), 44u);
   EXPECT_TRUE(updates_can_be_checked(test::SigningKey().public_text()));
   EXPECT_FALSE(updates_can_be_checked(""));
-  EXPECT_FALSE(updates_can_be_checked(encode_base64(Bytes(33, 0))));
+  EXPECT_FALSE(updates_can_be_checked(wire::encode_base64(wire::Bytes(33, 0))));
 }
 
 }  // namespace

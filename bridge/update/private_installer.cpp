@@ -59,13 +59,13 @@ PrivateInstaller::~PrivateInstaller() {
 
 std::optional<PrivateInstaller> PrivateInstaller::copy_from(const fs::path& original) {
   if (original.empty()) return std::nullopt;
-  UniqueFd from(::open(original.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  transport::UniqueFd from(::open(original.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat s {};
   if (from.get() < 0 || ::fstat(from.get(), &s) != 0 || !S_ISREG(s.st_mode)) return std::nullopt;
   std::string pattern = (runtime_folder() / "varno-installer-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   PrivateInstaller copy(pattern, fs::path(pattern) / "installer");
-  UniqueFd to(::open(copy.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700));
+  transport::UniqueFd to(::open(copy.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700));
   if (to.get() < 0 || !copy_bytes(from.get(), to.get()) || ::fsync(to.get()) != 0) return std::nullopt;
   return copy;
 }

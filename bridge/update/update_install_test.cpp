@@ -70,8 +70,8 @@ class UpdateInstall : public ::testing::Test {
   }
 
   InstallOutcome install(const std::string& body, bool quietly) {
-    return install_update(settings_, download(body), body.size(), test::sha256_hex(as_bytes(body)),
-                          key_.sign(as_bytes(body)), quietly);
+    return install_update(settings_, download(body), body.size(), test::sha256_hex(wire::as_bytes(body)),
+                          key_.sign(wire::as_bytes(body)), quietly);
   }
 
   bool private_copies_left() const {
@@ -99,8 +99,8 @@ class UpdateInstall : public ::testing::Test {
 TEST_F(UpdateInstall, TheCheckedCopyIsStartedNotTheDownload) {
   const std::string good = installer_body("1.0.5", "good");
   const fs::path original = download(good);
-  auto prepared = prepare_installer(settings_, original, good.size(), test::sha256_hex(as_bytes(good)),
-                                    key_.sign(as_bytes(good)));
+  auto prepared = prepare_installer(settings_, original, good.size(), test::sha256_hex(wire::as_bytes(good)),
+                                    key_.sign(wire::as_bytes(good)));
   ASSERT_TRUE(prepared.has_value());
   EXPECT_FALSE(fs::exists(original)) << "the download is removed once copied";
   EXPECT_FALSE(fs::exists(original.parent_path())) << "and its emptied folder";
@@ -159,8 +159,9 @@ TEST_F(UpdateInstall, RefusedOrNotStarted) {
   }
   settings_.paths.program = per_user;
   const fs::path file = download(newer);
-  EXPECT_EQ(install_update(settings_, file, newer.size(), std::string(64, '0'), key_.sign(as_bytes(newer)), false),
-            InstallOutcome::notGenuine);
+  EXPECT_EQ(
+      install_update(settings_, file, newer.size(), std::string(64, '0'), key_.sign(wire::as_bytes(newer)), false),
+      InstallOutcome::notGenuine);
   EXPECT_EQ(install_update(settings_, root_ / "missing", 1, "", "", false), InstallOutcome::unreadable);
   settings_.key = "short";
   EXPECT_EQ(install(newer, false), InstallOutcome::notGenuine);
@@ -172,8 +173,8 @@ TEST_F(UpdateInstall, RefusedOrNotStarted) {
 TEST_F(UpdateInstall, TheUpdateKeySetting) {
   const std::string body = installer_body("1.0.5", "keyed");
   const auto prepares = [&](const UpdateSettings& settings) {
-    return prepare_installer(settings, download(body), body.size(), test::sha256_hex(as_bytes(body)),
-                             key_.sign(as_bytes(body)))
+    return prepare_installer(settings, download(body), body.size(), test::sha256_hex(wire::as_bytes(body)),
+                             key_.sign(wire::as_bytes(body)))
         .has_value();
   };
   const std::string other = test::SigningKey().public_text();
@@ -208,19 +209,19 @@ TEST_F(UpdateInstall, TheUpdateKeySetting) {
 TEST_F(UpdateInstall, HandedToTheServiceForAllUsers) {
   settings_.paths.program = program_in("opt/VarNo", true);
   Listener service(settings_.pipes.service_socket);
-  Bytes received;
+  wire::Bytes received;
   std::thread serve([&] {
     auto pipe = service.accept();
-    const Bytes head = host::test_support::read_n(pipe, 5);
+    const wire::Bytes head = host::test_support::read_n(pipe, 5);
     if (head.size() != 5 || head[0] != 4) return;
     const std::uint32_t size = head[1] | head[2] << 8 | head[3] << 16 | static_cast<std::uint32_t>(head[4]) << 24;
     received = host::test_support::read_n(pipe, size);
-    (void)pipe.write_all(Bytes{1});
+    (void)pipe.write_all(wire::Bytes{1});
   });
   const std::string body = installer_body("2.0.0", "service");
   EXPECT_EQ(install(body, true), InstallOutcome::started);
   serve.join();
-  EXPECT_EQ(as_text(received), body);
+  EXPECT_EQ(wire::as_text(received), body);
   EXPECT_FALSE(private_copies_left()) << "the service has its own copy";
 }
 
@@ -246,7 +247,7 @@ TEST_F(UpdateInstall, WayAndUpdatesFromAfar) {
     Listener service(settings_.pipes.service_socket);
     std::thread serve([&] {
       auto pipe = service.accept();
-      if (host::test_support::read_n(pipe, 1) == Bytes{3}) (void)pipe.write_all(Bytes{answer});
+      if (host::test_support::read_n(pipe, 1) == wire::Bytes{3}) (void)pipe.write_all(wire::Bytes{answer});
     });
     EXPECT_EQ(installs_from_afar(settings_), answer == 1);
     serve.join();

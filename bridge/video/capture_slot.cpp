@@ -30,7 +30,7 @@ std::expected<CaptureSlot::Capture, std::string> CaptureSlot::open_capture(bool 
       .status = env.status,
       .open_encoder = env.open_encoder,
       .timings = {},
-      .debug_line = [](std::string_view line) { debug_log(line); },
+      .debug_line = [](std::string_view line) { wire::debug_log(line); },
   });
   if (!share) return std::unexpected(std::move(share.error()));
   return std::make_unique<host::ScreenShare>(std::move(*share));

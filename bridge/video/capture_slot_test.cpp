@@ -28,16 +28,16 @@ class ChangingDuplicator : public platform::Duplicator {
   std::expected<platform::FrameResult, platform::CaptureError> next_frame(std::chrono::milliseconds,
                                                                          const async::ThreadWake&) override {
     std::this_thread::sleep_for(2ms);
-    picture_ = Picture{Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
+    picture_ = media::Picture{wire::Bytes(64 * 64 * 4, static_cast<std::uint8_t>(++count_)), 64, 64};
     return platform::FrameResult::updated;
   }
-  const Picture& picture() const noexcept override { return picture_; }
+  const media::Picture& picture() const noexcept override { return picture_; }
   const std::optional<platform::PointerShape>& pointer() const noexcept override { return pointer_; }
   platform::DisplayArea display() const noexcept override { return {0, 0, 64, 64, 1}; }
 
  private:
   int count_ = 0;
-  Picture picture_;
+  media::Picture picture_;
   std::optional<platform::PointerShape> pointer_;
 };
 
@@ -49,7 +49,7 @@ class FakeDesktop : public platform::Desktop {
     if (!works_) return std::unexpected(platform::OpenError{platform::OpenError::Kind::Failed, "no display here"});
     return std::make_unique<ChangingDuplicator>();
   }
-  std::vector<DisplayInfo> display_list() override { return {{1, 64, 64}}; }
+  std::vector<media::DisplayInfo> display_list() override { return {{1, 64, 64}}; }
 
  private:
   bool works_;
@@ -58,8 +58,9 @@ class FakeDesktop : public platform::Desktop {
 class OneUnitEncoder : public platform::H264Encoder {
  public:
   void set_bit_rate(std::uint32_t) override {}
-  std::expected<std::vector<Bytes>, platform::H264EncodeError> encode(ByteView, std::uint32_t, bool key) override {
-    return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
+  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView, std::uint32_t,
+                                                                            bool key) override {
+    return std::vector<wire::Bytes>{key ? wire::Bytes{0, 0, 0, 1, 0x65} : wire::Bytes{0, 0, 0, 1, 0x41}};
   }
   std::uint32_t width() const noexcept override { return 64; }
   std::uint32_t height() const noexcept override { return 64; }
@@ -71,9 +72,9 @@ class CaptureSlotTest : public testing::Test {
   void SetUp() override {
     const auto ex = io.get_executor();
     frames = sink->attach_share_session(
-        ex, {std::make_shared<async::SharedFlag>(), std::make_shared<RefineSlot>(),
-             std::make_shared<host::RefineTileQueue>(), std::make_shared<PaceLimit>(),
-             std::make_shared<PictureControl>(), std::make_shared<async::Queue<std::uint32_t>>(),
+        ex, {std::make_shared<async::SharedFlag>(), std::make_shared<media::RefineSlot>(),
+             std::make_shared<host::RefineTileQueue>(), std::make_shared<media::PaceLimit>(),
+             std::make_shared<media::PictureControl>(), std::make_shared<async::Queue<std::uint32_t>>(),
              std::make_shared<async::Queue<bool>>(), std::make_shared<async::Wake>()});
   }
 
@@ -176,11 +177,11 @@ struct DeafHelper {
   std::promise<void> release;
   std::future<void> served = std::async(std::launch::async, [this, until = release.get_future()] {
     auto command = service.accept();
-    const Bytes asked = host::test_support::read_n(command, 33);
+    const wire::Bytes asked = host::test_support::read_n(command, 33);
     const std::string token(asked.begin() + 1, asked.end());
     host::test_support::Listener frames{folder.path() + "/varno-helper-" + token + "-frames"};
     host::test_support::Listener commands{folder.path() + "/varno-helper-" + token + "-commands"};
-    (void)command.write_all(Bytes{1});
+    (void)command.write_all(wire::Bytes{1});
     auto frames_end = frames.accept();
     auto commands_end = commands.accept();
     until.wait();

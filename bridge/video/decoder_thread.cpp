@@ -17,7 +17,7 @@ boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
   auto decoding = async::run_on_thread(
       thread, "varno-decoder",
       [wiring = viewer::DecoderWiring{std::move(jobs), std::move(send_refine_request), std::move(keyframe_wanted),
-                                    std::move(state), [](Picture picture) { show_picture(std::move(picture)); }},
+                                    std::move(state), [](media::Picture picture) { show_picture(std::move(picture)); }},
        open = std::move(open)]() mutable {
         auto decoder = open();
         // Dropping the wiring drops the job queue's receiving end, which closes it.

@@ -17,13 +17,13 @@ std::uint32_t scaled_side(std::uint32_t side, double scale) {
 
 }  // namespace
 
-void PictureStore::show_picture(Picture picture) {
+void PictureStore::show_picture(media::Picture picture) {
   std::lock_guard limit(limit_lock_);
   show_locked(std::move(picture));
 }
 
-void PictureStore::show_locked(Picture picture) {
-  Picture shown;
+void PictureStore::show_locked(media::Picture picture) {
+  media::Picture shown;
   if (limit_set_ && (picture.width > limit_width_ || picture.height > limit_height_)) {
     const double a = static_cast<double>(limit_width_) / picture.width;
     const double b = static_cast<double>(limit_height_) / picture.height;
@@ -42,7 +42,7 @@ void PictureStore::show_locked(Picture picture) {
   if (listener_) listener_(context_);
 }
 
-std::optional<Picture> PictureStore::picture_copy() {
+std::optional<media::Picture> PictureStore::picture_copy() {
   {
     std::lock_guard limit(limit_lock_);
     if (source_) return source_;
@@ -62,7 +62,7 @@ void PictureStore::set_picture_size_on_screen(std::uint32_t width, std::uint32_t
   }
   limit_width_ = width;
   limit_height_ = height;
-  std::optional<Picture> picture = std::exchange(source_, std::nullopt);
+  std::optional<media::Picture> picture = std::exchange(source_, std::nullopt);
   if (!picture) {
     std::lock_guard frame(frame_lock_);
     picture = shown_;
@@ -106,14 +106,14 @@ PictureStore& pictures() {
   return *store;
 }
 
-void show_picture(Picture picture) { pictures().show_picture(std::move(picture)); }
-std::optional<Picture> picture_copy() { return pictures().picture_copy(); }
+void show_picture(media::Picture picture) { pictures().show_picture(std::move(picture)); }
+std::optional<media::Picture> picture_copy() { return pictures().picture_copy(); }
 void set_picture_size_on_screen(std::uint32_t width, std::uint32_t height) {
   pictures().set_picture_size_on_screen(width, height);
 }
 void clear_pictures() { pictures().clear_pictures(); }
 
-Picture shrink_to_width(const Picture& picture, std::uint32_t width) {
+media::Picture shrink_to_width(const media::Picture& picture, std::uint32_t width) {
   if (width == 0 || width >= picture.width) return picture;
   const std::uint64_t height = std::uint64_t{picture.height} * width / picture.width;
   return shrink::shrink_picture(picture, width, static_cast<std::uint32_t>(std::max<std::uint64_t>(1, height)));

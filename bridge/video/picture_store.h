@@ -17,10 +17,10 @@ using Listener = void (*)(void* context);
 class PictureStore {
  public:
   // Stores the picture, scaled down to fit the on-screen size when it is larger, and calls the listener.
-  void show_picture(Picture picture);
+  void show_picture(media::Picture picture);
 
   // The full-size picture: the source of the shown one when that is scaled, else the shown one, else nothing.
-  [[nodiscard]] std::optional<Picture> picture_copy();
+  [[nodiscard]] std::optional<media::Picture> picture_copy();
 
   // Records the size at which the UI shows the picture (0 in either side: full size) and shows the picture
   // again when that changed.
@@ -38,33 +38,33 @@ class PictureStore {
 
  private:
   // Needs limit_lock_ held.
-  void show_locked(Picture picture);
+  void show_locked(media::Picture picture);
 
   std::mutex limit_lock_;
   bool limit_set_ = false;
   std::uint32_t limit_width_ = 0;
   std::uint32_t limit_height_ = 0;
-  std::optional<Picture> source_;
+  std::optional<media::Picture> source_;
 
   std::mutex listener_lock_;
   Listener listener_ = nullptr;
   void* context_ = nullptr;
 
   std::mutex frame_lock_;
-  std::optional<Picture> shown_;
+  std::optional<media::Picture> shown_;
 };
 
 // The one store of the process, which the exports read.
 [[nodiscard]] PictureStore& pictures();
 
 // Process-wide forms of the store's operations.
-void show_picture(Picture picture);
-[[nodiscard]] std::optional<Picture> picture_copy();
+void show_picture(media::Picture picture);
+[[nodiscard]] std::optional<media::Picture> picture_copy();
 void set_picture_size_on_screen(std::uint32_t width, std::uint32_t height);
 void clear_pictures();
 
 // The picture scaled to `width` with its aspect kept (height at least 1), or an unchanged copy when width is 0 or
 // not below the picture's width. The UI's picture copies use it.
-[[nodiscard]] Picture shrink_to_width(const Picture& picture, std::uint32_t width);
+[[nodiscard]] media::Picture shrink_to_width(const media::Picture& picture, std::uint32_t width);
 
 }  // namespace varno::video

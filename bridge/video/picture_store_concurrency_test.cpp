@@ -14,11 +14,11 @@ namespace varno::video {
 namespace {
 
 // Every picture is one value, its width, which scaling keeps: a copy that mixes two pictures shows.
-Picture picture_of_width(std::uint32_t width) {
-  return {Bytes(std::size_t{width} * 90 * 4, static_cast<std::uint8_t>(width)), width, 90};
+media::Picture picture_of_width(std::uint32_t width) {
+  return {wire::Bytes(std::size_t{width} * 90 * 4, static_cast<std::uint8_t>(width)), width, 90};
 }
 
-bool uniform(const Bytes& copy) {
+bool uniform(const wire::Bytes& copy) {
   return std::ranges::all_of(copy, [&](std::uint8_t b) { return b == copy.front(); });
 }
 
@@ -29,7 +29,7 @@ struct Reader {
   void read() {
     std::uint32_t width = 0, height = 0;
     if (!varno_video_size(&width, &height)) return;
-    Bytes copy(std::size_t{width} * height * 4);
+    wire::Bytes copy(std::size_t{width} * height * 4);
     if (!varno_video_copy(copy.data(), copy.size())) return;  // the picture changed size in between
     ++copies;
     if (!uniform(copy)) ++torn;

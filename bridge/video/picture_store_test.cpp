@@ -5,8 +5,8 @@
 namespace varno::video {
 namespace {
 
-Picture filled(std::uint32_t width, std::uint32_t height, std::uint8_t value = 9) {
-  return {Bytes(std::size_t{width} * height * 4, value), width, height};
+media::Picture filled(std::uint32_t width, std::uint32_t height, std::uint8_t value = 9) {
+  return {wire::Bytes(std::size_t{width} * height * 4, value), width, height};
 }
 
 struct Shown {
@@ -90,11 +90,11 @@ TEST_F(PictureStoreTest, CopyNeedsTheExactLength) {
   EXPECT_FALSE(store.size(w, h));
   EXPECT_EQ(std::pair(w, h), std::pair(7u, 7u));  // untouched without a picture
   store.show_picture(filled(4, 2, 5));
-  Bytes out(4 * 2 * 4, 0);
+  wire::Bytes out(4 * 2 * 4, 0);
   EXPECT_FALSE(store.copy(out.data(), out.size() - 1));
-  EXPECT_EQ(out, Bytes(32, 0));
+  EXPECT_EQ(out, wire::Bytes(32, 0));
   EXPECT_TRUE(store.copy(out.data(), out.size()));
-  EXPECT_EQ(out, Bytes(32, 5));
+  EXPECT_EQ(out, wire::Bytes(32, 5));
 }
 
 TEST_F(PictureStoreTest, NullListenerStoresWithoutNotice) {

@@ -45,10 +45,10 @@ void ShareSinkCell::on_frame(host::EncodedFrame frame) {
     started = std::exchange(started_, std::nullopt);
   }
   if (started)
-    debug_logf("first frame %lld ms after capture started",
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - *started)
-                                          .count()));
+    wire::debug_logf("first frame %lld ms after capture started",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - *started)
+                                                .count()));
   std::lock_guard guard(lock_);
   if (!sink_) return;
   sink_->wiring.tile_queue->drop_changed(frame.changed);
@@ -89,8 +89,9 @@ std::optional<host::RefineRequest> ShareSinkCell::take_refine_request() {
   }
   if (!request) return std::nullopt;
   const std::string& blocks = request->blocks();
-  auto areas = refine::areas_from_blocks(request->width(), request->height(),
-                                         ByteView(reinterpret_cast<const std::uint8_t*>(blocks.data()), blocks.size()));
+  auto areas =
+      refine::areas_from_blocks(request->width(), request->height(),
+                                wire::ByteView(reinterpret_cast<const std::uint8_t*>(blocks.data()), blocks.size()));
   if (!areas) return std::nullopt;
   return host::RefineRequest{request->width(), request->height(), std::move(*areas)};
 }
@@ -111,12 +112,12 @@ bool ShareSinkCell::keyframe_asked() {
     std::lock_guard guard(lock_);
     asked = sink_ && sink_->wiring.keyframe_wanted->take();
   }
-  if (asked) debug_log("keyframe asked");
+  if (asked) wire::debug_log("keyframe asked");
   return asked;
 }
 
 void ShareSinkCell::capture_gave_up() {
-  debug_log("capture gave up");
+  wire::debug_log("capture gave up");
   std::lock_guard guard(lock_);
   if (sink_) sink_->wiring.gave_up->notify_one();
 }

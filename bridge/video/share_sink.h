@@ -26,10 +26,10 @@ namespace varno::video {
 // The session's side of the sink, in this order; each part is shared with the sharer session.
 struct ShareSinkWiring {
   std::shared_ptr<async::SharedFlag> keyframe_wanted;
-  std::shared_ptr<RefineSlot> refine_slot;
+  std::shared_ptr<media::RefineSlot> refine_slot;
   std::shared_ptr<host::RefineTileQueue> tile_queue;
-  std::shared_ptr<PaceLimit> pace_limit;
-  std::shared_ptr<PictureControl> picture_control;
+  std::shared_ptr<media::PaceLimit> pace_limit;
+  std::shared_ptr<media::PictureControl> picture_control;
   std::shared_ptr<async::Queue<std::uint32_t>> display_shown;  // read by the displays watcher
   std::shared_ptr<async::Queue<bool>> screen_hidden;           // read by the screen watcher
   std::shared_ptr<async::Wake> gave_up;                    // tells the sharing API that capture gave up

@@ -25,16 +25,16 @@ class ShareSinkTest : public testing::Test {
             std::make_shared<async::Queue<bool>>(),
             std::make_shared<async::Wake>()};
   }
-  static host::EncodedFrame frame(std::uint32_t capture_ms, std::optional<Bytes> changed = Bytes{0}) {
-    return {Bytes{1, 2, 3}, std::move(changed), capture_ms, false};
+  static host::EncodedFrame frame(std::uint32_t capture_ms, std::optional<wire::Bytes> changed = wire::Bytes{0}) {
+    return {wire::Bytes{1, 2, 3}, std::move(changed), capture_ms, false};
   }
 
   boost::asio::io_context io;
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
-  std::shared_ptr<RefineSlot> refine_slot = std::make_shared<RefineSlot>();
+  std::shared_ptr<media::RefineSlot> refine_slot = std::make_shared<media::RefineSlot>();
   std::shared_ptr<host::RefineTileQueue> tile_queue = std::make_shared<host::RefineTileQueue>();
-  std::shared_ptr<PaceLimit> pace_limit = std::make_shared<PaceLimit>();
-  std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
+  std::shared_ptr<media::PaceLimit> pace_limit = std::make_shared<media::PaceLimit>();
+  std::shared_ptr<media::PictureControl> picture_control = std::make_shared<media::PictureControl>();
   ShareSinkCell sink;
 };
 
@@ -74,7 +74,7 @@ TEST_F(ShareSinkTest, EveryWishOfTheAttachedSessionWakesTheCapture) {
 
 TEST_F(ShareSinkTest, WithoutASessionEverythingIsDroppedOrDefault) {
   sink.on_frame(frame(1));
-  sink.on_raw_tile({Bytes(16), 0, 0, 2, 2, 1, 64});
+  sink.on_raw_tile({wire::Bytes(16), 0, 0, 2, 2, 1, 64});
   sink.capture_gave_up();
   EXPECT_EQ(sink.requested_display(), std::nullopt);
   EXPECT_FALSE(sink.is_paused());
@@ -94,9 +94,9 @@ TEST_F(ShareSinkTest, FifthWaitingFrameIsDroppedAndAsksForAKeyFrame) {
 
 TEST_F(ShareSinkTest, FramesDropTheTilesTheyChanged) {
   auto frames = sink.attach_share_session(io.get_executor(), parts());
-  sink.on_raw_tile({Bytes(64 * 64 * 4), 0, 0, 64, 64, 1, 128});
-  sink.on_raw_tile({Bytes(64 * 64 * 4), 64, 0, 64, 64, 1, 128});
-  sink.on_frame(frame(2, Bytes{0x02}));  // block 1 changed
+  sink.on_raw_tile({wire::Bytes(64 * 64 * 4), 0, 0, 64, 64, 1, 128});
+  sink.on_raw_tile({wire::Bytes(64 * 64 * 4), 64, 0, 64, 64, 1, 128});
+  sink.on_frame(frame(2, wire::Bytes{0x02}));  // block 1 changed
   EXPECT_EQ(tile_queue->size(), 1u);
   sink.on_frame(frame(3, std::nullopt));  // no bitmap: everything may have changed
   EXPECT_EQ(tile_queue->size(), 0u);

@@ -24,13 +24,14 @@ class FakeDecoder : public platform::H264Decoder {
  public:
   explicit FakeDecoder(std::function<void()> on_end) : on_end_(std::move(on_end)) {}
   ~FakeDecoder() override { on_end_(); }
-  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(
+      wire::ByteView frame) override {
     return std::vector{platform::DecodedPicture{picture_bytes(frame[0]), 6, 3}};
   }
-  std::expected<void, platform::H264DecodeError> feed(ByteView) override { return {}; }
+  std::expected<void, platform::H264DecodeError> feed(wire::ByteView) override { return {}; }
 
-  static Bytes picture_bytes(std::uint8_t first) {
-    Bytes rgba(6 * 3 * 4);
+  static wire::Bytes picture_bytes(std::uint8_t first) {
+    wire::Bytes rgba(6 * 3 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(first + i);
     return rgba;
   }
@@ -54,14 +55,14 @@ struct DecoderRun {
 struct MainProgram {
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<Bytes> copies;
+  std::vector<wire::Bytes> copies;
   bool decoder_ended = false;
 
   static void listener(void* context) {
     auto* self = static_cast<MainProgram*>(context);
     std::uint32_t width = 0, height = 0;
     if (!varno_video_size(&width, &height)) return;
-    Bytes buffer(std::size_t{width} * height * 4);
+    wire::Bytes buffer(std::size_t{width} * height * 4);
     if (!varno_video_copy(buffer.data(), buffer.size())) return;
     std::lock_guard guard(self->lock);
     self->copies.push_back(std::move(buffer));
@@ -90,13 +91,13 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
                                  }));
 
   const auto now = std::chrono::steady_clock::now();
-  ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{40}, 0, true, 0, now}), viewer::PushResult::queued);
+  ASSERT_EQ(sender.push(viewer::FrameJob{wire::Bytes{40}, 0, true, 0, now}), viewer::PushResult::queued);
   {
     std::unique_lock guard(main.lock);
     ASSERT_TRUE(main.changed.wait_for(guard, 5s, [&] { return main.copies.size() == 1; }));
     EXPECT_EQ(main.copies[0], FakeDecoder::picture_bytes(40));
   }
-  ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{90}, 1, false, 33, now}), viewer::PushResult::queued);
+  ASSERT_EQ(sender.push(viewer::FrameJob{wire::Bytes{90}, 1, false, 33, now}), viewer::PushResult::queued);
   sender = viewer::DecodeSender{};  // the decoder ends once the queue is empty
   {
     std::unique_lock guard(main.lock);
@@ -109,7 +110,7 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
   std::uint32_t width = 0, height = 0;
   ASSERT_TRUE(varno_video_size(&width, &height));
   EXPECT_EQ(std::pair(width, height), std::pair(6u, 3u));
-  Bytes last(6 * 3 * 4);
+  wire::Bytes last(6 * 3 * 4);
   EXPECT_FALSE(varno_video_copy(last.data(), last.size() - 1));
   ASSERT_TRUE(varno_video_copy(last.data(), last.size()));
   EXPECT_EQ(last, FakeDecoder::picture_bytes(90));

@@ -9,7 +9,7 @@
 namespace varno::files {
 
 std::expected<OutgoingFile, std::error_code> open_outgoing_file(const std::filesystem::path& path, std::string name) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  transport::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return std::unexpected(std::error_code(errno, std::generic_category()));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));

@@ -17,7 +17,7 @@ struct OutgoingFile {
   // The name under which the file is offered, whatever the path's last component is.
   std::string name;
   std::uint64_t size = 0;
-  UniqueFd handle;
+  transport::UniqueFd handle;
 };
 
 // Opens the file for reading; fails for a missing or unreadable file and for anything but a regular file.

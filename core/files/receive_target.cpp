@@ -28,8 +28,8 @@ bool move_unless_taken(int folder, const std::string& from, const std::string& t
 
 }  // namespace
 
-ReceiveTarget::ReceiveTarget(UniqueFd folder_fd, UniqueFd part, std::filesystem::path folder, std::string safe_name,
-                             std::string part_name)
+ReceiveTarget::ReceiveTarget(transport::UniqueFd folder_fd, transport::UniqueFd part, std::filesystem::path folder,
+                             std::string safe_name, std::string part_name)
     : folder_fd_(std::move(folder_fd)),
       part_(std::move(part)),
       folder_(std::move(folder)),
@@ -88,15 +88,15 @@ void ReceiveTarget::discard() noexcept {
 
 std::expected<ReceiveTarget, std::error_code> create_receive_target(const std::filesystem::path& folder,
                                                                     std::string_view offered_name) {
-  UniqueFd folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  transport::UniqueFd folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder_fd) return std::unexpected(last_error());
   std::string safe = safe_file_name(offered_name);
   const std::string part_base = safe + std::string(part_suffix);
   for (unsigned n = 0; n <= last_number; ++n) {
     std::string part_name = numbered_name(part_base, n);
     // Read and write for whom the umask allows, never execute: a received file is data until its user says so.
-    UniqueFd part(::openat(folder_fd.get(), part_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666));
+    transport::UniqueFd part(
+        ::openat(folder_fd.get(), part_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!part) {
       if (errno == EEXIST) continue;
       return std::unexpected(last_error());

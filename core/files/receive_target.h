@@ -37,11 +37,11 @@ class ReceiveTarget {
                                                                              std::string_view offered_name);
 
  private:
-  ReceiveTarget(UniqueFd folder_fd, UniqueFd part, std::filesystem::path folder, std::string safe_name,
-                std::string part_name);
+  ReceiveTarget(transport::UniqueFd folder_fd, transport::UniqueFd part, std::filesystem::path folder,
+                std::string safe_name, std::string part_name);
 
-  UniqueFd folder_fd_;
-  UniqueFd part_;
+  transport::UniqueFd folder_fd_;
+  transport::UniqueFd part_;
   std::filesystem::path folder_;
   std::string safe_name_;
   std::string part_name_;

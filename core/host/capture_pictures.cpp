@@ -5,14 +5,14 @@
 
 namespace varno::host {
 
-std::optional<Bytes> changed_blocks(const Picture& current, const Picture& previous) {
+std::optional<wire::Bytes> changed_blocks(const media::Picture& current, const media::Picture& previous) {
   if (current.width != previous.width || current.height != previous.height || current.pixels.empty() ||
       previous.pixels.empty())
     return std::nullopt;
   const std::uint64_t w = current.width, h = current.height, row_bytes = w * 4;
   if (current.pixels.size() < row_bytes * h || previous.pixels.size() < row_bytes * h) return std::nullopt;
   const std::uint64_t columns = (w + block_side - 1) / block_side, rows = (h + block_side - 1) / block_side;
-  Bytes bits((columns * rows + 7) / 8, 0);
+  wire::Bytes bits((columns * rows + 7) / 8, 0);
   const auto marked = [&](std::uint64_t i) { return (bits[i / 8] >> (i % 8) & 1) != 0; };
   // Rows are walked in memory order and a whole equal row is skipped at once, which keeps an unchanged picture
   // near the speed of reading both buffers. Within a differing row only the blocks not yet marked are compared,
@@ -32,7 +32,7 @@ std::optional<Bytes> changed_blocks(const Picture& current, const Picture& previ
   return bits;
 }
 
-void crop_to_even(Picture& picture) {
+void crop_to_even(media::Picture& picture) {
   const std::uint32_t w = picture.width & ~1u, h = picture.height & ~1u;
   if (w == picture.width && h == picture.height) return;
   for (std::uint64_t y = 0; y < h; ++y)
@@ -43,10 +43,10 @@ void crop_to_even(Picture& picture) {
   picture.pixels.resize(std::size_t{w} * h * 4);
 }
 
-std::optional<Bytes> copy_rect(const Picture& picture, const Area& area) {
+std::optional<wire::Bytes> copy_rect(const media::Picture& picture, const Area& area) {
   if (std::uint64_t{area.x} + area.width > picture.width || std::uint64_t{area.y} + area.height > picture.height)
     return std::nullopt;
-  Bytes out;
+  wire::Bytes out;
   out.reserve(std::size_t{area.width} * area.height * 4);
   for (std::uint64_t y = area.y; y < std::uint64_t{area.y} + area.height; ++y) {
     const std::uint8_t* row = picture.pixels.data() + (y * picture.width + area.x) * 4;

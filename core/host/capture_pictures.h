@@ -12,13 +12,13 @@ inline constexpr std::uint32_t block_side = 64;
 
 // One bit per 64 × 64 block (index column + columns × row, least significant bit first), set when any pixel row
 // of the block differs; none when the sizes differ or either picture is empty.
-[[nodiscard]] std::optional<Bytes> changed_blocks(const Picture& current, const Picture& previous);
+[[nodiscard]] std::optional<wire::Bytes> changed_blocks(const media::Picture& current, const media::Picture& previous);
 
 // Rounds odd sides down to even, moving the rows in place.
-void crop_to_even(Picture& picture);
+void crop_to_even(media::Picture& picture);
 
 // The BGRA bytes of an area, row after row; none when it does not lie inside the picture.
-[[nodiscard]] std::optional<Bytes> copy_rect(const Picture& picture, const Area& area);
+[[nodiscard]] std::optional<wire::Bytes> copy_rect(const media::Picture& picture, const Area& area);
 
 // width × height × 4,000,000 / 2,073,600, kept within 4,000,000 and 8,000,000.
 [[nodiscard]] std::uint32_t base_bit_rate(std::uint32_t width, std::uint32_t height) noexcept;

@@ -7,30 +7,32 @@
 namespace varno::host {
 namespace {
 
-Picture filled(std::uint32_t w, std::uint32_t h, std::uint8_t v) { return {Bytes(std::size_t{w} * h * 4, v), w, h}; }
+media::Picture filled(std::uint32_t w, std::uint32_t h, std::uint8_t v) {
+  return {wire::Bytes(std::size_t{w} * h * 4, v), w, h};
+}
 
-void set_pixel(Picture& p, std::uint32_t x, std::uint32_t y, std::uint8_t v) {
+void set_pixel(media::Picture& p, std::uint32_t x, std::uint32_t y, std::uint8_t v) {
   for (int k = 0; k < 4; ++k) p.pixels[(std::size_t{y} * p.width + x) * 4 + k] = v;
 }
 
 TEST(ChangedBlocks, MarksBlocksWithAnyDifferingRow) {
-  const Picture previous = filled(130, 70, 1);  // 3 × 2 blocks, the last column and row partial
-  Picture current = previous;
+  const media::Picture previous = filled(130, 70, 1);  // 3 × 2 blocks, the last column and row partial
+  media::Picture current = previous;
   set_pixel(current, 0, 0, 9);     // block 0
   set_pixel(current, 129, 69, 9);  // block 5 (column 2, row 1)
   set_pixel(current, 70, 63, 9);   // block 1, its last row
   auto bits = changed_blocks(current, previous);
   ASSERT_TRUE(bits);
-  EXPECT_EQ(*bits, Bytes{0b100011});
-  EXPECT_EQ(changed_blocks(previous, previous), Bytes{0});
+  EXPECT_EQ(*bits, wire::Bytes{0b100011});
+  EXPECT_EQ(changed_blocks(previous, previous), wire::Bytes{0});
   EXPECT_FALSE(changed_blocks(current, filled(130, 71, 1))) << "sizes differ";
-  EXPECT_FALSE(changed_blocks(current, Picture{})) << "no previous picture";
+  EXPECT_FALSE(changed_blocks(current, media::Picture{})) << "no previous picture";
   // 1920 × 1080: 30 × 17 blocks in 64 bytes.
   EXPECT_EQ(changed_blocks(filled(1920, 1080, 0), filled(1920, 1080, 0))->size(), 64u);
 }
 
 TEST(CropToEven, DropsTheOddColumnAndRow) {
-  Picture p = filled(1367, 769, 0);
+  media::Picture p = filled(1367, 769, 0);
   for (std::uint32_t y = 0; y < 769; ++y) set_pixel(p, 1366, y, 7);  // the odd column goes
   set_pixel(p, 5, 700, 3);
   crop_to_even(p);
@@ -42,12 +44,12 @@ TEST(CropToEven, DropsTheOddColumnAndRow) {
 }
 
 TEST(CopyRect, CopiesAreasInsideThePictureOnly) {
-  Picture p = filled(8, 4, 0);
+  media::Picture p = filled(8, 4, 0);
   set_pixel(p, 2, 1, 5);
   set_pixel(p, 3, 2, 6);
   auto tile = copy_rect(p, {2, 1, 2, 2});
   ASSERT_TRUE(tile);
-  EXPECT_EQ(*tile, (Bytes{5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6}));
+  EXPECT_EQ(*tile, (wire::Bytes{5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6}));
   EXPECT_TRUE(copy_rect(p, {0, 0, 8, 4}));
   EXPECT_FALSE(copy_rect(p, {1, 0, 8, 1}));
   EXPECT_FALSE(copy_rect(p, {0xFFFFFFFF, 0, 2, 1})) << "wraps around";
@@ -60,7 +62,7 @@ TEST(BaseBitRate, ScalesWithTheAreaWithinItsBounds) {
   EXPECT_EQ(base_bit_rate(2560, 2560), 8'000'000u);
 }
 
-platform::PointerShape shape(platform::PointerKind kind, std::uint32_t w, std::uint32_t rows, Bytes bytes,
+platform::PointerShape shape(platform::PointerKind kind, std::uint32_t w, std::uint32_t rows, wire::Bytes bytes,
                              std::uint32_t pitch) {
   return {.bytes = std::move(bytes), .width = w, .rows = rows, .pitch = pitch, .kind = kind, .visible = true};
 }
@@ -87,17 +89,17 @@ TEST(DrawCursor, EachKindBlendsAsItsRulesSay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture p{Bytes(c.before.begin(), c.before.end()), 1, 1};
+    media::Picture p{wire::Bytes(c.before.begin(), c.before.end()), 1, 1};
     draw_cursor(p, c.shape, 0, 0);
-    EXPECT_EQ(p.pixels, Bytes(c.after.begin(), c.after.end()));
+    EXPECT_EQ(p.pixels, wire::Bytes(c.after.begin(), c.after.end()));
   }
 }
 
 TEST(DrawCursor, ClipsAtThePictureEdgesAndReadsMonochromeXorRowsAfterTheAndRows) {
   // 16 wide, 32 high monochrome: 16 rows, the XOR rows start at 16 × pitch. All AND 0, XOR 1: white.
-  Bytes mono(2 * 16 * 2, 0);
+  wire::Bytes mono(2 * 16 * 2, 0);
   std::fill(mono.begin() + 16 * 2, mono.end(), 0xFF);
-  Picture p = filled(8, 8, 0);
+  media::Picture p = filled(8, 8, 0);
   draw_cursor(p, shape(platform::PointerKind::monochrome, 16, 16, mono, 2), -12, -14);
   // Only the shape's last 4 columns and 2 rows overlap the picture.
   for (std::uint32_t y = 0; y < 8; ++y)
@@ -108,11 +110,12 @@ TEST(DrawCursor, ClipsAtThePictureEdgesAndReadsMonochromeXorRowsAfterTheAndRows)
 }
 
 TEST(ChangedBlocks, EachBlockSeesItsOwnEdges) {
-  const Picture before = filled(130, 70, 7);  // 3 × 2 blocks, the right column 2 pixels wide, the bottom row 6 high
+  const media::Picture before =
+      filled(130, 70, 7);  // 3 × 2 blocks, the right column 2 pixels wide, the bottom row 6 high
   struct Case {
     const char* name;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> touched;
-    Bytes bitmap;
+    wire::Bytes bitmap;
   };
   const Case cases[] = {
       {"top left corner", {{0, 0}}, {0x01}},
@@ -124,7 +127,7 @@ TEST(ChangedBlocks, EachBlockSeesItsOwnEdges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture now = before;
+    media::Picture now = before;
     for (auto [x, y] : c.touched) set_pixel(now, x, y, 8);
     EXPECT_EQ(changed_blocks(now, before), c.bitmap);
   }

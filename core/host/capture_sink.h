@@ -12,15 +12,15 @@ namespace varno::host {
 
 // One H.264 access unit with its changed-block bitmap (none: the whole picture counts as changed).
 struct EncodedFrame {
-  Bytes bytes;
-  std::optional<Bytes> changed;
+  wire::Bytes bytes;
+  std::optional<wire::Bytes> changed;
   std::uint32_t capture_ms = 0;
   bool key = false;
 };
 
 // A lossless BGRA rectangle of the last encoded picture, answering a refine request.
 struct RawTile {
-  Bytes pixels;
+  wire::Bytes pixels;
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t width = 0;

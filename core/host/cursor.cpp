@@ -4,10 +4,10 @@
 
 namespace varno::host {
 
-void draw_cursor(Picture& picture, const platform::PointerShape& shape, std::int32_t x, std::int32_t y) {
+void draw_cursor(media::Picture& picture, const platform::PointerShape& shape, std::int32_t x, std::int32_t y) {
   if (shape.rows == 0 || shape.width == 0) return;
-  if (pixel_bytes(picture.width, picture.height).value_or(~0ull) > picture.pixels.size()) return;
-  const Bytes& s = shape.bytes;
+  if (media::pixel_bytes(picture.width, picture.height).value_or(~0ull) > picture.pixels.size()) return;
+  const wire::Bytes& s = shape.bytes;
   for (std::int64_t r = 0; r < shape.rows; ++r) {
     const std::int64_t row = std::int64_t{y} + r;
     if (row < 0 || row >= picture.height) continue;
@@ -46,8 +46,8 @@ void draw_cursor(Picture& picture, const platform::PointerShape& shape, std::int
   }
 }
 
-void copy_picture(const platform::Duplicator& duplicator, Picture& out) {
-  const Picture& p = duplicator.picture();
+void copy_picture(const platform::Duplicator& duplicator, media::Picture& out) {
+  const media::Picture& p = duplicator.picture();
   out.width = p.width;
   out.height = p.height;
   out.pixels.assign(p.pixels.begin(), p.pixels.end());

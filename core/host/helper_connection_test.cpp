@@ -88,17 +88,17 @@ TEST(HelperConnection, WishesGoOutOnChangeAndFramesComeIn) {
   h.sink->display = 2;
   h.sink->key = true;
   // Key frame first in a pass, then bit rate, then display: each once.
-  EXPECT_EQ(read_n(commands, 1 + 4 + 6), (Bytes{6, 10, 0, 0xF4, 1, 11, 2, 0, 0, 0, 0}));
-  Bytes record = {1, 5, 0, 0, 0, 2, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0, 0, 3, 9, 0, 0, 0};
+  EXPECT_EQ(read_n(commands, 1 + 4 + 6), (wire::Bytes{6, 10, 0, 0xF4, 1, 11, 2, 0, 0, 0, 0}));
+  wire::Bytes record = {1, 5, 0, 0, 0, 2, 0, 0, 0, 0xAA, 0xBB, 0, 0, 0, 0, 3, 9, 0, 0, 0};
   ASSERT_TRUE(frames.write_all(record));
   EXPECT_TRUE(eventually([&] { return h.sink->shown.load() == 9; }));
   {
     std::lock_guard l(h.sink->lock);
     ASSERT_EQ(h.sink->frames.size(), 1u);
-    EXPECT_EQ(h.sink->frames[0].bytes, (Bytes{0xAA, 0xBB}));
+    EXPECT_EQ(h.sink->frames[0].bytes, (wire::Bytes{0xAA, 0xBB}));
   }
   ASSERT_TRUE(connection->send(helper_command::Input{platform::input_event::NextLanguage{}}));
-  EXPECT_EQ(read_n(commands, 1), Bytes{5});
+  EXPECT_EQ(read_n(commands, 1), wire::Bytes{5});
   // A helper that ends on the closed commands pipe closes its frames pipe: stop waits for that.
   std::thread helper([&] {
     read_n(commands, 1 << 20);
@@ -118,7 +118,7 @@ TEST(HelperConnection, AHelperThatBreaksOrEndsGivesUp) {
     HelperSide h;
     auto [connection, ends] = h.connect();
     ASSERT_TRUE(connection);
-    Bytes record = {0, 0, 0, 0, 0, 0x01, 0, 0, 0x04};  // 67,108,865 bytes announced
+    wire::Bytes record = {0, 0, 0, 0, 0, 0x01, 0, 0, 0x04};  // 67,108,865 bytes announced
     ASSERT_TRUE(ends.first.write_all(record));
     EXPECT_TRUE(eventually([&] { return h.sink->gave_up.load() == 1; }));
     EXPECT_EQ(connection->reader_ended(), "frame too large");

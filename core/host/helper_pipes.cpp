@@ -10,11 +10,11 @@ namespace varno::host {
 namespace {
 
 template <class T>
-void append_le(Bytes& out, T v) {
+void append_le(wire::Bytes& out, T v) {
   for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void append_f32(Bytes& out, float f) {
+void append_f32(wire::Bytes& out, float f) {
   std::uint32_t bits = 0;
   std::memcpy(&bits, &f, 4);
   append_le(out, bits);
@@ -28,14 +28,14 @@ std::expected<std::uint32_t, PipeError> read_u32(BufferedPipeReader& r) {
   return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
 }
 
-std::expected<Bytes, PipeError> read_bytes(BufferedPipeReader& r, std::uint32_t n) {
-  Bytes out(n);
+std::expected<wire::Bytes, PipeError> read_bytes(BufferedPipeReader& r, std::uint32_t n) {
+  wire::Bytes out(n);
   if (auto ok = r.read_exact(out); !ok) return std::unexpected(ok.error());
   return out;
 }
 
 struct InputEncoder {
-  Bytes& out;
+  wire::Bytes& out;
   void operator()(const platform::input_event::Move& e) {
     out.push_back(1);
     append_f32(out, e.x);
@@ -68,8 +68,8 @@ struct InputEncoder {
 
 }  // namespace
 
-Bytes encode_helper_command(const HelperCommand& command) {
-  Bytes out;
+wire::Bytes encode_helper_command(const HelperCommand& command) {
+  wire::Bytes out;
   std::visit(
       [&](const auto& c) {
         using T = std::decay_t<decltype(c)>;
@@ -167,7 +167,7 @@ std::expected<HelperMessage, PipeError> read_helper_message(BufferedPipeReader& 
   if (*n > max_changed_blocks) return std::unexpected(invalid("changed blocks too large"));
   auto bitmap = read_bytes(r, *n);
   if (!bitmap) return std::unexpected(bitmap.error());
-  std::optional<Bytes> changed;
+  std::optional<wire::Bytes> changed;
   if (*n > 0) changed = std::move(*bitmap);
   return EncodedFrame{.bytes = std::move(*bytes), .changed = std::move(changed), .capture_ms = *capture_ms,
                       .key = (kind[0] & 1) != 0};
@@ -181,8 +181,8 @@ std::uint16_t permille_from_scale(double scale) noexcept {
 
 std::expected<std::string, std::string> make_helper_token() {
   std::array<std::uint8_t, 16> random{};
-  if (!secure_random(random)) return std::unexpected("no system randomness");
-  std::string token = to_hex(random);
+  if (!wire::secure_random(random)) return std::unexpected("no system randomness");
+  std::string token = wire::to_hex(random);
   return token;
 }
 
@@ -222,7 +222,7 @@ HelperConnection::HelperConnection(std::shared_ptr<platform::PipeStream> frames,
 }
 
 std::expected<void, platform::LocalPipeError> HelperConnection::send(const HelperCommand& command) {
-  const Bytes bytes = encode_helper_command(command);
+  const wire::Bytes bytes = encode_helper_command(command);
   std::lock_guard lock(commands_lock_);
   if (!commands_) return std::unexpected(platform::LocalPipeError::Closed);
   return commands_->write_all(bytes);

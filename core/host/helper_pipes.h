@@ -41,7 +41,7 @@ struct DisplayAndPause {
 using HelperCommand = std::variant<helper_command::Input, helper_command::WantKeyFrame, helper_command::Refine,
                                    helper_command::BitRate, helper_command::DisplayAndPause>;
 
-[[nodiscard]] Bytes encode_helper_command(const HelperCommand& command);
+[[nodiscard]] wire::Bytes encode_helper_command(const HelperCommand& command);
 
 struct DisplayShown {
   std::uint32_t id = 0;

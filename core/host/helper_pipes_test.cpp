@@ -23,13 +23,13 @@ std::pair<std::shared_ptr<platform::PipeStream>, platform::PipeStream> stream_pa
   return {std::make_shared<platform::PipeStream>(fds[0]), platform::PipeStream(fds[1])};
 }
 
-void le32(Bytes& b, std::uint32_t v) {
+void le32(wire::Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 // A frame record; with whole false it stops after the first field over its limit, as a reader must.
-Bytes frame_record(std::uint8_t kind, std::uint32_t length, std::uint32_t n, bool whole = true) {
-  Bytes b = {kind};
+wire::Bytes frame_record(std::uint8_t kind, std::uint32_t length, std::uint32_t n, bool whole = true) {
+  wire::Bytes b = {kind};
   le32(b, 1234);
   le32(b, length);
   if (!whole && length > max_helper_frame) return b;
@@ -39,15 +39,15 @@ Bytes frame_record(std::uint8_t kind, std::uint32_t length, std::uint32_t n, boo
   return b;
 }
 
-Bytes tile_record(std::uint32_t request_width, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
-                  std::uint32_t length, std::size_t really = ~0u) {
-  Bytes b = {2};
+wire::Bytes tile_record(std::uint32_t request_width, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                        std::uint32_t length, std::size_t really = ~0u) {
+  wire::Bytes b = {2};
   for (std::uint32_t v : {7u, request_width, x, y, w, h, length}) le32(b, v);
   b.resize(b.size() + std::min<std::size_t>(length, really), 0xAB);
   return b;
 }
 
-std::expected<HelperMessage, PipeError> read_one(const Bytes& record) {
+std::expected<HelperMessage, PipeError> read_one(const wire::Bytes& record) {
   auto [ours, theirs] = stream_pair();
   std::thread writer([&, p = std::move(theirs)]() mutable { (void)p.write_all(record); });
   BufferedPipeReader reader(ours);
@@ -59,7 +59,7 @@ std::expected<HelperMessage, PipeError> read_one(const Bytes& record) {
 TEST(ReadHelperMessage, MalformedRecordsEndWithTheirTexts) {
   struct Case {
     const char* name;
-    Bytes record;
+    wire::Bytes record;
     const char* text;
   };
   const Case cases[] = {
@@ -85,23 +85,23 @@ TEST(ReadHelperMessage, ReadsFramesTilesAndDisplays) {
   const auto& f = std::get<EncodedFrame>(*frame);
   EXPECT_TRUE(f.key);
   EXPECT_EQ(f.capture_ms, 1234u);
-  EXPECT_EQ(f.bytes, Bytes(5, 0x65));
+  EXPECT_EQ(f.bytes, wire::Bytes(5, 0x65));
   EXPECT_FALSE(f.changed) << "n = 0: no bitmap";
   auto odd_kind = read_one(frame_record(5, 100'000, 2));
   ASSERT_TRUE(odd_kind);
   EXPECT_TRUE(std::get<EncodedFrame>(*odd_kind).key);
   EXPECT_EQ(std::get<EncodedFrame>(*odd_kind).bytes.size(), 100'000u);
-  EXPECT_EQ(std::get<EncodedFrame>(*odd_kind).changed, (Bytes{0xFF, 0xFF}));
+  EXPECT_EQ(std::get<EncodedFrame>(*odd_kind).changed, (wire::Bytes{0xFF, 0xFF}));
   auto tile = read_one(tile_record(640, 8, 16, 2, 3, 24));
   ASSERT_TRUE(tile);
   EXPECT_EQ(std::get<RawTile>(*tile).pixels.size(), 24u);
   EXPECT_EQ(std::get<RawTile>(*tile).request_width, 640u);
-  Bytes display = {3};
+  wire::Bytes display = {3};
   le32(display, 2);
   auto shown = read_one(display);
   ASSERT_TRUE(shown);
   EXPECT_EQ(std::get<DisplayShown>(*shown).id, 2u);
-  auto cut = read_one(Bytes{0, 1, 2});
+  auto cut = read_one(wire::Bytes{0, 1, 2});
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().kind, PipeError::Kind::End);
 }
@@ -111,7 +111,7 @@ TEST(HelperCommandEncoding, BytesOfEachCommand) {
   struct Case {
     const char* name;
     HelperCommand command;
-    Bytes bytes;
+    wire::Bytes bytes;
   };
   const Case cases[] = {
       {"move", helper_command::Input{Move{0.5f, 1.0f}}, {1, 0, 0, 0, 0x3F, 0, 0, 0x80, 0x3F}},

@@ -55,7 +55,7 @@ TEST(LocalPipes, ReadsAndWritesSayWhyTheyFailed) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds.data()), 0);
   platform::PipeStream ours(fds[0]);
   ::close(fds[1]);
-  EXPECT_EQ(ours.write_all(Bytes{1}), std::unexpected(LocalPipeError::Closed));
+  EXPECT_EQ(ours.write_all(wire::Bytes{1}), std::unexpected(LocalPipeError::Closed));
 
   platform::PipeStream none;
   EXPECT_EQ(none.read_some(byte), std::unexpected(LocalPipeError::Closed));

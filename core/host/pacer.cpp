@@ -55,7 +55,8 @@ const char* yes_no(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-Pacer::Pacer(std::shared_ptr<PaceLimit> limit, Clock::time_point now) : last_change_(now), limit_(std::move(limit)) {
+Pacer::Pacer(std::shared_ptr<media::PaceLimit> limit, Clock::time_point now)
+    : last_change_(now), limit_(std::move(limit)) {
   limit_->set_limit(1000);
   limit_->set_hold(false);
 }

@@ -18,7 +18,7 @@ class Pacer {
   using Clock = std::chrono::steady_clock;
 
   // Also resets the shared limit to 1000 permille and hold to false.
-  Pacer(std::shared_ptr<PaceLimit> limit, Clock::time_point now);
+  Pacer(std::shared_ptr<media::PaceLimit> limit, Clock::time_point now);
 
   // queued: the link's queued datagram bytes now; sent: bytes handed to the link since the previous tick;
   // elapsed: time since the previous tick.
@@ -46,7 +46,7 @@ class Pacer {
   Clock::time_point last_change_;
   std::optional<Clock::time_point> good_since_;
   std::optional<Clock::time_point> congested_since_;
-  std::shared_ptr<PaceLimit> limit_;
+  std::shared_ptr<media::PaceLimit> limit_;
   double estimate_ = 1'000'000.0;
   std::uint64_t prev_queued_ = 0;
   double scale_ = 1.0;

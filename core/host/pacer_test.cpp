@@ -15,7 +15,7 @@ using Clock = Pacer::Clock;
 // A pacer on an injected clock. With the initial estimate of 1,000,000 bytes a second, one queued byte is one
 // microsecond of backlog.
 struct PacedLink {
-  std::shared_ptr<PaceLimit> limit = std::make_shared<PaceLimit>();
+  std::shared_ptr<media::PaceLimit> limit = std::make_shared<media::PaceLimit>();
   std::vector<std::string> lines;
   Clock::time_point start{};
   Clock::time_point now = start;
@@ -44,7 +44,7 @@ struct PacedLink {
 };
 
 TEST(Pacer, StartsFromAFreshLimit) {
-  auto limit = std::make_shared<PaceLimit>();
+  auto limit = std::make_shared<media::PaceLimit>();
   limit->set_limit(300);
   limit->set_hold(true);
   Pacer pacer(limit, Clock::time_point{});
@@ -178,7 +178,7 @@ TEST(Pacer, ResendLinesGoToTheSink) {
 }
 
 TEST(Pacer, WithoutASinkNothingIsFormed) {
-  PaceLimit limit;
+  media::PaceLimit limit;
   bool formed = false;
   limit.log([&] {
     formed = true;

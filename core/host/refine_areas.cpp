@@ -7,7 +7,8 @@
 
 namespace varno::refine {
 
-std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height, ByteView bitmap) {
+std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, std::uint32_t height,
+                                                         wire::ByteView bitmap) {
   constexpr std::uint32_t side = share::refine_block_size;
   if (width == 0 || height == 0 || width > share::refine_max_side || height > share::refine_max_side)
     return std::nullopt;
@@ -36,8 +37,8 @@ std::optional<std::vector<host::Area>> areas_from_blocks(std::uint32_t width, st
 }
 
 std::optional<share::v1::RefineTile> encode_tile(share::TileEncoder& encoder, const host::RawTile& tile) {
-  if (pixel_bytes(tile.width, tile.height) != tile.pixels.size() || tile.pixels.empty()) return std::nullopt;
-  share::RgbTile rgb{tile.width, tile.height, Bytes(tile.pixels.size() / 4 * 3)};
+  if (media::pixel_bytes(tile.width, tile.height) != tile.pixels.size() || tile.pixels.empty()) return std::nullopt;
+  share::RgbTile rgb{tile.width, tile.height, wire::Bytes(tile.pixels.size() / 4 * 3)};
   std::uint8_t* to = rgb.pixels.data();
   for (std::size_t from = 0; from < tile.pixels.size(); from += 4, to += 3) {
     to[0] = tile.pixels[from + 2];

@@ -6,7 +6,7 @@
 namespace varno::host {
 namespace {
 
-std::uint64_t bytes_of(const std::vector<Bytes>& pieces) {
+std::uint64_t bytes_of(const std::vector<wire::Bytes>& pieces) {
   std::uint64_t n = 0;
   for (const auto& p : pieces) n += p.size();
   return n;
@@ -24,15 +24,15 @@ void ResendStore::prune(Clock::time_point now) {
   }
 }
 
-void ResendStore::keep(std::uint32_t frame_id, std::vector<Bytes> pieces, Clock::time_point now) {
+void ResendStore::keep(std::uint32_t frame_id, std::vector<wire::Bytes> pieces, Clock::time_point now) {
   total_ += bytes_of(pieces);
   std::vector<std::uint8_t> resent(pieces.size(), 0);
   frames_.push_back(StoredFrame{std::move(pieces), std::move(resent), now, frame_id});
   prune(now);
 }
 
-std::vector<Bytes> ResendStore::lookup(std::uint32_t frame_id, std::span<const std::uint32_t> indexes,
-                                       std::uint64_t limit, Clock::time_point now) {
+std::vector<wire::Bytes> ResendStore::lookup(std::uint32_t frame_id, std::span<const std::uint32_t> indexes,
+                                             std::uint64_t limit, Clock::time_point now) {
   prune(now);
   const auto frame = std::ranges::find(frames_, frame_id, &StoredFrame::frame_id);
   if (frame == frames_.end()) return {};
@@ -43,7 +43,7 @@ std::vector<Bytes> ResendStore::lookup(std::uint32_t frame_id, std::span<const s
     for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<std::uint32_t>(i);
     indexes = every;
   }
-  std::vector<Bytes> out;
+  std::vector<wire::Bytes> out;
   for (const std::uint32_t i : indexes) {
     if (i >= frame->pieces.size() || frame->resent[i] >= max_resends || frame->pieces[i].size() > limit) continue;
     ++frame->resent[i];

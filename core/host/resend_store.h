@@ -21,13 +21,13 @@ class ResendStore {
 
   // Stores a sent frame's pieces (header and payload, in index order). A frame above max_bytes on its own is
   // pruned at once, together with every older frame.
-  void keep(std::uint32_t frame_id, std::vector<Bytes> pieces, Clock::time_point now);
+  void keep(std::uint32_t frame_id, std::vector<wire::Bytes> pieces, Clock::time_point now);
 
   // The pieces to send again, in the order asked; an empty index list asks for every piece. A piece is left out
   // when its index is beyond the frame, when it was already sent again twice, or when it is longer than limit
   // (the link's present datagram payload limit). An unknown or pruned frame gives nothing.
-  [[nodiscard]] std::vector<Bytes> lookup(std::uint32_t frame_id, std::span<const std::uint32_t> indexes,
-                                          std::uint64_t limit, Clock::time_point now);
+  [[nodiscard]] std::vector<wire::Bytes> lookup(std::uint32_t frame_id, std::span<const std::uint32_t> indexes,
+                                                std::uint64_t limit, Clock::time_point now);
 
   // Drops the oldest frames while they are older than max_age or the store holds more than max_bytes.
   void prune(Clock::time_point now);
@@ -37,7 +37,7 @@ class ResendStore {
 
  private:
   struct StoredFrame {
-    std::vector<Bytes> pieces;
+    std::vector<wire::Bytes> pieces;
     std::vector<std::uint8_t> resent;
     Clock::time_point stored_at;
     std::uint32_t frame_id = 0;

@@ -9,13 +9,13 @@ using namespace std::chrono_literals;
 using Clock = ResendStore::Clock;
 
 // Pieces whose first byte is their index, so that the answers show which pieces came back.
-std::vector<Bytes> pieces(std::size_t count, std::size_t length) {
-  std::vector<Bytes> out;
-  for (std::size_t i = 0; i < count; ++i) out.push_back(Bytes(length, static_cast<std::uint8_t>(i)));
+std::vector<wire::Bytes> pieces(std::size_t count, std::size_t length) {
+  std::vector<wire::Bytes> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(wire::Bytes(length, static_cast<std::uint8_t>(i)));
   return out;
 }
 
-std::vector<int> indexes_of(const std::vector<Bytes>& answer) {
+std::vector<int> indexes_of(const std::vector<wire::Bytes>& answer) {
   std::vector<int> out;
   for (const auto& p : answer) out.push_back(p.front());
   return out;
@@ -84,7 +84,7 @@ TEST(ResendStore, EachPieceGoesAgainAtMostTwice) {
 
 TEST(ResendStore, AnswersInTheOrderAskedAndSkipsWhatItCannotSend) {
   ResendStore store;
-  std::vector<Bytes> frame = pieces(3, 1175);
+  std::vector<wire::Bytes> frame = pieces(3, 1175);
   frame[2].resize(600);
   store.keep(4, frame, t0);
   EXPECT_TRUE(store.lookup(5, Indexes{0}, link_limit, t0).empty()) << "unknown frame";

@@ -209,8 +209,8 @@ class CaptureLoop {
   CaptureSetup s_;
   std::shared_ptr<std::atomic<bool>> stop_;
   Clock::time_point started_;
-  Picture current_, scratch_, previous_;
-  Bytes nv12_;
+  media::Picture current_, scratch_, previous_;
+  wire::Bytes nv12_;
   std::unique_ptr<platform::Duplicator> duplicator_;
   std::optional<std::uint32_t> requested_;
   std::unique_ptr<platform::H264Encoder> encoder_;

@@ -120,7 +120,7 @@ class FakeDesktop : public platform::Desktop {
     return std::make_unique<FakeDuplicator>(*this, it->first, it->second);
   }
 
-  std::vector<DisplayInfo> display_list() override { return {}; }
+  std::vector<media::DisplayInfo> display_list() override { return {}; }
 
  private:
   class FakeDuplicator : public platform::Duplicator {
@@ -141,11 +141,12 @@ class FakeDesktop : public platform::Desktop {
         if (v == seen_) return platform::FrameResult::unchanged;
       }
       seen_ = v;
-      picture_ = Picture{Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
+      picture_ =
+          media::Picture{wire::Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
                          screen_.width, screen_.height};
       return platform::FrameResult::updated;
     }
-    const Picture& picture() const noexcept override { return picture_; }
+    const media::Picture& picture() const noexcept override { return picture_; }
     const std::optional<platform::PointerShape>& pointer() const noexcept override { return pointer_; }
     platform::DisplayArea display() const noexcept override {
       return {0, 0, double(screen_.width), double(screen_.height), id_};
@@ -156,7 +157,7 @@ class FakeDesktop : public platform::Desktop {
     std::uint32_t id_;
     Screen screen_;
     int seen_ = -1;
-    Picture picture_;
+    media::Picture picture_;
     std::optional<platform::PointerShape> pointer_;
   };
 
@@ -185,13 +186,14 @@ class FakeEncoder : public platform::H264Encoder {
   void set_bit_rate(std::uint32_t r) override {
     if (platform::bit_rate_moves(rate_, r)) rate_ = r;
   }
-  std::expected<std::vector<Bytes>, platform::H264EncodeError> encode(ByteView nv12, std::uint32_t, bool key) override {
+  std::expected<std::vector<wire::Bytes>, platform::H264EncodeError> encode(wire::ByteView nv12, std::uint32_t,
+                                                                            bool key) override {
     std::lock_guard l(log_->lock);
     if (log_->failing) return std::unexpected(platform::H264EncodeError::Failed);
     if (nv12.size() != std::size_t{w_} * h_ * 3 / 2) return std::unexpected(platform::H264EncodeError::WrongSize);
     log_->keys.push_back(key);
     log_->rates.push_back(rate_);
-    return std::vector<Bytes>{key ? Bytes{0, 0, 0, 1, 0x65} : Bytes{0, 0, 0, 1, 0x41}};
+    return std::vector<wire::Bytes>{key ? wire::Bytes{0, 0, 0, 1, 0x65} : wire::Bytes{0, 0, 0, 1, 0x41}};
   }
   std::uint32_t width() const noexcept override { return w_; }
   std::uint32_t height() const noexcept override { return h_; }
@@ -260,7 +262,7 @@ TEST(ScreenShare, StillScreenEncodesNothingAndAKeyWishEncodesOnce) {
   const auto third = rig.sink->frames()[2];
   EXPECT_FALSE(third.key);
   ASSERT_TRUE(third.changed);
-  EXPECT_EQ(*third.changed, Bytes{1});
+  EXPECT_EQ(*third.changed, wire::Bytes{1});
   EXPECT_EQ(rig.status->get(), (platform::DisplayArea{0, 0, 64, 64, 1}));
   rig.share->stop();
   EXPECT_EQ(rig.status->get(), std::nullopt);

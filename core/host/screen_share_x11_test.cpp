@@ -94,9 +94,9 @@ TEST(ScreenShareOnX11, PointerIsDrawnWhereXTestPutIt) {
   EXPECT_GT(cursor->x, 500 - 64);
   EXPECT_LE(cursor->x, 500);
 
-  Picture drawn;
+  media::Picture drawn;
   copy_picture(**d, drawn);
-  const Picture& plain = (*d)->picture();
+  const media::Picture& plain = (*d)->picture();
   ASSERT_EQ(drawn.pixels.size(), plain.pixels.size());
   // Everything that changed lies in the cursor's box at the pointer less its hot spot, and something did.
   const int left = cursor->x, top = cursor->y;

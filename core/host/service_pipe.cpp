@@ -19,7 +19,7 @@ std::optional<std::uint8_t> read_answer(platform::PipeStream& pipe) {
 int ask_service_trust(const platform::PipePlaces& places) {
   auto pipe = platform::open_service_pipe(places);
   if (!pipe) return 0;
-  const Bytes command = {3};
+  const wire::Bytes command = {3};
   if (!pipe->write_all(command)) return 1;
   return read_answer(*pipe) == 1 ? 2 : 1;
 }
@@ -27,7 +27,7 @@ int ask_service_trust(const platform::PipePlaces& places) {
 bool start_helper_through_service(const platform::PipePlaces& places, std::string_view token) {
   auto pipe = platform::open_service_pipe(places);
   if (!pipe) return false;
-  Bytes request = {1};
+  wire::Bytes request = {1};
   request.insert(request.end(), token.begin(), token.end());
   return pipe->write_all(request) && read_answer(*pipe) == 1;
 }
@@ -40,7 +40,7 @@ bool install_update_through_service(const platform::PipePlaces& places, const st
   if (ec || size < 1 || size > max_installer_bytes) return false;
   auto pipe = platform::open_service_pipe(places);
   if (!pipe) return false;
-  Bytes head = {4};
+  wire::Bytes head = {4};
   for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
   if (!pipe->write_all(head)) return false;
   std::array<std::uint8_t, 8192> buffer{};
@@ -49,7 +49,7 @@ bool install_update_through_service(const platform::PipePlaces& places, const st
     file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
     const auto n = static_cast<std::size_t>(file.gcount());
     if (n == 0) break;
-    if (!pipe->write_all(ByteView(buffer.data(), n))) return false;
+    if (!pipe->write_all(wire::ByteView(buffer.data(), n))) return false;
     sent += n;
   }
   // A file that grew or shrank since its size was read is not what the service was told to expect.

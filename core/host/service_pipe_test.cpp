@@ -27,11 +27,11 @@ struct Service {
   }();
   Listener listener{places.service_socket};
 
-  std::future<Bytes> serve(std::size_t want, std::optional<std::uint8_t> answer) {
+  std::future<wire::Bytes> serve(std::size_t want, std::optional<std::uint8_t> answer) {
     return std::async(std::launch::async, [this, want, answer] {
       auto p = listener.accept();
-      Bytes got = read_n(p, want);
-      if (answer) (void)p.write_all(Bytes{*answer});
+      wire::Bytes got = read_n(p, want);
+      if (answer) (void)p.write_all(wire::Bytes{*answer});
       return got;
     });
   }
@@ -48,7 +48,7 @@ TEST(ServicePipe, TrustQueryAnswers) {
     Service s;
     auto got = s.serve(1, c.answer);
     EXPECT_EQ(ask_service_trust(s.places), c.expected);
-    EXPECT_EQ(got.get(), Bytes{3});
+    EXPECT_EQ(got.get(), wire::Bytes{3});
   }
   platform::PipePlaces nobody;
   nobody.service_socket = "/nonexistent/varno-service";
@@ -69,7 +69,7 @@ TEST(ServicePipe, StartHelperSendsTheToken) {
   const std::string token = "0123456789abcdef0123456789abcdef";
   auto got = s.serve(33, 1);
   EXPECT_TRUE(start_helper_through_service(s.places, token));
-  Bytes expected = {1};
+  wire::Bytes expected = {1};
   expected.insert(expected.end(), token.begin(), token.end());
   EXPECT_EQ(got.get(), expected);
   auto refused = s.serve(33, 0);
@@ -104,9 +104,9 @@ TEST(ServicePipe, InstallerIsSentWithItsLengthOrNotAtAll) {
   }
   auto got = s.serve(5 + 20'000, 1);
   EXPECT_TRUE(install_update_through_service(s.places, path));
-  const Bytes request = got.get();
+  const wire::Bytes request = got.get();
   ASSERT_EQ(request.size(), 20'005u);
-  EXPECT_EQ(Bytes(request.begin(), request.begin() + 5), (Bytes{4, 0x20, 0x4E, 0, 0}));
+  EXPECT_EQ(wire::Bytes(request.begin(), request.begin() + 5), (wire::Bytes{4, 0x20, 0x4E, 0, 0}));
 
   std::ofstream(path, std::ios::binary | std::ios::trunc).close();
   EXPECT_FALSE(install_update_through_service(s.places, path)) << "an empty installer";
@@ -115,7 +115,7 @@ TEST(ServicePipe, InstallerIsSentWithItsLengthOrNotAtAll) {
   // Neither opened the service's socket: the next connection is the one below.
   auto next = s.serve(1, 1);
   EXPECT_EQ(ask_service_trust(s.places), 2);
-  EXPECT_EQ(next.get(), Bytes{3});
+  EXPECT_EQ(next.get(), wire::Bytes{3});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint64_t block_side = share::refine_block_size;
 
-bool covered_by(const RawTile& tile, ByteView bitmap) {
+bool covered_by(const RawTile& tile, wire::ByteView bitmap) {
   if (tile.width == 0 || tile.height == 0) return false;
   const std::uint64_t columns = (std::uint64_t{tile.request_width} + block_side - 1) / block_side;
   const std::uint64_t x = tile.x, y = tile.y;
@@ -33,7 +33,7 @@ void RefineTileQueue::push_tile(RawTile tile) {
   wake_.notify_one();
 }
 
-void RefineTileQueue::drop_changed(const std::optional<Bytes>& bitmap) {
+void RefineTileQueue::drop_changed(const std::optional<wire::Bytes>& bitmap) {
   std::lock_guard guard(lock_);
   if (!bitmap) {
     tiles_.clear();

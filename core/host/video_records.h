@@ -33,7 +33,7 @@ class RefineTileQueue {
 
   // Removes every queued tile that a set bit of the frame's changed-block bitmap covers (each tile on the block
   // grid of its request's width; a block beyond the bitmap counts as set), and every tile without a bitmap.
-  void drop_changed(const std::optional<Bytes>& bitmap);
+  void drop_changed(const std::optional<wire::Bytes>& bitmap);
 
   // The oldest queued tile, waiting for one when none is queued.
   [[nodiscard]] boost::asio::awaitable<RawTile> wait_next_queued_item();

@@ -9,7 +9,7 @@ namespace varno::host {
 namespace {
 
 RawTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::size_t bytes = 0) {
-  return {Bytes(bytes ? bytes : std::size_t{w} * h * 4), x, y, w, h, 1, 1024};
+  return {wire::Bytes(bytes ? bytes : std::size_t{w} * h * 4), x, y, w, h, 1, 1024};
 }
 
 TEST(RefineTileQueue, HoldsAtMostItsBytes) {
@@ -26,15 +26,15 @@ TEST(RefineTileQueue, ChangedBlocksDropTheTilesTheyCover) {
   // Tiles on a 1024-pixel-wide grid: 16 blocks a row, so row 1 starts at block 16, in the bitmap's third byte.
   struct Case {
     const char* name;
-    std::optional<Bytes> bitmap;
+    std::optional<wire::Bytes> bitmap;
     std::vector<std::uint32_t> kept_x;  // x of the tiles left, in order
   };
   const Case cases[] = {
       {"no bitmap drops every tile", std::nullopt, {}},
-      {"nothing changed", Bytes{0, 0, 0, 0}, {0, 64, 128, 192}},
-      {"block 1 changed", Bytes{0x02, 0, 0, 0}, {0, 128, 192}},
-      {"block 18 (row 1) changed", Bytes{0, 0, 0x04, 0}, {0, 64, 192}},
-      {"bitmap too short for row 1", Bytes{0, 0}, {0, 64, 192}},
+      {"nothing changed", wire::Bytes{0, 0, 0, 0}, {0, 64, 128, 192}},
+      {"block 1 changed", wire::Bytes{0x02, 0, 0, 0}, {0, 128, 192}},
+      {"block 18 (row 1) changed", wire::Bytes{0, 0, 0x04, 0}, {0, 64, 192}},
+      {"bitmap too short for row 1", wire::Bytes{0, 0}, {0, 64, 192}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

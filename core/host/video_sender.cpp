@@ -22,7 +22,7 @@ namespace {
 namespace net = boost::asio;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Sent = std::expected<void, SecureError>;
+using Sent = std::expected<void, secure::SecureError>;
 
 constexpr auto tick_period = 50ms;
 constexpr auto idle_after = 300ms;
@@ -84,7 +84,7 @@ class Sender {
  private:
   Clock::time_point now() const { return wiring_.clock->now(); }
 
-  net::awaitable<Sent> send(std::uint8_t channel, Bytes payload) {
+  net::awaitable<Sent> send(std::uint8_t channel, wire::Bytes payload) {
     sent_since_tick_ += payload.size();
     co_return co_await wiring_.connection.send_datagram(channel, std::move(payload));
   }
@@ -107,20 +107,20 @@ class Sender {
     if (pacer_.should_drop(frame.key)) co_return Sent{};
 
     const std::uint32_t frame_id = frame_counter_++;
-    const std::uint64_t limit = datagram_payload_limit(*wiring_.connection.link());
+    const std::uint64_t limit = secure::datagram_payload_limit(*wiring_.connection.link());
     if (frame.changed) {
       // A bitmap too long for one datagram is left out: the viewer then takes the whole picture as changed.
-      Bytes blocks;
+      wire::Bytes blocks;
       blocks.reserve(4 + frame.changed->size());
-      append_be<std::uint32_t>(blocks, frame_id);
+      wire::append_be<std::uint32_t>(blocks, frame_id);
       blocks.insert(blocks.end(), frame.changed->begin(), frame.changed->end());
       if (blocks.size() <= limit)
-        if (auto r = co_await send(changed_blocks_channel, std::move(blocks)); !r) co_return r;
+        if (auto r = co_await send(secure::changed_blocks_channel, std::move(blocks)); !r) co_return r;
     }
     auto pieces = video::FrameSplitter::split({std::move(frame.bytes), frame_id, frame.capture_ms, frame.key}, limit);
-    if (!pieces) co_return std::unexpected(SecureError::protocol("video frame does not fit"));
-    for (const Bytes& piece : *pieces)
-      if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
+    if (!pieces) co_return std::unexpected(secure::SecureError::protocol("video frame does not fit"));
+    for (const wire::Bytes& piece : *pieces)
+      if (auto r = co_await send(secure::video_piece_channel, piece); !r) co_return r;
     store_.keep(frame_id, std::move(*pieces), now());
     if (wiring_.picture_sent) wiring_.picture_sent();
     co_return Sent{};
@@ -135,7 +135,7 @@ class Sender {
     if (pacer_.keyframe_due()) wiring_.keyframe_wanted->raise();
   }
 
-  net::awaitable<Sent> on_resends(std::vector<ResendRequest> requests) {
+  net::awaitable<Sent> on_resends(std::vector<media::ResendRequest> requests) {
     const bool skip = pacer_.backlog() > skip_resends_above;
     for (const auto& request : requests) {
       if (skip) {
@@ -143,10 +143,10 @@ class Sender {
         continue;
       }
       const auto pieces = store_.lookup(request.frame_id, request.pieces,
-                                        datagram_payload_limit(*wiring_.connection.link()), now());
+                                        secure::datagram_payload_limit(*wiring_.connection.link()), now());
       pacer_.log_resend(request.frame_id, request.pieces.size(), pieces.size());
-      for (const Bytes& piece : pieces)
-        if (auto r = co_await send(video_piece_channel, piece); !r) co_return r;
+      for (const wire::Bytes& piece : pieces)
+        if (auto r = co_await send(secure::video_piece_channel, piece); !r) co_return r;
     }
     co_return Sent{};
   }
@@ -173,26 +173,27 @@ class Sender {
 
 }  // namespace
 
-net::awaitable<void> send_refine_tiles(SecureConnection connection, std::shared_ptr<RefineTileQueue> tiles) {
+net::awaitable<void> send_refine_tiles(secure::SecureConnection connection, std::shared_ptr<RefineTileQueue> tiles) {
   share::TileEncoder encoder;
-  std::optional<RecordWriter> writer;
+  std::optional<secure::RecordWriter> writer;
   for (;;) {
     RawTile tile = co_await tiles->wait_next_queued_item();
     if (!writer) {
-      auto channel = co_await SecureChannel::open(connection, refine_tile_channel);
+      auto channel = co_await secure::SecureChannel::open(connection, secure::refine_tile_channel);
       if (!channel) co_return;
       writer.emplace(std::move(*channel).into_writer());
     }
     auto encoded = refine::encode_tile(encoder, tile);
     if (!encoded) continue;
-    Bytes message = share::encode_length_delimited(*encoded);
+    wire::Bytes message = share::encode_length_delimited(*encoded);
     if (auto written = co_await writer->write(std::move(message)); !written) co_return;
   }
 }
 
 namespace {
 
-net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection, std::shared_ptr<RefineTileQueue> queue) {
+net::awaitable<void> send_refine_tiles_until_stopped(secure::SecureConnection connection,
+                                                     std::shared_ptr<RefineTileQueue> queue) {
   co_await send_refine_tiles(std::move(connection), std::move(queue));
   async::Wake never;
   auto stopped = never.wait();
@@ -201,7 +202,7 @@ net::awaitable<void> send_refine_tiles_until_stopped(SecureConnection connection
 
 }  // namespace
 
-net::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderWiring wiring) {
+net::awaitable<std::expected<void, secure::SecureError>> run_video_sender(VideoSenderWiring wiring) {
   // The tile sender runs beside the loop and is stopped with it, on every way out; its own end does not end
   // the loop.
   auto tiles = send_refine_tiles_until_stopped(wiring.connection, wiring.tile_queue);

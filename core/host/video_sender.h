@@ -24,13 +24,13 @@ namespace varno::host {
 
 struct VideoSenderWiring {
   std::shared_ptr<FrameQueue> frames;
-  SecureConnection connection;
-  std::shared_ptr<SharedControlSender> control;
+  secure::SecureConnection connection;
+  std::shared_ptr<secure::SharedControlSender> control;
   std::shared_ptr<RefineTileQueue> tile_queue;
-  std::shared_ptr<ResendQueue> resends;
+  std::shared_ptr<media::ResendQueue> resends;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;
-  std::shared_ptr<PictureControl> picture_control;
-  std::shared_ptr<PaceLimit> pace_limit;
+  std::shared_ptr<media::PictureControl> picture_control;
+  std::shared_ptr<media::PaceLimit> pace_limit;
   std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
   // Called after each picture sent, never for one dropped while paused: the session's note of activity.
   std::function<void()> picture_sent;
@@ -39,12 +39,13 @@ struct VideoSenderWiring {
 // Ends with success once the frame queue is closed and empty; otherwise with the error of the datagram or
 // control send that failed, or Protocol "video frame does not fit" for a frame the splitter refuses. Ending stops
 // the refinement-tile sender.
-[[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> run_video_sender(VideoSenderWiring wiring);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> run_video_sender(
+    VideoSenderWiring wiring);
 
 // The refinement-tile sender alone: opens the tile channel before its first tile and writes each queued tile,
 // encoded, as one length-delimited RefineTile. Tiles that cannot be encoded are dropped; a failure to open or
 // write ends it.
-[[nodiscard]] boost::asio::awaitable<void> send_refine_tiles(SecureConnection connection,
+[[nodiscard]] boost::asio::awaitable<void> send_refine_tiles(secure::SecureConnection connection,
                                                              std::shared_ptr<RefineTileQueue> tiles);
 
 }  // namespace varno::host

@@ -28,12 +28,12 @@ class SenderTest : public testing::Test {
   explicit SenderTest(std::size_t max_datagram = 1200) : p(max_datagram) {}
 
   void SetUp() override {
-    auto opened = p.run(SecureChannel::open(p.sharer(), control_channel));
+    auto opened = p.run(secure::SecureChannel::open(p.sharer(), secure::control_channel));
     ASSERT_TRUE(opened);
-    auto accepted = p.run(SecureChannel::accept(p.viewer()));
+    auto accepted = p.run(secure::SecureChannel::accept(p.viewer()));
     ASSERT_TRUE(accepted);
     control_reader.emplace(std::move(*accepted).into_reader());
-    control_sender = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
+    control_sender = std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer());
     VideoSenderWiring parts{frames,
                            p.sharer(),
                            control_sender,
@@ -41,16 +41,17 @@ class SenderTest : public testing::Test {
                            resends,
                            keyframe_wanted,
                            picture_control,
-                           std::make_shared<PaceLimit>(),
+                           std::make_shared<media::PaceLimit>(),
                            clock,
                            [this] { ++pictures_sent; }};
     net::co_spawn(p.io, run_video_sender(std::move(parts)),
-                  [this](std::exception_ptr, std::expected<void, SecureError> r) { result = std::move(r); });
+                  [this](std::exception_ptr, std::expected<void, secure::SecureError> r) { result = std::move(r); });
   }
 
   // The next datagram that reaches the viewer within the wait, or nothing.
-  std::optional<MessageRecord> datagram(std::chrono::milliseconds wait = 30s) {
-    return p.run([](SecureConnection viewer, std::chrono::milliseconds wait) -> net::awaitable<std::optional<MessageRecord>> {
+  std::optional<secure::MessageRecord> datagram(std::chrono::milliseconds wait = 30s) {
+    return p.run([](secure::SecureConnection viewer,
+                    std::chrono::milliseconds wait) -> net::awaitable<std::optional<secure::MessageRecord>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
       auto r = co_await (viewer.receive_datagram() || timer.async_wait(net::use_awaitable));
       if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
@@ -98,21 +99,22 @@ class SenderTest : public testing::Test {
   static constexpr std::uint32_t marker_display = 77;
 
   std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
-    return p.run([](MessageReader& reader, std::chrono::milliseconds wait)
-                     -> net::awaitable<std::optional<share::v1::ControlMessage>> {
+    return p.run([](secure::MessageReader& reader,
+                    std::chrono::milliseconds wait) -> net::awaitable<std::optional<share::v1::ControlMessage>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
-      auto r = co_await (reader.read_message<share::v1::ControlMessage>(control_message_limit) ||
+      auto r = co_await (reader.read_message<share::v1::ControlMessage>(secure::control_message_limit) ||
                          timer.async_wait(net::use_awaitable));
       if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
       co_return std::nullopt;
     }(*control_reader, wait));
   }
 
-  void push(std::size_t bytes, bool key, std::optional<Bytes> changed = std::nullopt, std::uint32_t capture_ms = 7) {
-    ASSERT_TRUE(frames->try_push({Bytes(bytes, 0xAB), std::move(changed), capture_ms, key}));
+  void push(std::size_t bytes, bool key, std::optional<wire::Bytes> changed = std::nullopt,
+            std::uint32_t capture_ms = 7) {
+    ASSERT_TRUE(frames->try_push({wire::Bytes(bytes, 0xAB), std::move(changed), capture_ms, key}));
   }
 
-  static video::PieceHeader header(const MessageRecord& record) {
+  static video::PieceHeader header(const secure::MessageRecord& record) {
     auto h = video::decode_piece_header(record.payload);
     EXPECT_TRUE(h);
     return h.value_or(video::PieceHeader{});
@@ -120,22 +122,22 @@ class SenderTest : public testing::Test {
 
   ChannelPeers p;
   std::shared_ptr<test::SimClock> clock = std::make_shared<test::SimClock>(p.io);
-  std::shared_ptr<SharedControlSender> control_sender;
+  std::shared_ptr<secure::SharedControlSender> control_sender;
   int pictures_sent = 0;
   std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(frame_queue_capacity);
-  std::shared_ptr<ResendQueue> resends = std::make_shared<ResendQueue>(resend_queue_capacity);
+  std::shared_ptr<media::ResendQueue> resends = std::make_shared<media::ResendQueue>(media::resend_queue_capacity);
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
-  std::shared_ptr<PictureControl> picture_control = std::make_shared<PictureControl>();
-  std::optional<MessageReader> control_reader;
-  std::optional<std::expected<void, SecureError>> result;
+  std::shared_ptr<media::PictureControl> picture_control = std::make_shared<media::PictureControl>();
+  std::optional<secure::MessageReader> control_reader;
+  std::optional<std::expected<void, secure::SecureError>> result;
 };
 
 TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
-  push(3000, true, Bytes{0x05, 0x01}, 42);  // 1175 - 13 payload bytes a piece: 3 pieces
+  push(3000, true, wire::Bytes{0x05, 0x01}, 42);  // 1175 - 13 payload bytes a piece: 3 pieces
   auto blocks = datagram();
   ASSERT_TRUE(blocks);
   EXPECT_EQ(blocks->channel, 9);
-  EXPECT_EQ(blocks->payload, (Bytes{0, 0, 0, 0, 0x05, 0x01}));
+  EXPECT_EQ(blocks->payload, (wire::Bytes{0, 0, 0, 0, 0x05, 0x01}));
   for (std::uint16_t i = 0; i < 3; ++i) {
     auto piece = datagram();
     ASSERT_TRUE(piece);
@@ -158,7 +160,7 @@ TEST_F(SenderTest, FrameLeavesAsItsBitmapThenItsPieces) {
 }
 
 TEST_F(SenderTest, BitmapTooLongForADatagramIsLeftOut) {
-  push(10, true, Bytes(1172, 0xFF));  // 4 + 1172 > 1175
+  push(10, true, wire::Bytes(1172, 0xFF));  // 4 + 1172 > 1175
   auto piece = datagram();
   ASSERT_TRUE(piece);
   EXPECT_EQ(piece->channel, 2);
@@ -245,7 +247,7 @@ TEST_F(TinyLinkSenderTest, FrameOfTooManyPiecesEndsTheSender) {
   push(65536, true);
   ASSERT_TRUE(wait_for([&] { return result.has_value(); }));
   ASSERT_FALSE(result->has_value());
-  EXPECT_EQ(result->error(), SecureError::protocol("video frame does not fit"));
+  EXPECT_EQ(result->error(), secure::SecureError::protocol("video frame does not fit"));
 }
 
 }  // namespace

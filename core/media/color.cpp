@@ -9,8 +9,8 @@
 namespace varno::color {
 namespace {
 
-bool holds_picture(const Picture& p) {
-  const auto bytes = pixel_bytes(p.width, p.height);
+bool holds_picture(const media::Picture& p) {
+  const auto bytes = media::pixel_bytes(p.width, p.height);
   return bytes && p.pixels.size() >= *bytes;
 }
 
@@ -327,7 +327,7 @@ std::size_t rgba_row_vector(const std::uint8_t*, const std::uint8_t*, std::uint8
 
 }  // namespace
 
-void half_size(const Picture& source, Picture& destination) {
+void half_size(const media::Picture& source, media::Picture& destination) {
   if (!holds_picture(source)) {
     destination.pixels.clear();
     destination.width = destination.height = 0;
@@ -349,7 +349,7 @@ void half_size(const Picture& source, Picture& destination) {
   }
 }
 
-void bgra_to_nv12(const Picture& source, Bytes& destination) {
+void bgra_to_nv12(const media::Picture& source, wire::Bytes& destination) {
   if (!holds_picture(source)) {
     destination.clear();
     return;
@@ -376,7 +376,7 @@ void bgra_to_nv12(const Picture& source, Bytes& destination) {
   }
 }
 
-std::optional<Bytes> nv12_to_rgba(const Nv12View& view) {
+std::optional<wire::Bytes> nv12_to_rgba(const Nv12View& view) {
   const std::uint64_t w = view.width, h = view.height;
   if (w < 1 || w > max_nv12_side || h < 1 || h > max_nv12_side || w * h > max_nv12_pixels) return std::nullopt;
   const std::uint64_t even_width = w + w % 2;
@@ -389,7 +389,7 @@ std::optional<Bytes> nv12_to_rgba(const Nv12View& view) {
     return std::nullopt;
   if (view.luma.size() < luma_needed || view.chroma.size() < chroma_needed) return std::nullopt;
 
-  Bytes out(w * h * 4);
+  wire::Bytes out(w * h * 4);
   for (std::uint64_t y = 0; y < h; ++y) {
     const std::uint8_t* luma = view.luma.data() + y * view.luma_stride;
     const std::uint8_t* uv = view.chroma.data() + (y / 2) * view.chroma_stride;

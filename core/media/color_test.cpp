@@ -8,15 +8,15 @@
 namespace varno::color {
 namespace {
 
-Picture solid_bgra(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> bgra) {
-  Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+media::Picture solid_bgra(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> bgra) {
+  media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = bgra[i % 4];
   return p;
 }
 
-Picture random_picture(std::uint32_t w, std::uint32_t h, unsigned seed) {
+media::Picture random_picture(std::uint32_t w, std::uint32_t h, unsigned seed) {
   std::mt19937 rng(seed);
-  Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+  media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
   return p;
 }
@@ -36,7 +36,7 @@ TEST(BgraToNv12, ColoursOfTheStandard) {
   for (const std::uint32_t w : {2u, 80u})
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " " << w);
-      Bytes nv12;
+      wire::Bytes nv12;
       bgra_to_nv12(solid_bgra(w, 2, {c.rgb[2], c.rgb[1], c.rgb[0], 7}), nv12);
       ASSERT_EQ(nv12.size(), 3 * w);
       for (std::size_t i = 0; i < 2 * w; ++i) ASSERT_EQ(nv12[i], c.yuv[0]);
@@ -51,8 +51,8 @@ TEST(BgraToNv12, ColoursOfTheStandard) {
 TEST(BgraToNv12, MatchesThePerPixelFormulaOnOddAndEvenSizes) {
   for (auto [w, h] : {std::pair{7u, 5u}, {64u, 6u}, {1u, 3u}, {33u, 2u}, {83u, 3u}, {1920u, 4u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
-    const Picture p = random_picture(w, h, w * 31 + h);
-    Bytes nv12;
+    const media::Picture p = random_picture(w, h, w * 31 + h);
+    wire::Bytes nv12;
     bgra_to_nv12(p, nv12);
     ASSERT_EQ(nv12.size(), 3 * std::size_t{w} * h / 2);
     auto px = [&](std::uint32_t x, std::uint32_t y, int c) { return int{p.pixels[(y * w + x) * 4 + c]}; };
@@ -74,7 +74,7 @@ TEST(BgraToNv12, MatchesThePerPixelFormulaOnOddAndEvenSizes) {
 
 TEST(BgraToNv12, BytesNoPixelMapsToKeepTheirValue) {
   // 3 × 3: 9 luma bytes, one chroma pair, then the unused last byte of the chroma row and the odd tail.
-  Bytes nv12(13, 0xAB);
+  wire::Bytes nv12(13, 0xAB);
   bgra_to_nv12(solid_bgra(3, 3, {0, 0, 0, 0}), nv12);
   ASSERT_EQ(nv12.size(), 13u);
   EXPECT_EQ(nv12[9], 128);
@@ -82,26 +82,26 @@ TEST(BgraToNv12, BytesNoPixelMapsToKeepTheirValue) {
   EXPECT_EQ(nv12[11], 0xAB);
   EXPECT_EQ(nv12[12], 0xAB);
 
-  Bytes grown(10, 0xAB);
+  wire::Bytes grown(10, 0xAB);
   bgra_to_nv12(solid_bgra(3, 3, {0, 0, 0, 0}), grown);
   EXPECT_EQ(grown[11], 0);
   EXPECT_EQ(grown[12], 0);
 }
 
 TEST(BgraToNv12, ShortBufferGivesNothing) {
-  Picture p = solid_bgra(4, 4, {1, 2, 3, 4});
+  media::Picture p = solid_bgra(4, 4, {1, 2, 3, 4});
   p.pixels.pop_back();
-  Bytes nv12(24, 1);
+  wire::Bytes nv12(24, 1);
   bgra_to_nv12(p, nv12);
   EXPECT_TRUE(nv12.empty());
   // Sizes whose product does not fit 32 bits must not wrap into a small buffer.
-  bgra_to_nv12(Picture{Bytes(16), 0x10000, 0x10000}, nv12);
+  bgra_to_nv12(media::Picture{wire::Bytes(16), 0x10000, 0x10000}, nv12);
   EXPECT_TRUE(nv12.empty());
 }
 
 TEST(HalfSize, FiveByThreeUsesTheTopLeftFourByTwo) {
-  Picture source = random_picture(5, 3, 1);
-  Picture half{Bytes(100, 9), 0, 0};
+  media::Picture source = random_picture(5, 3, 1);
+  media::Picture half{wire::Bytes(100, 9), 0, 0};
   half_size(source, half);
   ASSERT_EQ(half.width, 2u);
   ASSERT_EQ(half.height, 1u);
@@ -123,24 +123,24 @@ TEST(HalfSize, HalvesRoundUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Pixels (0,0), (1,0), (0,1), (1,1), every channel alike, alpha included.
-    Picture p{Bytes(16), 2, 2};
+    media::Picture p{wire::Bytes(16), 2, 2};
     for (int i = 0; i < 4; ++i)
       for (int ch = 0; ch < 4; ++ch) p.pixels[i * 4 + ch] = c.block[i];
-    Picture half;
+    media::Picture half;
     half_size(p, half);
-    EXPECT_EQ(half.pixels, Bytes(4, c.mean));
+    EXPECT_EQ(half.pixels, wire::Bytes(4, c.mean));
   }
 }
 
 TEST(HalfSize, ShortBufferGivesAnEmptyPicture) {
-  Picture half;
-  half_size(Picture{Bytes(15), 2, 2}, half);
-  EXPECT_EQ(half, (Picture{{}, 0, 0}));
+  media::Picture half;
+  half_size(media::Picture{wire::Bytes(15), 2, 2}, half);
+  EXPECT_EQ(half, (media::Picture{{}, 0, 0}));
 }
 
 struct Plane {
-  Bytes luma;
-  Bytes chroma;
+  wire::Bytes luma;
+  wire::Bytes chroma;
 };
 
 Nv12View view_of(const Plane& p, std::uint64_t luma_stride, std::uint64_t chroma_stride, std::uint32_t w,
@@ -152,7 +152,7 @@ TEST(Nv12ToRgba, ColoursOfTheStandard) {
   struct Case {
     const char* name;
     std::array<std::uint8_t, 3> yuv;
-    Bytes rgba;
+    wire::Bytes rgba;
   };
   const Case cases[] = {
       {"black", {16, 128, 128}, {0, 0, 0, 255}},
@@ -161,7 +161,7 @@ TEST(Nv12ToRgba, ColoursOfTheStandard) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Plane p{Bytes(1, c.yuv[0]), Bytes{c.yuv[1], c.yuv[2]}};
+    const Plane p{wire::Bytes(1, c.yuv[0]), wire::Bytes{c.yuv[1], c.yuv[2]}};
     EXPECT_EQ(nv12_to_rgba(view_of(p, 1, 2, 1, 1)), c.rgba);
   }
 }
@@ -171,7 +171,7 @@ TEST(Nv12ToRgba, MatchesThePerPixelFormulaWithPaddedStrides) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const std::uint64_t ls = w + 3, cs = w + w % 2 + 5;
     std::mt19937 rng(w * 7 + h);
-    Plane p{Bytes((h - 1) * ls + w), Bytes(((h + 1) / 2 - 1) * cs + w + w % 2)};
+    Plane p{wire::Bytes((h - 1) * ls + w), wire::Bytes(((h + 1) / 2 - 1) * cs + w + w % 2)};
     for (auto& b : p.luma) b = static_cast<std::uint8_t>(rng());
     for (auto& b : p.chroma) b = static_cast<std::uint8_t>(rng());
     const auto rgba = nv12_to_rgba(view_of(p, ls, cs, w, h));
@@ -198,7 +198,7 @@ class Nv12EveryInput : public testing::TestWithParam<int> {};
 TEST_P(Nv12EveryInput, MatchesTheFormula) {
   constexpr std::uint32_t w = 4096, h = 1024;
   const int v_from = GetParam() * 64;
-  Plane p{Bytes(std::size_t{w} * h), Bytes(std::size_t{w} * h / 2)};
+  Plane p{wire::Bytes(std::size_t{w} * h), wire::Bytes(std::size_t{w} * h / 2)};
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)
       p.luma[std::size_t{y} * w + x] =
@@ -226,15 +226,16 @@ INSTANTIATE_TEST_SUITE_P(QuartersOfV, Nv12EveryInput, testing::Range(0, 4));
 
 TEST(Nv12ToRgba, OddHeightUsesTheLastChromaRowForTheLastRowAlone) {
   // 2 × 3: chroma row 0 grey, chroma row 1 (serving row 2 only) red.
-  const Plane p{Bytes{16, 16, 16, 16, 63, 63}, Bytes{128, 128, 102, 240}};
+  const Plane p{wire::Bytes{16, 16, 16, 16, 63, 63}, wire::Bytes{128, 128, 102, 240}};
   const auto rgba = nv12_to_rgba(view_of(p, 2, 2, 2, 3));
   ASSERT_TRUE(rgba);
-  EXPECT_EQ(Bytes(rgba->begin(), rgba->begin() + 16), (Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
-  EXPECT_EQ(Bytes(rgba->begin() + 16, rgba->end()), (Bytes{255, 1, 0, 255, 255, 1, 0, 255}));
+  EXPECT_EQ(wire::Bytes(rgba->begin(), rgba->begin() + 16),
+            (wire::Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(wire::Bytes(rgba->begin() + 16, rgba->end()), (wire::Bytes{255, 1, 0, 255, 255, 1, 0, 255}));
 }
 
 TEST(Nv12ToRgba, RefusesWhatDoesNotFit) {
-  const Plane big{Bytes(1 << 20), Bytes(1 << 20)};
+  const Plane big{wire::Bytes(1 << 20), wire::Bytes(1 << 20)};
   struct Case {
     const char* name;
     std::uint32_t w, h;
@@ -261,9 +262,9 @@ TEST(Nv12ToRgba, RefusesWhatDoesNotFit) {
 
 TEST(Nv12ToRgba, RefusesPlanesShorterThanTheirRows) {
   // 5 × 3 with strides 8: luma needs 2 × 8 + 5 = 21 bytes, chroma (2 − 1) × 8 + 6 = 14.
-  EXPECT_TRUE(nv12_to_rgba(view_of(Plane{Bytes(21), Bytes(14)}, 8, 8, 5, 3)));
-  EXPECT_FALSE(nv12_to_rgba(view_of(Plane{Bytes(20), Bytes(14)}, 8, 8, 5, 3)));
-  EXPECT_FALSE(nv12_to_rgba(view_of(Plane{Bytes(21), Bytes(13)}, 8, 8, 5, 3)));
+  EXPECT_TRUE(nv12_to_rgba(view_of(Plane{wire::Bytes(21), wire::Bytes(14)}, 8, 8, 5, 3)));
+  EXPECT_FALSE(nv12_to_rgba(view_of(Plane{wire::Bytes(20), wire::Bytes(14)}, 8, 8, 5, 3)));
+  EXPECT_FALSE(nv12_to_rgba(view_of(Plane{wire::Bytes(21), wire::Bytes(13)}, 8, 8, 5, 3)));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace varno {
+namespace varno::media {
 
 // One display of the sharer; id is the number in the system's display device name, never 0.
 struct DisplayInfo {
@@ -12,4 +12,4 @@ struct DisplayInfo {
   bool operator==(const DisplayInfo&) const = default;
 };
 
-}  // namespace varno
+}  // namespace varno::media

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varno {
+namespace varno::media {
 
 void DisplayList::set(std::vector<DisplayInfo> displays, std::uint32_t shown) {
   Displays next{std::move(displays), shown};
@@ -15,4 +15,4 @@ Displays DisplayList::get() const {
   return current_;
 }
 
-}  // namespace varno
+}  // namespace varno::media

@@ -8,7 +8,7 @@
 
 #include "media/display_info.h"
 
-namespace varno {
+namespace varno::media {
 
 struct Displays {
   std::vector<DisplayInfo> displays;
@@ -29,4 +29,4 @@ class DisplayList {
   Displays current_;
 };
 
-}  // namespace varno
+}  // namespace varno::media

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varno {
+namespace varno::media {
 namespace {
 
 TEST(DisplayList, SetReplacesListAndShownTogether) {
@@ -15,4 +15,4 @@ TEST(DisplayList, SetReplacesListAndShownTogether) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::media

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-namespace varno {
+namespace varno::media {
 
 void PaceLimit::install_log_sink(LogSink sink) {
   std::lock_guard guard(sink_lock_);
   sink_ = std::move(sink);
 }
 
-}  // namespace varno
+}  // namespace varno::media

@@ -13,7 +13,7 @@
 
 #include "async/thread_wake.h"
 
-namespace varno {
+namespace varno::media {
 
 class PaceLimit {
  public:
@@ -50,4 +50,4 @@ class PaceLimit {
   LogSink sink_;
 };
 
-}  // namespace varno
+}  // namespace varno::media

@@ -6,10 +6,10 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::media {
 
 struct Picture {
-  Bytes pixels;
+  wire::Bytes pixels;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 
@@ -26,4 +26,4 @@ struct Picture {
   return bytes;
 }
 
-}  // namespace varno
+}  // namespace varno::media

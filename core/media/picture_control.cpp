@@ -1,6 +1,6 @@
 #include "media/picture_control.h"
 
-namespace varno {
+namespace varno::media {
 
 void PictureControl::set_requested_display(std::uint32_t id) {
   std::lock_guard guard(lock_);
@@ -33,4 +33,4 @@ bool PictureControl::is_paused() const {
   return paused_;
 }
 
-}  // namespace varno
+}  // namespace varno::media

@@ -9,7 +9,7 @@
 
 #include "async/thread_wake.h"
 
-namespace varno {
+namespace varno::media {
 
 class PictureControl {
  public:
@@ -28,4 +28,4 @@ class PictureControl {
   bool paused_ = false;
 };
 
-}  // namespace varno
+}  // namespace varno::media

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varno {
+namespace varno::media {
 namespace {
 
 TEST(PictureControl, EachRequestOverwritesTheLast) {
@@ -20,4 +20,4 @@ TEST(PictureControl, EachRequestOverwritesTheLast) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::media

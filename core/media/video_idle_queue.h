@@ -5,8 +5,8 @@
 
 #include "async/queue.h"
 
-namespace varno {
+namespace varno::media {
 
 using VideoIdleQueue = async::Queue<std::uint32_t>;
 
-}  // namespace varno
+}  // namespace varno::media

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varno {
+namespace varno::media {
 
 void RefineSlot::set(share::v1::RefineRequest request) {
   std::lock_guard guard(lock_);
@@ -20,4 +20,4 @@ std::optional<share::v1::RefineRequest> RefineSlot::take() {
   return std::exchange(request_, std::nullopt);
 }
 
-}  // namespace varno
+}  // namespace varno::media

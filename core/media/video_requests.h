@@ -12,7 +12,7 @@
 #include "async/thread_wake.h"
 #include "varno/share/v1/video_feedback.pb.h"
 
-namespace varno {
+namespace varno::media {
 
 // One received VideoResend: the frame and the piece indexes asked for; no index asks for every piece.
 struct ResendRequest {
@@ -38,4 +38,4 @@ class RefineSlot {
   std::shared_ptr<const async::ThreadWake> wake_;
 };
 
-}  // namespace varno
+}  // namespace varno::media

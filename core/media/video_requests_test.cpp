@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varno {
+namespace varno::media {
 namespace {
 
 TEST(ResendQueue, DropsThe257thPendingRequest) {
@@ -30,4 +30,4 @@ TEST(RefineSlot, KeepsOnlyTheLatestRequest) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::media

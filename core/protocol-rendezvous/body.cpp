@@ -15,7 +15,7 @@ const FieldDescriptor& body_field(const Descriptor& type) {
   const auto& oneof = *v1::Envelope::descriptor()->FindOneofByName("body");
   for (int i = 0; i < oneof.field_count(); ++i)
     if (oneof.field(i)->message_type() == &type) return *oneof.field(i);
-  fail_fast(type.full_name() + " is not an envelope body");
+  wire::fail_fast(type.full_name() + " is not an envelope body");
 }
 
 void put_body(v1::Envelope& envelope, std::unique_ptr<Message> body) {

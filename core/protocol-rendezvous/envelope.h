@@ -16,13 +16,13 @@ enum class DecodeError : std::uint8_t { Malformed };
 namespace envelope {
 
 // The bytes of one WebSocket binary message, without a length prefix; a request_id of 0 is left out.
-[[nodiscard]] Bytes encode_to_vec(const v1::Envelope& envelope);
+[[nodiscard]] wire::Bytes encode_to_vec(const v1::Envelope& envelope);
 
 // Decodes one WebSocket binary message. A known field must come with its own wire type (request_id as a varint,
 // each body as a length-delimited message); a repeated body of the same tag merges into the one held, a body of
 // another tag replaces it; every other field number is skipped, so an Envelope whose only body has a tag this
 // client does not know decodes without body.
-[[nodiscard]] std::expected<v1::Envelope, DecodeError> decode(ByteView payload);
+[[nodiscard]] std::expected<v1::Envelope, DecodeError> decode(wire::ByteView payload);
 
 }  // namespace envelope
 }  // namespace varno::rendezvous

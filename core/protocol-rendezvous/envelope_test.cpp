@@ -7,21 +7,21 @@
 namespace varno::rendezvous {
 namespace {
 
-Bytes raw(std::initializer_list<int> b) {
-  Bytes out;
+wire::Bytes raw(std::initializer_list<int> b) {
+  wire::Bytes out;
   for (int v : b) out.push_back(static_cast<std::uint8_t>(v));
   return out;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
+wire::Bytes cat(std::initializer_list<wire::Bytes> parts) {
+  wire::Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
 // A key of `field` with wire type 2 and its length, for hand-made bodies.
-Bytes length_key(int field, std::size_t length) {
-  Bytes out;
+wire::Bytes length_key(int field, std::size_t length) {
+  wire::Bytes out;
   for (std::uint64_t v = static_cast<std::uint64_t>(field) << 3 | 2;; v >>= 7) {
     out.push_back(static_cast<std::uint8_t>(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
     if (v < 0x80) break;
@@ -34,16 +34,16 @@ Bytes length_key(int field, std::size_t length) {
 }
 
 // `levels` nested groups under the unknown field 70, as bytes inside some message.
-Bytes nested_groups(int levels) {
-  Bytes out;
-  const Bytes start = raw({0xB3, 0x04}), end = raw({0xB4, 0x04});  // field 70, wire types 3 and 4
+wire::Bytes nested_groups(int levels) {
+  wire::Bytes out;
+  const wire::Bytes start = raw({0xB3, 0x04}), end = raw({0xB4, 0x04});  // field 70, wire types 3 and 4
   for (int i = 0; i < levels; ++i) out.insert(out.end(), start.begin(), start.end());
   for (int i = 0; i < levels; ++i) out.insert(out.end(), end.begin(), end.end());
   return out;
 }
 
 template <class Body>
-Bytes encoded(std::uint64_t request_id, Body body) {
+wire::Bytes encoded(std::uint64_t request_id, Body body) {
   v1::Envelope e = with_body(std::move(body));
   e.set_request_id(request_id);
   return envelope::encode_to_vec(e);
@@ -66,8 +66,8 @@ TEST(EnvelopeEncode, KnownVectors) {
 
   struct Case {
     const char* name;
-    Bytes got;
-    Bytes want;
+    wire::Bytes got;
+    wire::Bytes want;
   };
   const Case cases[] = {
       {"no request, no body", envelope::encode_to_vec(v1::Envelope{}), {}},
@@ -105,9 +105,8 @@ TEST(EnvelopeEncode, FieldsAtTheirDefaultAreLeftOut) {
   v1::Candidates two;
   two.add_addresses("1.2.3.4:5");
   two.add_addresses("");
-  EXPECT_EQ(encoded(0, two), cat({raw({0xAA, 0x03, 0x0D, 0x12, 0x09}), Bytes{'1', '.', '2', '.', '3', '.', '4', ':',
-                                                                              '5'},
-                                  raw({0x12, 0x00})}));
+  EXPECT_EQ(encoded(0, two), cat({raw({0xAA, 0x03, 0x0D, 0x12, 0x09}),
+                                  wire::Bytes{'1', '.', '2', '.', '3', '.', '4', ':', '5'}, raw({0x12, 0x00})}));
 
   v1::PeerLeft left;
   left.set_reason(-1);
@@ -118,10 +117,10 @@ TEST(EnvelopeEncode, FieldsAtTheirDefaultAreLeftOut) {
 }
 
 TEST(EnvelopeDecode, TableOfPayloads) {
-  const Bytes hello_ok = raw({0x5A, 0x02, 0x08, 0x07});  // server_time_ms 7
+  const wire::Bytes hello_ok = raw({0x5A, 0x02, 0x08, 0x07});  // server_time_ms 7
   struct Case {
     const char* name;
-    Bytes payload;
+    wire::Bytes payload;
     bool ok;
     v1::Envelope::BodyCase body;
     std::uint64_t request_id;
@@ -168,8 +167,8 @@ TEST(EnvelopeDecode, TableOfPayloads) {
        v1::Envelope::BODY_NOT_SET, 0},
       {"group never ends", raw({0xB3, 0x04}), false, v1::Envelope::BODY_NOT_SET, 0},
       {"group end alone", raw({0xB4, 0x04}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, false, v1::Envelope::BODY_NOT_SET, 0},
-      {"all ones", Bytes(16, 0xFF), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"text", wire::Bytes{'h', 'e', 'l', 'l', 'o'}, false, v1::Envelope::BODY_NOT_SET, 0},
+      {"all ones", wire::Bytes(16, 0xFF), false, v1::Envelope::BODY_NOT_SET, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,8 +242,8 @@ TEST(EnvelopeDecode, NestingLimitIsOneHundredLevels) {
 
   // HelloOk and one Relay take two levels, leaving 98 for groups inside the relay.
   auto relay_with_groups = [](int levels) {
-    const Bytes groups = nested_groups(levels);
-    const Bytes relay = cat({length_key(2, groups.size()), groups});
+    const wire::Bytes groups = nested_groups(levels);
+    const wire::Bytes relay = cat({length_key(2, groups.size()), groups});
     return cat({length_key(11, relay.size()), relay});
   };
   auto ok = envelope::decode(relay_with_groups(98));
@@ -261,12 +260,12 @@ TEST(EnvelopeDecode, EveryCutOfAFullEnvelopeIsRefusedOrAField) {
   relay->set_wss_url("wss://relay.example/ws");
   relay->set_udp_address("relay.example:3478");
   ok.set_protocol_minor(4);
-  const Bytes full = encoded(300, ok);
+  const wire::Bytes full = encoded(300, ok);
   ASSERT_TRUE(envelope::decode(full));
   // The request id takes three bytes; a cut right after it is the only one that leaves a whole Envelope.
   for (std::size_t n = 1; n < full.size(); ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(envelope::decode(ByteView(full).first(n)).has_value(), n == 3);
+    EXPECT_EQ(envelope::decode(wire::ByteView(full).first(n)).has_value(), n == 3);
   }
 }
 
@@ -280,7 +279,7 @@ TEST(EnvelopeDecode, EncodingRoundTrips) {
   hello.set_install_id("ສະບາຍດີ");
   hello.set_new_install(true);
   hello.set_install_source("web");
-  const Bytes bytes = encoded(7, hello);
+  const wire::Bytes bytes = encoded(7, hello);
   auto back = envelope::decode(bytes);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->request_id(), 7u);

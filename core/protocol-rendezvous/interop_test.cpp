@@ -232,7 +232,7 @@ void expect_same(const v1::Envelope& want, const v1::Envelope& got) {
 TEST(EnvelopeInterop, PythonDecodesOurEncoding) {
   const auto cases = table();
   std::vector<std::string> lines;
-  for (const auto& c : cases) lines.push_back(to_hex(envelope::encode_to_vec(c.envelope)));
+  for (const auto& c : cases) lines.push_back(wire::to_hex(envelope::encode_to_vec(c.envelope)));
   const auto answers = run_peer("decode", lines);
   ASSERT_EQ(answers.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -258,7 +258,7 @@ TEST(EnvelopeInterop, WeDecodePythonsEncoding) {
     auto decoded = envelope::decode(from_hex(answers[i]));
     ASSERT_TRUE(decoded) << answers[i];
     expect_same(cases[i].envelope, *decoded);
-    EXPECT_EQ(to_hex(envelope::encode_to_vec(*decoded)), answers[i]);
+    EXPECT_EQ(wire::to_hex(envelope::encode_to_vec(*decoded)), answers[i]);
   }
 }
 

@@ -15,7 +15,7 @@ std::string text(const ReceiveError& error) {
   return std::get<ServerRefusal>(error).text();
 }
 
-std::expected<std::optional<v1::Envelope>, ReceiveError> read_server_message(ByteView payload) {
+std::expected<std::optional<v1::Envelope>, ReceiveError> read_server_message(wire::ByteView payload) {
   auto envelope = envelope::decode(payload);
   if (!envelope) return std::unexpected(ProtocolFault{std::string(invalid_server_message)});
   switch (envelope->body_case()) {

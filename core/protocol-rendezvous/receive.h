@@ -34,7 +34,7 @@ using ReceiveError = std::variant<ProtocolFault, ServerRefusal>;
 // The receive rule for one binary message from the server: its Envelope, or none when it has no body (the caller
 // then reads the next message); a payload that does not decode fails with "invalid server message", and an Error
 // body fails with the refusal and its code.
-[[nodiscard]] std::expected<std::optional<v1::Envelope>, ReceiveError> read_server_message(ByteView payload);
+[[nodiscard]] std::expected<std::optional<v1::Envelope>, ReceiveError> read_server_message(wire::ByteView payload);
 
 // The answer a waiting step relies on (HelloOk after Hello, ShareRegistered after RegisterShare, JoinAccepted after
 // a join, OwnDeviceShared after AskOwnDevice): its body, or the fault "expected " and the reply's name for any

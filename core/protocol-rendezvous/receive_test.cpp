@@ -5,8 +5,8 @@
 namespace varno::rendezvous {
 namespace {
 
-Bytes raw(std::initializer_list<int> b) {
-  Bytes out;
+wire::Bytes raw(std::initializer_list<int> b) {
+  wire::Bytes out;
   for (int v : b) out.push_back(static_cast<std::uint8_t>(v));
   return out;
 }
@@ -15,7 +15,7 @@ TEST(ReceiveRule, TableOfServerMessages) {
   enum class Outcome { body, skipped, invalid, refused };
   struct Case {
     const char* name;
-    Bytes payload;
+    wire::Bytes payload;
     Outcome outcome;
     std::string text;  // of the failure
   };

@@ -5,8 +5,8 @@
 namespace varno::rendezvous {
 namespace {
 
-Bytes raw(std::initializer_list<int> b) {
-  Bytes out;
+wire::Bytes raw(std::initializer_list<int> b) {
+  wire::Bytes out;
   for (int v : b) out.push_back(static_cast<std::uint8_t>(v));
   return out;
 }
@@ -20,7 +20,7 @@ v1::Hello hello_1_4() {
 
 TEST(RequestNumbers, HelloIsOneAndNoticesTakeNone) {
   RequestCounter counter;
-  const Bytes hello = envelope::encode_to_vec(request_envelope(counter, hello_1_4()));
+  const wire::Bytes hello = envelope::encode_to_vec(request_envelope(counter, hello_1_4()));
   EXPECT_EQ(hello, raw({0x08, 0x01, 0x52, 0x04, 0x08, 0x01, 0x10, 0x04}));
 
   v1::RelayLatency latency;

@@ -36,7 +36,7 @@ std::u32string utf8_characters(std::string_view text) {
   while (p < end) {
     const std::uint8_t b = *p;
     std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || static_cast<std::size_t>(end - p) < n || !is_utf8(ByteView(p, n))) {
+    if (n == 0 || static_cast<std::size_t>(end - p) < n || !wire::is_utf8(wire::ByteView(p, n))) {
       out.push_back(U'\uFFFD');
       ++p;
       continue;
@@ -49,22 +49,22 @@ std::u32string utf8_characters(std::string_view text) {
   return out;
 }
 
-std::string utf8_lossy(ByteView bytes) {
-  if (is_utf8(bytes)) return std::string(as_text(bytes));
+std::string utf8_lossy(wire::ByteView bytes) {
+  if (wire::is_utf8(bytes)) return std::string(wire::as_text(bytes));
   std::string out;
-  for (char32_t c : utf8_characters(as_text(bytes))) append_utf8(out, c);
+  for (char32_t c : utf8_characters(wire::as_text(bytes))) append_utf8(out, c);
   return out;
 }
 
-std::string text_from_server(ByteView bytes) {
-  if (is_utf8(bytes)) return std::string(as_text(bytes));
+std::string text_from_server(wire::ByteView bytes) {
+  if (wire::is_utf8(bytes)) return std::string(wire::as_text(bytes));
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::uint8_t b : bytes) append_utf8(out, b);
   return out;
 }
 
-std::optional<Bytes> text_to_server(std::string_view text) {
+std::optional<wire::Bytes> text_to_server(std::string_view text) {
   std::string lf;
   lf.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,7 +72,7 @@ std::optional<Bytes> text_to_server(std::string_view text) {
     lf.push_back(text[i]);
   }
   const std::u32string characters = utf8_characters(lf);
-  Bytes out;
+  wire::Bytes out;
   if (std::ranges::all_of(characters, [](char32_t c) { return c <= 0xFF; })) {
     if (characters.size() > max_text) return std::nullopt;
     out.assign(characters.begin(), characters.end());

@@ -9,14 +9,14 @@
 namespace varno::vnc {
 
 // UTF-8 when the bytes are valid UTF-8, else ISO 8859-1 (one character per byte); the result is UTF-8.
-[[nodiscard]] std::string text_from_server(ByteView bytes);
+[[nodiscard]] std::string text_from_server(wire::ByteView bytes);
 
 // CRLF becomes LF; ISO 8859-1 when every character fits, else UTF-8; nothing when the result would be longer
 // than 1,048,576 bytes.
-[[nodiscard]] std::optional<Bytes> text_to_server(std::string_view text);
+[[nodiscard]] std::optional<wire::Bytes> text_to_server(std::string_view text);
 
 // The bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD.
-[[nodiscard]] std::string utf8_lossy(ByteView bytes);
+[[nodiscard]] std::string utf8_lossy(wire::ByteView bytes);
 
 // The characters of UTF-8 text; an ill-formed sequence gives U+FFFD.
 [[nodiscard]] std::u32string utf8_characters(std::string_view text);

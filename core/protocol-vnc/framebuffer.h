@@ -24,7 +24,7 @@ class Framebuffer {
 
   [[nodiscard]] std::uint16_t width() const noexcept { return width_; }
   [[nodiscard]] std::uint16_t height() const noexcept { return height_; }
-  [[nodiscard]] const Bytes& pixels() const noexcept { return pixels_; }
+  [[nodiscard]] const wire::Bytes& pixels() const noexcept { return pixels_; }
 
   // Whether the rectangle lies wholly inside; its edges are summed without 16-bit overflow.
   [[nodiscard]] bool contains(const Rect& r) const noexcept {
@@ -42,7 +42,7 @@ class Framebuffer {
   [[nodiscard]] VncResult<void> copy_rect(const Rect& destination, std::uint16_t source_x, std::uint16_t source_y);
 
  private:
-  Bytes pixels_;
+  wire::Bytes pixels_;
   std::uint16_t width_;
   std::uint16_t height_;
 };

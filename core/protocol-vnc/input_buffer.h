@@ -11,7 +11,7 @@ namespace varno::vnc {
 
 class InputBuffer {
  public:
-  [[nodiscard]] ByteView available() const noexcept { return {data_.data() + start_, end_ - start_}; }
+  [[nodiscard]] wire::ByteView available() const noexcept { return {data_.data() + start_, end_ - start_}; }
   [[nodiscard]] std::size_t size() const noexcept { return end_ - start_; }
 
   void consume(std::size_t n) noexcept {
@@ -31,14 +31,14 @@ class InputBuffer {
   }
   void commit(std::size_t n) noexcept { end_ += n; }
 
-  void append(ByteView bytes) {
+  void append(wire::ByteView bytes) {
     auto room = prepare(bytes.size());
     if (!bytes.empty()) std::memcpy(room.data(), bytes.data(), bytes.size());
     commit(bytes.size());
   }
 
  private:
-  Bytes data_;
+  wire::Bytes data_;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
 };

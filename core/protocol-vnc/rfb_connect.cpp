@@ -21,7 +21,7 @@ class Exchange {
   explicit Exchange(std::shared_ptr<tcp::socket> socket) : socket_(std::move(socket)) {}
 
   // Waits until n bytes have arrived; they stay at the front of the buffer.
-  net::awaitable<VncResult<ByteView>> need(std::size_t n) {
+  net::awaitable<VncResult<wire::ByteView>> need(std::size_t n) {
     while (in_.size() < n) {
       const auto room = in_.prepare(std::max<std::size_t>(n - in_.size(), 4096));
       auto [ec, got] = co_await socket_->async_read_some(net::buffer(room.data(), room.size()),
@@ -33,10 +33,10 @@ class Exchange {
     co_return in_.available().first(n);
   }
 
-  net::awaitable<VncResult<Bytes>> take(std::size_t n) {
+  net::awaitable<VncResult<wire::Bytes>> take(std::size_t n) {
     auto b = co_await need(n);
     if (!b) co_return std::unexpected(b.error());
-    Bytes out(b->begin(), b->end());
+    wire::Bytes out(b->begin(), b->end());
     in_.consume(n);
     co_return out;
   }
@@ -44,7 +44,7 @@ class Exchange {
   net::awaitable<VncResult<std::uint32_t>> u32() {
     auto b = co_await take(4);
     if (!b) co_return std::unexpected(b.error());
-    co_return read_be<std::uint32_t>(b->data());
+    co_return wire::read_be<std::uint32_t>(b->data());
   }
 
   net::awaitable<VncResult<std::uint8_t>> u8() {
@@ -63,7 +63,7 @@ class Exchange {
     co_return utf8_lossy(*b);
   }
 
-  net::awaitable<VncResult<void>> send(Bytes bytes) {
+  net::awaitable<VncResult<void>> send(wire::Bytes bytes) {
     auto [ec, n] = co_await net::async_write(*socket_, net::buffer(bytes), net::as_tuple(net::use_awaitable));
     if (ec) co_return vnc_fail(VncErrorKind::Io, ec.message());
     co_return VncResult<void>{};
@@ -91,8 +91,8 @@ net::awaitable<VncResult<void>> apple_sign_in(Exchange& x, const Credentials& c,
   auto head = co_await x.take(4);
   if (!head) co_return std::unexpected(head.error());
   AppleParameters a;
-  a.generator = read_be<std::uint16_t>(head->data());
-  const std::uint16_t n = read_be<std::uint16_t>(head->data() + 2);
+  a.generator = wire::read_be<std::uint16_t>(head->data());
+  const std::uint16_t n = wire::read_be<std::uint16_t>(head->data() + 2);
   // The length is checked before reading: a length out of range must not make us wait for its bytes.
   if (n == 0 || n > 512) co_return protocol_fail("Apple sign-in parameters out of range");
   auto numbers = co_await x.take(2 * std::size_t{n});
@@ -146,7 +146,7 @@ net::awaitable<VncResult<std::uint8_t>> negotiate_security(Exchange& x, int mino
   if (!offered) co_return std::unexpected(offered.error());
   auto chosen = choose_security(*offered, c);
   if (!chosen) co_return std::unexpected(chosen.error());
-  if (auto sent = co_await x.send(Bytes(1, *chosen)); !sent) co_return std::unexpected(sent.error());
+  if (auto sent = co_await x.send(wire::Bytes(1, *chosen)); !sent) co_return std::unexpected(sent.error());
   co_return *chosen;
 }
 
@@ -165,18 +165,18 @@ net::awaitable<VncResult<RfbSession>> rfb_connect(std::shared_ptr<tcp::socket> s
   if (!type) co_return std::unexpected(type.error());
   if (auto ok = co_await authenticate(x, *minor, *type, credentials, random); !ok) co_return std::unexpected(ok.error());
 
-  if (auto sent = co_await x.send(Bytes(1, 1)); !sent) co_return std::unexpected(sent.error());  // shared session
+  if (auto sent = co_await x.send(wire::Bytes(1, 1)); !sent) co_return std::unexpected(sent.error());  // shared session
   auto size = co_await x.take(4);
   if (!size) co_return std::unexpected(size.error());
-  const std::uint16_t width = read_be<std::uint16_t>(size->data());
-  const std::uint16_t height = read_be<std::uint16_t>(size->data() + 2);
+  const std::uint16_t width = wire::read_be<std::uint16_t>(size->data());
+  const std::uint16_t height = wire::read_be<std::uint16_t>(size->data() + 2);
   if (!screen_size_allowed(width, height)) co_return protocol_fail("screen size out of range");
   if (auto format = co_await x.take(16); !format) co_return std::unexpected(format.error());
   auto name = co_await x.text();
   if (!name) co_return std::unexpected(name.error());
 
-  Bytes setup = set_pixel_format_message();
-  const Bytes encodings = set_encodings_message();
+  wire::Bytes setup = set_pixel_format_message();
+  const wire::Bytes encodings = set_encodings_message();
   setup.insert(setup.end(), encodings.begin(), encodings.end());
   if (auto sent = co_await x.send(std::move(setup)); !sent) co_return std::unexpected(sent.error());
 

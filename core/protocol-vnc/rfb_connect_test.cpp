@@ -22,18 +22,18 @@ namespace {
 namespace net = boost::asio;
 using net::ip::tcp;
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes u32(std::uint32_t v) {
-  Bytes out;
-  append_be(out, v);
+wire::Bytes text(std::string_view s) { return wire::Bytes(s.begin(), s.end()); }
+wire::Bytes u32(std::uint32_t v) {
+  wire::Bytes out;
+  wire::append_be(out, v);
   return out;
 }
-Bytes server_init(std::uint16_t w, std::uint16_t h, std::string_view name) {
-  Bytes out;
-  append_be(out, w);
-  append_be(out, h);
+wire::Bytes server_init(std::uint16_t w, std::uint16_t h, std::string_view name) {
+  wire::Bytes out;
+  wire::append_be(out, w);
+  wire::append_be(out, h);
   out.resize(out.size() + 16, 0);
-  append_be(out, static_cast<std::uint32_t>(name.size()));
+  wire::append_be(out, static_cast<std::uint32_t>(name.size()));
   out.insert(out.end(), name.begin(), name.end());
   return out;
 }
@@ -41,7 +41,7 @@ Bytes server_init(std::uint16_t w, std::uint16_t h, std::string_view name) {
 // Runs the client's handshake on a thread of its own against a port.
 class Client {
  public:
-  Client(std::uint16_t port, Credentials credentials, RandomFill random = secure_random) {
+  Client(std::uint16_t port, Credentials credentials, RandomFill random = wire::secure_random) {
     result_ = net::co_spawn(ctx_, run(port, std::move(credentials), std::move(random)), net::use_future);
     thread_ = std::thread([this] { ctx_.run(); });
   }
@@ -64,9 +64,9 @@ class Client {
 };
 
 // The bytes a client sends after ServerInit.
-Bytes setup_messages() {
-  Bytes out = set_pixel_format_message();
-  const Bytes e = set_encodings_message();
+wire::Bytes setup_messages() {
+  wire::Bytes out = set_pixel_format_message();
+  const wire::Bytes e = set_encodings_message();
   out.insert(out.end(), e.begin(), e.end());
   return out;
 }
@@ -76,16 +76,16 @@ TEST(RfbConnect, HandshakesAtEachVersion) {
     const char* name;
     std::string server_version;
     std::string answer;
-    Bytes security;           // what the server sends for the security negotiation
-    std::optional<Bytes> choice;  // the type byte the client must send (3.7 and 3.8)
+    wire::Bytes security;           // what the server sends for the security negotiation
+    std::optional<wire::Bytes> choice;  // the type byte the client must send (3.7 and 3.8)
     bool security_result;     // whether the server sends (and the client reads) SecurityResult
   };
   const Case cases[] = {
       {"3.3 none", "RFB 003.003\n", "RFB 003.003\n", u32(1), std::nullopt, false},
       {"3.5 is spoken as 3.3", "RFB 003.005\n", "RFB 003.003\n", u32(1), std::nullopt, false},
-      {"3.7 none", "RFB 003.007\n", "RFB 003.007\n", {1, 1}, Bytes{1}, false},
-      {"3.8 none", "RFB 003.008\n", "RFB 003.008\n", {2, 1, 2}, Bytes{1}, true},
-      {"3.889 is spoken as 3.8", "RFB 003.889\n", "RFB 003.008\n", {1, 1}, Bytes{1}, true},
+      {"3.7 none", "RFB 003.007\n", "RFB 003.007\n", {1, 1}, wire::Bytes{1}, false},
+      {"3.8 none", "RFB 003.008\n", "RFB 003.008\n", {2, 1, 2}, wire::Bytes{1}, true},
+      {"3.889 is spoken as 3.8", "RFB 003.889\n", "RFB 003.008\n", {1, 1}, wire::Bytes{1}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +101,7 @@ TEST(RfbConnect, HandshakesAtEachVersion) {
     if (c.security_result) {
       ASSERT_TRUE(server.write(u32(0)));
     }
-    EXPECT_EQ(server.read(1), Bytes{1});  // shared
+    EXPECT_EQ(server.read(1), wire::Bytes{1});  // shared
     ASSERT_TRUE(server.write(server_init(1024, 768, "desk\xFF")));
     EXPECT_EQ(server.read(44), setup_messages());
     auto session = client.result();
@@ -116,10 +116,10 @@ TEST(RfbConnect, FailuresOfTheExchange) {
   struct Case {
     const char* name;
     std::string version;
-    Bytes security;
+    wire::Bytes security;
     Credentials credentials;
     VncErrorKind kind;
-    std::optional<Bytes> expect_sent;  // a byte the client must still send (the chosen type)
+    std::optional<wire::Bytes> expect_sent;  // a byte the client must still send (the chosen type)
   };
   const Case cases[] = {
       {"3.3 refusal with reason", "RFB 003.003\n", {0, 0, 0, 0, 0, 0, 0, 2, 'n', 'o'}, {}, VncErrorKind::SignInRefused,
@@ -127,8 +127,8 @@ TEST(RfbConnect, FailuresOfTheExchange) {
       {"3.3 unknown type", "RFB 003.003\n", u32(5), {}, VncErrorKind::UnsupportedSecurity, std::nullopt},
       {"3.8 empty type list", "RFB 003.008\n", {0, 0, 0, 0, 1, 'x'}, {}, VncErrorKind::SignInRefused, std::nullopt},
       {"3.8 unknown types", "RFB 003.008\n", {2, 5, 16}, {}, VncErrorKind::UnsupportedSecurity, std::nullopt},
-      {"3.8 password missing", "RFB 003.008\n", {1, 2}, {}, VncErrorKind::PasswordRequired, Bytes{2}},
-      {"3.8 user name missing", "RFB 003.008\n", {1, 30}, {"", "pw"}, VncErrorKind::UsernameRequired, Bytes{30}},
+      {"3.8 password missing", "RFB 003.008\n", {1, 2}, {}, VncErrorKind::PasswordRequired, wire::Bytes{2}},
+      {"3.8 user name missing", "RFB 003.008\n", {1, 30}, {"", "pw"}, VncErrorKind::UsernameRequired, wire::Bytes{30}},
       {"4.0", "RFB 004.000\n", {}, {}, VncErrorKind::UnsupportedVersion, std::nullopt},
       {"a web server", "HTTP/1.1 200", {}, {}, VncErrorKind::NotVnc, std::nullopt},
   };
@@ -155,12 +155,12 @@ TEST(RfbConnect, SecurityResultsAndServerInitLimits) {
   struct Case {
     const char* name;
     std::string version;
-    Bytes result;  // after the VNC password response
-    Bytes init;    // ServerInit, when the sign-in succeeds
+    wire::Bytes result;  // after the VNC password response
+    wire::Bytes init;    // ServerInit, when the sign-in succeeds
     VncResult<void> outcome;
   };
-  const Bytes long_reason{0, 0, 0, 1, 0, 1, 0, 1};  // result 1, then a reason of 65537 bytes
-  const Bytes reason{0, 0, 0, 1, 0, 0, 0, 3, 'b', 'a', 'd'};
+  const wire::Bytes long_reason{0, 0, 0, 1, 0, 1, 0, 1};  // result 1, then a reason of 65537 bytes
+  const wire::Bytes reason{0, 0, 0, 1, 0, 0, 0, 3, 'b', 'a', 'd'};
   const auto refused = [](std::string t) { return vnc_fail(VncErrorKind::SignInRefused, std::move(t)); };
   const auto range = protocol_fail("screen size out of range");
   const Case cases[] = {
@@ -179,14 +179,14 @@ TEST(RfbConnect, SecurityResultsAndServerInitLimits) {
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(server.write(text(c.version)));
     ASSERT_TRUE(server.read(12));
-    ASSERT_TRUE(server.write(Bytes{1, 2}));
-    EXPECT_EQ(server.read(1), Bytes{2});
-    const Bytes challenge(16, 0x5A);
+    ASSERT_TRUE(server.write(wire::Bytes{1, 2}));
+    EXPECT_EQ(server.read(1), wire::Bytes{2});
+    const wire::Bytes challenge(16, 0x5A);
     ASSERT_TRUE(server.write(challenge));
     EXPECT_EQ(server.read(16), vnc_auth_response("Passw0rd", challenge));
     ASSERT_TRUE(server.write(c.result));
     if (!c.init.empty()) {
-      EXPECT_EQ(server.read(1), Bytes{1});
+      EXPECT_EQ(server.read(1), wire::Bytes{1});
       ASSERT_TRUE(server.write(c.init));
     }
     auto session = client.result();
@@ -208,10 +208,10 @@ TEST(RfbConnect, ServerClosingBeforeItsVersionIsANetworkFailure) {
 
 // Fixed "random" bytes: the first draw is the private key, the second the credential block's padding.
 struct FixedRandom {
-  Bytes x, pad;
+  wire::Bytes x, pad;
   int draws = 0;
   bool operator()(std::span<std::uint8_t> out) {
-    const Bytes& from = draws++ == 0 ? x : pad;
+    const wire::Bytes& from = draws++ == 0 ? x : pad;
     if (from.size() != out.size()) return false;
     std::copy(from.begin(), from.end(), out.begin());
     return true;
@@ -233,7 +233,7 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FixedRandom fixed{Bytes(128), Bytes(128)};
+    FixedRandom fixed{wire::Bytes(128), wire::Bytes(128)};
     for (std::size_t i = 0; i < 128; ++i) {
       fixed.x[i] = static_cast<std::uint8_t>(i * 37 + 11);
       fixed.pad[i] = static_cast<std::uint8_t>(255 - i);
@@ -248,7 +248,8 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
     ASSERT_NE(std::fgets(line, sizeof line, peer), nullptr);
     const auto port = static_cast<std::uint16_t>(std::stoi(line));
     {
-      Client client(port, {c.user, c.password}, c.fixed_random ? RandomFill(std::ref(fixed)) : RandomFill(secure_random));
+      Client client(port, {c.user, c.password},
+                    c.fixed_random ? RandomFill(std::ref(fixed)) : RandomFill(wire::secure_random));
       auto session = client.result();
       ASSERT_TRUE(session) << session.error().text;
       EXPECT_EQ(session->name, "mac");
@@ -257,8 +258,8 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
     while (std::fgets(line, sizeof line, peer)) lines.emplace_back(line, std::strcspn(line, "\n"));
     EXPECT_EQ(::pclose(peer), 0);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "user " + test::to_hex(as_bytes(c.sent_user)));
-    EXPECT_EQ(lines[1], "password " + test::to_hex(as_bytes(c.password)));
+    EXPECT_EQ(lines[0], "user " + test::to_hex(wire::as_bytes(c.sent_user)));
+    EXPECT_EQ(lines[1], "password " + test::to_hex(wire::as_bytes(c.password)));
     if (c.fixed_random) {
       EXPECT_EQ(lines.at(2), "known-answer match");
     }

@@ -30,7 +30,7 @@ std::optional<std::uint32_t> parse_number(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-bool offers(ByteView offered, std::uint8_t type) { return std::ranges::find(offered, type) != offered.end(); }
+bool offers(wire::ByteView offered, std::uint8_t type) { return std::ranges::find(offered, type) != offered.end(); }
 
 std::uint8_t reverse_bits(std::uint8_t b) {
   std::uint8_t r = 0;
@@ -46,7 +46,7 @@ using BigNumber = std::unique_ptr<BIGNUM, FreeWith<BN_clear_free>>;
 using BigContext = std::unique_ptr<BN_CTX, FreeWith<BN_CTX_free>>;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, FreeWith<EVP_CIPHER_CTX_free>>;
 
-BigNumber to_big(ByteView bytes) {
+BigNumber to_big(wire::ByteView bytes) {
   return BigNumber(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
 }
 
@@ -61,9 +61,9 @@ void copy_terminated(std::string_view text, std::uint8_t* field) {
 
 }  // namespace
 
-VncResult<int> parse_version_line(ByteView line) {
-  const std::string_view text = as_text(line);
-  if (line.size() != 12 || !is_utf8(line) || !text.starts_with("RFB ") || !text.ends_with('\n'))
+VncResult<int> parse_version_line(wire::ByteView line) {
+  const std::string_view text = wire::as_text(line);
+  if (line.size() != 12 || !wire::is_utf8(line) || !text.starts_with("RFB ") || !text.ends_with('\n'))
     return vnc_fail(VncErrorKind::NotVnc, "not a VNC server");
   const std::string_view version = text.substr(4, text.size() - 5);
   const std::size_t dot = version.find('.');
@@ -75,12 +75,12 @@ VncResult<int> parse_version_line(ByteView line) {
   return *minor >= 8 ? 8 : *minor == 7 ? 7 : 3;
 }
 
-Bytes version_answer(int minor) {
+wire::Bytes version_answer(int minor) {
   const std::string line = "RFB 003.00" + std::to_string(minor) + "\n";
-  return Bytes(line.begin(), line.end());
+  return wire::Bytes(line.begin(), line.end());
 }
 
-VncResult<std::uint8_t> choose_security(ByteView offered, const Credentials& c) {
+VncResult<std::uint8_t> choose_security(wire::ByteView offered, const Credentials& c) {
   if (!c.user.empty() && offers(offered, security_apple)) return security_apple;
   if (!c.password.empty() && offers(offered, security_vnc)) return security_vnc;
   for (std::uint8_t type : {security_none, security_vnc, security_apple})
@@ -90,11 +90,11 @@ VncResult<std::uint8_t> choose_security(ByteView offered, const Credentials& c) 
   return vnc_fail(VncErrorKind::UnsupportedSecurity, "security types offered: " + list);
 }
 
-Bytes vnc_auth_response(std::string_view password, ByteView challenge) {
+wire::Bytes vnc_auth_response(std::string_view password, wire::ByteView challenge) {
   DES_cblock key{};
   for (std::size_t i = 0; i < 8 && i < password.size(); ++i)
     key[i] = reverse_bits(static_cast<std::uint8_t>(password[i]));
-  Bytes out(16);
+  wire::Bytes out(16);
   // The single-DES block cipher is only in OpenSSL's low-level interface; its providers leave it out.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -124,11 +124,11 @@ VncResult<void> check_apple_parameters(const AppleParameters& a) {
   return {};
 }
 
-VncResult<Bytes> apple_sign_in_response(const AppleParameters& a, std::string_view user, std::string_view password,
-                                        const RandomFill& random) {
+VncResult<wire::Bytes> apple_sign_in_response(const AppleParameters& a, std::string_view user,
+                                              std::string_view password, const RandomFill& random) {
   if (auto ok = check_apple_parameters(a); !ok) return std::unexpected(ok.error());
   const std::size_t n = a.modulus.size();
-  Bytes x_bytes(n);
+  wire::Bytes x_bytes(n);
   if (!random(x_bytes)) return protocol_fail("no system randomness");
 
   const BigContext ctx(BN_CTX_new());
@@ -140,8 +140,8 @@ VncResult<Bytes> apple_sign_in_response(const AppleParameters& a, std::string_vi
       !BN_mod_exp(secret.get(), y.get(), x.get(), p.get(), ctx.get()))
     return protocol_fail("Apple sign-in computation failed");
 
-  Bytes secret_bytes(n);
-  Bytes out(128 + n);
+  wire::Bytes secret_bytes(n);
+  wire::Bytes out(128 + n);
   std::array<std::uint8_t, 16> key{};
   unsigned key_length = 0;
   if (BN_bn2binpad(secret.get(), secret_bytes.data(), static_cast<int>(n)) < 0 ||

@@ -26,22 +26,22 @@ struct Credentials {
 enum SecurityType : std::uint8_t { security_none = 1, security_vnc = 2, security_apple = 30 };
 
 // The minor version to speak (3, 7 or 8) for the server's 12-byte version line.
-[[nodiscard]] VncResult<int> parse_version_line(ByteView line);
+[[nodiscard]] VncResult<int> parse_version_line(wire::ByteView line);
 
 // The 12-byte answer for a chosen minor version.
-[[nodiscard]] Bytes version_answer(int minor);
+[[nodiscard]] wire::Bytes version_answer(int minor);
 
 // The type to use among those the server offers (RFB 3.7 and later).
-[[nodiscard]] VncResult<std::uint8_t> choose_security(ByteView offered, const Credentials& credentials);
+[[nodiscard]] VncResult<std::uint8_t> choose_security(wire::ByteView offered, const Credentials& credentials);
 
 // The 16-byte answer to a VNC Authentication challenge: DES with the password's first eight bytes, each
 // bit-reversed, as the key.
-[[nodiscard]] Bytes vnc_auth_response(std::string_view password, ByteView challenge);
+[[nodiscard]] wire::Bytes vnc_auth_response(std::string_view password, wire::ByteView challenge);
 
 struct AppleParameters {
   std::uint16_t generator = 0;
-  Bytes modulus;     // n bytes, big-endian
-  Bytes server_key;  // n bytes, big-endian
+  wire::Bytes modulus;     // n bytes, big-endian
+  wire::Bytes server_key;  // n bytes, big-endian
 };
 
 // Refuses parameters under which the exchange would protect nothing: a generator below 2, a modulus shorter
@@ -50,7 +50,7 @@ struct AppleParameters {
 
 // What the client sends for the Apple sign-in: the 128-byte credential block encrypted with AES-128-ECB under
 // the MD5 of the shared secret, then the client's public key, each number n bytes big-endian.
-[[nodiscard]] VncResult<Bytes> apple_sign_in_response(const AppleParameters& parameters, std::string_view user,
-                                                      std::string_view password, const RandomFill& random);
+[[nodiscard]] VncResult<wire::Bytes> apple_sign_in_response(const AppleParameters& parameters, std::string_view user,
+                                                            std::string_view password, const RandomFill& random);
 
 }  // namespace varno::vnc

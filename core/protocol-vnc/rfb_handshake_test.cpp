@@ -8,7 +8,7 @@
 namespace varno::vnc {
 namespace {
 
-Bytes line(std::string_view text) { return Bytes(text.begin(), text.end()); }
+wire::Bytes line(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
 
 TEST(RfbHandshake, VersionLines) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(RfbHandshake, VersionLines) {
 TEST(RfbHandshake, SecurityChoice) {
   struct Case {
     const char* name;
-    Bytes offered;
+    wire::Bytes offered;
     Credentials credentials;
     std::optional<std::uint8_t> chosen;  // none: unsupported
   };
@@ -58,14 +58,14 @@ TEST(RfbHandshake, SecurityChoice) {
 }
 
 TEST(RfbHandshake, VncPasswordResponseMatchesAnIndependentDes) {
-  const Bytes challenge = test::from_hex("00112233445566778899aabbccddeeff");
+  const wire::Bytes challenge = test::from_hex("00112233445566778899aabbccddeeff");
   for (std::string password : {"secret", "Passw0rd", "Passw0rdX", "\xC3\xA9t\xC3\xA9"}) {
     SCOPED_TRACE(password);
     const auto out = test::run_command(
         std::string(VARNO_PYTHON) + " -c \"import sys; from Cryptodome.Cipher import DES; "
         "k = bytes(int(f'{b:08b}'[::-1], 2) for b in (bytes.fromhex(sys.argv[1]) + bytes(8))[:8]); "
         "print(DES.new(k, DES.MODE_ECB).encrypt(bytes.fromhex(sys.argv[2])).hex())\" " +
-        test::to_hex(as_bytes(password)) + " " + test::to_hex(challenge));
+        test::to_hex(wire::as_bytes(password)) + " " + test::to_hex(challenge));
     ASSERT_EQ(out.exit_status, 0);
     EXPECT_EQ(test::to_hex(vnc_auth_response(password, challenge)), out.lines.at(0));
   }
@@ -74,17 +74,17 @@ TEST(RfbHandshake, VncPasswordResponseMatchesAnIndependentDes) {
 }
 
 TEST(RfbHandshake, AppleParametersThatProtectNothingAreRefused) {
-  Bytes p(128, 0xFF);  // 2^1024 - 1: its size is what matters here
-  Bytes y(128, 0);
+  wire::Bytes p(128, 0xFF);  // 2^1024 - 1: its size is what matters here
+  wire::Bytes y(128, 0);
   y.back() = 5;
   auto number = [](std::size_t n, std::uint8_t last, std::uint8_t fill = 0) {
-    Bytes b(n, fill);
+    wire::Bytes b(n, fill);
     b.back() = last;
     return b;
   };
-  Bytes p_minus_1 = p;
+  wire::Bytes p_minus_1 = p;
   p_minus_1.back() = 0xFE;
-  Bytes p_minus_2 = p;
+  wire::Bytes p_minus_2 = p;
   p_minus_2.back() = 0xFD;
   struct Case {
     const char* name;
@@ -95,8 +95,8 @@ TEST(RfbHandshake, AppleParametersThatProtectNothingAreRefused) {
       {"ordinary", {2, p, y}, true},
       {"generator 0", {0, p, y}, false},
       {"generator 1", {1, p, y}, false},
-      {"modulus of 127 bytes", {2, Bytes(127, 0xFF), number(127, 5)}, false},
-      {"key of 513 bytes", {2, Bytes(513, 0xFF), number(513, 5)}, false},
+      {"modulus of 127 bytes", {2, wire::Bytes(127, 0xFF), number(127, 5)}, false},
+      {"key of 513 bytes", {2, wire::Bytes(513, 0xFF), number(513, 5)}, false},
       {"key 0", {2, p, number(128, 0)}, false},
       {"key 1", {2, p, number(128, 1)}, false},
       {"key 2", {2, p, number(128, 2)}, true},
@@ -113,7 +113,7 @@ TEST(RfbHandshake, AppleParametersThatProtectNothingAreRefused) {
       EXPECT_EQ(r.error(), (VncError{VncErrorKind::Protocol, "Apple sign-in parameters out of range"}));
     }
   }
-  EXPECT_EQ(apple_sign_in_response({1, p, y}, "u", "p", secure_random).error().kind, VncErrorKind::Protocol);
+  EXPECT_EQ(apple_sign_in_response({1, p, y}, "u", "p", wire::secure_random).error().kind, VncErrorKind::Protocol);
   EXPECT_EQ(apple_sign_in_response({2, p, y}, "u", "p", [](std::span<std::uint8_t>) { return false; }).error().text,
             "no system randomness");
 }

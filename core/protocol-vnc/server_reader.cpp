@@ -19,7 +19,7 @@ enum : std::int32_t {
   encoding_desktop_size = -223,
 };
 
-VncEvent event(VncEventKind kind, Rect rect = {}, Bytes text = {}) {
+VncEvent event(VncEventKind kind, Rect rect = {}, wire::Bytes text = {}) {
   return VncEvent{kind, rect, std::move(text)};
 }
 
@@ -40,12 +40,12 @@ VncResult<std::optional<VncEvent>> ServerReader::next(InputBuffer& in) {
 }
 
 VncResult<std::optional<VncEvent>> ServerReader::next_message(InputBuffer& in) {
-  const ByteView b = in.available();
+  const wire::ByteView b = in.available();
   if (b.empty()) return std::nullopt;
   switch (b[0]) {
     case 0: {  // FramebufferUpdate: padding, rectangle count
       if (b.size() < 4) return std::nullopt;
-      rectangles_left_ = read_be<std::uint16_t>(b.data() + 2);
+      rectangles_left_ = wire::read_be<std::uint16_t>(b.data() + 2);
       update_open_ = true;
       in.consume(4);
       return next(in);
@@ -57,10 +57,10 @@ VncResult<std::optional<VncEvent>> ServerReader::next_message(InputBuffer& in) {
       return event(VncEventKind::bell);
     case 3: {  // ServerCutText: 3 padding bytes, length, text
       if (b.size() < 8) return std::nullopt;
-      const std::uint32_t length = read_be<std::uint32_t>(b.data() + 4);
+      const std::uint32_t length = wire::read_be<std::uint32_t>(b.data() + 4);
       if (length > max_cut_text) return protocol_fail("clipboard text too long");
       if (b.size() < 8 + std::size_t{length}) return std::nullopt;
-      VncEvent text_event = event(VncEventKind::clipboard_text, {}, Bytes(b.begin() + 8, b.begin() + 8 + length));
+      VncEvent text_event = event(VncEventKind::clipboard_text, {}, wire::Bytes(b.begin() + 8, b.begin() + 8 + length));
       in.consume(8 + std::size_t{length});
       return text_event;
     }
@@ -70,12 +70,12 @@ VncResult<std::optional<VncEvent>> ServerReader::next_message(InputBuffer& in) {
 }
 
 VncResult<std::optional<VncEvent>> ServerReader::next_rectangle(InputBuffer& in) {
-  const ByteView b = in.available();
+  const wire::ByteView b = in.available();
   if (b.size() < rect_header) return std::nullopt;
-  const Rect r{read_be<std::uint16_t>(b.data()), read_be<std::uint16_t>(b.data() + 2),
-               read_be<std::uint16_t>(b.data() + 4), read_be<std::uint16_t>(b.data() + 6)};
-  const auto encoding = static_cast<std::int32_t>(read_be<std::uint32_t>(b.data() + 8));
-  const ByteView body = b.subspan(rect_header);
+  const Rect r{wire::read_be<std::uint16_t>(b.data()), wire::read_be<std::uint16_t>(b.data() + 2),
+               wire::read_be<std::uint16_t>(b.data() + 4), wire::read_be<std::uint16_t>(b.data() + 6)};
+  const auto encoding = static_cast<std::int32_t>(wire::read_be<std::uint32_t>(b.data() + 8));
+  const wire::ByteView body = b.subspan(rect_header);
 
   switch (encoding) {
     case encoding_raw:
@@ -89,8 +89,8 @@ VncResult<std::optional<VncEvent>> ServerReader::next_rectangle(InputBuffer& in)
     case encoding_copy_rect: {
       if (!framebuffer_.contains(r)) return protocol_fail("rectangle outside the screen");
       if (body.size() < 4) return std::nullopt;
-      if (auto done = framebuffer_.copy_rect(r, read_be<std::uint16_t>(body.data()),
-                                             read_be<std::uint16_t>(body.data() + 2));
+      if (auto done = framebuffer_.copy_rect(r, wire::read_be<std::uint16_t>(body.data()),
+                                             wire::read_be<std::uint16_t>(body.data() + 2));
           !done)
         return std::unexpected(done.error());
       in.consume(rect_header + 4);
@@ -101,7 +101,7 @@ VncResult<std::optional<VncEvent>> ServerReader::next_rectangle(InputBuffer& in)
     case encoding_zrle: {
       if (!framebuffer_.contains(r)) return protocol_fail("rectangle outside the screen");
       if (body.size() < 4) return std::nullopt;
-      const std::uint32_t length = read_be<std::uint32_t>(body.data());
+      const std::uint32_t length = wire::read_be<std::uint32_t>(body.data());
       if (length > max_zrle_data) return protocol_fail("ZRLE data too long");
       in.consume(rect_header + 4);
       --rectangles_left_;
@@ -153,7 +153,7 @@ std::optional<VncEvent> ServerReader::continue_raw(InputBuffer& in) {
   const Rect r = *raw_;
   const std::size_t row_bytes = std::size_t{r.width} * 4;
   if (row_bytes > 0) {
-    const ByteView b = in.available();
+    const wire::ByteView b = in.available();
     const std::size_t rows = std::min<std::size_t>(b.size() / row_bytes, r.height - raw_rows_done_);
     for (std::size_t i = 0; i < rows; ++i) {
       std::uint8_t* q = framebuffer_.at(r.x, r.y + raw_rows_done_ + static_cast<std::uint32_t>(i));
@@ -168,14 +168,14 @@ std::optional<VncEvent> ServerReader::continue_raw(InputBuffer& in) {
   return event(VncEventKind::drawn, r);
 }
 
-VncEvent ServerReader::read_cursor(const Rect& r, ByteView body) {
+VncEvent ServerReader::read_cursor(const Rect& r, wire::ByteView body) {
   if (r.width == 0 || r.height == 0) {
     cursor_.reset();
     return event(VncEventKind::cursor_changed);
   }
   const std::size_t pixels = std::size_t{r.width} * r.height * 4;
   const std::size_t mask_row = (std::size_t{r.width} + 7) / 8;
-  CursorShape shape{Bytes(body.begin(), body.begin() + pixels), r.width, r.height,
+  CursorShape shape{wire::Bytes(body.begin(), body.begin() + pixels), r.width, r.height,
                     std::min<std::uint16_t>(r.x, r.width - 1), std::min<std::uint16_t>(r.y, r.height - 1)};
   const std::uint8_t* mask = body.data() + pixels;
   for (std::uint32_t y = 0; y < r.height; ++y) {

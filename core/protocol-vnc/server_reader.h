@@ -20,13 +20,13 @@ enum class VncEventKind : std::uint8_t { cursor_changed, drawn, size_changed, up
 struct VncEvent {
   VncEventKind kind = VncEventKind::update_done;
   Rect rect;   // drawn: the rectangle; size_changed: the new width and height
-  Bytes text;  // clipboard_text: the bytes as the server sent them
+  wire::Bytes text;  // clipboard_text: the bytes as the server sent them
 
   bool operator==(const VncEvent&) const = default;
 };
 
 struct CursorShape {
-  Bytes rgba;  // width × height × 4
+  wire::Bytes rgba;  // width × height × 4
   std::uint16_t width = 0;
   std::uint16_t height = 0;
   std::uint16_t hot_x = 0;
@@ -62,7 +62,7 @@ class ServerReader {
   [[nodiscard]] VncResult<std::optional<VncEvent>> next_rectangle(InputBuffer& in);
   [[nodiscard]] std::optional<VncEvent> continue_raw(InputBuffer& in);
   [[nodiscard]] VncResult<std::optional<VncEvent>> continue_zrle(InputBuffer& in);
-  [[nodiscard]] VncEvent read_cursor(const Rect& r, ByteView body);
+  [[nodiscard]] VncEvent read_cursor(const Rect& r, wire::ByteView body);
 
   Framebuffer framebuffer_;
   SharedScreenSize screen_size_;

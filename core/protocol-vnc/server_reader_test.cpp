@@ -12,31 +12,31 @@ namespace {
 
 using test::ZrleEncoder;
 
-Bytes rect_header(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::int32_t encoding) {
-  Bytes out;
-  append_be(out, x);
-  append_be(out, y);
-  append_be(out, w);
-  append_be(out, h);
-  append_be(out, static_cast<std::uint32_t>(encoding));
+wire::Bytes rect_header(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::int32_t encoding) {
+  wire::Bytes out;
+  wire::append_be(out, x);
+  wire::append_be(out, y);
+  wire::append_be(out, w);
+  wire::append_be(out, h);
+  wire::append_be(out, static_cast<std::uint32_t>(encoding));
   return out;
 }
 
-Bytes update(std::uint16_t count) {
-  Bytes out{0, 0};
-  append_be(out, count);
+wire::Bytes update(std::uint16_t count) {
+  wire::Bytes out{0, 0};
+  wire::append_be(out, count);
   return out;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
+wire::Bytes cat(std::initializer_list<wire::Bytes> parts) {
+  wire::Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-Bytes with_length(const Bytes& data) {
-  Bytes out;
-  append_be(out, static_cast<std::uint32_t>(data.size()));
+wire::Bytes with_length(const wire::Bytes& data) {
+  wire::Bytes out;
+  wire::append_be(out, static_cast<std::uint32_t>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -46,7 +46,7 @@ struct Reader {
       : size(std::make_shared<std::atomic<std::uint32_t>>(pack_size(w, h))), reader(w, h, size) {}
 
   // Every event the bytes give, or the first error's text.
-  std::vector<VncEvent> read_all(ByteView bytes, std::string* error = nullptr) {
+  std::vector<VncEvent> read_all(wire::ByteView bytes, std::string* error = nullptr) {
     in.append(bytes);
     std::vector<VncEvent> events;
     for (;;) {
@@ -71,7 +71,7 @@ struct Reader {
   InputBuffer in;
 };
 
-std::string error_of(ByteView bytes, std::uint16_t w = 8, std::uint16_t h = 8) {
+std::string error_of(wire::ByteView bytes, std::uint16_t w = 8, std::uint16_t h = 8) {
   Reader r(w, h);
   std::string error;
   (void)r.read_all(bytes, &error);
@@ -81,13 +81,13 @@ std::string error_of(ByteView bytes, std::uint16_t w = 8, std::uint16_t h = 8) {
 TEST(ServerReader, MalformedMessagesFailWithTheirTexts) {
   struct Case {
     const char* name;
-    Bytes bytes;
+    wire::Bytes bytes;
     std::string error;
   };
-  Bytes zrle_too_long = cat({update(1), rect_header(0, 0, 1, 1, 16)});
-  append_be<std::uint32_t>(zrle_too_long, 33'554'433);
-  Bytes cut_too_long{3, 0, 0, 0};
-  append_be<std::uint32_t>(cut_too_long, 1'048'577);
+  wire::Bytes zrle_too_long = cat({update(1), rect_header(0, 0, 1, 1, 16)});
+  wire::append_be<std::uint32_t>(zrle_too_long, 33'554'433);
+  wire::Bytes cut_too_long{3, 0, 0, 0};
+  wire::append_be<std::uint32_t>(cut_too_long, 1'048'577);
   const Case cases[] = {
       {"colour map", {1, 0, 0, 0, 0, 0}, "colour map sent for true colour"},
       {"unknown type", {9}, "unknown message from server"},
@@ -95,9 +95,9 @@ TEST(ServerReader, MalformedMessagesFailWithTheirTexts) {
       {"raw one column too wide", cat({update(1), rect_header(1, 0, 8, 1, 0)}), "rectangle outside the screen"},
       {"raw edge overflows 16 bits", cat({update(1), rect_header(65535, 0, 2, 1, 0)}), "rectangle outside the screen"},
       {"zrle outside", cat({update(1), rect_header(0, 7, 1, 2, 16)}), "rectangle outside the screen"},
-      {"copy source outside", cat({update(1), rect_header(0, 0, 4, 4, 1), Bytes{0, 5, 0, 0}}),
+      {"copy source outside", cat({update(1), rect_header(0, 0, 4, 4, 1), wire::Bytes{0, 5, 0, 0}}),
        "rectangle outside the screen"},
-      {"copy destination outside", cat({update(1), rect_header(5, 0, 4, 4, 1), Bytes{0, 0, 0, 0}}),
+      {"copy destination outside", cat({update(1), rect_header(5, 0, 4, 4, 1), wire::Bytes{0, 0, 0, 0}}),
        "rectangle outside the screen"},
       {"zrle data too long", zrle_too_long, "ZRLE data too long"},
       {"cursor too wide", cat({update(1), rect_header(0, 0, 513, 1, -239)}), "cursor too large"},
@@ -115,10 +115,10 @@ TEST(ServerReader, MalformedMessagesFailWithTheirTexts) {
 
 TEST(ServerReader, ReadsEachKindOfMessage) {
   Reader r;
-  Bytes raw = cat({update(3), rect_header(6, 7, 2, 1, 0), Bytes{1, 2, 3, 0, 4, 5, 6, 0}, rect_header(0, 0, 0, 5, 0),
-                   rect_header(0, 0, 3, 0, 16), with_length({})});
+  wire::Bytes raw = cat({update(3), rect_header(6, 7, 2, 1, 0), wire::Bytes{1, 2, 3, 0, 4, 5, 6, 0},
+                         rect_header(0, 0, 0, 5, 0), rect_header(0, 0, 3, 0, 16), with_length({})});
   // The empty ZRLE rectangle still has (empty) data; an empty update ends at once.
-  Bytes rest = cat({update(0), Bytes{2}, Bytes{3, 0, 0, 0, 0, 0, 0, 4, 0x63, 0x61, 0x66, 0xE9}});
+  wire::Bytes rest = cat({update(0), wire::Bytes{2}, wire::Bytes{3, 0, 0, 0, 0, 0, 0, 4, 0x63, 0x61, 0x66, 0xE9}});
   const auto events = r.read_all(cat({raw, rest}));
   ASSERT_EQ(events.size(), 7u);
   EXPECT_EQ(events[0], (VncEvent{VncEventKind::drawn, {6, 7, 2, 1}, {}}));
@@ -136,19 +136,19 @@ TEST(ServerReader, ReadsEachKindOfMessage) {
 
 TEST(ServerReader, SplitAnywhereGivesTheSameEventsAndPicture) {
   ZrleEncoder z;
-  Bytes picture(16 * 16 * 4);
+  wire::Bytes picture(16 * 16 * 4);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7 / 5);
-  const Bytes stream =
+  const wire::Bytes stream =
       cat({update(3), z.rectangle(picture.data(), 64, 0, 0, 16, 8), rect_header(0, 8, 16, 8, 0),
-           Bytes(picture.begin(), picture.begin() + 16 * 8 * 4), rect_header(1, 1, 4, 4, 1), Bytes{0, 0, 0, 8},
-           update(1), z.rectangle(picture.data() + 2 * 64 + 2 * 4, 64, 2, 2, 14, 14)});
+           wire::Bytes(picture.begin(), picture.begin() + 16 * 8 * 4), rect_header(1, 1, 4, 4, 1),
+           wire::Bytes{0, 0, 0, 8}, update(1), z.rectangle(picture.data() + 2 * 64 + 2 * 4, 64, 2, 2, 14, 14)});
   Reader whole(16, 16);
   const auto expected = whole.read_all(stream);
   ASSERT_EQ(expected.size(), 6u);
   Reader bytewise(16, 16);
   std::vector<VncEvent> events;
   for (std::uint8_t b : stream) {
-    auto got = bytewise.read_all(Bytes{b});
+    auto got = bytewise.read_all(wire::Bytes{b});
     events.insert(events.end(), got.begin(), got.end());
   }
   EXPECT_EQ(events, expected);
@@ -159,15 +159,15 @@ TEST(ServerReader, CopyRectOverlapsLikeACopyThroughABuffer) {
   for (int dy : {1, -1}) {
     SCOPED_TRACE(dy);
     Reader r;
-    Bytes pixels(8 * 8 * 4);
+    wire::Bytes pixels(8 * 8 * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
     (void)r.read_all(cat({update(1), rect_header(0, 0, 8, 8, 0), pixels}));
-    Bytes before = r.reader.framebuffer().pixels();
+    wire::Bytes before = r.reader.framebuffer().pixels();
     const std::uint16_t src_y = dy > 0 ? 0 : 1, dst_y = dy > 0 ? 1 : 0;
-    Bytes copy{0, 1};
-    append_be(copy, src_y);
+    wire::Bytes copy{0, 1};
+    wire::append_be(copy, src_y);
     (void)r.read_all(cat({update(1), rect_header(2, dst_y, 5, 7, 1), copy}));
-    Bytes expected = before;
+    wire::Bytes expected = before;
     for (int y = 0; y < 7; ++y)
       std::memcpy(expected.data() + ((dst_y + y) * 8 + 2) * 4, before.data() + ((src_y + y) * 8 + 1) * 4, 20);
     EXPECT_EQ(r.reader.framebuffer().pixels(), expected);
@@ -177,7 +177,7 @@ TEST(ServerReader, CopyRectOverlapsLikeACopyThroughABuffer) {
 TEST(ServerReader, CursorShapeTakesAlphaFromItsMask) {
   Reader r;
   // 9 × 2 with the hot spot (20, 1) beyond the width: clamped to the last column.
-  Bytes body(9 * 2 * 4, 7);
+  wire::Bytes body(9 * 2 * 4, 7);
   body.insert(body.end(), {0x80, 0x80, 0x7F, 0x00});  // row 0: columns 0 and 8; row 1: columns 1 to 7
   auto events = r.read_all(cat({update(1), rect_header(20, 1, 9, 2, -239), body}));
   ASSERT_EQ(events.size(), 2u);
@@ -193,7 +193,7 @@ TEST(ServerReader, CursorShapeTakesAlphaFromItsMask) {
   EXPECT_EQ(events[0].kind, VncEventKind::cursor_changed);
   EXPECT_FALSE(r.reader.cursor());
 
-  Bytes big(512 * 512 * 4 + 64 * 512, 0);
+  wire::Bytes big(512 * 512 * 4 + 64 * 512, 0);
   events = r.read_all(cat({update(1), rect_header(0, 0, 512, 512, -239), big}));
   EXPECT_EQ(events[0].kind, VncEventKind::cursor_changed);
 }
@@ -209,7 +209,7 @@ TEST(ServerReader, DesktopSizeReplacesTheFramebuffer) {
 }
 
 // A ZRLE rectangle of w × h at (0, 0) whose tile bytes are given as they are.
-Bytes zrle_rect(ZrleEncoder& z, std::uint16_t w, std::uint16_t h, const Bytes& tiles) {
+wire::Bytes zrle_rect(ZrleEncoder& z, std::uint16_t w, std::uint16_t h, const wire::Bytes& tiles) {
   return cat({rect_header(0, 0, w, h, 16), with_length(z.compress(tiles))});
 }
 
@@ -217,12 +217,12 @@ TEST(ZrleDecoder, SubEncodingsAndTheirLimits) {
   struct Case {
     const char* name;
     std::uint16_t w, h;
-    Bytes tiles;
+    wire::Bytes tiles;
     std::string error;  // empty: decodes
   };
-  Bytes long_run{128, 9, 9, 9, 255, 255, 0};  // one colour, 1 + 255 + 255 + 0 = 511 pixels
-  Bytes long_run_and_one = cat({long_run, Bytes{1, 1, 1, 0}});
-  Bytes short_palette_rle{130, 1, 1, 1, 2, 2, 2, 0x80 | 0, 2, 1};  // 3 of colour 0, 1 of colour 1
+  wire::Bytes long_run{128, 9, 9, 9, 255, 255, 0};  // one colour, 1 + 255 + 255 + 0 = 511 pixels
+  wire::Bytes long_run_and_one = cat({long_run, wire::Bytes{1, 1, 1, 0}});
+  wire::Bytes short_palette_rle{130, 1, 1, 1, 2, 2, 2, 0x80 | 0, 2, 1};  // 3 of colour 0, 1 of colour 1
   const Case cases[] = {
       {"sub-encoding 17", 2, 2, {17}, "bad ZRLE data"},
       {"sub-encoding 127", 2, 2, {127}, "bad ZRLE data"},
@@ -249,7 +249,7 @@ TEST(ZrleDecoder, SubEncodingsAndTheirLimits) {
 TEST(ZrleDecoder, DecodedRectanglesMatchTheirSource) {
   // The encoder picks a different sub-encoding per tile: photo-like tiles go raw, flat ones solid or palette.
   const std::uint16_t w = 200, h = 130;
-  Bytes picture(std::size_t{w} * h * 4);
+  wire::Bytes picture(std::size_t{w} * h * 4);
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint8_t* p = picture.data() + (y * w + x) * 4;
@@ -271,19 +271,20 @@ TEST(ZrleDecoder, DecodedRectanglesMatchTheirSource) {
 TEST(ZrleDecoder, OutputBeyondTheRectanglesBoundFails) {
   // 1 × 1 allows 4 + 1 + 1024 decompressed bytes; 2000 zero bytes are more.
   ZrleEncoder z;
-  Bytes tiles{1, 1, 2, 3};
+  wire::Bytes tiles{1, 1, 2, 3};
   tiles.resize(2000, 0);
   EXPECT_EQ(error_of(cat({update(1), zrle_rect(z, 1, 1, tiles)})), "bad ZRLE data");
   // Data that is not a zlib stream at all.
-  EXPECT_EQ(error_of(cat({update(1), rect_header(0, 0, 1, 1, 16), with_length(Bytes{1, 2, 3, 4})})), "bad ZRLE data");
+  EXPECT_EQ(error_of(cat({update(1), rect_header(0, 0, 1, 1, 16), with_length(wire::Bytes{1, 2, 3, 4})})),
+            "bad ZRLE data");
 }
 
 TEST(ClipboardText, ConversionsBothWays) {
-  EXPECT_EQ(text_from_server(Bytes{0x63, 0x61, 0x66, 0xE9}), "caf\xC3\xA9");
-  EXPECT_EQ(text_from_server(as_bytes("caf\xC3\xA9")), "caf\xC3\xA9");
-  EXPECT_EQ(text_to_server("a\r\nb"), (Bytes{'a', '\n', 'b'}));
-  EXPECT_EQ(text_to_server("caf\xC3\xA9"), (Bytes{'c', 'a', 'f', 0xE9}));
-  EXPECT_EQ(text_to_server("5 \xE2\x82\xAC"), (Bytes{'5', ' ', 0xE2, 0x82, 0xAC}));
+  EXPECT_EQ(text_from_server(wire::Bytes{0x63, 0x61, 0x66, 0xE9}), "caf\xC3\xA9");
+  EXPECT_EQ(text_from_server(wire::as_bytes("caf\xC3\xA9")), "caf\xC3\xA9");
+  EXPECT_EQ(text_to_server("a\r\nb"), (wire::Bytes{'a', '\n', 'b'}));
+  EXPECT_EQ(text_to_server("caf\xC3\xA9"), (wire::Bytes{'c', 'a', 'f', 0xE9}));
+  EXPECT_EQ(text_to_server("5 \xE2\x82\xAC"), (wire::Bytes{'5', ' ', 0xE2, 0x82, 0xAC}));
   std::string big;
   for (int i = 0; i < 1'048'577; ++i) big += "\xC3\xBF";  // U+00FF: one byte each on the wire
   EXPECT_FALSE(text_to_server(big));

@@ -25,7 +25,7 @@ inline std::uint32_t rgba(const std::uint8_t* p) noexcept {
 // The decompressed bytes of one rectangle, read front to back with every read checked.
 class TileData {
  public:
-  explicit TileData(ByteView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit TileData(wire::ByteView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
   [[nodiscard]] bool has(std::size_t n) const noexcept { return static_cast<std::size_t>(end_ - p_) >= n; }
   [[nodiscard]] const std::uint8_t* take(std::size_t n) noexcept {
@@ -197,7 +197,7 @@ class TileWriter {
 // checksum that zlib would keep for its end is never looked at, and computing it would only cost time.
 ZrleDecoder::ZrleDecoder() { stream_ok_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
 
-bool ZrleDecoder::take_header(ByteView& data) {
+bool ZrleDecoder::take_header(wire::ByteView& data) {
   while (header_.size() < 2 && !data.empty()) {
     header_.push_back(data.front());
     data = data.subspan(1);
@@ -223,7 +223,7 @@ void ZrleDecoder::begin(const Rect& rect) {
   limit_ = 4ull * rect.width * rect.height + columns * rows + 1024;
 }
 
-VncResult<void> ZrleDecoder::feed(ByteView data) {
+VncResult<void> ZrleDecoder::feed(wire::ByteView data) {
   if (!stream_ok_ || !take_header(data)) return bad_data();
   if (data.empty()) return {};
   stream_.next_in = const_cast<Bytef*>(data.data());
@@ -253,7 +253,7 @@ VncResult<void> ZrleDecoder::feed(ByteView data) {
 VncResult<void> ZrleDecoder::finish(Framebuffer& framebuffer) {
   const Rect rect = rect_;
   if (!framebuffer.contains(rect)) return protocol_fail("rectangle outside the screen");
-  TileData in(ByteView(out_.get(), used_));
+  TileData in(wire::ByteView(out_.get(), used_));
   const std::size_t stride = framebuffer.stride();
   for (std::uint32_t ty = 0; ty < rect.height; ty += tile_side) {
     for (std::uint32_t tx = 0; tx < rect.width; tx += tile_side) {
@@ -265,7 +265,7 @@ VncResult<void> ZrleDecoder::finish(Framebuffer& framebuffer) {
   return {};
 }
 
-VncResult<void> ZrleDecoder::decode(ByteView data, const Rect& rect, Framebuffer& framebuffer) {
+VncResult<void> ZrleDecoder::decode(wire::ByteView data, const Rect& rect, Framebuffer& framebuffer) {
   begin(rect);
   if (auto fed = feed(data); !fed) return fed;
   return finish(framebuffer);

@@ -24,20 +24,20 @@ class ZrleDecoder {
   // connection's stream as it comes, finish() draws the tiles once all of it is there. The rectangle must lie
   // inside the framebuffer. A rectangle without pixels still inflates its data, which keeps the stream in step.
   void begin(const Rect& rect);
-  [[nodiscard]] VncResult<void> feed(ByteView data);
+  [[nodiscard]] VncResult<void> feed(wire::ByteView data);
   [[nodiscard]] VncResult<void> finish(Framebuffer& framebuffer);
 
   // All three at once.
-  [[nodiscard]] VncResult<void> decode(ByteView data, const Rect& rect, Framebuffer& framebuffer);
+  [[nodiscard]] VncResult<void> decode(wire::ByteView data, const Rect& rect, Framebuffer& framebuffer);
 
  private:
   // Takes the stream's 2-byte zlib header from the front of the data (it may come split across rectangles);
   // false when it is not a valid header.
-  [[nodiscard]] bool take_header(ByteView& data);
+  [[nodiscard]] bool take_header(wire::ByteView& data);
 
   z_stream stream_{};
   bool stream_ok_ = false;
-  Bytes header_;
+  wire::Bytes header_;
   bool header_checked_ = false;
   bool header_ok_ = false;
   std::unique_ptr<std::uint8_t[]> out_;

@@ -28,9 +28,9 @@ struct MediaSettings {
   // the QUIC idle time-out or the end of the race. Other connections are served meanwhile.
   std::chrono::milliseconds first_channel_limit{5000};
 
-  QuicSettings quic;
-  QuerySettings public_address_query;
-  RelaySettings relay;
+  transport::QuicSettings quic;
+  transport::QuerySettings public_address_query;
+  transport::RelaySettings relay;
 };
 
 }  // namespace varno::session::media

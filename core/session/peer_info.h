@@ -12,9 +12,9 @@ struct PeerInfo {
   std::string os;
   std::string app_version;
   std::string device_name;
-  Bytes photo;  // JPEG
+  wire::Bytes photo;  // JPEG
   // The viewer's staff proof as it came; checked by whoever shows it, never trusted here.
-  Bytes staff_badge;
+  wire::Bytes staff_badge;
 };
 
 }  // namespace varno::session

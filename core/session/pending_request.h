@@ -22,7 +22,7 @@ struct PendingRequest {
   PeerInfo requester;
   std::optional<Unlock> unlock;
   // Every record of this viewer is sealed with it.
-  std::shared_ptr<SecureSession> session;
+  std::shared_ptr<secure::SecureSession> session;
   // JoinRequested.route, with values of 3 and above (and negative ones) taken as 0.
   std::uint32_t route = 0;
   std::uint32_t viewer_minor = 0;

@@ -23,20 +23,20 @@ SessionError SessionError::protocol(std::string fixed_text) {
   return e;
 }
 
-SessionError SessionError::secure(SecureError error) {
+SessionError SessionError::secure(secure::SecureError error) {
   SessionError e(Kind::Secure);
   e.secure_ = std::move(error);
   return e;
 }
 
-SessionError SessionError::io(IoError error) {
+SessionError SessionError::io(wire::IoError error) {
   SessionError e(Kind::Io);
   e.io_ = std::move(error);
   return e;
 }
 
-SessionError SessionError::failed_send(SecureError error) {
-  if (const IoError* io_error = error.io_error()) return io(*io_error);
+SessionError SessionError::failed_send(secure::SecureError error) {
+  if (const wire::IoError* io_error = error.io_error()) return io(*io_error);
   return secure(std::move(error));
 }
 

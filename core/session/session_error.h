@@ -51,11 +51,11 @@ class SessionError {
   static SessionError locked(std::uint32_t seconds);
   // `fixed_text` is one of the system's own phrases, such as "expected HelloOk".
   static SessionError protocol(std::string fixed_text);
-  static SessionError secure(SecureError error);
-  static SessionError io(IoError error);
+  static SessionError secure(secure::SecureError error);
+  static SessionError io(wire::IoError error);
   // A send on the session's link that failed: the link's own I/O failure (a closed or broken link) is Io, and
   // only a failure of the secure layer itself stays Secure.
-  static SessionError failed_send(SecureError error);
+  static SessionError failed_send(secure::SecureError error);
   // What the receive rule of the signalling connection refused: a broken server message or the server's Error.
   static SessionError from_receive(const rendezvous::ReceiveError& error);
 
@@ -66,8 +66,8 @@ class SessionError {
   std::uint32_t locked_seconds() const noexcept { return locked_seconds_; }
   // Protocol only: the text that follows "the other side broke the protocol: ".
   const std::string& protocol_text() const noexcept { return protocol_text_; }
-  const SecureError* secure_error() const noexcept { return secure_ ? &*secure_ : nullptr; }
-  const IoError* io_error() const noexcept { return io_ ? &*io_ : nullptr; }
+  const secure::SecureError* secure_error() const noexcept { return secure_ ? &*secure_ : nullptr; }
+  const wire::IoError* io_error() const noexcept { return io_ ? &*io_ : nullptr; }
 
   // The text for logs, such as "the other side left"; Secure and Io show the wrapped error's text alone.
   std::string text() const;
@@ -83,8 +83,8 @@ class SessionError {
   ServerErrorCode server_code_ = ServerErrorCode::Unspecified;
   std::uint32_t locked_seconds_ = 0;
   std::string protocol_text_;
-  std::optional<SecureError> secure_;
-  std::optional<IoError> io_;
+  std::optional<secure::SecureError> secure_;
+  std::optional<wire::IoError> io_;
 };
 
 // Writes debug(): for logs and test output.

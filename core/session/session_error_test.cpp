@@ -34,9 +34,9 @@ TEST(SessionError, TextsAndDebugForms) {
        "too many wrong tries; locked for 4294967295 seconds", "Locked(4294967295)"},
       {"protocol", SessionError::protocol("expected Welcome"),
        "the other side broke the protocol: expected Welcome", "Protocol(\"expected Welcome\")"},
-      {"secure", SessionError::secure(SecureError::wrong_secret()), "the pairing secret does not match",
+      {"secure", SessionError::secure(secure::SecureError::wrong_secret()), "the pairing secret does not match",
        "Secure(WrongSecret)"},
-      {"io", SessionError::io(IoError{IoErrorKind::Other, "Connection refused"}), "Connection refused",
+      {"io", SessionError::io(wire::IoError{wire::IoErrorKind::Other, "Connection refused"}), "Connection refused",
        "Io(\"Connection refused\")"},
   });
   for (const auto& c : cases) {
@@ -47,16 +47,16 @@ TEST(SessionError, TextsAndDebugForms) {
 }
 
 TEST(SessionError, AFailedSendOnAGoneLinkIsIo) {
-  const IoError gone{IoErrorKind::ConnectionAborted, "relay link has ended"};
+  const wire::IoError gone{wire::IoErrorKind::ConnectionAborted, "relay link has ended"};
   struct Case {
     const char* name;
-    SecureError sent;
+    secure::SecureError sent;
     SessionError want;
   };
   for (const auto& c : std::to_array<Case>({
-           {"link gone", SecureError::io(gone), SessionError::io(gone)},
-           {"secure layer", SecureError::protocol("record is too large"),
-            SessionError::secure(SecureError::protocol("record is too large"))},
+           {"link gone", secure::SecureError::io(gone), SessionError::io(gone)},
+           {"secure layer", secure::SecureError::protocol("record is too large"),
+            SessionError::secure(secure::SecureError::protocol("record is too large"))},
        })) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SessionError::failed_send(c.sent), c.want);

@@ -8,7 +8,7 @@
 
 #include "async/wake.h"
 
-namespace varno {
+namespace varno::transport {
 
 class InboundBudget {
  public:
@@ -32,4 +32,4 @@ class InboundBudget {
   async::Wake room_;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

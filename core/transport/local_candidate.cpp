@@ -5,7 +5,7 @@
 
 #include "transport/unique_fd.h"
 
-namespace varno::media {
+namespace varno::transport {
 
 std::optional<UdpAddress> local_candidate(int media_socket, const UdpAddress& relay, const UdpAddress& public_address) {
   UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -23,4 +23,4 @@ std::optional<UdpAddress> local_candidate(int media_socket, const UdpAddress& re
   return candidate;
 }
 
-}  // namespace varno::media
+}  // namespace varno::transport

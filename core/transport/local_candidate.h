@@ -5,7 +5,7 @@
 
 #include "transport/socket_address.h"
 
-namespace varno::media {
+namespace varno::transport {
 
 // Finds the local interface that routes to the relay by connecting a temporary UDP socket there (which sends
 // nothing) and pairs its address with the port of the media socket. Nothing when a step fails, when the
@@ -13,4 +13,4 @@ namespace varno::media {
 [[nodiscard]] std::optional<UdpAddress> local_candidate(int media_socket, const UdpAddress& relay,
                                                         const UdpAddress& public_address);
 
-}  // namespace varno::media
+}  // namespace varno::transport

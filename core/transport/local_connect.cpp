@@ -12,18 +12,18 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-IoError io_error(const boost::system::error_code& ec) {
+wire::IoError io_error(const boost::system::error_code& ec) {
   const auto kind = [&] {
-    if (ec == net::error::connection_refused) return IoErrorKind::ConnectionRefused;
-    if (ec == net::error::timed_out) return IoErrorKind::TimedOut;
+    if (ec == net::error::connection_refused) return wire::IoErrorKind::ConnectionRefused;
+    if (ec == net::error::timed_out) return wire::IoErrorKind::TimedOut;
     if (ec == net::error::connection_aborted || ec == net::error::connection_reset)
-      return IoErrorKind::ConnectionAborted;
+      return wire::IoErrorKind::ConnectionAborted;
     if (ec == net::error::host_not_found || ec == net::error::host_not_found_try_again ||
         ec == net::error::no_data)
-      return IoErrorKind::NotFound;
-    return IoErrorKind::Other;
+      return wire::IoErrorKind::NotFound;
+    return wire::IoErrorKind::Other;
   }();
-  return IoError{kind, ec.message()};
+  return wire::IoError{kind, ec.message()};
 }
 
 IpAddress ip_address_of(const net::ip::address& address) {
@@ -45,7 +45,7 @@ net::awaitable<LocalConnectResult<tcp::socket>> connect_local_only(std::string h
 net::awaitable<LocalConnectResult<tcp::socket>> connect_local_only(std::vector<tcp::endpoint> resolved) {
   if (resolved.empty())
     co_return std::unexpected(LocalConnectError{.kind = LocalConnectError::Kind::Resolve,
-                                                .error = IoError{IoErrorKind::NotFound, "no address"}});
+                                                .error = wire::IoError{wire::IoErrorKind::NotFound, "no address"}});
   // Every address is judged before any is tried, so a name that mixes local and public addresses is refused
   // outright instead of reaching the public one when the local one does not answer.
   for (const auto& endpoint : resolved) {

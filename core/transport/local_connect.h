@@ -22,7 +22,7 @@ struct LocalConnectError {
   };
   Kind kind;
   AddressScope scope = AddressScope::other;
-  IoError error;
+  wire::IoError error;
 };
 
 template <class T>

@@ -130,7 +130,7 @@ TEST(ConnectLocalOnly, ReportsTheLastAttemptWhenNoneAnswers) {
     EXPECT_FALSE(result.has_value());
     if (!result) {
       EXPECT_EQ(result.error().kind, Kind::Connect);
-      EXPECT_EQ(result.error().error.kind, IoErrorKind::ConnectionRefused) << result.error().error.text;
+      EXPECT_EQ(result.error().error.kind, wire::IoErrorKind::ConnectionRefused) << result.error().error.text;
     }
   });
 }
@@ -142,7 +142,7 @@ TEST(ConnectLocalOnly, NoAddressIsAResolveFailure) {
     EXPECT_FALSE(result.has_value());
     if (!result) {
       EXPECT_EQ(result.error().kind, Kind::Resolve);
-      EXPECT_EQ(result.error().error, (IoError{IoErrorKind::NotFound, "no address"}));
+      EXPECT_EQ(result.error().error, (wire::IoError{wire::IoErrorKind::NotFound, "no address"}));
     }
   });
 }

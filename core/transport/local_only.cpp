@@ -54,7 +54,7 @@ std::optional<IpAddress> parse_ip_address(std::string_view text) {
 }
 
 std::optional<AddressScope> is_local_address(std::string_view text) {
-  text = trim_unicode_space(text);
+  text = wire::trim_unicode_space(text);
   if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
   const auto address = parse_ip_address(text);
   if (!address) return std::nullopt;

@@ -11,8 +11,8 @@
 
 namespace varno::test {
 
-inline UniqueFd loopback_udp_socket() {
-  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+inline transport::UniqueFd loopback_udp_socket() {
+  transport::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -12,14 +12,16 @@
 #include "transport/local_candidate.h"
 #include "wire/utf8.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 constexpr std::uint8_t kRequest = 0x01;
 constexpr std::uint8_t kReply = 0x02;
 constexpr std::size_t kReplyBuffer = 128;
 
-IoError system_error(const char* what) { return {IoErrorKind::Other, std::string(what) + ": " + std::strerror(errno)}; }
+wire::IoError system_error(const char* what) {
+  return {wire::IoErrorKind::Other, std::string(what) + ": " + std::strerror(errno)};
+}
 
 bool set_read_timeout(int fd, std::chrono::milliseconds wait) {
   timeval tv{};
@@ -58,8 +60,9 @@ std::optional<UdpAddress> resolve_ipv4(const std::string& text) {
 
 }  // namespace
 
-IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, ByteView ticket, QuerySettings timing) {
-  Bytes request{kRequest};
+wire::IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, wire::ByteView ticket,
+                                             QuerySettings timing) {
+  wire::Bytes request{kRequest};
   request.insert(request.end(), ticket.begin(), ticket.end());
   if (!set_read_timeout(socket, timing.attempt_wait)) return std::unexpected(system_error("cannot set read time-out"));
 
@@ -76,16 +79,17 @@ IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, Byte
     if (from != relay || reply[0] != kReply) continue;
 
     set_read_timeout(socket, std::chrono::milliseconds(0));
-    const ByteView text(reply + 1, static_cast<std::size_t>(n) - 1);
-    if (!is_utf8(text)) return std::unexpected(IoError{IoErrorKind::InvalidData, "public address is not UTF-8"});
-    const auto address = parse_socket_address(as_text(text));
-    if (!address) return std::unexpected(IoError{IoErrorKind::InvalidData, "invalid public address"});
+    const wire::ByteView text(reply + 1, static_cast<std::size_t>(n) - 1);
+    if (!wire::is_utf8(text))
+      return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidData, "public address is not UTF-8"});
+    const auto address = parse_socket_address(wire::as_text(text));
+    if (!address) return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidData, "invalid public address"});
     return *address;
   }
-  return std::unexpected(IoError{IoErrorKind::TimedOut, "the relay did not answer"});
+  return std::unexpected(wire::IoError{wire::IoErrorKind::TimedOut, "the relay did not answer"});
 }
 
-std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket, QuerySettings timing) {
+std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, wire::Bytes ticket, QuerySettings timing) {
   const auto relay = resolve_ipv4(relay_udp_address);
   if (!relay) return std::nullopt;
 
@@ -97,8 +101,8 @@ std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Byte
 
   auto public_address = reflexive_address(socket.get(), *relay, ticket, timing);
   if (!public_address) return std::nullopt;
-  auto local = media::local_candidate(socket.get(), *relay, *public_address);
+  auto local = local_candidate(socket.get(), *relay, *public_address);
   return MediaSocket{*relay, *public_address, std::move(local), std::move(socket)};
 }
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -10,7 +10,7 @@
 #include "transport/unique_fd.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct MediaSocket {
   UdpAddress relay;           // the relay's first IPv4 address
@@ -27,12 +27,12 @@ struct QuerySettings {
 // Sends 0x01 and the ticket to the relay and takes the first reply from the relay's address that starts with
 // 0x02; the rest is the socket's public address as text. Timed out after the attempts; invalid data when the
 // reply text is not UTF-8 or not a socket address.
-[[nodiscard]] IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, ByteView ticket,
-                                                     QuerySettings timing = {});
+[[nodiscard]] wire::IoResult<UdpAddress> reflexive_address(int socket, const UdpAddress& relay, wire::ByteView ticket,
+                                                           QuerySettings timing = {});
 
 // Resolves the relay's UDP address text ("host:port"), binds the media socket and queries its public address.
 // Nothing on any failure; the reason does not matter to the caller, who then goes without a direct path.
-[[nodiscard]] std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, Bytes ticket,
+[[nodiscard]] std::optional<MediaSocket> open_media_socket(std::string relay_udp_address, wire::Bytes ticket,
                                                            QuerySettings timing = {});
 
-}  // namespace varno
+}  // namespace varno::transport

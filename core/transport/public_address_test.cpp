@@ -12,7 +12,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/local_candidate.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,7 +43,7 @@ TEST(SocketAddress, TextForms) {
 TEST(PublicAddressQuery, AnswersWithTheAddressTheRelaySaw) {
   RelayUdp relay;
   const auto socket = test::loopback_udp_socket();
-  const auto result = reflexive_address(socket.get(), relay_of(relay), as_bytes("ticket-1"));
+  const auto result = reflexive_address(socket.get(), relay_of(relay), wire::as_bytes("ticket-1"));
   ASSERT_TRUE(result) << result.error().text;
   EXPECT_EQ(*result, *local_address_of(socket.get()));
   EXPECT_EQ(relay.tickets(), std::vector<std::string>{"ticket-1"});
@@ -53,7 +53,7 @@ TEST(PublicAddressQuery, ThirdRequestAnsweredTakesAboutOneSecond) {
   RelayUdp relay({.answer_from = 3, .text = {}});
   const auto socket = test::loopback_udp_socket();
   const auto start = std::chrono::steady_clock::now();
-  const auto result = reflexive_address(socket.get(), relay_of(relay), as_bytes("t"));
+  const auto result = reflexive_address(socket.get(), relay_of(relay), wire::as_bytes("t"));
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(result) << result.error().text;
   EXPECT_EQ(relay.requests(), 3);
@@ -65,22 +65,22 @@ TEST(PublicAddressQuery, FailuresAndIgnoredReplies) {
   struct Case {
     const char* name;
     RelayUdpOptions options;
-    IoErrorKind kind;
+    wire::IoErrorKind kind;
     int requests;
   };
   const Case cases[] = {
-      {"garbage text", {.reply = Reply::text, .text = "garbage"}, IoErrorKind::InvalidData, 1},
-      {"not utf-8", {.reply = Reply::text, .text = "\xff\xfe:80"}, IoErrorKind::InvalidData, 1},
-      {"ipv6 without port", {.reply = Reply::text, .text = "[::1]"}, IoErrorKind::InvalidData, 1},
-      {"silence", {.reply = Reply::silence, .text = {}}, IoErrorKind::TimedOut, 6},
-      {"reply from another port", {.reply = Reply::from_other_port, .text = {}}, IoErrorKind::TimedOut, 6},
-      {"reply of another type", {.reply = Reply::wrong_type, .text = {}}, IoErrorKind::TimedOut, 6},
+      {"garbage text", {.reply = Reply::text, .text = "garbage"}, wire::IoErrorKind::InvalidData, 1},
+      {"not utf-8", {.reply = Reply::text, .text = "\xff\xfe:80"}, wire::IoErrorKind::InvalidData, 1},
+      {"ipv6 without port", {.reply = Reply::text, .text = "[::1]"}, wire::IoErrorKind::InvalidData, 1},
+      {"silence", {.reply = Reply::silence, .text = {}}, wire::IoErrorKind::TimedOut, 6},
+      {"reply from another port", {.reply = Reply::from_other_port, .text = {}}, wire::IoErrorKind::TimedOut, 6},
+      {"reply of another type", {.reply = Reply::wrong_type, .text = {}}, wire::IoErrorKind::TimedOut, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RelayUdp relay(c.options);
     const auto socket = test::loopback_udp_socket();
-    const auto result = reflexive_address(socket.get(), relay_of(relay), as_bytes("t"), {.attempt_wait = 50ms});
+    const auto result = reflexive_address(socket.get(), relay_of(relay), wire::as_bytes("t"), {.attempt_wait = 50ms});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, c.kind);
     EXPECT_EQ(relay.requests(), c.requests);
@@ -89,7 +89,7 @@ TEST(PublicAddressQuery, FailuresAndIgnoredReplies) {
 
 TEST(OpenMediaSocket, BindsQueriesAndFindsNoSeparateLocalCandidateOnLoopback) {
   RelayUdp relay;
-  auto media = open_media_socket(relay.address(), Bytes{7, 8, 9});
+  auto media = open_media_socket(relay.address(), wire::Bytes{7, 8, 9});
   ASSERT_TRUE(media);
   EXPECT_EQ(media->relay, relay_of(relay));
   EXPECT_EQ(media->public_address.port(), local_address_of(media->socket.get())->port());
@@ -115,11 +115,11 @@ TEST(LocalCandidate, NoneWhenEqualToThePublicAddressElseTheRouteAddressWithTheSo
   const auto socket = test::loopback_udp_socket();
   const auto own = *local_address_of(socket.get());
   const UdpAddress relay = *parse_socket_address("127.0.0.1:9");
-  EXPECT_FALSE(media::local_candidate(socket.get(), relay, own));
-  const auto candidate = media::local_candidate(socket.get(), relay, *parse_socket_address("203.0.113.7:4000"));
+  EXPECT_FALSE(local_candidate(socket.get(), relay, own));
+  const auto candidate = local_candidate(socket.get(), relay, *parse_socket_address("203.0.113.7:4000"));
   ASSERT_TRUE(candidate);
   EXPECT_EQ(*candidate, own);
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

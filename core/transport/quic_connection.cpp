@@ -13,7 +13,7 @@
 
 #include "wire/debug_log.h"
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 namespace {
 
 constexpr std::uint64_t kStreamWindow = 1'250'000;
@@ -124,20 +124,21 @@ Connection::~Connection() {
 
 const Strand& Connection::strand() const { return endpoint_->strand(); }
 
-IoResult<std::shared_ptr<Connection>> Connection::client(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer) {
+wire::IoResult<std::shared_ptr<Connection>> Connection::client(std::shared_ptr<EndpointCore> endpoint,
+                                                               UdpAddress peer) {
   auto connection = std::make_shared<Connection>(std::move(endpoint), peer);
   if (auto started = connection->start(false, nullptr); !started) return std::unexpected(started.error());
   return connection;
 }
 
-IoResult<std::shared_ptr<Connection>> Connection::server(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer,
-                                                         const ngtcp2_pkt_hd& first) {
+wire::IoResult<std::shared_ptr<Connection>> Connection::server(std::shared_ptr<EndpointCore> endpoint, UdpAddress peer,
+                                                               const ngtcp2_pkt_hd& first) {
   auto connection = std::make_shared<Connection>(std::move(endpoint), peer);
   if (auto started = connection->start(true, &first); !started) return std::unexpected(started.error());
   return connection;
 }
 
-IoResult<void> Connection::start(bool server, const ngtcp2_pkt_hd* first) {
+wire::IoResult<void> Connection::start(bool server, const ngtcp2_pkt_hd* first) {
   const QuicSettings& config = endpoint_->settings();
   ngtcp2_settings settings;
   ngtcp2_settings_default(&settings);
@@ -169,7 +170,7 @@ IoResult<void> Connection::start(bool server, const ngtcp2_pkt_hd* first) {
     rc = ngtcp2_conn_client_new(&conn_, &dcid, &scid, &path, NGTCP2_PROTO_VER_V1, &callbacks, &settings, &params,
                                 nullptr, this);
   }
-  if (rc != 0) return std::unexpected(IoError{IoErrorKind::Other, ngtcp2_strerror(rc)});
+  if (rc != 0) return std::unexpected(wire::IoError{wire::IoErrorKind::Other, ngtcp2_strerror(rc)});
 
   conn_ref_ = {conn_of, this};
   auto tls = server ? endpoint_->tls().server_session(&conn_ref_) : endpoint_->tls().client_session(&conn_ref_);
@@ -193,7 +194,7 @@ void Connection::register_cid(const ngtcp2_cid& cid) {
 
 // --- packets and time ---
 
-void Connection::read_packet(ByteView packet, const UdpAddress& from) {
+void Connection::read_packet(wire::ByteView packet, const UdpAddress& from) {
   if (ending_ != Ending::open) return;
   UdpAddress remote = from;
   const ngtcp2_path path{{local_.data(), static_cast<ngtcp2_socklen>(local_.size())},
@@ -259,7 +260,7 @@ bool Connection::write_packets() {
     const bool stream_turn = streams_next && candidate != streams_.end();
     streams_next = false;
     if (!datagrams_.empty() && established_ && !stream_turn) {
-      const Bytes& d = datagrams_.front();
+      const wire::Bytes& d = datagrams_.front();
       const ngtcp2_vec data{const_cast<std::uint8_t*>(d.data()), d.size()};
       int accepted = 0;
       written = ngtcp2_conn_writev_datagram(conn_, &ps.path, &info, packet_.data(), packet_.size(), &accepted,
@@ -289,7 +290,7 @@ bool Connection::write_packets() {
       std::size_t count = 0;
       std::uint64_t offset = s.chunks_offset;
       bool reaches_end = true;
-      for (Bytes& chunk : s.chunks) {
+      for (wire::Bytes& chunk : s.chunks) {
         const std::uint64_t chunk_end = offset + chunk.size();
         if (chunk_end > s.sent) {
           if (count == data.size()) {
@@ -414,14 +415,14 @@ void Connection::fail(int liberr) {
   switch (liberr) {
     case NGTCP2_ERR_DRAINING:
       return finish(Ending::failed,
-                    {IoErrorKind::Other, established_ ? "connection closed by peer" : "handshake failed"});
+                    {wire::IoErrorKind::Other, established_ ? "connection closed by peer" : "handshake failed"});
     case NGTCP2_ERR_IDLE_CLOSE:
-      return finish(Ending::failed, {IoErrorKind::Other, "connection timed out"});
+      return finish(Ending::failed, {wire::IoErrorKind::Other, "connection timed out"});
     case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
-      return finish(Ending::failed, {IoErrorKind::Other, "handshake timed out"});
+      return finish(Ending::failed, {wire::IoErrorKind::Other, "handshake timed out"});
     case NGTCP2_ERR_DROP_CONN:
     case NGTCP2_ERR_RETRY:
-      return finish(Ending::failed, {IoErrorKind::Other, "connection dropped"});
+      return finish(Ending::failed, {wire::IoErrorKind::Other, "connection dropped"});
     default:
       break;
   }
@@ -436,11 +437,11 @@ void Connection::fail(int liberr) {
   ngtcp2_pkt_info info{};
   const auto n =
       ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr, timestamp());
-  if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
+  if (n > 0) (void)endpoint_->send(current_peer(), wire::ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   std::string text = alpn_refused_                 ? "no agreed application protocol"
                      : liberr == NGTCP2_ERR_CRYPTO ? "handshake failed"
                                                    : ngtcp2_strerror(liberr);
-  finish(Ending::failed, {IoErrorKind::Other, std::move(text)});
+  finish(Ending::failed, {wire::IoErrorKind::Other, std::move(text)});
 }
 
 void Connection::close_here() {
@@ -454,29 +455,30 @@ void Connection::close_here() {
     ngtcp2_pkt_info info{};
     const auto n =
         ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &ccerr, timestamp());
-    if (n > 0) (void)endpoint_->send(current_peer(), ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
+    if (n > 0) (void)endpoint_->send(current_peer(), wire::ByteView(packet_).first(static_cast<std::size_t>(n)), 0);
   }
-  finish(Ending::closed_here, {IoErrorKind::NotConnected, "connection closed"});
+  finish(Ending::closed_here, {wire::IoErrorKind::NotConnected, "connection closed"});
 }
 
 // Callers hold a reference to the connection, so forgetting it here never destroys it under their feet.
-void Connection::finish(Ending ending, IoError error) {
+void Connection::finish(Ending ending, wire::IoError error) {
   if (ending_ != Ending::open) return;
   ending_ = ending;
   error_ = std::move(error);
-  if (ending == Ending::failed && debug_log_enabled()) {
+  if (ending == Ending::failed && wire::debug_log_enabled()) {
     ngtcp2_conn_stat stat;
     ngtcp2_conn_get_conn_stat(conn_, &stat);
     const auto ms = [](std::uint64_t ns) { return static_cast<unsigned long long>(ns / 1'000'000); };
     const ngtcp2_tstamp now = timestamp();
     const auto ago = [&](ngtcp2_tstamp at) { return at ? ms(now - at) : 0ULL; };
-    debug_logf("quic connection failed: %s (rtt %llu ms, variation %llu ms, probe timeout %llu ms, in flight %llu "
-               "bytes%s; %llu packets read, the last %llu ms ago; %llu sends, the last %llu ms ago, %llu failed)",
-               error_.text.c_str(), ms(stat.smoothed_rtt), ms(stat.rttvar), ms(ngtcp2_conn_get_pto(conn_)),
-               static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "",
-               static_cast<unsigned long long>(traffic_.packets_read), ago(traffic_.last_read),
-               static_cast<unsigned long long>(traffic_.batches_sent), ago(traffic_.last_sent),
-               static_cast<unsigned long long>(traffic_.sends_failed));
+    wire::debug_logf(
+        "quic connection failed: %s (rtt %llu ms, variation %llu ms, probe timeout %llu ms, in flight %llu bytes%s; "
+        "%llu packets read, the last %llu ms ago; %llu sends, the last %llu ms ago, %llu failed)",
+        error_.text.c_str(), ms(stat.smoothed_rtt), ms(stat.rttvar), ms(ngtcp2_conn_get_pto(conn_)),
+        static_cast<unsigned long long>(stat.bytes_in_flight), blocked_ ? ", waiting for the socket" : "",
+        static_cast<unsigned long long>(traffic_.packets_read), ago(traffic_.last_read),
+        static_cast<unsigned long long>(traffic_.batches_sent), ago(traffic_.last_sent),
+        static_cast<unsigned long long>(traffic_.sends_failed));
   }
   timer_.cancel();
   datagrams_.clear();
@@ -491,7 +493,7 @@ void Connection::finish(Ending ending, IoError error) {
   cids_.clear();
 }
 
-IoError Connection::error() const { return error_; }
+wire::IoError Connection::error() const { return error_; }
 
 void Connection::update_datagram_limits() {
   std::size_t limit = 0;
@@ -508,9 +510,9 @@ void Connection::update_datagram_limits() {
   queued_datagram_bytes_.store(datagram_bytes_, std::memory_order_relaxed);
 }
 
-net::awaitable<IoResult<void>> Connection::handshake() {
+net::awaitable<wire::IoResult<void>> Connection::handshake() {
   for (;;) {
-    if (established_) co_return IoResult<void>{};
+    if (established_) co_return wire::IoResult<void>{};
     if (ending_ != Ending::open) co_return std::unexpected(error_);
     auto changed = changed_.wait();
     co_await std::move(changed);
@@ -538,7 +540,7 @@ int Connection::on_stream_open(std::int64_t id) {
   return 0;
 }
 
-int Connection::on_stream_data(std::uint32_t flags, std::int64_t id, ByteView data) {
+int Connection::on_stream_data(std::uint32_t flags, std::int64_t id, wire::ByteView data) {
   Stream* s = stream(id);
   if (!s || s->dropped) {
     // Nobody will read it: hand the credit back so the connection's window does not shrink.
@@ -586,7 +588,7 @@ int Connection::on_stream_reset(std::int64_t id) {
   return 0;
 }
 
-int Connection::on_datagram(ByteView data) {
+int Connection::on_datagram(wire::ByteView data) {
   received_datagrams_.emplace_back(data.begin(), data.end());
   received_datagram_bytes_ += data.size();
   while (received_datagram_bytes_ > kReceivedDatagramBuffer) {  // a slow reader loses the oldest
@@ -616,23 +618,24 @@ int Connection::on_remove_connection_id(const ngtcp2_cid* cid) {
 
 // --- link operations ---
 
-net::awaitable<IoResult<std::int64_t>> Connection::open_stream() {
+net::awaitable<wire::IoResult<std::int64_t>> Connection::open_stream() {
   for (;;) {
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    if (closing_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "connection closed"});
+    if (closing_) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "connection closed"});
     std::int64_t id = -1;
     const int rc = ngtcp2_conn_open_bidi_stream(conn_, &id, nullptr);
     if (rc == 0) {
       streams_.try_emplace(id);
       co_return id;
     }
-    if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return std::unexpected(IoError{IoErrorKind::Other, ngtcp2_strerror(rc)});
+    if (rc != NGTCP2_ERR_STREAM_ID_BLOCKED)
+      co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, ngtcp2_strerror(rc)});
     auto changed = changed_.wait();  // until the peer allows more streams
     co_await std::move(changed);
   }
 }
 
-net::awaitable<IoResult<std::int64_t>> Connection::accept_stream() {
+net::awaitable<wire::IoResult<std::int64_t>> Connection::accept_stream() {
   for (;;) {
     if (!incoming_.empty()) {
       const std::int64_t id = incoming_.front();
@@ -645,15 +648,15 @@ net::awaitable<IoResult<std::int64_t>> Connection::accept_stream() {
   }
 }
 
-net::awaitable<IoResult<void>> Connection::send_datagram(Bytes bytes) {
+net::awaitable<wire::IoResult<void>> Connection::send_datagram(wire::Bytes bytes) {
   if (ending_ != Ending::open) co_return std::unexpected(error_);
-  if (closing_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "connection closed"});
+  if (closing_) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "connection closed"});
   const ngtcp2_transport_params* remote = ngtcp2_conn_get_remote_transport_params(conn_);
   if (!remote || remote->max_datagram_frame_size == 0)
-    co_return std::unexpected(IoError{IoErrorKind::Other, "the peer takes no datagrams"});
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "the peer takes no datagrams"});
   if (bytes.size() > max_datagram_size()) {
-    if (bytes.size() < kNeverFits) co_return IoResult<void>{};  // dropped, as the path would lose it
-    co_return std::unexpected(IoError{IoErrorKind::Other, "datagram is too large"});
+    if (bytes.size() < kNeverFits) co_return wire::IoResult<void>{};  // dropped, as the path would lose it
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "datagram is too large"});
   }
   datagram_bytes_ += bytes.size();
   datagrams_.push_back(std::move(bytes));
@@ -662,13 +665,13 @@ net::awaitable<IoResult<void>> Connection::send_datagram(Bytes bytes) {
     datagrams_.pop_front();
   }
   flush();
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
-net::awaitable<IoResult<Bytes>> Connection::receive_datagram() {
+net::awaitable<wire::IoResult<wire::Bytes>> Connection::receive_datagram() {
   for (;;) {
     if (!received_datagrams_.empty()) {
-      Bytes d = std::move(received_datagrams_.front());
+      wire::Bytes d = std::move(received_datagrams_.front());
       received_datagrams_.pop_front();
       received_datagram_bytes_ -= d.size();
       co_return d;
@@ -691,13 +694,13 @@ const Connection::Stream* Connection::stream(std::int64_t id) const {
   return it == streams_.end() ? nullptr : &it->second;
 }
 
-IoError Connection::stream_error(const Stream* s) const {
+wire::IoError Connection::stream_error(const Stream* s) const {
   if (ending_ == Ending::failed) return error_;
-  if (ending_ == Ending::closed_here || !s) return {IoErrorKind::NotConnected, "connection closed"};
-  return {IoErrorKind::ConnectionAborted, "stream reset by peer"};
+  if (ending_ == Ending::closed_here || !s) return {wire::IoErrorKind::NotConnected, "connection closed"};
+  return {wire::IoErrorKind::ConnectionAborted, "stream reset by peer"};
 }
 
-net::awaitable<IoResult<std::size_t>> Connection::read(std::int64_t id, std::span<std::uint8_t> buffer) {
+net::awaitable<wire::IoResult<std::size_t>> Connection::read(std::int64_t id, std::span<std::uint8_t> buffer) {
   for (;;) {
     Stream* s = stream(id);
     if (s && s->read_position < s->received.size()) {
@@ -727,12 +730,12 @@ net::awaitable<IoResult<std::size_t>> Connection::read(std::int64_t id, std::spa
   }
 }
 
-net::awaitable<IoResult<std::size_t>> Connection::write(std::int64_t id, ByteView bytes) {
+net::awaitable<wire::IoResult<std::size_t>> Connection::write(std::int64_t id, wire::ByteView bytes) {
   for (;;) {
     Stream* s = stream(id);
     if (ending_ != Ending::open || !s || s->write_stopped) co_return std::unexpected(stream_error(s));
-    if (closing_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "connection closed"});
-    if (s->fin_wanted) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "stream is shut down"});
+    if (closing_) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "connection closed"});
+    if (s->fin_wanted) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "stream is shut down"});
     if (bytes.empty()) co_return 0;
     const std::uint64_t buffered = s->end - s->acked;
     if (buffered < kStreamSendBuffer) {
@@ -748,18 +751,18 @@ net::awaitable<IoResult<std::size_t>> Connection::write(std::int64_t id, ByteVie
   }
 }
 
-net::awaitable<IoResult<void>> Connection::flush_stream(std::int64_t id) {
+net::awaitable<wire::IoResult<void>> Connection::flush_stream(std::int64_t id) {
   const Stream* s = stream(id);
   if (ending_ == Ending::failed || !s || s->write_stopped) co_return std::unexpected(stream_error(s));
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
-net::awaitable<IoResult<void>> Connection::shutdown(std::int64_t id) {
+net::awaitable<wire::IoResult<void>> Connection::shutdown(std::int64_t id) {
   Stream* s = stream(id);
   if (ending_ != Ending::open || !s) co_return std::unexpected(stream_error(s));
   s->fin_wanted = true;
   flush();
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
 void Connection::drop_stream(std::int64_t id) {
@@ -787,4 +790,4 @@ void Connection::forget_if_done(std::int64_t id) {
   if (s && s->dropped && (s->closed || ending_ != Ending::open)) streams_.erase(id);
 }
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

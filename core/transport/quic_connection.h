@@ -27,7 +27,7 @@
 #include "transport/socket_address.h"
 #include "wire/bytes.h"
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 
 namespace net = boost::asio;
 using Strand = net::strand<net::any_io_executor>;
@@ -47,13 +47,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  [[nodiscard]] static IoResult<std::shared_ptr<Connection>> client(std::shared_ptr<EndpointCore> endpoint,
-                                                                    UdpAddress peer);
-  [[nodiscard]] static IoResult<std::shared_ptr<Connection>> server(std::shared_ptr<EndpointCore> endpoint,
-                                                                    UdpAddress peer, const ngtcp2_pkt_hd& first);
+  [[nodiscard]] static wire::IoResult<std::shared_ptr<Connection>> client(std::shared_ptr<EndpointCore> endpoint,
+                                                                          UdpAddress peer);
+  [[nodiscard]] static wire::IoResult<std::shared_ptr<Connection>> server(std::shared_ptr<EndpointCore> endpoint,
+                                                                          UdpAddress peer, const ngtcp2_pkt_hd& first);
 
   // Packets and time.
-  void read_packet(ByteView packet, const UdpAddress& from);
+  void read_packet(wire::ByteView packet, const UdpAddress& from);
   void flush();
   void resend_blocked();
   void close_here();
@@ -61,47 +61,47 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // that the last message of a session reaches it; at once when nothing is outstanding. A peer that never
   // acknowledges leaves it to the idle time-out.
   void close_when_sent();
-  [[nodiscard]] net::awaitable<IoResult<void>> handshake();
+  [[nodiscard]] net::awaitable<wire::IoResult<void>> handshake();
   [[nodiscard]] bool established() const { return established_; }
   [[nodiscard]] Ending ending() const { return ending_; }
 
   const Strand& strand() const;
 
   // Link operations.
-  [[nodiscard]] net::awaitable<IoResult<std::int64_t>> open_stream();
-  [[nodiscard]] net::awaitable<IoResult<std::int64_t>> accept_stream();
-  [[nodiscard]] net::awaitable<IoResult<void>> send_datagram(Bytes bytes);
-  [[nodiscard]] net::awaitable<IoResult<Bytes>> receive_datagram();
+  [[nodiscard]] net::awaitable<wire::IoResult<std::int64_t>> open_stream();
+  [[nodiscard]] net::awaitable<wire::IoResult<std::int64_t>> accept_stream();
+  [[nodiscard]] net::awaitable<wire::IoResult<void>> send_datagram(wire::Bytes bytes);
+  [[nodiscard]] net::awaitable<wire::IoResult<wire::Bytes>> receive_datagram();
   std::size_t max_datagram_size() const { return max_datagram_size_.load(std::memory_order_relaxed); }
   std::size_t queued_datagram_bytes() const { return queued_datagram_bytes_.load(std::memory_order_relaxed); }
 
   // Stream operations.
-  [[nodiscard]] net::awaitable<IoResult<std::size_t>> read(std::int64_t id, std::span<std::uint8_t> buffer);
-  [[nodiscard]] net::awaitable<IoResult<std::size_t>> write(std::int64_t id, ByteView bytes);
-  [[nodiscard]] net::awaitable<IoResult<void>> flush_stream(std::int64_t id);
-  [[nodiscard]] net::awaitable<IoResult<void>> shutdown(std::int64_t id);
+  [[nodiscard]] net::awaitable<wire::IoResult<std::size_t>> read(std::int64_t id, std::span<std::uint8_t> buffer);
+  [[nodiscard]] net::awaitable<wire::IoResult<std::size_t>> write(std::int64_t id, wire::ByteView bytes);
+  [[nodiscard]] net::awaitable<wire::IoResult<void>> flush_stream(std::int64_t id);
+  [[nodiscard]] net::awaitable<wire::IoResult<void>> shutdown(std::int64_t id);
   void drop_stream(std::int64_t id);
 
   // What ngtcp2 tells us, through the callbacks.
   ngtcp2_conn* native() const { return conn_; }
   int on_handshake_completed();
   int on_stream_open(std::int64_t id);
-  int on_stream_data(std::uint32_t flags, std::int64_t id, ByteView data);
+  int on_stream_data(std::uint32_t flags, std::int64_t id, wire::ByteView data);
   int on_acked(std::int64_t id, std::uint64_t offset, std::uint64_t length);
   int on_stream_close(std::int64_t id);
   int on_stream_reset(std::int64_t id);
-  int on_datagram(ByteView data);
+  int on_datagram(wire::ByteView data);
   int on_new_connection_id(ngtcp2_cid* cid, std::uint8_t* token, std::size_t length);
   int on_remove_connection_id(const ngtcp2_cid* cid);
   void on_more_credit() { changed_.notify_all(); }
 
  private:
   struct Stream {
-    Bytes received;
+    wire::Bytes received;
     std::size_t read_position = 0;
     bool fin_received = false;
     bool reset = false;
-    std::deque<Bytes> chunks;         // written and not yet acknowledged, in order
+    std::deque<wire::Bytes> chunks;         // written and not yet acknowledged, in order
     std::uint64_t chunks_offset = 0;  // stream offset of chunks.front()
     std::uint64_t acked = 0;
     std::uint64_t sent = 0;
@@ -113,7 +113,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool dropped = false;        // its owner is gone
   };
 
-  [[nodiscard]] IoResult<void> start(bool server, const ngtcp2_pkt_hd* first);
+  [[nodiscard]] wire::IoResult<void> start(bool server, const ngtcp2_pkt_hd* first);
   void register_cid(const ngtcp2_cid& cid);
   void timer_expired();
   void arm_timer();
@@ -124,15 +124,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static UdpAddress address_of(const ngtcp2_addr& address);
   UdpAddress current_peer() const;
   void fail(int liberr);
-  void finish(Ending ending, IoError error);
+  void finish(Ending ending, wire::IoError error);
   void update_datagram_limits();
-  IoError error() const;
+  wire::IoError error() const;
   Stream* stream(std::int64_t id);
   const Stream* stream(std::int64_t id) const;
   void forget_if_done(std::int64_t id);
   bool wants_to_write(const Stream& s) const;
   bool all_written_acknowledged() const;
-  IoError stream_error(const Stream* s) const;
+  wire::IoError stream_error(const Stream* s) const;
 
   std::shared_ptr<EndpointCore> endpoint_;
   UdpAddress peer_;
@@ -147,16 +147,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool alpn_refused_ = false;
   Ending ending_ = Ending::open;
   bool closing_ = false;  // close_when_sent was asked: nothing new goes out
-  IoError error_;
+  wire::IoError error_;
   std::vector<std::string> cids_;
   std::map<std::int64_t, Stream> streams_;
   std::deque<std::int64_t> incoming_;
-  std::deque<Bytes> received_datagrams_;
+  std::deque<wire::Bytes> received_datagrams_;
   std::size_t received_datagram_bytes_ = 0;
-  std::deque<Bytes> datagrams_;
+  std::deque<wire::Bytes> datagrams_;
   std::size_t datagram_bytes_ = 0;
-  Bytes packet_;  // one packet being written
-  Bytes batch_;   // packets written and not yet sent, all of segment_ bytes but the last
+  wire::Bytes packet_;  // one packet being written
+  wire::Bytes batch_;   // packets written and not yet sent, all of segment_ bytes but the last
   std::size_t segment_ = 0;
   UdpAddress batch_to_;   // where ngtcp2 sends them: the peer, or a new address of the peer it checks
   bool blocked_ = false;  // the socket refused batch_; it goes first once the socket takes more
@@ -177,8 +177,8 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
   EndpointCore(Strand strand, net::ip::udp::socket socket, QuicSettings settings, TlsContext tls);
 
   void start();
-  [[nodiscard]] net::awaitable<IoResult<std::shared_ptr<Connection>>> connect(UdpAddress peer);
-  [[nodiscard]] net::awaitable<IoResult<std::shared_ptr<Connection>>> accept();
+  [[nodiscard]] net::awaitable<wire::IoResult<std::shared_ptr<Connection>>> connect(UdpAddress peer);
+  [[nodiscard]] net::awaitable<wire::IoResult<std::shared_ptr<Connection>>> accept();
   // The owning handle is gone: no more accepts; the socket closes once no connection is left.
   void release();
 
@@ -196,13 +196,13 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
   void forget(const Connection& connection, std::span<const std::string> cids);
   enum class Sent { yes, blocked, failed };
   // Sends one packet, or several of `segment` bytes each (the last may be shorter) in one go.
-  [[nodiscard]] Sent send(const UdpAddress& to, ByteView packets, std::size_t segment);
+  [[nodiscard]] Sent send(const UdpAddress& to, wire::ByteView packets, std::size_t segment);
   void wait_writable(std::shared_ptr<Connection> connection);
 
  private:
   static net::awaitable<void> receive_loop(std::shared_ptr<EndpointCore> self);
   void mark_dirty(const std::shared_ptr<Connection>& connection);
-  void dispatch(ByteView packet, const UdpAddress& from);
+  void dispatch(wire::ByteView packet, const UdpAddress& from);
   void close_if_unused();
 
   Strand strand_;
@@ -226,4 +226,4 @@ class EndpointCore : public std::enable_shared_from_this<EndpointCore> {
 
 ngtcp2_tstamp timestamp();
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

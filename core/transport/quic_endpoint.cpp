@@ -17,7 +17,7 @@
 #include "async/on_strand.h"
 #include "transport/quic_connection.h"
 
-namespace varno {
+namespace varno::transport {
 namespace quic_detail {
 namespace {
 
@@ -42,16 +42,16 @@ class QuicStream final : public LinkStream {
     net::post(connection_->strand(), [c = connection_, id = id_] { c->drop_stream(id); });
   }
 
-  net::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override {
+  net::awaitable<wire::IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override {
     return on_strand(connection_, [id = id_, buffer](Connection& c) { return c.read(id, buffer); });
   }
-  net::awaitable<IoResult<std::size_t>> write(ByteView bytes) override {
+  net::awaitable<wire::IoResult<std::size_t>> write(wire::ByteView bytes) override {
     return on_strand(connection_, [id = id_, bytes](Connection& c) { return c.write(id, bytes); });
   }
-  net::awaitable<IoResult<void>> flush() override {
+  net::awaitable<wire::IoResult<void>> flush() override {
     return on_strand(connection_, [id = id_](Connection& c) { return c.flush_stream(id); });
   }
-  net::awaitable<IoResult<void>> shutdown() override {
+  net::awaitable<wire::IoResult<void>> shutdown() override {
     return on_strand(connection_, [id = id_](Connection& c) { return c.shutdown(id); });
   }
 
@@ -68,24 +68,24 @@ class QuicLink final : public MediaLink {
     net::post(connection_->strand(), [c = connection_] { c->close_when_sent(); });
   }
 
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override {
+  net::awaitable<wire::IoResult<std::unique_ptr<LinkStream>>> open_stream() override {
     auto operation = on_strand(connection_, [](Connection& c) { return c.open_stream(); });
     auto id = co_await std::move(operation);
     if (!id) co_return std::unexpected(id.error());
     co_return std::make_unique<QuicStream>(connection_, *id);
   }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override {
+  net::awaitable<wire::IoResult<std::unique_ptr<LinkStream>>> accept_stream() override {
     auto operation = on_strand(connection_, [](Connection& c) { return c.accept_stream(); });
     auto id = co_await std::move(operation);
     if (!id) co_return std::unexpected(id.error());
     co_return std::make_unique<QuicStream>(connection_, *id);
   }
-  net::awaitable<IoResult<void>> send_datagram(ByteView bytes) override {
+  net::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView bytes) override {
     auto operation = on_strand(
-        connection_, [copy = Bytes(bytes.begin(), bytes.end())](Connection& c) { return c.send_datagram(copy); });
+        connection_, [copy = wire::Bytes(bytes.begin(), bytes.end())](Connection& c) { return c.send_datagram(copy); });
     co_return co_await std::move(operation);
   }
-  net::awaitable<IoResult<Bytes>> receive_datagram() override {
+  net::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override {
     return on_strand(connection_, [](Connection& c) { return c.receive_datagram(); });
   }
   std::size_t max_datagram_size() const override { return connection_->max_datagram_size(); }
@@ -163,7 +163,7 @@ net::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> se
           if (size > 0) segment = static_cast<std::size_t>(size);
         }
       }
-      const ByteView received(buffer.data(), static_cast<std::size_t>(n));
+      const wire::ByteView received(buffer.data(), static_cast<std::size_t>(n));
       for (std::size_t at = 0; at < received.size(); at += segment)
         self->dispatch(received.subspan(at, std::min(segment, received.size() - at)), from);
     }
@@ -175,7 +175,7 @@ void EndpointCore::mark_dirty(const std::shared_ptr<Connection>& connection) {
   if (std::find(dirty_.begin(), dirty_.end(), connection) == dirty_.end()) dirty_.push_back(connection);
 }
 
-void EndpointCore::dispatch(ByteView packet, const UdpAddress& from) {
+void EndpointCore::dispatch(wire::ByteView packet, const UdpAddress& from) {
   // Anything that is not a QUIC packet, such as the one-byte 0x00 that opens NAT bindings, is discarded here.
   ngtcp2_version_cid header;
   if (ngtcp2_pkt_decode_version_cid(&header, packet.data(), packet.size(), kCidLength) != 0) return;
@@ -195,8 +195,8 @@ void EndpointCore::dispatch(ByteView packet, const UdpAddress& from) {
   mark_dirty(*connection);
 }
 
-net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::connect(UdpAddress peer) {
-  if (released_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "endpoint closed"});
+net::awaitable<wire::IoResult<std::shared_ptr<Connection>>> EndpointCore::connect(UdpAddress peer) {
+  if (released_) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "endpoint closed"});
   auto connection = Connection::client(shared_from_this(), peer);
   if (!connection) co_return std::unexpected(connection.error());
   CloseUnlessKept attempt(*connection);
@@ -205,14 +205,14 @@ net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::connect(UdpA
   co_return attempt.keep();
 }
 
-net::awaitable<IoResult<std::shared_ptr<Connection>>> EndpointCore::accept() {
+net::awaitable<wire::IoResult<std::shared_ptr<Connection>>> EndpointCore::accept() {
   for (;;) {
     while (!established_.empty()) {
       auto connection = std::move(established_.front());
       established_.pop_front();
       if (connection->ending() == Ending::open) co_return connection;
     }
-    if (released_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "endpoint closed"});
+    if (released_) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "endpoint closed"});
     auto changed = accepted_.wait();
     co_await std::move(changed);
   }
@@ -262,7 +262,7 @@ void EndpointCore::close_if_unused() {
   writable_waiters_.clear();
 }
 
-EndpointCore::Sent EndpointCore::send(const UdpAddress& to, ByteView packets, std::size_t segment) {
+EndpointCore::Sent EndpointCore::send(const UdpAddress& to, wire::ByteView packets, std::size_t segment) {
   if (segment == 0 || packets.size() <= segment) segment = packets.size();
   if (segment < packets.size() && !segmented_sends_) {
     for (std::size_t at = 0; at < packets.size(); at += segment) {
@@ -316,14 +316,15 @@ void EndpointCore::wait_writable(std::shared_ptr<Connection> connection) {
 using quic_detail::EndpointCore;
 namespace net = boost::asio;
 
-IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, UniqueFd socket, QuicSettings settings) {
+wire::IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, UniqueFd socket,
+                                                  QuicSettings settings) {
   UniqueFd duplicate(::fcntl(socket.get(), F_DUPFD_CLOEXEC, 0));
   if (!duplicate)
     return std::unexpected(
-        IoError{IoErrorKind::Other, std::string("cannot duplicate the socket: ") + std::strerror(errno)});
-  if (!executor) return std::unexpected(IoError{IoErrorKind::Other, "quic needs the asynchronous runtime"});
+        wire::IoError{wire::IoErrorKind::Other, std::string("cannot duplicate the socket: ") + std::strerror(errno)});
+  if (!executor) return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "quic needs the asynchronous runtime"});
   const auto local = local_address_of(duplicate.get());
-  if (!local) return std::unexpected(IoError{IoErrorKind::Other, "the socket has no local address"});
+  if (!local) return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "the socket has no local address"});
   auto tls = quic_detail::TlsContext::make(settings);
   if (!tls) return std::unexpected(tls.error());
 
@@ -331,7 +332,7 @@ IoResult<QuicEndpoint> QuicEndpoint::create(net::any_io_executor executor, Uniqu
   net::ip::udp::socket udp(strand);
   boost::system::error_code ec;
   udp.assign(local->protocol(), duplicate.get(), ec);
-  if (ec) return std::unexpected(IoError{IoErrorKind::Other, "cannot use the socket: " + ec.message()});
+  if (ec) return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "cannot use the socket: " + ec.message()});
   duplicate.release();
 
   auto core = std::make_shared<EndpointCore>(std::move(strand), std::move(udp), std::move(settings), std::move(*tls));
@@ -348,7 +349,7 @@ QuicEndpoint::~QuicEndpoint() {
 
 UdpAddress QuicEndpoint::local_address() const { return core_->local_address(); }
 
-net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAddress peer) {
+net::awaitable<wire::IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAddress peer) {
   auto core = core_;
   auto operation = async::on_strand(core->strand(), [core, peer]() { return core->connect(peer); });
   auto connection = co_await std::move(operation);
@@ -356,7 +357,7 @@ net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::connect(UdpAd
   co_return std::make_unique<quic_detail::QuicLink>(std::move(*connection));
 }
 
-net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept() {
+net::awaitable<wire::IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept() {
   auto core = core_;
   auto operation = async::on_strand(core->strand(), [core]() { return core->accept(); });
   auto connection = co_await std::move(operation);
@@ -364,11 +365,12 @@ net::awaitable<IoResult<std::unique_ptr<MediaLink>>> QuicEndpoint::accept() {
   co_return std::make_unique<quic_detail::QuicLink>(std::move(*connection));
 }
 
-IoResult<void> QuicEndpoint::udp_send_to(const UdpAddress& address) const {
+wire::IoResult<void> QuicEndpoint::udp_send_to(const UdpAddress& address) const {
   const std::uint8_t zero = 0;
   if (::sendto(socket_.get(), &zero, 1, MSG_DONTWAIT, address.data(), static_cast<socklen_t>(address.size())) < 0)
-    return std::unexpected(IoError{IoErrorKind::Other, std::string("cannot send: ") + std::strerror(errno)});
+    return std::unexpected(
+        wire::IoError{wire::IoErrorKind::Other, std::string("cannot send: ") + std::strerror(errno)});
   return {};
 }
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -12,7 +12,7 @@
 #include "transport/socket_address.h"
 #include "transport/unique_fd.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace quic_detail {
 class EndpointCore;
@@ -22,8 +22,8 @@ class QuicEndpoint {
  public:
   // Takes over the bound UDP socket: the endpoint drives QUIC on a duplicate of it and keeps the original for
   // udp_send_to. Both close when the endpoint and its last connection are gone.
-  [[nodiscard]] static IoResult<QuicEndpoint> create(boost::asio::any_io_executor executor, UniqueFd socket,
-                                                     QuicSettings settings = {});
+  [[nodiscard]] static wire::IoResult<QuicEndpoint> create(boost::asio::any_io_executor executor, UniqueFd socket,
+                                                           QuicSettings settings = {});
   QuicEndpoint(QuicEndpoint&&) noexcept = default;
   QuicEndpoint& operator=(QuicEndpoint&&) = delete;
   ~QuicEndpoint();
@@ -31,12 +31,12 @@ class QuicEndpoint {
   [[nodiscard]] UdpAddress local_address() const;
 
   // Connects with the server name of the settings and waits for the handshake, at most the handshake time-out.
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<MediaLink>>> connect(UdpAddress peer);
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::unique_ptr<MediaLink>>> connect(UdpAddress peer);
   // The next incoming connection whose handshake completed. Handshakes run side by side, each within its own
   // time-out, and one that fails never holds up the others. Not connected once the endpoint is closed.
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<MediaLink>>> accept();
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::unique_ptr<MediaLink>>> accept();
   // Sends the single byte 0x00 from the endpoint's port without waiting; QUIC on the other side discards it.
-  [[nodiscard]] IoResult<void> udp_send_to(const UdpAddress& address) const;
+  [[nodiscard]] wire::IoResult<void> udp_send_to(const UdpAddress& address) const;
 
  private:
   QuicEndpoint(std::shared_ptr<quic_detail::EndpointCore> core, UniqueFd socket);
@@ -45,4 +45,4 @@ class QuicEndpoint {
   UniqueFd socket_;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

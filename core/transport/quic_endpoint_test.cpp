@@ -20,7 +20,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_connection.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 namespace net = boost::asio;
@@ -74,7 +74,7 @@ net::awaitable<std::string> read_all(LinkStream& stream) {
 }
 
 net::awaitable<void> write_all(LinkStream& stream, std::string_view text) {
-  ByteView rest = as_bytes(text);
+  wire::ByteView rest = wire::as_bytes(text);
   while (!rest.empty()) {
     auto n = co_await stream.write(rest);
     if (!n) throw std::runtime_error(n.error().text);
@@ -95,7 +95,7 @@ net::awaitable<Pair> connect_pair(QuicEndpoint& client, QuicEndpoint& server, st
 }
 
 // A datagram sent one way arrives; proves the connection still carries data.
-net::awaitable<bool> datagram_arrives(MediaLink& from, MediaLink& to, Bytes payload) {
+net::awaitable<bool> datagram_arrives(MediaLink& from, MediaLink& to, wire::Bytes payload) {
   const auto sent = co_await from.send_datagram(payload);
   if (!sent) co_return false;
   auto got = co_await (to.receive_datagram() || sleep(1000ms));
@@ -140,9 +140,9 @@ TEST(QuicEndpoint, StreamsAndDatagramsBetweenTwoEndpoints) {
 
     EXPECT_GT(c->max_datagram_size(), 1000u);
     EXPECT_LT(c->max_datagram_size(), 1453u);
-    const bool largest = co_await datagram_arrives(*c, *s, Bytes(c->max_datagram_size(), 0x5a));
+    const bool largest = co_await datagram_arrives(*c, *s, wire::Bytes(c->max_datagram_size(), 0x5a));
     EXPECT_TRUE(largest);
-    const bool empty = co_await datagram_arrives(*s, *c, Bytes());
+    const bool empty = co_await datagram_arrives(*s, *c, wire::Bytes());
     EXPECT_TRUE(empty);
 
     // Dropping one side ends the path for the other.
@@ -150,7 +150,7 @@ TEST(QuicEndpoint, StreamsAndDatagramsBetweenTwoEndpoints) {
     auto after = co_await s->receive_datagram();
     EXPECT_FALSE(after);
     if (after) co_return;
-    EXPECT_EQ(after.error().kind, IoErrorKind::Other);
+    EXPECT_EQ(after.error().kind, wire::IoErrorKind::Other);
     EXPECT_EQ(after.error().text, "connection closed by peer");
   });
 }
@@ -242,19 +242,19 @@ TEST(QuicEndpoint, DatagramSizeLimits) {
     // Too large for the path but below what any 1500-byte path could carry: reported as sent and dropped.
     for (std::size_t size : {limit + 1, std::size_t{1452}}) {
       SCOPED_TRACE(size);
-      const auto sent = co_await c->send_datagram(Bytes(size, 1));
+      const auto sent = co_await c->send_datagram(wire::Bytes(size, 1));
       EXPECT_TRUE(sent);
     }
     // The next datagram to arrive is the small marker: the two above never left.
-    const bool marker = co_await datagram_arrives(*c, *s, Bytes(1, 42));
+    const bool marker = co_await datagram_arrives(*c, *s, wire::Bytes(1, 42));
     EXPECT_TRUE(marker);
 
     for (std::size_t size : {std::size_t{1453}, std::size_t{1500}}) {
       SCOPED_TRACE(size);
-      auto refused = co_await c->send_datagram(Bytes(size, 1));
+      auto refused = co_await c->send_datagram(wire::Bytes(size, 1));
       EXPECT_FALSE(refused);
       if (!refused) {
-        EXPECT_EQ(refused.error().kind, IoErrorKind::Other);
+        EXPECT_EQ(refused.error().kind, wire::IoErrorKind::Other);
       }
     }
     EXPECT_EQ(c->queued_datagram_bytes(), 0u);
@@ -272,12 +272,12 @@ TEST(QuicEndpoint, OtherAlpnDoesNotConnectAndAcceptingGoesOn) {
     auto refused = co_await wrong.connect(server.local_address());
     EXPECT_FALSE(refused);
     if (!refused) {
-      EXPECT_EQ(refused.error().kind, IoErrorKind::Other);
+      EXPECT_EQ(refused.error().kind, wire::IoErrorKind::Other);
     }
 
     // The failed handshake is not handed to accept; the next good connection is.
     auto [c, s] = co_await connect_pair(right, server);
-    const bool carried = co_await datagram_arrives(*c, *s, Bytes(3, 1));
+    const bool carried = co_await datagram_arrives(*c, *s, wire::Bytes(3, 1));
     EXPECT_TRUE(carried);
   });
 }
@@ -332,7 +332,7 @@ TEST(QuicEndpoint, AnyServerCertificateIsAccepted) {
       auto server = make_endpoint(io, odd);
       auto client = make_endpoint(io);
       auto pair = co_await connect_pair(client, server);
-      const bool carried = co_await datagram_arrives(*pair.client, *pair.server, Bytes(1, 9));
+      const bool carried = co_await datagram_arrives(*pair.client, *pair.server, wire::Bytes(1, 9));
       EXPECT_TRUE(carried);
     });
   }
@@ -418,9 +418,9 @@ TEST(QuicEndpoint, KeepAliveHoldsAnIdleConnection) {
     auto client = make_endpoint(io);
     auto [c, s] = co_await connect_pair(client, server);
     co_await sleep(3000ms);  // twice the idle time-out without a byte of application data
-    const bool there = co_await datagram_arrives(*c, *s, Bytes(1, 1));
+    const bool there = co_await datagram_arrives(*c, *s, wire::Bytes(1, 1));
     EXPECT_TRUE(there);
-    const bool back = co_await datagram_arrives(*s, *c, Bytes(1, 2));
+    const bool back = co_await datagram_arrives(*s, *c, wire::Bytes(1, 2));
     EXPECT_TRUE(back);
   });
 }
@@ -441,8 +441,8 @@ TEST(QuicEndpoint, DatagramsKeepFlowingWhenTheEndOfABurstIsLost) {
     int small_received = 0;
     auto rounds = [&](MediaLink& from, MediaLink& to) -> net::awaitable<void> {
       for (std::uint8_t round = 1; small_received < 3000; ++round) {
-        const Bytes full(from.max_datagram_size(), 0xff);
-        const Bytes small(1, round);
+        const wire::Bytes full(from.max_datagram_size(), 0xff);
+        const wire::Bytes small(1, round);
         for (std::size_t sent = 0; sent < 250'000; sent += full.size()) (void)co_await from.send_datagram(full);
         for (int i = 0; i < 300; ++i) (void)co_await from.send_datagram(small);
         bool round_arrived = false;
@@ -468,7 +468,7 @@ TEST(QuicEndpoint, ConnectToASilentAddressGivesUpAfterTheHandshakeTimeout) {
     auto result = co_await client.connect(*local_address_of(silent.get()));
     EXPECT_FALSE(result);
     if (!result) {
-      EXPECT_EQ(result.error().kind, IoErrorKind::Other);
+      EXPECT_EQ(result.error().kind, wire::IoErrorKind::Other);
     }
     EXPECT_LT(Clock::now() - start, 3000ms + 10s);  // the handshake time-out, with room for a slow machine
   });
@@ -492,9 +492,9 @@ TEST(QuicEndpoint, UdpSendToSendsOneZeroByteFromTheQuicPortAndThePeerIgnoresIt) 
 
     auto [c, s] = co_await connect_pair(client, server);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(server.udp_send_to(client.local_address()));
-    const bool there = co_await datagram_arrives(*c, *s, Bytes(1, 7));
+    const bool there = co_await datagram_arrives(*c, *s, wire::Bytes(1, 7));
     EXPECT_TRUE(there);
-    const bool back = co_await datagram_arrives(*s, *c, Bytes(1, 8));
+    const bool back = co_await datagram_arrives(*s, *c, wire::Bytes(1, 8));
     EXPECT_TRUE(back);
   });
 }
@@ -518,11 +518,11 @@ TEST(QuicEndpoint, DroppedEndpointEndsAcceptAndReleasesItsSockets) {
     auto accepted = co_await (std::move(waiting) && drop());
     EXPECT_FALSE(accepted);
     if (!accepted) {
-      EXPECT_EQ(accepted.error().kind, IoErrorKind::NotConnected);
+      EXPECT_EQ(accepted.error().kind, wire::IoErrorKind::NotConnected);
     }
   });
   EXPECT_EQ(open_fds(), before);
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

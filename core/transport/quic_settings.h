@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-namespace varno {
+namespace varno::transport {
 
 struct QuicSettings {
   std::chrono::milliseconds keep_alive_interval{5000};
@@ -22,4 +22,4 @@ struct QuicSettings {
 // Datagrams waiting to be sent are bounded by this many bytes; the oldest give way to new ones.
 inline constexpr std::size_t kDatagramSendBuffer = 1'048'576;
 
-}  // namespace varno
+}  // namespace varno::transport

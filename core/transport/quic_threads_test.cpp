@@ -17,7 +17,7 @@
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_endpoint.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 namespace net = boost::asio;
@@ -34,7 +34,7 @@ net::awaitable<void> echo(std::unique_ptr<LinkStream> stream) {
   for (;;) {
     auto n = co_await stream->read(buffer);
     if (!n || *n == 0) break;
-    for (ByteView rest(buffer.data(), *n); !rest.empty();) {
+    for (wire::ByteView rest(buffer.data(), *n); !rest.empty();) {
       auto written = co_await stream->write(rest);
       if (!written) co_return;
       rest = rest.subspan(*written);
@@ -46,15 +46,15 @@ net::awaitable<void> echo(std::unique_ptr<LinkStream> stream) {
 net::awaitable<bool> ask(MediaLink& link, std::uint8_t fill) {
   auto stream = co_await link.open_stream();
   if (!stream) co_return false;
-  const Bytes sent(100'000, fill);
-  for (ByteView rest(sent); !rest.empty();) {
+  const wire::Bytes sent(100'000, fill);
+  for (wire::ByteView rest(sent); !rest.empty();) {
     auto n = co_await (*stream)->write(rest);
     if (!n) co_return false;
     rest = rest.subspan(*n);
   }
   const auto ended = co_await (*stream)->shutdown();
   if (!ended) co_return false;
-  Bytes received;
+  wire::Bytes received;
   std::array<std::uint8_t, 8192> buffer;
   for (;;) {
     auto n = co_await (*stream)->read(buffer);
@@ -108,7 +108,7 @@ TEST(QuicEndpointThreads, OneConnectionServesTasksOnManyThreads) {
         });
         auto datagrams = [&]() -> net::awaitable<bool> {
           for (int i = 0; i < 200; ++i) {
-            const auto sent = co_await client_link->send_datagram(Bytes(500, 3));
+            const auto sent = co_await client_link->send_datagram(wire::Bytes(500, 3));
             if (!sent) co_return false;
           }
           auto got = co_await server_link->receive_datagram();
@@ -138,4 +138,4 @@ TEST(QuicEndpointThreads, OneConnectionServesTasksOnManyThreads) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 namespace {
 
 // TLS 1.3 only, with the ciphers and groups that QUIC's packet protection supports.
@@ -16,8 +16,8 @@ constexpr const char* kPriority =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:+GROUP-SECP521R1:%DISABLE_TLS13_COMPAT_MODE";
 
-IoError tls_error(const char* what, int code) {
-  return {IoErrorKind::Other, std::string(what) + ": " + gnutls_strerror(code)};
+wire::IoError tls_error(const char* what, int code) {
+  return {wire::IoErrorKind::Other, std::string(what) + ": " + gnutls_strerror(code)};
 }
 
 struct PrivkeyDeleter {
@@ -35,7 +35,7 @@ using Credentials = std::unique_ptr<std::remove_pointer_t<gnutls_certificate_cre
 // handshake signature against the key of the certificate it sent, so the server must hold that key.
 int accept_any_certificate(gnutls_session_t) { return 0; }
 
-IoResult<Credentials> self_signed_credentials(const QuicSettings& settings) {
+wire::IoResult<Credentials> self_signed_credentials(const QuicSettings& settings) {
   gnutls_x509_privkey_t raw_key = nullptr;
   if (int rc = gnutls_x509_privkey_init(&raw_key); rc < 0) return std::unexpected(tls_error("key", rc));
   const std::unique_ptr<std::remove_pointer_t<gnutls_x509_privkey_t>, PrivkeyDeleter> key(raw_key);
@@ -78,7 +78,7 @@ IoResult<Credentials> self_signed_credentials(const QuicSettings& settings) {
 
 }  // namespace
 
-IoResult<TlsContext> TlsContext::make(const QuicSettings& settings) {
+wire::IoResult<TlsContext> TlsContext::make(const QuicSettings& settings) {
   auto server = self_signed_credentials(settings);
   if (!server) return std::unexpected(server.error());
   gnutls_certificate_credentials_t raw = nullptr;
@@ -104,8 +104,8 @@ TlsContext::~TlsContext() {
   if (client_) gnutls_certificate_free_credentials(client_);
 }
 
-IoResult<TlsSession> TlsContext::session(unsigned flags, gnutls_certificate_credentials_t credentials,
-                                         ngtcp2_crypto_conn_ref* ref) const {
+wire::IoResult<TlsSession> TlsContext::session(unsigned flags, gnutls_certificate_credentials_t credentials,
+                                               ngtcp2_crypto_conn_ref* ref) const {
   gnutls_session_t raw = nullptr;
   if (int rc = gnutls_init(&raw, flags | GNUTLS_NO_END_OF_EARLY_DATA); rc < 0)
     return std::unexpected(tls_error("tls session", rc));
@@ -113,7 +113,7 @@ IoResult<TlsSession> TlsContext::session(unsigned flags, gnutls_certificate_cred
   const bool server = (flags & GNUTLS_SERVER) != 0;
   if (server ? ngtcp2_crypto_gnutls_configure_server_session(raw) != 0
              : ngtcp2_crypto_gnutls_configure_client_session(raw) != 0)
-    return std::unexpected(IoError{IoErrorKind::Other, "cannot set up tls for quic"});
+    return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "cannot set up tls for quic"});
   if (int rc = gnutls_priority_set_direct(raw, kPriority, nullptr); rc < 0)
     return std::unexpected(tls_error("tls priority", rc));
   gnutls_session_set_ptr(raw, ref);
@@ -130,11 +130,11 @@ IoResult<TlsSession> TlsContext::session(unsigned flags, gnutls_certificate_cred
   return session;
 }
 
-IoResult<TlsSession> TlsContext::server_session(ngtcp2_crypto_conn_ref* ref) const {
+wire::IoResult<TlsSession> TlsContext::server_session(ngtcp2_crypto_conn_ref* ref) const {
   return session(GNUTLS_SERVER, server_, ref);
 }
 
-IoResult<TlsSession> TlsContext::client_session(ngtcp2_crypto_conn_ref* ref) const {
+wire::IoResult<TlsSession> TlsContext::client_session(ngtcp2_crypto_conn_ref* ref) const {
   return session(GNUTLS_CLIENT, client_, ref);
 }
 
@@ -144,4 +144,4 @@ bool TlsContext::alpn_agreed(gnutls_session_t session) const {
   return std::string_view(reinterpret_cast<const char*>(selected.data), selected.size) == alpn_;
 }
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

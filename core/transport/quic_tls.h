@@ -10,7 +10,7 @@
 #include "wire/io_error.h"
 #include "transport/quic_settings.h"
 
-namespace varno::quic_detail {
+namespace varno::transport::quic_detail {
 
 struct TlsSessionDeleter {
   void operator()(gnutls_session_t session) const noexcept { gnutls_deinit(session); }
@@ -19,7 +19,7 @@ using TlsSession = std::unique_ptr<std::remove_pointer_t<gnutls_session_t>, TlsS
 
 class TlsContext {
  public:
-  [[nodiscard]] static IoResult<TlsContext> make(const QuicSettings& settings);
+  [[nodiscard]] static wire::IoResult<TlsContext> make(const QuicSettings& settings);
   // Takes over both credentials: the server's certificate and key, and the client's, which judges no
   // certificate.
   TlsContext(gnutls_certificate_credentials_t server, gnutls_certificate_credentials_t client, std::string alpn,
@@ -29,14 +29,14 @@ class TlsContext {
   ~TlsContext();
 
   // Sessions configured for QUIC; ref leads GnuTLS's callbacks back to the connection.
-  [[nodiscard]] IoResult<TlsSession> server_session(ngtcp2_crypto_conn_ref* ref) const;
-  [[nodiscard]] IoResult<TlsSession> client_session(ngtcp2_crypto_conn_ref* ref) const;
+  [[nodiscard]] wire::IoResult<TlsSession> server_session(ngtcp2_crypto_conn_ref* ref) const;
+  [[nodiscard]] wire::IoResult<TlsSession> client_session(ngtcp2_crypto_conn_ref* ref) const;
   // True when the handshake settled on our application protocol.
   [[nodiscard]] bool alpn_agreed(gnutls_session_t session) const;
 
  private:
-  [[nodiscard]] IoResult<TlsSession> session(unsigned flags, gnutls_certificate_credentials_t credentials,
-                                             ngtcp2_crypto_conn_ref* ref) const;
+  [[nodiscard]] wire::IoResult<TlsSession> session(unsigned flags, gnutls_certificate_credentials_t credentials,
+                                                   ngtcp2_crypto_conn_ref* ref) const;
 
   gnutls_certificate_credentials_t server_ = nullptr;
   gnutls_certificate_credentials_t client_ = nullptr;
@@ -44,4 +44,4 @@ class TlsContext {
   std::string server_name_;
 };
 
-}  // namespace varno::quic_detail
+}  // namespace varno::transport::quic_detail

@@ -19,7 +19,7 @@
 #include "transport/relay_frame.h"
 #include "transport/relay_stream.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace net = boost::asio;
 using namespace std::chrono_literals;
@@ -36,7 +36,7 @@ constexpr std::uint32_t max_unclaimed_bytes = max_inbound_bytes / 2;
 constexpr auto datagram_room_wait = 250ms;
 constexpr std::uint8_t ready_signal = 0x01;
 
-IoError link_ended() { return IoError{IoErrorKind::ConnectionAborted, "relay link has ended"}; }
+wire::IoError link_ended() { return wire::IoError{wire::IoErrorKind::ConnectionAborted, "relay link has ended"}; }
 
 }  // namespace
 
@@ -104,8 +104,8 @@ enum class Dispatched { done, wait_for_room, end_link };
 
 // Handles one frame from the peer without waiting; a data frame that needs more of the budget than is free is
 // left for the caller to offer again once bytes were given back.
-Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
-  const auto id = read_be<std::uint32_t>(frame.data() + 1);
+Dispatched dispatch_frame(wire::ByteView frame, RelayLinkShared& shared, async::Queue<wire::Bytes>& datagrams) {
+  const auto id = wire::read_be<std::uint32_t>(frame.data() + 1);
   const auto payload = frame.subspan(relay_frame_header_size);
   switch (frame[0]) {
     case static_cast<std::uint8_t>(RelayFrameType::data): {
@@ -144,7 +144,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, async::Queue<
         return Dispatched::done;
       }
       if (!shared.inbound_bytes->fits(size)) return Dispatched::wait_for_room;
-      Bytes copy(payload.begin(), payload.end());
+      wire::Bytes copy(payload.begin(), payload.end());
       shared.inbound_bytes->take(size);
       if (!entry->second->try_push(std::move(copy))) {
         // The caller dropped the stream and its pump has stopped: forget the stream, discard what follows.
@@ -167,7 +167,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, async::Queue<
       return Dispatched::done;
     }
     case static_cast<std::uint8_t>(RelayFrameType::datagram): {
-      Bytes copy(payload.begin(), payload.end());
+      wire::Bytes copy(payload.begin(), payload.end());
       (void)datagrams.try_push(std::move(copy));  // a full queue drops the datagram
       return Dispatched::done;
     }
@@ -178,7 +178,7 @@ Dispatched dispatch_frame(ByteView frame, RelayLinkShared& shared, async::Queue<
 
 // However the reader ends: every stream reads end of stream, and accept_stream and receive_datagram fail once
 // their queues are drained.
-void end_of_link(RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
+void end_of_link(RelayLinkShared& shared, async::Queue<wire::Bytes>& datagrams) {
   {
     std::lock_guard lock(shared.streams_mutex);
     for (auto& [id, queue] : shared.streams)
@@ -196,7 +196,8 @@ net::awaitable<bool> aborted() {
   co_return (co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none;
 }
 
-net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& shared, async::Queue<Bytes>& datagrams) {
+net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& shared,
+                                 async::Queue<wire::Bytes>& datagrams) {
   for (;;) {
     if (co_await aborted()) co_return;
     auto message = co_await socket.read();
@@ -222,14 +223,14 @@ net::awaitable<void> read_frames(WebSocketClient& socket, RelayLinkShared& share
 // and as a kit wait's operation_aborted, which then_always catches to clean up and pass on), so that their
 // clean-up never runs from a coroutine frame that the runtime destroys at shutdown.
 net::awaitable<void> reader_task(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<RelayLinkShared> shared,
-                                 std::shared_ptr<async::Queue<Bytes>> datagrams) {
+                                 std::shared_ptr<async::Queue<wire::Bytes>> datagrams) {
   co_await net::this_coro::throw_if_cancelled(false);
   auto reading = read_frames(*socket, *shared, *datagrams);
   auto ending = async::then_always(std::move(reading), [&]() noexcept { end_of_link(*shared, *datagrams); });
   co_await std::move(ending);
 }
 
-bool is_datagram(const Bytes& frame) {
+bool is_datagram(const wire::Bytes& frame) {
   return !frame.empty() && frame[0] == static_cast<std::uint8_t>(RelayFrameType::datagram);
 }
 
@@ -270,9 +271,9 @@ net::awaitable<void> writer_task(std::shared_ptr<WebSocketClient> socket, std::s
 }
 
 // Runs on the link's strand: opens the WebSocket, presents the ticket and waits for the ready signal.
-net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(WebSocketUrl url, Bytes ticket,
-                                                                         RelaySettings settings,
-                                                                         net::any_io_executor io_executor) {
+net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(WebSocketUrl url, wire::Bytes ticket,
+                                                                                   RelaySettings settings,
+                                                                                   net::any_io_executor io_executor) {
   auto opened = co_await WebSocketClient::open(std::move(url), settings, std::move(io_executor));
   if (!opened) co_return std::unexpected(opened.error());
   auto socket = std::move(*opened);
@@ -284,20 +285,20 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open_ready_socket(Web
   auto first = co_await std::move(read);
   if (!first) {
     socket->close();
-    co_return std::unexpected(IoError{IoErrorKind::TimedOut, "relay did not become ready"});
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::TimedOut, "relay did not become ready"});
   }
   const auto& message = *first;
   if (!message || !message->binary || message->bytes.size() != 1 || message->bytes[0] != ready_signal) {
     socket->close();
-    co_return std::unexpected(IoError{IoErrorKind::ConnectionRefused, "relay refused the link"});
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionRefused, "relay refused the link"});
   }
   co_return socket;
 }
 
 }  // namespace
 
-net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::string url, Bytes ticket,
-                                                                        bool is_viewer, RelaySettings settings) {
+net::awaitable<wire::IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::string url, wire::Bytes ticket,
+                                                                              bool is_viewer, RelaySettings settings) {
   auto parsed = parse_web_socket_url(url);
   if (!parsed) co_return std::unexpected(parsed.error());
   const net::any_io_executor executor = co_await net::this_coro::executor;
@@ -316,7 +317,7 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
       std::make_shared<async::Queue<std::unique_ptr<LinkStream>>>();
   shared->inbound_bytes = std::make_shared<InboundBudget>(max_inbound_bytes);
   shared->peer_parity = is_viewer ? 1 : 2;
-  auto datagrams = std::make_shared<async::Queue<Bytes>>(datagram_queue_capacity);
+  auto datagrams = std::make_shared<async::Queue<wire::Bytes>>(datagram_queue_capacity);
 
   tasks.spawn(writer_task(*socket, shared->outgoing, shared->queued_datagram_bytes));
   tasks.spawn(reader_task(*socket, shared, datagrams));
@@ -327,7 +328,7 @@ net::awaitable<IoResult<std::unique_ptr<RelayLink>>> RelayLink::connect(std::str
 
 RelayLink::RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<WebSocketClient> socket,
                      std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue,
-                     std::shared_ptr<async::Queue<Bytes>> datagram_queue, bool is_viewer)
+                     std::shared_ptr<async::Queue<wire::Bytes>> datagram_queue, bool is_viewer)
     : shared_(std::move(shared)),
       tasks_(std::move(tasks)),
       socket_(std::move(socket)),
@@ -343,12 +344,12 @@ RelayLink::~RelayLink() {
   });
 }
 
-net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::open_stream() {
+net::awaitable<wire::IoResult<std::unique_ptr<LinkStream>>> RelayLink::open_stream() {
   const auto id = next_local_id_.fetch_add(2);
   co_return open_link_stream(*shared_, id);
 }
 
-net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream() {
+net::awaitable<wire::IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream() {
   for (;;) {
     auto next = accept_queue_->pop();
     auto stream = co_await std::move(next);
@@ -371,15 +372,15 @@ net::awaitable<IoResult<std::unique_ptr<LinkStream>>> RelayLink::accept_stream()
   }
 }
 
-net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
+net::awaitable<wire::IoResult<void>> RelayLink::send_datagram(wire::ByteView bytes) {
   if (bytes.size() > relay_max_datagram_size)
-    co_return std::unexpected(IoError{IoErrorKind::InvalidInput, "datagram is larger than 1200 bytes"});
-  Bytes frame = make_relay_frame(RelayFrameType::datagram, 0, bytes);
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidInput, "datagram is larger than 1200 bytes"});
+  wire::Bytes frame = make_relay_frame(RelayFrameType::datagram, 0, bytes);
   const auto length = frame.size();
   auto& queued = *shared_->queued_datagram_bytes;
   queued.fetch_add(length);
   auto& outgoing = *shared_->outgoing;
-  if (outgoing.try_push(std::move(frame))) co_return IoResult<void>{};
+  if (outgoing.try_push(std::move(frame))) co_return wire::IoResult<void>{};
   if (outgoing.closed()) {
     queued.fetch_sub(length);
     co_return std::unexpected(link_ended());
@@ -394,13 +395,13 @@ net::awaitable<IoResult<void>> RelayLink::send_datagram(ByteView bytes) {
     queued.fetch_sub(length);
     throw;
   }
-  if (in_time && *in_time) co_return IoResult<void>{};
+  if (in_time && *in_time) co_return wire::IoResult<void>{};
   queued.fetch_sub(length);
   if (outgoing.closed()) co_return std::unexpected(link_ended());
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
-net::awaitable<IoResult<Bytes>> RelayLink::receive_datagram() {
+net::awaitable<wire::IoResult<wire::Bytes>> RelayLink::receive_datagram() {
   auto next = datagram_queue_->pop();
   auto datagram = co_await std::move(next);
   if (!datagram) co_return std::unexpected(link_ended());
@@ -413,4 +414,4 @@ std::size_t RelayLink::max_datagram_size() const { return relay_max_datagram_siz
 
 std::size_t RelayLink::queued_datagram_bytes() const { return shared_->queued_datagram_bytes->load(); }
 
-}  // namespace varno
+}  // namespace varno::transport

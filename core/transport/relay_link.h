@@ -14,7 +14,7 @@
 #include "transport/media_link.h"
 #include "transport/web_socket_client.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct RelayLinkShared;
 
@@ -22,12 +22,12 @@ class RelayLink final : public MediaLink {
  public:
   // Opens the WebSocket to the relay, presents the ticket and waits for the relay's ready signal. The sharer
   // (is_viewer false) opens odd stream ids, the viewer even ones.
-  [[nodiscard]] static boost::asio::awaitable<IoResult<std::unique_ptr<RelayLink>>> connect(
-      std::string url, Bytes ticket, bool is_viewer, RelaySettings settings);
+  [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::unique_ptr<RelayLink>>> connect(
+      std::string url, wire::Bytes ticket, bool is_viewer, RelaySettings settings);
   // With the production settings.
-  [[nodiscard]] static boost::asio::awaitable<IoResult<std::unique_ptr<RelayLink>>> connect(std::string url,
-                                                                                          Bytes ticket,
-                                                                                          bool is_viewer) {
+  [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::unique_ptr<RelayLink>>> connect(std::string url,
+                                                                                                  wire::Bytes ticket,
+                                                                                                  bool is_viewer) {
     return connect(std::move(url), std::move(ticket), is_viewer, RelaySettings{});
   }
 
@@ -36,10 +36,10 @@ class RelayLink final : public MediaLink {
   // Aborts the link's reader and writer; every stream handed out reads end of stream.
   ~RelayLink() override;
 
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> send_datagram(ByteView bytes) override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive_datagram() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::unique_ptr<LinkStream>>> open_stream() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::unique_ptr<LinkStream>>> accept_stream() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView bytes) override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override;
   [[nodiscard]] std::size_t max_datagram_size() const override;
   [[nodiscard]] std::size_t queued_datagram_bytes() const override;
   // Takes no more frames; the writer sends what is queued and then closes the WebSocket, which ends the reader.
@@ -49,14 +49,14 @@ class RelayLink final : public MediaLink {
  private:
   RelayLink(std::shared_ptr<RelayLinkShared> shared, async::TaskGroup tasks, std::weak_ptr<WebSocketClient> socket,
             std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue,
-            std::shared_ptr<async::Queue<Bytes>> datagram_queue, bool is_viewer);
+            std::shared_ptr<async::Queue<wire::Bytes>> datagram_queue, bool is_viewer);
 
   std::shared_ptr<RelayLinkShared> shared_;
   async::TaskGroup tasks_;  // the writer and the reader
   std::weak_ptr<WebSocketClient> socket_;
   std::shared_ptr<async::Queue<std::unique_ptr<LinkStream>>> accept_queue_;
-  std::shared_ptr<async::Queue<Bytes>> datagram_queue_;
+  std::shared_ptr<async::Queue<wire::Bytes>> datagram_queue_;
   std::atomic<std::uint32_t> next_local_id_;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -7,7 +7,7 @@
 #include "transport/relay_frame.h"
 #include "transport/testing/relay_test_support.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace test;
@@ -23,7 +23,7 @@ TEST(RelayLink, StreamIdsFollowTheSide) {
     SCOPED_TRACE(c.name);
     run_async([&](net::any_io_executor ex) -> net::awaitable<void> {
       fixture::TestRelay relay(ex);
-      const Bytes ticket = text_bytes("t");
+      const wire::Bytes ticket = text_bytes("t");
       auto [link, peer] = co_await (RelayLink::connect(relay.url(), ticket, c.is_viewer) &&
                                     fixture::RawRelayPeer::connect(relay.port(), ticket));
       if (!link || !peer) {
@@ -53,7 +53,7 @@ TEST(RelayLink, EightMebibytesOnOneStreamArriveIntact) {
     fixture::TestRelay relay(ex);
     auto pair = co_await connect_pair(relay.url());
     if (!pair.sharer || !pair.viewer) co_return;
-    const Bytes data = random_bytes(8 * 1024 * 1024, 1);
+    const wire::Bytes data = random_bytes(8 * 1024 * 1024, 1);
     auto sender = [&]() -> net::awaitable<void> {
       auto stream = co_await pair.viewer->open_stream();
       EXPECT_TRUE(co_await write_all(**stream, data));
@@ -81,14 +81,14 @@ TEST(RelayLink, SlowReaderOfALargeTransferKeepsTheSession) {
     fixture::TestRelay relay(ex);
     auto pair = co_await connect_pair(relay.url());
     if (!pair.sharer || !pair.viewer) co_return;
-    const Bytes data = random_bytes(12 * 1024 * 1024, 2);
+    const wire::Bytes data = random_bytes(12 * 1024 * 1024, 2);
     net::experimental::channel<void(boost::system::error_code)> far_enough(ex, 1);
     auto sender = [&]() -> net::awaitable<void> {
       auto stream = co_await pair.sharer->open_stream();
       const std::size_t signal_at = 9 * 1024 * 1024;
-      EXPECT_TRUE(co_await write_all(**stream, ByteView(data).first(signal_at)));
+      EXPECT_TRUE(co_await write_all(**stream, wire::ByteView(data).first(signal_at)));
       (void)far_enough.try_send(boost::system::error_code{});
-      EXPECT_TRUE(co_await write_all(**stream, ByteView(data).subspan(signal_at)));
+      EXPECT_TRUE(co_await write_all(**stream, wire::ByteView(data).subspan(signal_at)));
       EXPECT_TRUE(co_await (*stream)->shutdown());
     };
     auto receiver = [&]() -> net::awaitable<void> {
@@ -125,8 +125,8 @@ TEST(RelayLink, DatagramsAreDeliveredAtMostOnce) {
       std::vector<int> seen(count, 0);
       auto sender = [&]() -> net::awaitable<void> {
         for (std::uint32_t i = 0; i < count; ++i) {
-          Bytes datagram(100 + i % 1000, 0);
-          write_be(datagram.data(), i);
+          wire::Bytes datagram(100 + i % 1000, 0);
+          wire::write_be(datagram.data(), i);
           EXPECT_TRUE(co_await pair.viewer->send_datagram(datagram));
         }
         auto stream = co_await pair.viewer->open_stream();
@@ -140,7 +140,7 @@ TEST(RelayLink, DatagramsAreDeliveredAtMostOnce) {
           ADD_FAILURE() << stream.error().text;
           co_return;
         }
-        Bytes buffer(8);
+        wire::Bytes buffer(8);
         EXPECT_EQ(*co_await (*stream)->read(buffer), 8u);
         pair.viewer.reset();
       };
@@ -148,7 +148,7 @@ TEST(RelayLink, DatagramsAreDeliveredAtMostOnce) {
         for (;;) {
           auto datagram = co_await pair.sharer->receive_datagram();
           if (!datagram) co_return;
-          const auto i = read_be<std::uint32_t>(datagram->data());
+          const auto i = wire::read_be<std::uint32_t>(datagram->data());
           EXPECT_EQ(datagram->size(), 100 + i % 1000);
           ++seen.at(i);
         }
@@ -176,13 +176,13 @@ TEST(RelayLink, DatagramSizes) {
     if (!pair.sharer || !pair.viewer) co_return;
     EXPECT_EQ(pair.sharer->max_datagram_size(), 1200u);
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
-    auto too_large = co_await pair.sharer->send_datagram(Bytes(1201, 7));
-    EXPECT_EQ(too_large.error().kind, IoErrorKind::InvalidInput);
+    auto too_large = co_await pair.sharer->send_datagram(wire::Bytes(1201, 7));
+    EXPECT_EQ(too_large.error().kind, wire::IoErrorKind::InvalidInput);
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
-    EXPECT_TRUE(co_await pair.sharer->send_datagram(Bytes(1200, 7)));
-    EXPECT_TRUE(co_await pair.sharer->send_datagram(Bytes{}));
-    EXPECT_EQ(co_await pair.viewer->receive_datagram(), Bytes(1200, 7));
-    EXPECT_EQ(co_await pair.viewer->receive_datagram(), Bytes{});
+    EXPECT_TRUE(co_await pair.sharer->send_datagram(wire::Bytes(1200, 7)));
+    EXPECT_TRUE(co_await pair.sharer->send_datagram(wire::Bytes{}));
+    EXPECT_EQ(co_await pair.viewer->receive_datagram(), wire::Bytes(1200, 7));
+    EXPECT_EQ(co_await pair.viewer->receive_datagram(), wire::Bytes{});
     // Both are written by now, so nothing is left queued.
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
   });
@@ -202,7 +202,7 @@ TEST(RelayLink, ConcurrentAcceptsEachGetAnotherStream) {
     auto accept_and_read = [&]() -> net::awaitable<std::string> {
       auto stream = co_await pair.sharer->accept_stream();
       if (!stream) co_return stream.error().text;
-      Bytes buffer(16);
+      wire::Bytes buffer(16);
       auto n = co_await (*stream)->read(buffer);
       co_return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n.value_or(0)));
     };
@@ -231,14 +231,14 @@ TEST(RelayLink, EndedLinkDrainsItsQueuesThenFails) {
     EXPECT_EQ(co_await read_to_end(**accepted), text_bytes("before the end"));
     EXPECT_EQ(co_await pair.sharer->receive_datagram(), text_bytes("one"));
     EXPECT_EQ(co_await pair.sharer->receive_datagram(), text_bytes("two"));
-    EXPECT_EQ((co_await pair.sharer->receive_datagram()).error().kind, IoErrorKind::ConnectionAborted);
-    EXPECT_EQ((co_await pair.sharer->accept_stream()).error().kind, IoErrorKind::ConnectionAborted);
+    EXPECT_EQ((co_await pair.sharer->receive_datagram()).error().kind, wire::IoErrorKind::ConnectionAborted);
+    EXPECT_EQ((co_await pair.sharer->accept_stream()).error().kind, wire::IoErrorKind::ConnectionAborted);
     EXPECT_EQ(pair.sharer->max_datagram_size(), 1200u);
     // A stream opened now never carries anything in.
     auto late = co_await pair.sharer->open_stream();
-    EXPECT_EQ(co_await read_to_end(**late), Bytes{});
+    EXPECT_EQ(co_await read_to_end(**late), wire::Bytes{});
     // Once the writer has found the connection gone, datagrams fail.
-    IoResult<void> sent;
+    wire::IoResult<void> sent;
     const auto limit = std::chrono::steady_clock::now() + 30s;
     while (sent && std::chrono::steady_clock::now() < limit) {
       sent = co_await pair.sharer->send_datagram(text_bytes("anyone?"));
@@ -246,7 +246,7 @@ TEST(RelayLink, EndedLinkDrainsItsQueuesThenFails) {
     }
     EXPECT_FALSE(sent.has_value());
     if (!sent) {
-        EXPECT_EQ(sent.error().kind, IoErrorKind::ConnectionAborted);
+        EXPECT_EQ(sent.error().kind, wire::IoErrorKind::ConnectionAborted);
       }
     EXPECT_EQ(pair.sharer->queued_datagram_bytes(), 0u);
   });
@@ -267,9 +267,9 @@ TEST(RelayLink, DestroyingTheLinkEndsEveryStream) {
       }
     pair.sharer.reset();
     EXPECT_EQ(co_await read_to_end(**accepted), text_bytes("hello"));
-    EXPECT_EQ(co_await read_to_end(**mine), Bytes{});
+    EXPECT_EQ(co_await read_to_end(**mine), wire::Bytes{});
     // The peer's side ends too, since the relay closes it.
-    EXPECT_EQ(co_await read_to_end(**theirs), Bytes{});
+    EXPECT_EQ(co_await read_to_end(**theirs), wire::Bytes{});
   });
 }
 
@@ -291,7 +291,7 @@ TEST(RelayLink, DroppedStreamDoesNotEndTheLink) {
     }
     // The peer learns that the stream is gone from the end of the other direction; until then it sends on.
     EXPECT_TRUE(co_await write_all(**sending, random_bytes(512 * 1024, 3), 16384));
-    EXPECT_EQ(co_await read_to_end(**sending), Bytes{});
+    EXPECT_EQ(co_await read_to_end(**sending), wire::Bytes{});
     EXPECT_TRUE(co_await (*sending)->shutdown());
 
     auto next = co_await pair.sharer->open_stream();
@@ -342,11 +342,11 @@ TEST(RelayLink, SecureRelayIsRefusedWhenTheCertificateIsNotTrusted) {
       auto link = co_await RelayLink::connect(relay.url(), text_bytes("t"), false, settings);
       EXPECT_FALSE(link.has_value());
       if (!link) {
-        EXPECT_EQ(link.error().kind, IoErrorKind::Other) << link.error().text;
+        EXPECT_EQ(link.error().kind, wire::IoErrorKind::Other) << link.error().text;
       }
     });
   }
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

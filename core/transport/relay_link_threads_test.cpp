@@ -14,7 +14,7 @@
 #include "async/wake.h"
 #include "transport/testing/relay_test_support.h"
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 using namespace test;
@@ -70,10 +70,10 @@ net::awaitable<void> on_own_strand(net::awaitable<void> task) {
   co_await std::move(running);
 }
 
-Bytes hash_text(ByteView data) { return text_bytes(sha256(data)); }
+wire::Bytes hash_text(wire::ByteView data) { return text_bytes(sha256(data)); }
 
 // Opens a stream, sends the data in uneven pieces, ends its direction and expects the data's hash back.
-net::awaitable<void> send_and_check(RelayLink* link, Bytes data) {
+net::awaitable<void> send_and_check(RelayLink* link, wire::Bytes data) {
   auto stream = co_await link->open_stream();
   if (!stream) {
     ADD_FAILURE() << stream.error().text;
@@ -91,16 +91,16 @@ net::awaitable<void> answer_with_hash(RelayLink* link) {
     ADD_FAILURE() << stream.error().text;
     co_return;
   }
-  const Bytes received = co_await read_to_end(**stream);
+  const wire::Bytes received = co_await read_to_end(**stream);
   EXPECT_TRUE(co_await write_all(**stream, hash_text(received)));
   EXPECT_TRUE(co_await (*stream)->shutdown());
 }
 
 // Datagrams carry their sender's number and sequence number and are filled with a pattern of both.
-Bytes numbered_datagram(std::uint8_t sender, std::uint32_t sequence) {
-  Bytes datagram(5 + sequence % 1000, static_cast<std::uint8_t>(sender ^ sequence));
+wire::Bytes numbered_datagram(std::uint8_t sender, std::uint32_t sequence) {
+  wire::Bytes datagram(5 + sequence % 1000, static_cast<std::uint8_t>(sender ^ sequence));
   datagram[0] = sender;
-  write_be(datagram.data() + 1, sequence);
+  wire::write_be(datagram.data() + 1, sequence);
   return datagram;
 }
 
@@ -147,7 +147,7 @@ net::awaitable<void> receive_datagrams(RelayLink* link, DatagramLog* log) {
         ++log->malformed;
       } else {
         const std::uint8_t sender = (*datagram)[0];
-        const auto sequence = read_be<std::uint32_t>(datagram->data() + 1);
+        const auto sequence = wire::read_be<std::uint32_t>(datagram->data() + 1);
         if (*datagram != numbered_datagram(sender, sequence)) ++log->malformed;
         log->seen.emplace(sender, sequence);
       }
@@ -207,14 +207,14 @@ TEST(RelayLinkThreads, StreamsAndDatagramsFromManyTasksAtOnce) {
 
 // Writes until the stream refuses more.
 net::awaitable<void> write_until_refused(LinkStream* stream) {
-  const Bytes chunk = random_bytes(24'000, 5);
+  const wire::Bytes chunk = random_bytes(24'000, 5);
   while (co_await stream->write(chunk)) {
   }
 }
 
 // Reads until end of stream, counting the bytes.
 net::awaitable<void> read_until_end(LinkStream* stream, std::atomic<std::size_t>* read) {
-  Bytes buffer(20'000);
+  wire::Bytes buffer(20'000);
   for (;;) {
     auto n = co_await stream->read(buffer);
     if (!n || *n == 0) co_return;
@@ -231,17 +231,17 @@ net::awaitable<void> drop_when_busy(std::unique_ptr<RelayLink>* link, std::atomi
 }
 
 net::awaitable<void> datagrams_until_refused(RelayLink* link, std::atomic<bool>* dropped) {
-  IoResult<void> sent;
+  wire::IoResult<void> sent;
   for (std::uint32_t i = 0; sent; ++i) sent = co_await link->send_datagram(numbered_datagram(9, i));
   EXPECT_TRUE(dropped->load()) << "datagrams were refused before the peer's link was dropped";
-  EXPECT_EQ(sent.error().kind, IoErrorKind::ConnectionAborted);
+  EXPECT_EQ(sent.error().kind, wire::IoErrorKind::ConnectionAborted);
 }
 
 net::awaitable<void> datagrams_until_ended(RelayLink* link) {
   for (;;) {
     auto datagram = co_await link->receive_datagram();
     if (!datagram) {
-      EXPECT_EQ(datagram.error().kind, IoErrorKind::ConnectionAborted);
+      EXPECT_EQ(datagram.error().kind, wire::IoErrorKind::ConnectionAborted);
       co_return;
     }
   }
@@ -286,4 +286,4 @@ TEST(RelayLinkThreads, DroppingTheLinkWhileItsStreamsAreBusy) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -5,13 +5,13 @@
 
 #include "transport/relay_frame.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace net = boost::asio;
 
 namespace {
 
-IoError stream_closed() { return IoError{IoErrorKind::ConnectionAborted, "relay stream is closed"}; }
+wire::IoError stream_closed() { return wire::IoError{wire::IoErrorKind::ConnectionAborted, "relay stream is closed"}; }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ RelayStream::~RelayStream() {
   if (unread > 0) budget_->give_back(static_cast<std::uint32_t>(unread));
 }
 
-net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> buffer) {
+net::awaitable<wire::IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> buffer) {
   if (buffer.empty()) co_return 0;
   while (payload_read_ == payload_.size()) {
     auto taken = from_peer_->pop();
@@ -58,7 +58,7 @@ net::awaitable<IoResult<std::size_t>> RelayStream::read(std::span<std::uint8_t> 
   co_return n;
 }
 
-net::awaitable<IoResult<std::size_t>> RelayStream::write(ByteView bytes) {
+net::awaitable<wire::IoResult<std::size_t>> RelayStream::write(wire::ByteView bytes) {
   std::size_t queued = 0;
   while (queued < bytes.size() && !writing_done_) {
     const auto piece = bytes.subspan(queued, std::min(relay_max_data_payload, bytes.size() - queued));
@@ -74,15 +74,15 @@ net::awaitable<IoResult<std::size_t>> RelayStream::write(ByteView bytes) {
   co_return queued;
 }
 
-net::awaitable<IoResult<void>> RelayStream::flush() { co_return IoResult<void>{}; }
+net::awaitable<wire::IoResult<void>> RelayStream::flush() { co_return wire::IoResult<void>{}; }
 
-net::awaitable<IoResult<void>> RelayStream::shutdown() {
+net::awaitable<wire::IoResult<void>> RelayStream::shutdown() {
   if (!writing_done_) {
     writing_done_ = true;
     auto queuing = outgoing_->push(make_relay_frame(RelayFrameType::end, id_));
     (void)co_await std::move(queuing);
   }
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
-}  // namespace varno
+}  // namespace varno::transport

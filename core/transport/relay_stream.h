@@ -12,13 +12,13 @@
 #include "transport/inbound_budget.h"
 #include "transport/media_link.h"
 
-namespace varno {
+namespace varno::transport {
 
 // Frames waiting for the link's writer.
-using RelayFrameQueue = async::Queue<Bytes>;
+using RelayFrameQueue = async::Queue<wire::Bytes>;
 // Payloads of one stream's data frames, from the link's reader to the stream's reader. Their bytes count
 // against the link's inbound budget until the caller has read them.
-using RelayInboundQueue = async::Queue<Bytes>;
+using RelayInboundQueue = async::Queue<wire::Bytes>;
 
 class RelayStream final : public LinkStream {
  public:
@@ -29,12 +29,12 @@ class RelayStream final : public LinkStream {
 
   // Waits for a payload, then takes as much as fits of it and of the payloads queued behind it. Reads end of
   // stream once the peer's direction has ended (or the link), after every byte queued before.
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override;
   // Queues the bytes as data frames of at most 16 KiB, waiting for room in the link's outgoing queue; fails
   // once this side's direction has ended or the link's writer is gone.
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::size_t>> write(ByteView bytes) override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> flush() override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> shutdown() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::size_t>> write(wire::ByteView bytes) override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> flush() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> shutdown() override;
 
  private:
   std::uint32_t id_;
@@ -42,8 +42,8 @@ class RelayStream final : public LinkStream {
   bool writing_done_ = false;  // the end frame is queued, or the writer is gone
   std::shared_ptr<RelayInboundQueue> from_peer_;
   std::shared_ptr<InboundBudget> budget_;
-  Bytes payload_;  // the payload being read, taken from the queue
+  wire::Bytes payload_;  // the payload being read, taken from the queue
   std::size_t payload_read_ = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -14,7 +14,7 @@
 #include <future>
 #include <vector>
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 namespace net = boost::asio;
@@ -44,7 +44,7 @@ TEST(RelayStream, ADroppedStreamGivesEveryUnreadByteBackToTheBudget) {
     auto budget = std::make_shared<InboundBudget>(8 * 1024 * 1024);
     std::size_t queued = 0;
     for (const auto size : c.payloads) {
-      Bytes payload(size, 0x5a);
+      wire::Bytes payload(size, 0x5a);
       budget->take(static_cast<std::uint32_t>(size));
       ASSERT_TRUE(inbound->try_push(payload));
       queued += size;
@@ -79,9 +79,9 @@ TEST(RelayStream, OneReadTakesThePayloadsQueuedBehindTheFirst) {
   net::io_context io;
   auto inbound = std::make_shared<RelayInboundQueue>(RelayInboundQueue::unbounded);
   auto budget = std::make_shared<InboundBudget>(8 * 1024 * 1024);
-  Bytes sent;
+  wire::Bytes sent;
   for (const std::size_t size : {1000, 0, 2000, 3000}) {
-    Bytes payload(size);
+    wire::Bytes payload(size);
     for (auto& byte : payload) byte = static_cast<std::uint8_t>(sent.size() + (&byte - payload.data()));
     sent.insert(sent.end(), payload.begin(), payload.end());
     budget->take(static_cast<std::uint32_t>(size));
@@ -89,11 +89,11 @@ TEST(RelayStream, OneReadTakesThePayloadsQueuedBehindTheFirst) {
   }
   RelayStream stream(2, std::make_shared<RelayFrameQueue>(16), inbound, budget);
   std::vector<std::size_t> reads;
-  Bytes received;
+  wire::Bytes received;
   net::co_spawn(
       io,
       [&]() -> net::awaitable<void> {
-        Bytes buffer(5000);
+        wire::Bytes buffer(5000);
         for (int i = 0; i < 2; ++i) {
           auto n = co_await stream.read(buffer);
           if (!n) co_return;
@@ -118,9 +118,9 @@ TEST(RelayStream, ACancelledReadOrWriteEndsAbortedAndLeavesTheStreamInStep) {
   auto inbound = std::make_shared<RelayInboundQueue>();
   auto budget = std::make_shared<InboundBudget>(1024);
   RelayStream stream(2, outgoing, inbound, budget);
-  ASSERT_TRUE(outgoing->try_push(Bytes{1}));  // the link's writer is behind: a write waits for room
+  ASSERT_TRUE(outgoing->try_push(wire::Bytes{1}));  // the link's writer is behind: a write waits for room
   std::vector<std::uint8_t> buffer(8);
-  const Bytes data(4, 0x5a);
+  const wire::Bytes data(4, 0x5a);
   const auto cancelled = [&](auto call) {
     net::cancellation_signal stop;
     auto ended = net::co_spawn(io, std::move(call), net::bind_cancellation_slot(stop.slot(), net::use_future));
@@ -147,7 +147,7 @@ TEST(RelayStream, ACancelledReadOrWriteEndsAbortedAndLeavesTheStreamInStep) {
   }
   EXPECT_EQ(outgoing->take_all().size(), 1u) << "the cancelled write queued nothing";
   budget->take(3);
-  ASSERT_TRUE(inbound->try_push(Bytes{7, 8, 9}));
+  ASSERT_TRUE(inbound->try_push(wire::Bytes{7, 8, 9}));
   auto read = net::co_spawn(io, stream.read(buffer), net::use_future);
   auto written = net::co_spawn(io, stream.write(data), net::use_future);
   io.restart();
@@ -158,4 +158,4 @@ TEST(RelayStream, ACancelledReadOrWriteEndsAbortedAndLeavesTheStreamInStep) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace varno {
+namespace varno::transport {
 
 namespace ip = boost::asio::ip;
 
@@ -45,4 +45,4 @@ std::optional<UdpAddress> local_address_of(int fd) {
   return address;
 }
 
-}  // namespace varno
+}  // namespace varno::transport

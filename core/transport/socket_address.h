@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace varno {
+namespace varno::transport {
 
 using UdpAddress = boost::asio::ip::udp::endpoint;
 
@@ -19,4 +19,4 @@ using UdpAddress = boost::asio::ip::udp::endpoint;
 // The local address a socket is bound to; nothing when the system cannot tell.
 [[nodiscard]] std::optional<UdpAddress> local_address_of(int fd);
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace varno {
+namespace varno::transport {
 
 class UniqueFd {
  public:
@@ -28,4 +28,4 @@ class UniqueFd {
   int fd_;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

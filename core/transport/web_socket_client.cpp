@@ -18,7 +18,7 @@
 
 #include "transport/relay_frame.h"
 
-namespace varno {
+namespace varno::transport {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -31,7 +31,9 @@ namespace {
 // The largest message the link takes in: a data frame of the most that the link ever holds for its streams.
 constexpr std::size_t max_message = relay_frame_header_size + 8 * 1024 * 1024;
 
-IoError client_error(const boost::system::error_code& ec) { return IoError{IoErrorKind::Other, ec.message()}; }
+wire::IoError client_error(const boost::system::error_code& ec) {
+  return wire::IoError{wire::IoErrorKind::Other, ec.message()};
+}
 
 template <class Next>
 class WebSocketRelay final : public WebSocketClient {
@@ -42,31 +44,31 @@ class WebSocketRelay final : public WebSocketClient {
 
   websocket::stream<Next>& ws() { return ws_; }
 
-  net::awaitable<IoResult<Message>> read() override {
+  net::awaitable<wire::IoResult<Message>> read() override {
     buffer_.consume(buffer_.size());
     auto [ec, n] = co_await ws_.async_read(buffer_, net::as_tuple(net::use_awaitable));
     if (ec) co_return std::unexpected(client_error(ec));
     const auto data = buffer_.cdata();
-    co_return Message{ws_.got_binary(), ByteView(static_cast<const std::uint8_t*>(data.data()), data.size())};
+    co_return Message{ws_.got_binary(), wire::ByteView(static_cast<const std::uint8_t*>(data.data()), data.size())};
   }
 
-  net::awaitable<IoResult<void>> write(ByteView message) override {
+  net::awaitable<wire::IoResult<void>> write(wire::ByteView message) override {
     auto [ec, n] = co_await ws_.async_write(net::buffer(message.data(), message.size()),
                                             net::as_tuple(net::use_awaitable));
     if (ec) co_return std::unexpected(client_error(ec));
-    co_return IoResult<void>{};
+    co_return wire::IoResult<void>{};
   }
 
-  net::awaitable<IoResult<void>> ping() override {
+  net::awaitable<wire::IoResult<void>> ping() override {
     auto [ec] = co_await ws_.async_ping({}, net::as_tuple(net::use_awaitable));
     if (ec) co_return std::unexpected(client_error(ec));
-    co_return IoResult<void>{};
+    co_return wire::IoResult<void>{};
   }
 
-  net::awaitable<IoResult<void>> send_close() override {
+  net::awaitable<wire::IoResult<void>> send_close() override {
     auto [ec] = co_await ws_.async_close(websocket::close_code::none, net::as_tuple(net::use_awaitable));
     if (ec) co_return std::unexpected(client_error(ec));
-    co_return IoResult<void>{};
+    co_return wire::IoResult<void>{};
   }
 
   void close() override {
@@ -89,7 +91,7 @@ bool is_ip_literal(const std::string& host) {
   return !ec;
 }
 
-IoResult<std::shared_ptr<ssl::context>> make_tls_context(const RelaySettings& settings) {
+wire::IoResult<std::shared_ptr<ssl::context>> make_tls_context(const RelaySettings& settings) {
   auto ctx = std::make_shared<ssl::context>(ssl::context::tls_client);
   boost::system::error_code ec;
   ctx->set_default_verify_paths(ec);
@@ -113,8 +115,8 @@ bool expect_host(SSL* ssl, const std::string& host) {
 
 // Connects to the first address that answers, then makes the TLS (for wss) and WebSocket handshakes.
 template <class Relay>
-net::awaitable<IoResult<void>> handshake(Relay& relay, const std::vector<tcp::endpoint>& endpoints,
-                                         const WebSocketUrl& url, const std::string& host_header) {
+net::awaitable<wire::IoResult<void>> handshake(Relay& relay, const std::vector<tcp::endpoint>& endpoints,
+                                               const WebSocketUrl& url, const std::string& host_header) {
   auto& ws = relay.ws();
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
   ws.binary(true);
@@ -130,7 +132,7 @@ net::awaitable<IoResult<void>> handshake(Relay& relay, const std::vector<tcp::en
   tcp_layer.socket().set_option(tcp::no_delay(true), ignored);
   if constexpr (std::is_same_v<Relay, TlsRelay>) {
     if (!expect_host(ws.next_layer().native_handle(), url.host))
-      co_return std::unexpected(IoError{IoErrorKind::Other, "relay host name is not usable for TLS"});
+      co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "relay host name is not usable for TLS"});
     if (auto [ec] = co_await ws.next_layer().async_handshake(ssl::stream_base::client,
                                                              net::as_tuple(net::use_awaitable));
         ec)
@@ -138,17 +140,19 @@ net::awaitable<IoResult<void>> handshake(Relay& relay, const std::vector<tcp::en
   }
   if (auto [ec] = co_await ws.async_handshake(host_header, url.target, net::as_tuple(net::use_awaitable)); ec)
     co_return std::unexpected(client_error(ec));
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
 }  // namespace
 
-net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url, RelaySettings settings) {
+net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url,
+                                                                                       RelaySettings settings) {
   co_return co_await open(std::move(url), std::move(settings), co_await net::this_coro::executor);
 }
 
-net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url, RelaySettings settings,
-                                                                         net::any_io_executor executor) {
+net::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open(WebSocketUrl url,
+                                                                                       RelaySettings settings,
+                                                                                       net::any_io_executor executor) {
   tcp::resolver resolver(executor);
   auto [rec, results] = co_await resolver.async_resolve(url.host, std::to_string(url.port),
                                                        net::as_tuple(net::use_awaitable));
@@ -159,7 +163,8 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open
     if (!url.tls && !entry.endpoint().address().is_loopback()) continue;
     endpoints.push_back(entry.endpoint());
   }
-  if (endpoints.empty()) co_return std::unexpected(IoError{IoErrorKind::Other, "could not resolve to any address"});
+  if (endpoints.empty())
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::Other, "could not resolve to any address"});
 
   const std::string host_header = url.host.find(':') == std::string::npos
                                       ? url.host + ":" + std::to_string(url.port)
@@ -176,4 +181,4 @@ net::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> WebSocketClient::open
   co_return relay;
 }
 
-}  // namespace varno
+}  // namespace varno::transport

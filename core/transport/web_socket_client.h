@@ -13,7 +13,7 @@
 #include "transport/web_socket_url.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct RelaySettings {
   // How long connect waits for the relay's ready signal after sending the ticket.
@@ -26,7 +26,7 @@ class WebSocketClient {
  public:
   struct Message {
     bool binary = true;
-    ByteView bytes;  // valid until the next read
+    wire::ByteView bytes;  // valid until the next read
   };
 
   virtual ~WebSocketClient() = default;
@@ -34,25 +34,25 @@ class WebSocketClient {
   // Resolves the host, tries each address in turn and makes the WebSocket handshake; wss checks the server's
   // certificate against the system's store (and the extra anchors) and the URL's host. Failures are of the
   // other kind and carry the client's error text.
-  [[nodiscard]] static boost::asio::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open(WebSocketUrl url,
-                                                                                          RelaySettings settings);
+  [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open(
+      WebSocketUrl url, RelaySettings settings);
   // The same, with the connection's I/O objects on io_executor while every operation, and so every step of it,
   // runs on the executor of the coroutine that starts it. A caller that keeps reads and writes on a strand over
   // io_executor spares the connection's many internal steps the strand's cost.
-  [[nodiscard]] static boost::asio::awaitable<IoResult<std::shared_ptr<WebSocketClient>>> open(
+  [[nodiscard]] static boost::asio::awaitable<wire::IoResult<std::shared_ptr<WebSocketClient>>> open(
       WebSocketUrl url, RelaySettings settings, boost::asio::any_io_executor io_executor);
 
   // The next text or binary message; pings and close frames are answered by the client itself.
-  [[nodiscard]] virtual boost::asio::awaitable<IoResult<Message>> read() = 0;
+  [[nodiscard]] virtual boost::asio::awaitable<wire::IoResult<Message>> read() = 0;
   // Sends one binary message.
-  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> write(ByteView message) = 0;
+  [[nodiscard]] virtual boost::asio::awaitable<wire::IoResult<void>> write(wire::ByteView message) = 0;
   // Sends a Ping with an empty payload. Like write, never at the same time as another write.
-  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> ping() = 0;
+  [[nodiscard]] virtual boost::asio::awaitable<wire::IoResult<void>> ping() = 0;
   // Sends a Close frame without a status code and waits for the other side's answer or the end of the
   // connection. Like write, never at the same time as another write.
-  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> send_close() = 0;
+  [[nodiscard]] virtual boost::asio::awaitable<wire::IoResult<void>> send_close() = 0;
   // Closes the TCP connection at once, without a WebSocket close message.
   virtual void close() = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::transport

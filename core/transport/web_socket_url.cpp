@@ -6,11 +6,11 @@
 #include <cctype>
 #include <charconv>
 
-namespace varno {
+namespace varno::transport {
 
 namespace {
 
-IoError invalid(std::string text) { return IoError{IoErrorKind::InvalidInput, std::move(text)}; }
+wire::IoError invalid(std::string text) { return wire::IoError{wire::IoErrorKind::InvalidInput, std::move(text)}; }
 
 bool iequals(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
@@ -27,7 +27,7 @@ bool is_loopback_host(std::string_view host) {
   return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-IoResult<WebSocketUrl> parse_web_socket_url(std::string_view url) {
+wire::IoResult<WebSocketUrl> parse_web_socket_url(std::string_view url) {
   WebSocketUrl out;
   const auto scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return std::unexpected(invalid("url has no scheme"));
@@ -79,4 +79,4 @@ IoResult<WebSocketUrl> parse_web_socket_url(std::string_view url) {
   return out;
 }
 
-}  // namespace varno
+}  // namespace varno::transport

@@ -6,7 +6,7 @@
 
 #include "wire/io_error.h"
 
-namespace varno {
+namespace varno::transport {
 
 struct WebSocketUrl {
   bool tls = true;
@@ -17,9 +17,9 @@ struct WebSocketUrl {
 
 // Accepts ws:// and wss:// URLs; plain ws:// only for a loopback host, because the relay link sends its
 // ticket and the signalling connection its access token over it.
-[[nodiscard]] IoResult<WebSocketUrl> parse_web_socket_url(std::string_view url);
+[[nodiscard]] wire::IoResult<WebSocketUrl> parse_web_socket_url(std::string_view url);
 
 // True for "localhost" and the IPv4 and IPv6 loopback literals.
 [[nodiscard]] bool is_loopback_host(std::string_view host);
 
-}  // namespace varno
+}  // namespace varno::transport

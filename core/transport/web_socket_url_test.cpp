@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varno {
+namespace varno::transport {
 namespace {
 
 TEST(WebSocketUrl, Parts) {
@@ -39,9 +39,9 @@ TEST(WebSocketUrl, Refused) {
     SCOPED_TRACE(url);
     auto parsed = parse_web_socket_url(url);
     ASSERT_FALSE(parsed.has_value());
-    EXPECT_EQ(parsed.error().kind, IoErrorKind::InvalidInput);
+    EXPECT_EQ(parsed.error().kind, wire::IoErrorKind::InvalidInput);
   }
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::transport

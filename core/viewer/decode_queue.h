@@ -20,7 +20,7 @@ namespace varno::viewer {
 using Instant = std::chrono::steady_clock::time_point;
 
 struct FrameJob {
-  Bytes data;  // one H.264 access unit
+  wire::Bytes data;  // one H.264 access unit
   std::uint32_t frame_id = 0;
   bool key = false;
   std::uint32_t capture_ms = 0;
@@ -29,7 +29,7 @@ struct FrameJob {
 
 // The changed-block bitmap of the frame with this id.
 struct BlocksJob {
-  Bytes bitmap;
+  wire::Bytes bitmap;
   std::uint32_t frame_id = 0;
 };
 

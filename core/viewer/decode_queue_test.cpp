@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-FrameJob frame(std::uint32_t id, bool key, std::size_t bytes = 10) { return {Bytes(bytes, 1), id, key, 0, {}}; }
+FrameJob frame(std::uint32_t id, bool key, std::size_t bytes = 10) { return {wire::Bytes(bytes, 1), id, key, 0, {}}; }
 
 std::vector<std::uint32_t> frame_ids(const std::vector<DecodeJob>& batch) {
   std::vector<std::uint32_t> ids;
@@ -28,7 +28,7 @@ TEST(DecodeQueue, FullQueueDropsFramesUntilAKeyFrameFits) {
   EXPECT_EQ(frame_ids(batch), (std::vector<std::uint32_t>{0, 1}));
   // Room again, but the deltas after a dropped frame would decode against a missing reference.
   EXPECT_EQ(sender.push(frame(3, false)), PushResult::dropped_frame);
-  EXPECT_EQ(sender.push(BlocksJob{Bytes{1}, 4}), PushResult::queued);
+  EXPECT_EQ(sender.push(BlocksJob{wire::Bytes{1}, 4}), PushResult::queued);
   EXPECT_EQ(sender.push(frame(4, true)), PushResult::queued);
   EXPECT_EQ(sender.push(frame(5, false)), PushResult::dropped_frame);  // two jobs wait: full
   ASSERT_EQ(receiver.take_batch(0ms, batch), DecodeReceiver::Status::jobs);

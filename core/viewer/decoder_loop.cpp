@@ -30,11 +30,11 @@ class Decoding {
         const bool frame_follows = last_frame && *last_frame > i;
         if (shown && !frame_follows)
           wiring_.state->show_unless_hidden(
-              [&] { wiring_.show_picture(Picture{std::move(*shown), grid_.width(), grid_.height()}); });
+              [&] { wiring_.show_picture(media::Picture{std::move(*shown), grid_.width(), grid_.height()}); });
       } else {
         auto& frame = std::get<FrameJob>(batch[i]);
         // A key frame replaces the whole picture, whatever bitmap came before it.
-        std::optional<Bytes> bitmap;
+        std::optional<wire::Bytes> bitmap;
         if (kept_ && kept_->frame_id == frame.frame_id && !frame.key) bitmap = std::move(kept_->bitmap);
         kept_.reset();
         if (i == last_frame) show_frame(frame, bitmap);
@@ -50,17 +50,18 @@ class Decoding {
  private:
   void failed(const FrameJob& frame, platform::H264DecodeError error) {
     const std::string reason(platform::text(error));
-    debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(), frame.data.size());
+    wire::debug_logf("decode failed: the system video decoder failed: %s, %zu bytes", reason.c_str(),
+                     frame.data.size());
     wiring_.state->decode_failures.fetch_add(1);
     wiring_.keyframe_wanted->raise();
   }
 
-  void skip_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
+  void skip_frame(const FrameJob& frame, const std::optional<wire::Bytes>& bitmap) {
     if (auto fed = decoder_.feed(frame.data); !fed) return failed(frame, fed.error());
     grid_.mark_changed(frame.capture_ms, bitmap, Clock::now());
   }
 
-  void show_frame(const FrameJob& frame, const std::optional<Bytes>& bitmap) {
+  void show_frame(const FrameJob& frame, const std::optional<wire::Bytes>& bitmap) {
     auto pictures = decoder_.decode(frame.data);
     if (!pictures) return failed(frame, pictures.error());
     for (auto& picture : *pictures) {
@@ -69,7 +70,7 @@ class Decoding {
       wiring_.state->picture_seen.store(true);
       grid_.update(picture.width, picture.height, picture.rgba, frame.capture_ms, bitmap, Clock::now());
       wiring_.state->show_unless_hidden(
-          [&] { wiring_.show_picture(Picture{std::move(picture.rgba), picture.width, picture.height}); });
+          [&] { wiring_.show_picture(media::Picture{std::move(picture.rgba), picture.width, picture.height}); });
     }
   }
 

@@ -46,7 +46,7 @@ struct DecoderWiring {
   std::function<void(refine::BlockRequest)> send_refine_request;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;  // raised on every decode failure
   std::shared_ptr<PictureState> state;
-  std::function<void(Picture)> show_picture;
+  std::function<void(media::Picture)> show_picture;
 };
 
 // Runs until every sender of the job queue is gone and the queue is empty; then the decoder and the grid go.

@@ -16,13 +16,14 @@ class FakeDecoder : public platform::H264Decoder {
   FakeDecoder(std::vector<std::string>& calls, std::function<void()> after_decode)
       : calls_(calls), after_decode_(std::move(after_decode)) {}
 
-  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(ByteView frame) override {
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(
+      wire::ByteView frame) override {
     calls_.push_back("decode " + std::to_string(frame[0]));
     after_decode_();
     if (frame[0] == 0xFF) return std::unexpected(platform::H264DecodeError::InvalidData);
-    return std::vector{platform::DecodedPicture{Bytes(std::size_t{width} * height * 4, frame[0]), width, height}};
+    return std::vector{platform::DecodedPicture{wire::Bytes(std::size_t{width} * height * 4, frame[0]), width, height}};
   }
-  std::expected<void, platform::H264DecodeError> feed(ByteView frame) override {
+  std::expected<void, platform::H264DecodeError> feed(wire::ByteView frame) override {
     calls_.push_back("feed " + std::to_string(frame[0]));
     if (frame[0] == 0xFF) return std::unexpected(platform::H264DecodeError::InvalidData);
     return {};
@@ -34,14 +35,14 @@ class FakeDecoder : public platform::H264Decoder {
 };
 
 FrameJob frame(std::uint32_t id, std::uint8_t fill, bool key, std::uint32_t capture_ms) {
-  return {Bytes{fill, 0, 0}, id, key, capture_ms, std::chrono::steady_clock::now()};
+  return {wire::Bytes{fill, 0, 0}, id, key, capture_ms, std::chrono::steady_clock::now()};
 }
 
 refine::DecodedTile whole_tile(std::uint8_t fill, std::uint32_t capture_ms) {
-  return {Bytes(std::size_t{width} * height * 4, fill), 0, 0, width, height, capture_ms};
+  return {wire::Bytes(std::size_t{width} * height * 4, fill), 0, 0, width, height, capture_ms};
 }
 
-std::uint8_t block_value(const Picture& picture, std::uint32_t block) { return picture.pixels[block * 64 * 4]; }
+std::uint8_t block_value(const media::Picture& picture, std::uint32_t block) { return picture.pixels[block * 64 * 4]; }
 
 // Runs the decoder over batches of jobs: the first batch waits before the thread body starts, each further one
 // is queued while the previous batch decodes its frame to a picture, so that it forms a batch of its own.
@@ -52,7 +53,7 @@ struct DecoderRun {
     next_batch();
     state->hidden = hidden;
     DecoderWiring parts{std::move(receiver), [](refine::BlockRequest) {}, keyframe_wanted, state,
-                       [this](Picture p) { shown.push_back(std::move(p)); }};
+                       [this](media::Picture p) { shown.push_back(std::move(p)); }};
     run_decoder(std::make_unique<FakeDecoder>(calls, [this] { next_batch(); }), std::move(parts));
   }
   void next_batch() {
@@ -64,7 +65,7 @@ struct DecoderRun {
   std::size_t at = 0;
   DecodeSender sender;
   std::vector<std::string> calls;
-  std::vector<Picture> shown;
+  std::vector<media::Picture> shown;
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<PictureState> state = std::make_shared<PictureState>();
 };
@@ -73,7 +74,7 @@ TEST(DecoderLoop, OfFramesWaitingTogetherOnlyTheNewestIsShown) {
   DecoderRun run({{frame(1, 10, true, 1), frame(2, 20, false, 2)}});
   EXPECT_EQ(run.calls, (std::vector<std::string>{"feed 10", "decode 20"}));
   ASSERT_EQ(run.shown.size(), 1u);
-  EXPECT_EQ(run.shown[0], (Picture{Bytes(std::size_t{width} * height * 4, 20), width, height}));
+  EXPECT_EQ(run.shown[0], (media::Picture{wire::Bytes(std::size_t{width} * height * 4, 20), width, height}));
   EXPECT_TRUE(run.state->picture_seen);
   EXPECT_EQ(run.state->last_width, width);
 }
@@ -121,7 +122,8 @@ TEST(DecoderLoop, TileBeforeALaterFrameIsKeptButNotShownOnItsOwn) {
   };
   for (const auto& c : {Case{"delta frame keeps block 0 exact", false, 99}, Case{"key frame changes all", true, 20}}) {
     SCOPED_TRACE(c.name);
-    DecoderRun run({{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{Bytes{0x02}, 2}, frame(2, 20, c.key, 6)}});
+    DecoderRun run(
+        {{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{wire::Bytes{0x02}, 2}, frame(2, 20, c.key, 6)}});
     ASSERT_EQ(run.shown.size(), 2u);
     EXPECT_EQ(block_value(run.shown[1], 0), c.block0);
     EXPECT_EQ(block_value(run.shown[1], 1), 20);
@@ -129,7 +131,8 @@ TEST(DecoderLoop, TileBeforeALaterFrameIsKeptButNotShownOnItsOwn) {
 }
 
 TEST(DecoderLoop, BitmapOfAnotherFrameIsNotUsed) {
-  DecoderRun run({{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{Bytes{0x02}, 7}, frame(2, 20, false, 6)}});
+  DecoderRun run(
+      {{frame(1, 10, true, 5)}, {whole_tile(99, 5), BlocksJob{wire::Bytes{0x02}, 7}, frame(2, 20, false, 6)}});
   ASSERT_EQ(run.shown.size(), 2u);
   EXPECT_EQ(block_value(run.shown[1], 0), 20);
 }

@@ -17,7 +17,8 @@ namespace varno::viewer {
 inline constexpr std::uint32_t display_requests_minor = 5;
 
 // Sends the request under the control sender's lock, or nothing to an older sharer; the send's failure is returned.
-[[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> send_display_request(
-    share::v1::ControlMessage request, std::shared_ptr<SharedControlSender> control, std::uint32_t sharer_minor);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> send_display_request(
+    share::v1::ControlMessage request, std::shared_ptr<secure::SharedControlSender> control,
+    std::uint32_t sharer_minor);
 
 }  // namespace varno::viewer

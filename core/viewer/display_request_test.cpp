@@ -26,11 +26,11 @@ share::v1::ControlMessage pause_video(bool paused) {
 // minor 5 and later take, in the order they were made; every request succeeds.
 TEST(DisplayRequest, OnlySharersOfMinorFiveOrLaterGetThem) {
   test::ChannelPeers p;
-  auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
-  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  auto opened = p.run(secure::SecureChannel::open(p.viewer(), secure::control_channel));
+  auto accepted = p.run(secure::SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(opened && accepted);
-  MessageReader sharer = std::move(*accepted).into_reader();
-  auto control = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
+  secure::MessageReader sharer = std::move(*accepted).into_reader();
+  auto control = std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer());
 
   struct Case {
     std::uint32_t minor;
@@ -49,7 +49,7 @@ TEST(DisplayRequest, OnlySharersOfMinorFiveOrLaterGetThem) {
     if (c.sent) expected.push_back(c.request);
   }
   for (const auto& wanted : expected) {
-    auto got = p.run(sharer.read_message<share::v1::ControlMessage>(control_message_limit));
+    auto got = p.run(sharer.read_message<share::v1::ControlMessage>(secure::control_message_limit));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->ShortDebugString(), wanted.ShortDebugString());
   }

@@ -26,8 +26,8 @@ void RefineGrid::for_each_row(std::size_t index, CopyRow&& copy) const {
     copy(static_cast<std::size_t>(line * stride + x * 4), static_cast<std::size_t>((x_end - x) * 4));
 }
 
-void RefineGrid::update(std::uint32_t width, std::uint32_t height, Bytes& picture, std::uint32_t generation,
-                        const std::optional<Bytes>& bitmap, Instant now) {
+void RefineGrid::update(std::uint32_t width, std::uint32_t height, wire::Bytes& picture, std::uint32_t generation,
+                        const std::optional<wire::Bytes>& bitmap, Instant now) {
   if (width != width_ || height != height_ || picture.size() != picture_.size()) {
     width_ = width;
     height_ = height;
@@ -35,7 +35,7 @@ void RefineGrid::update(std::uint32_t width, std::uint32_t height, Bytes& pictur
     overlay_.assign(picture.size(), 0);
     blocks_.clear();
     // Blocks only for a picture that holds exactly its size, so that every block's rows lie inside the buffers.
-    if (pixel_bytes(width, height) == picture.size()) {
+    if (media::pixel_bytes(width, height) == picture.size()) {
       const auto grid = share::BlockGrid::covering(width, height);
       columns_ = grid.columns;
       blocks_.assign(static_cast<std::size_t>(grid.blocks()), Block{now, std::nullopt, 0, false});
@@ -47,7 +47,7 @@ void RefineGrid::update(std::uint32_t width, std::uint32_t height, Bytes& pictur
   overlay(picture);
 }
 
-void RefineGrid::mark_changed(std::uint32_t generation, const std::optional<Bytes>& bitmap, Instant now) {
+void RefineGrid::mark_changed(std::uint32_t generation, const std::optional<wire::Bytes>& bitmap, Instant now) {
   const Block changed{now, std::nullopt, generation, false};
   if (bitmap && bitmap->size() == (blocks_.size() + 7) / 8) {
     for (std::size_t k = 0; k < blocks_.size(); ++k)
@@ -57,7 +57,7 @@ void RefineGrid::mark_changed(std::uint32_t generation, const std::optional<Byte
   }
 }
 
-void RefineGrid::overlay(Bytes& picture) const {
+void RefineGrid::overlay(wire::Bytes& picture) const {
   if (picture.size() != overlay_.size()) return;
   for (std::size_t k = 0; k < blocks_.size(); ++k) {
     if (!blocks_[k].refined) continue;
@@ -67,7 +67,7 @@ void RefineGrid::overlay(Bytes& picture) const {
   }
 }
 
-std::optional<Bytes> RefineGrid::apply_tile(const DecodedTile& tile) {
+std::optional<wire::Bytes> RefineGrid::apply_tile(const DecodedTile& tile) {
   if (blocks_.empty()) return std::nullopt;
   const std::uint64_t x = tile.x, y = tile.y, w = tile.width, h = tile.height;
   const std::uint64_t length = w * h * 4;
@@ -99,13 +99,13 @@ std::optional<Bytes> RefineGrid::apply_tile(const DecodedTile& tile) {
     }
   }
   if (!took) return std::nullopt;
-  Bytes shown = picture_;
+  wire::Bytes shown = picture_;
   overlay(shown);
   return shown;
 }
 
 std::optional<BlockRequest> RefineGrid::due_request(Instant now) {
-  BlockRequest request{Bytes((blocks_.size() + 7) / 8, 0), width_, height_};
+  BlockRequest request{wire::Bytes((blocks_.size() + 7) / 8, 0), width_, height_};
   bool any = false;
   for (std::size_t k = 0; k < blocks_.size(); ++k) {
     Block& block = blocks_[k];

@@ -17,7 +17,7 @@ using Instant = std::chrono::steady_clock::time_point;
 // A received refinement tile after decoding: RGBA pixels (A = 255), rows without padding, at (x, y) of the
 // captured picture.
 struct DecodedTile {
-  Bytes pixels;
+  wire::Bytes pixels;
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t width = 0;
@@ -27,7 +27,7 @@ struct DecodedTile {
 
 // Blocks to ask the sharer for, with the picture size they refer to.
 struct BlockRequest {
-  Bytes blocks;
+  wire::Bytes blocks;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 
@@ -43,18 +43,18 @@ class RefineGrid {
   // set in `bitmap` (every block when there is none, or when its length does not fit the grid) changed in the
   // picture captured at `generation`. The grid keeps a copy of the picture and then lays the still current
   // lossless blocks over `picture` in place.
-  void update(std::uint32_t width, std::uint32_t height, Bytes& picture, std::uint32_t generation,
-              const std::optional<Bytes>& bitmap, Instant now);
+  void update(std::uint32_t width, std::uint32_t height, wire::Bytes& picture, std::uint32_t generation,
+              const std::optional<wire::Bytes>& bitmap, Instant now);
 
   // Marks blocks as changed for a frame that was decoded without a picture.
-  void mark_changed(std::uint32_t generation, const std::optional<Bytes>& bitmap, Instant now);
+  void mark_changed(std::uint32_t generation, const std::optional<wire::Bytes>& bitmap, Instant now);
 
   // Copies every refined block from the lossless pixels into `picture` (the grid's size).
-  void overlay(Bytes& picture) const;
+  void overlay(wire::Bytes& picture) const;
 
   // Keeps the tile's pixels for the blocks it covers that did not change after its capture. Gives the picture to
   // show when any block took them; nothing when the tile does not fit the grid's blocks or all of them changed.
-  [[nodiscard]] std::optional<Bytes> apply_tile(const DecodedTile& tile);
+  [[nodiscard]] std::optional<wire::Bytes> apply_tile(const DecodedTile& tile);
 
   // The blocks quiet for 300 ms and not refined that were not asked for within the last 10 s; marks them asked.
   [[nodiscard]] std::optional<BlockRequest> due_request(Instant now);
@@ -76,8 +76,8 @@ class RefineGrid {
   template <class CopyRow>
   void for_each_row(std::size_t index, CopyRow&& copy) const;
 
-  Bytes picture_;
-  Bytes overlay_;
+  wire::Bytes picture_;
+  wire::Bytes overlay_;
   std::vector<Block> blocks_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

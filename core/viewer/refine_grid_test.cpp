@@ -9,8 +9,8 @@ using namespace std::chrono_literals;
 
 const Instant t0{};
 
-Bytes filled(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
-  return Bytes(std::size_t{width} * height * 4, value);
+wire::Bytes filled(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
+  return wire::Bytes(std::size_t{width} * height * 4, value);
 }
 
 DecodedTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::uint32_t capture_ms,
@@ -18,7 +18,7 @@ DecodedTile tile(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_
   return {filled(w, h, value), x, y, w, h, capture_ms};
 }
 
-std::uint8_t pixel(const Bytes& picture, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+std::uint8_t pixel(const wire::Bytes& picture, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
   return picture[(std::size_t{y} * width + x) * 4];
 }
 
@@ -26,7 +26,7 @@ std::uint8_t pixel(const Bytes& picture, std::uint32_t width, std::uint32_t x, s
 class SmallGrid : public testing::Test {
  protected:
   void SetUp() override {
-    Bytes picture = filled(100, 70, 10);
+    wire::Bytes picture = filled(100, 70, 10);
     grid.update(100, 70, picture, 5, std::nullopt, t0);
   }
   RefineGrid grid;
@@ -42,7 +42,7 @@ TEST_F(SmallGrid, AsksForQuietBlocksOnceEveryTenSeconds) {
 
 TEST_F(SmallGrid, ChangedBlockIsAskedAgainAfterItsQuietTime) {
   ASSERT_TRUE(grid.due_request(t0 + 300ms));
-  grid.mark_changed(6, Bytes{0x02}, t0 + 1s);  // block 1 changed; its ask is forgotten
+  grid.mark_changed(6, wire::Bytes{0x02}, t0 + 1s);  // block 1 changed; its ask is forgotten
   EXPECT_EQ(grid.due_request(t0 + 1s + 299ms), std::nullopt);
   EXPECT_EQ(grid.due_request(t0 + 1s + 300ms), (BlockRequest{{0x02}, 100, 70}));
 }
@@ -82,7 +82,7 @@ TEST_F(SmallGrid, TileEndingAtTheRightEdgeRefinesTheNarrowBlock) {
 }
 
 TEST_F(SmallGrid, TileOlderThanTheBlockLeavesItUnrefined) {
-  grid.mark_changed(9, Bytes{0x01}, t0);
+  grid.mark_changed(9, wire::Bytes{0x01}, t0);
   EXPECT_EQ(grid.apply_tile(tile(0, 0, 64, 64, 8)), std::nullopt);
   EXPECT_FALSE(grid.refined(0));
   // The same tile over two blocks refines only the one that did not change after its capture.
@@ -96,8 +96,8 @@ TEST_F(SmallGrid, TileOlderThanTheBlockLeavesItUnrefined) {
 
 TEST_F(SmallGrid, NextFrameShowsChangedBlocksLossyAndKeepsTheOthersExact) {
   ASSERT_TRUE(grid.apply_tile(tile(0, 0, 100, 64, 5)));
-  Bytes next = filled(100, 70, 20);
-  grid.update(100, 70, next, 7, Bytes{0x01}, t0 + 1s);
+  wire::Bytes next = filled(100, 70, 20);
+  grid.update(100, 70, next, 7, wire::Bytes{0x01}, t0 + 1s);
   EXPECT_EQ(pixel(next, 100, 0, 0), 20);   // block 0 changed: the decoded pixels
   EXPECT_EQ(pixel(next, 100, 64, 0), 200);  // block 1 untouched: still exact
   EXPECT_EQ(pixel(next, 100, 0, 64), 20);   // never refined
@@ -107,16 +107,16 @@ TEST_F(SmallGrid, NextFrameShowsChangedBlocksLossyAndKeepsTheOthersExact) {
 
 TEST_F(SmallGrid, BitmapOfTheWrongLengthMarksEveryBlock) {
   ASSERT_TRUE(grid.apply_tile(tile(0, 0, 100, 70, 5)));
-  Bytes next = filled(100, 70, 20);
-  grid.update(100, 70, next, 7, Bytes{0x01, 0x00}, t0 + 1s);
+  wire::Bytes next = filled(100, 70, 20);
+  grid.update(100, 70, next, 7, wire::Bytes{0x01, 0x00}, t0 + 1s);
   for (std::size_t k = 0; k < grid.block_count(); ++k) EXPECT_FALSE(grid.refined(k));
   EXPECT_EQ(next, filled(100, 70, 20));
 }
 
 TEST_F(SmallGrid, NewSizeResetsEveryBlock) {
   ASSERT_TRUE(grid.apply_tile(tile(0, 0, 100, 70, 5)));
-  Bytes bigger = filled(130, 70, 30);
-  grid.update(130, 70, bigger, 9, Bytes{0x00}, t0 + 1s);
+  wire::Bytes bigger = filled(130, 70, 30);
+  grid.update(130, 70, bigger, 9, wire::Bytes{0x00}, t0 + 1s);
   EXPECT_EQ(grid.block_count(), 6u);
   for (std::size_t k = 0; k < grid.block_count(); ++k) EXPECT_FALSE(grid.refined(k));
   EXPECT_EQ(bigger, filled(130, 70, 30));
@@ -128,7 +128,7 @@ TEST(RefineGrid, EmptyGridDoesNothing) {
   RefineGrid grid;
   EXPECT_EQ(grid.due_request(t0 + 1h), std::nullopt);
   EXPECT_EQ(grid.apply_tile(tile(0, 0, 64, 64, 0)), std::nullopt);
-  Bytes lying = filled(64, 64, 1);
+  wire::Bytes lying = filled(64, 64, 1);
   lying.pop_back();
   grid.update(64, 64, lying, 1, std::nullopt, t0);  // a buffer that does not hold its size gets no blocks
   EXPECT_EQ(grid.block_count(), 0u);

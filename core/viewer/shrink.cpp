@@ -50,7 +50,8 @@ void horizontal_pixel(const std::uint8_t* p, const std::uint32_t* weights, std::
 }
 #endif
 
-void horizontal_pass(const Picture& in, const std::vector<WeightEntry>& table, std::uint32_t width, Bytes& out) {
+void horizontal_pass(const media::Picture& in, const std::vector<WeightEntry>& table, std::uint32_t width,
+                     wire::Bytes& out) {
   const std::size_t in_row = std::size_t{in.width} * 4, out_row = std::size_t{width} * 4;
   for (std::uint32_t y = 0; y < in.height; ++y) {
     const std::uint8_t* src = in.pixels.data() + y * in_row;
@@ -63,8 +64,8 @@ void horizontal_pass(const Picture& in, const std::vector<WeightEntry>& table, s
   }
 }
 
-void vertical_pass(const Bytes& in, std::uint32_t in_height, std::uint32_t width,
-                   const std::vector<WeightEntry>& table, Bytes& out) {
+void vertical_pass(const wire::Bytes& in, std::uint32_t in_height, std::uint32_t width,
+                   const std::vector<WeightEntry>& table, wire::Bytes& out) {
   const std::size_t row = std::size_t{width} * 4;
   std::vector<std::uint32_t> acc(row);
   for (std::size_t y = 0; y < table.size(); ++y) {
@@ -120,16 +121,16 @@ std::vector<WeightEntry> box_weights(std::uint32_t source_length, std::uint32_t 
   return table;
 }
 
-Picture shrink_picture(const Picture& picture, std::uint32_t width, std::uint32_t height) {
+media::Picture shrink_picture(const media::Picture& picture, std::uint32_t width, std::uint32_t height) {
   // The size check is made in 64 bits: a 32-bit product could wrap and let a short buffer pass.
-  const auto bytes = pixel_bytes(picture.width, picture.height);
+  const auto bytes = media::pixel_bytes(picture.width, picture.height);
   if (width < 1 || width > picture.width || height < 1 || height > picture.height ||
       (width == picture.width && height == picture.height) || !bytes || picture.pixels.size() != *bytes)
     return picture;
 
-  Bytes between(std::size_t{width} * picture.height * 4);
+  wire::Bytes between(std::size_t{width} * picture.height * 4);
   horizontal_pass(picture, box_weights(picture.width, width), width, between);
-  Picture out{Bytes(std::size_t{width} * height * 4), width, height};
+  media::Picture out{wire::Bytes(std::size_t{width} * height * 4), width, height};
   vertical_pass(between, picture.height, width, box_weights(picture.height, height), out.pixels);
   return out;
 }

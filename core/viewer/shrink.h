@@ -25,6 +25,6 @@ struct WeightEntry {
 // The picture scaled to width × height, or an unchanged copy unless 1 ≤ width ≤ the picture's width,
 // 1 ≤ height ≤ its height, the size differs, and the buffer holds exactly its width × height pixels. The four
 // bytes of a pixel are filtered alike, so the channel order does not matter.
-[[nodiscard]] Picture shrink_picture(const Picture& picture, std::uint32_t width, std::uint32_t height);
+[[nodiscard]] media::Picture shrink_picture(const media::Picture& picture, std::uint32_t width, std::uint32_t height);
 
 }  // namespace varno::shrink

@@ -43,8 +43,8 @@ TEST(BoxWeights, EveryEntryTotalsOneAndStaysInside) {
     }
 }
 
-Picture gray_picture(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> values) {
-  Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+media::Picture gray_picture(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> values) {
+  media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::size_t i = 0; i < std::size_t{w} * h; ++i)
     for (int c = 0; c < 4; ++c) p.pixels[i * 4 + c] = values[i];
   return p;
@@ -52,23 +52,23 @@ Picture gray_picture(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t>
 
 TEST(ShrinkPicture, HalvesRoundUpAtEachPass) {
   // 4 × 4, the top-left 2 × 2 block 10, 11 over 20, 21: rows give 11 and 21, then (11 + 21 + 1) / 2 = 16.
-  const Picture p = gray_picture(4, 4, {10, 11, 0, 0, 20, 21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  const Picture half = shrink_picture(p, 2, 2);
+  const media::Picture p = gray_picture(4, 4, {10, 11, 0, 0, 20, 21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const media::Picture half = shrink_picture(p, 2, 2);
   ASSERT_EQ(half.width, 2u);
   ASSERT_EQ(half.height, 2u);
-  EXPECT_EQ(half.pixels, (Bytes{16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(half.pixels, (wire::Bytes{16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
-  const Picture row = shrink_picture(gray_picture(2, 1, {10, 11}), 1, 1);
-  EXPECT_EQ(row.pixels, (Bytes{11, 11, 11, 11}));
+  const media::Picture row = shrink_picture(gray_picture(2, 1, {10, 11}), 1, 1);
+  EXPECT_EQ(row.pixels, (wire::Bytes{11, 11, 11, 11}));
 }
 
 TEST(ShrinkPicture, UnchangedCopyUnlessItShrinks) {
-  const Picture p = gray_picture(4, 3, std::vector<std::uint8_t>(12, 7));
-  Picture short_buffer = p;
+  const media::Picture p = gray_picture(4, 3, std::vector<std::uint8_t>(12, 7));
+  media::Picture short_buffer = p;
   short_buffer.pixels.pop_back();
   struct Case {
     const char* name;
-    Picture picture;
+    media::Picture picture;
     std::uint32_t w, h;
   };
   const Case cases[] = {
@@ -79,7 +79,7 @@ TEST(ShrinkPicture, UnchangedCopyUnlessItShrinks) {
       {"zero height", p, 2, 0},
       {"buffer one byte short", short_buffer, 2, 2},
       // A 32-bit product of these sizes wraps to 0 and would pass an empty buffer.
-      {"sizes that wrap in 32 bits", Picture{{}, 0x10000, 0x4000}, 2, 2},
+      {"sizes that wrap in 32 bits", media::Picture{{}, 0x10000, 0x4000}, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,8 +88,8 @@ TEST(ShrinkPicture, UnchangedCopyUnlessItShrinks) {
 }
 
 TEST(ShrinkPicture, KeepingTheWidthFiltersOnlyTheColumns) {
-  const Picture p = gray_picture(3, 4, {1, 2, 3, 10, 20, 30, 100, 101, 102, 200, 255, 0});
-  const Picture out = shrink_picture(p, 3, 2);
+  const media::Picture p = gray_picture(3, 4, {1, 2, 3, 10, 20, 30, 100, 101, 102, 200, 255, 0});
+  const media::Picture out = shrink_picture(p, 3, 2);
   // Each output row is the rounded mean of two input rows; the horizontal pass copies exactly.
   EXPECT_EQ(out, gray_picture(3, 2, {6, 11, 17, 150, 178, 51}));
 }
@@ -99,10 +99,10 @@ TEST(ShrinkPicture, MatchesTheTwoPassesOnNoise) {
   for (auto [w, h, nw, nh] : {std::array{23u, 9u, 7u, 4u}, {64u, 5u, 20u, 5u}, {5u, 31u, 5u, 3u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h << " to " << nw << "x" << nh);
     std::mt19937 rng(w + h);
-    Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+    media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
     for (auto& b : p.pixels) b = static_cast<std::uint8_t>(rng());
     const auto across = box_weights(w, nw), down = box_weights(h, nh);
-    Bytes between(std::size_t{nw} * h * 4);
+    wire::Bytes between(std::size_t{nw} * h * 4);
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < nw; ++x)
         for (int c = 0; c < 4; ++c) {
@@ -111,7 +111,7 @@ TEST(ShrinkPicture, MatchesTheTwoPassesOnNoise) {
             acc += across[x].weights[k] * p.pixels[(y * w + across[x].first + k) * 4 + c];
           between[(y * nw + x) * 4 + c] = static_cast<std::uint8_t>(std::min((acc + 8192) >> 14, 255u));
         }
-    const Picture out = shrink_picture(p, nw, nh);
+    const media::Picture out = shrink_picture(p, nw, nh);
     ASSERT_EQ(out.pixels.size(), std::size_t{nw} * nh * 4);
     for (std::uint32_t y = 0; y < nh; ++y)
       for (std::size_t i = 0; i < std::size_t{nw} * 4; ++i) {
@@ -124,9 +124,9 @@ TEST(ShrinkPicture, MatchesTheTwoPassesOnNoise) {
 }
 
 TEST(ShrinkPicture, TenRowsToOne) {
-  const Picture p = gray_picture(1, 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 255});
+  const media::Picture p = gray_picture(1, 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 255});
   // Only the last row counts, with its weight of 1642: (1642 × 255 + 8192) >> 14 = 26.
-  EXPECT_EQ(shrink_picture(p, 1, 1).pixels, (Bytes{26, 26, 26, 26}));
+  EXPECT_EQ(shrink_picture(p, 1, 1).pixels, (wire::Bytes{26, 26, 26, 26}));
 }
 
 TEST(BoxWeights, LargeRatiosStillTotalOne) {
@@ -148,10 +148,10 @@ TEST(ShrinkPicture, FlatColourStaysFlat) {
       {"97 x 61 to 13 x 7", 97, 61, 13, 7}, {"ratio 360", 1080, 4, 3, 1}, {"to one pixel", 1920, 2, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture p{Bytes(std::size_t{c.w} * c.h * 4), c.w, c.h};
+    media::Picture p{wire::Bytes(std::size_t{c.w} * c.h * 4), c.w, c.h};
     const std::uint8_t colour[4] = {200, 13, 254, 1};
     for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = colour[i % 4];
-    const Picture out = shrink_picture(p, c.new_w, c.new_h);
+    const media::Picture out = shrink_picture(p, c.new_w, c.new_h);
     ASSERT_EQ(out.pixels.size(), std::size_t{c.new_w} * c.new_h * 4);
     for (std::size_t i = 0; i < out.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], colour[i % 4]) << i;
   }

@@ -26,16 +26,16 @@ class Receiver {
   Receiver(VideoReceiverWiring wiring, std::shared_ptr<video::FrameAssembler> assembler)
       : wiring_(std::move(wiring)), assembler_(std::move(assembler)), start_(wiring_.clock->now()) {}
 
-  net::awaitable<SecureError> run() {
+  net::awaitable<secure::SecureError> run() {
     // The first tick comes at once: a new receiver has no picture to build on and asks for a key frame.
     PeriodicTimer timer{wiring_.clock, repair_period, start_};
     for (;;) {
       auto selecting = viewer_video_select(wiring_.connection, wiring_.idle, timer);
       auto selected = co_await std::move(selecting);
-      if (auto* record = std::get_if<MessageRecord>(&selected)) {
+      if (auto* record = std::get_if<secure::MessageRecord>(&selected)) {
         auto handling = on_datagram(std::move(*record));
         if (auto r = co_await std::move(handling); !r) co_return std::move(r.error());
-      } else if (auto* failure = std::get_if<SecureError>(&selected)) {
+      } else if (auto* failure = std::get_if<secure::SecureError>(&selected)) {
         co_return std::move(*failure);
       } else if (auto* idle = std::get_if<VideoIdleFrame>(&selected)) {
         assembler_->note_complete(idle->frame_id);
@@ -50,36 +50,36 @@ class Receiver {
  private:
   Clock::time_point now() const { return wiring_.clock->now(); }
 
-  net::awaitable<std::expected<void, SecureError>> repair() {
+  net::awaitable<std::expected<void, secure::SecureError>> repair() {
     return request_video_repair(assembler_->missing_pieces(now()), wiring_.control);
   }
 
-  net::awaitable<std::expected<void, SecureError>> on_datagram(MessageRecord record) {
-    if (record.channel == changed_blocks_channel) {
+  net::awaitable<std::expected<void, secure::SecureError>> on_datagram(secure::MessageRecord record) {
+    if (record.channel == secure::changed_blocks_channel) {
       if (record.payload.size() >= 4) {
-        const std::uint32_t frame_id = read_be<std::uint32_t>(record.payload.data());
-        queue(BlocksJob{Bytes(record.payload.begin() + 4, record.payload.end()), frame_id});
+        const std::uint32_t frame_id = wire::read_be<std::uint32_t>(record.payload.data());
+        queue(BlocksJob{wire::Bytes(record.payload.begin() + 4, record.payload.end()), frame_id});
       }
-      co_return std::expected<void, SecureError>{};
+      co_return std::expected<void, secure::SecureError>{};
     }
-    if (record.channel != video_piece_channel) co_return std::expected<void, SecureError>{};
+    if (record.channel != secure::video_piece_channel) co_return std::expected<void, secure::SecureError>{};
 
     const auto at = now();
     auto frames = assembler_->push_piece(record.payload, at);
     if (auto r = co_await repair(); !r) co_return r;
-    if (frames.empty()) co_return std::expected<void, SecureError>{};
+    if (frames.empty()) co_return std::expected<void, secure::SecureError>{};
     const std::tuple counters{assembler_->asked(), assembler_->recovered(), assembler_->gave_up()};
     if (counters != logged_) {
       logged_ = counters;
-      debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters), std::get<1>(counters),
-                 std::get<2>(counters), ms_since(start_, at));
+      wire::debug_logf("resend asked %u recovered %u gave_up %u at_ms %lld", std::get<0>(counters),
+                       std::get<1>(counters), std::get<2>(counters), ms_since(start_, at));
     }
     for (auto& frame : frames) {
       wiring_.counters->frames.fetch_add(1);
       wiring_.counters->bytes.fetch_add(frame.data.size());
       queue(FrameJob{std::move(frame.data), frame.frame_id, frame.key_frame, frame.capture_ms, at});
     }
-    co_return std::expected<void, SecureError>{};
+    co_return std::expected<void, secure::SecureError>{};
   }
 
   void queue(DecodeJob job) {
@@ -94,7 +94,7 @@ class Receiver {
 };
 
 net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::BlockRequest>> requests,
-                                          std::shared_ptr<SharedControlSender> control) {
+                                          std::shared_ptr<secure::SharedControlSender> control) {
   for (;;) {
     if (auto request = requests->try_pop()) {
       std::vector<share::v1::ControlMessage> message(1);
@@ -115,17 +115,17 @@ net::awaitable<void> send_refine_requests(std::shared_ptr<async::Queue<refine::B
 
 }  // namespace
 
-net::awaitable<SecureError> run_video_receiver(VideoReceiverWiring wiring,
-                                               std::shared_ptr<video::FrameAssembler> assembler) {
-  debug_log("viewer waiting for video");
+net::awaitable<secure::SecureError> run_video_receiver(VideoReceiverWiring wiring,
+                                                       std::shared_ptr<video::FrameAssembler> assembler) {
+  wire::debug_log("viewer waiting for video");
   Receiver receiver(std::move(wiring), std::move(assembler));
   auto receiving = receiver.run();
   co_return co_await std::move(receiving);
 }
 
-net::awaitable<std::expected<void, SecureError>> request_video_repair(video::VideoRepair repair,
-                                                                      std::shared_ptr<SharedControlSender> control) {
-  if (repair.resends.empty() && !repair.keyframe) co_return std::expected<void, SecureError>{};
+net::awaitable<std::expected<void, secure::SecureError>> request_video_repair(
+    video::VideoRepair repair, std::shared_ptr<secure::SharedControlSender> control) {
+  if (repair.resends.empty() && !repair.keyframe) co_return std::expected<void, secure::SecureError>{};
   std::vector<share::v1::ControlMessage> messages;
   for (const auto& ask : repair.resends) {
     share::v1::ControlMessage message;
@@ -143,7 +143,7 @@ net::awaitable<std::expected<void, SecureError>> request_video_repair(video::Vid
 }
 
 std::function<void(refine::BlockRequest)> spawn_refine_sender(async::TaskGroup& tasks,
-                                                              std::shared_ptr<SharedControlSender> control) {
+                                                              std::shared_ptr<secure::SharedControlSender> control) {
   auto requests = std::make_shared<async::Queue<refine::BlockRequest>>();
   tasks.spawn(send_refine_requests(requests, std::move(control)));
   // The queue closes when the last copy of the function goes, which ends the sender.
@@ -155,14 +155,15 @@ std::function<void(refine::BlockRequest)> spawn_refine_sender(async::TaskGroup& 
   return [closer](refine::BlockRequest request) { (void)closer->queue->try_push(std::move(request)); };
 }
 
-net::awaitable<std::expected<void, SecureError>> receive_refine_tiles(MessageReader tiles, DecodeSender decode) {
+net::awaitable<std::expected<void, secure::SecureError>> receive_refine_tiles(secure::MessageReader tiles,
+                                                                              DecodeSender decode) {
   share::TileDecoder decoder;
   for (;;) {
-    auto message = co_await tiles.read_message<share::v1::RefineTile>(refine_tile_message_limit);
+    auto message = co_await tiles.read_message<share::v1::RefineTile>(secure::refine_tile_message_limit);
     if (!message) co_return std::unexpected(std::move(message.error()));
     auto tile = refine::decode_tile(decoder, *message);
     if (!tile) continue;
-    if (decode.push(std::move(*tile)) == PushResult::closed) co_return std::expected<void, SecureError>{};
+    if (decode.push(std::move(*tile)) == PushResult::closed) co_return std::expected<void, secure::SecureError>{};
   }
 }
 

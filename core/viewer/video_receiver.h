@@ -34,10 +34,10 @@ struct VideoCounters {
 };
 
 struct VideoReceiverWiring {
-  SecureConnection connection;
-  std::shared_ptr<VideoIdleQueue> idle;
+  secure::SecureConnection connection;
+  std::shared_ptr<media::VideoIdleQueue> idle;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;  // raised by the decoder thread, and here when a frame is dropped
-  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<secure::SharedControlSender> control;
   DecodeSender decode;
   std::shared_ptr<VideoCounters> counters;
   std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
@@ -45,24 +45,24 @@ struct VideoReceiverWiring {
 
 // Runs until the media link closes or fails, or a repair request fails, and gives that error. The assembler
 // belongs to the loop while it runs; the caller may read its counters afterwards.
-[[nodiscard]] boost::asio::awaitable<SecureError> run_video_receiver(VideoReceiverWiring wiring,
-                                                                     std::shared_ptr<video::FrameAssembler> assembler);
+[[nodiscard]] boost::asio::awaitable<secure::SecureError> run_video_receiver(
+    VideoReceiverWiring wiring, std::shared_ptr<video::FrameAssembler> assembler);
 
 // Sends VideoResend for each frame of the repair, then KeyframeRequest when it asks for one, all under the control
 // sender's lock. An empty repair sends nothing and takes no lock.
-[[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> request_video_repair(
-    video::VideoRepair repair, std::shared_ptr<SharedControlSender> control);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> request_video_repair(
+    video::VideoRepair repair, std::shared_ptr<secure::SharedControlSender> control);
 
 // Starts the refinement-request sender in the owner's task group and gives the function through which the decoder
 // thread hands it requests. The sender ends when that function and all its copies are gone, when a send fails
 // or with the group; requests given after that are dropped.
 [[nodiscard]] std::function<void(refine::BlockRequest)> spawn_refine_sender(
-    async::TaskGroup& tasks, std::shared_ptr<SharedControlSender> control);
+    async::TaskGroup& tasks, std::shared_ptr<secure::SharedControlSender> control);
 
 // Reads RefineTile messages from the tile channel the sharer opened, decodes them and queues them for the decoder
 // thread. Refused tiles are dropped. Ends with the channel's error, Protocol "invalid refine message" for a message
 // that does not decode, or success when the decoder is gone.
-[[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> receive_refine_tiles(MessageReader tiles,
-                                                                                            DecodeSender decode);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> receive_refine_tiles(
+    secure::MessageReader tiles, DecodeSender decode);
 
 }  // namespace varno::viewer

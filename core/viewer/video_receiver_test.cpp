@@ -27,8 +27,8 @@ using namespace net::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 using test::ChannelPeers;
 
-std::vector<Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, std::size_t limit = 113) {
-  Bytes data(bytes);
+std::vector<wire::Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, std::size_t limit = 113) {
+  wire::Bytes data(bytes);
   for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i + id);
   return *video::FrameSplitter::split({std::move(data), id, 5, key}, limit);
 }
@@ -39,9 +39,9 @@ class ReceiverTest : public testing::Test {
   explicit ReceiverTest(std::size_t decode_jobs = DecodeQueue::max_jobs) : decode_jobs_(decode_jobs) {}
 
   void SetUp() override {
-    auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
+    auto opened = p.run(secure::SecureChannel::open(p.viewer(), secure::control_channel));
     ASSERT_TRUE(opened);
-    auto accepted = p.run(SecureChannel::accept(p.sharer()));
+    auto accepted = p.run(secure::SecureChannel::accept(p.sharer()));
     ASSERT_TRUE(accepted);
     sharer_control.emplace(std::move(*accepted).into_reader());
     auto [sender, receiver] = DecodeQueue::make(decode_jobs_);
@@ -49,7 +49,7 @@ class ReceiverTest : public testing::Test {
     VideoReceiverWiring parts{p.viewer(),
                              idle,
                              keyframe_wanted,
-                             std::make_shared<SharedControlSender>(std::move(*opened).into_writer()),
+                             std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer()),
                              std::move(sender),
                              counters};
     net::co_spawn(
@@ -64,16 +64,16 @@ class ReceiverTest : public testing::Test {
     ASSERT_TRUE(first->has_keyframe_request());
   }
 
-  void send(std::uint8_t channel, Bytes payload) {
+  void send(std::uint8_t channel, wire::Bytes payload) {
     ASSERT_TRUE(p.run(p.sharer().send_datagram(channel, std::move(payload))));
   }
 
   // The next control message from the viewer within the wait, or nothing.
   std::optional<share::v1::ControlMessage> control(std::chrono::milliseconds wait) {
-    return p.run([](MessageReader& reader, std::chrono::milliseconds wait)
-                     -> net::awaitable<std::optional<share::v1::ControlMessage>> {
+    return p.run([](secure::MessageReader& reader,
+                    std::chrono::milliseconds wait) -> net::awaitable<std::optional<share::v1::ControlMessage>> {
       net::steady_timer timer(co_await net::this_coro::executor, wait);
-      auto r = co_await (reader.read_message<share::v1::ControlMessage>(control_message_limit) ||
+      auto r = co_await (reader.read_message<share::v1::ControlMessage>(secure::control_message_limit) ||
                          timer.async_wait(net::use_awaitable));
       if (r.index() == 0 && std::get<0>(r)) co_return std::move(*std::get<0>(r));
       co_return std::nullopt;
@@ -114,19 +114,19 @@ class ReceiverTest : public testing::Test {
   }
 
   ChannelPeers p;
-  std::shared_ptr<VideoIdleQueue> idle = std::make_shared<VideoIdleQueue>();
+  std::shared_ptr<media::VideoIdleQueue> idle = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<VideoCounters> counters = std::make_shared<VideoCounters>();
   std::shared_ptr<video::FrameAssembler> assembler = std::make_shared<video::FrameAssembler>(true);
-  std::optional<MessageReader> sharer_control;
+  std::optional<secure::MessageReader> sharer_control;
   std::optional<DecodeReceiver> decoded;
-  std::optional<SecureError> ended;
+  std::optional<secure::SecureError> ended;
   std::size_t decode_jobs_;
 };
 
 TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
   auto frame = pieces(0, true, 300);  // 100 payload bytes a piece: 3 pieces
-  for (std::size_t i : {2u, 0u, 1u, 1u}) send(video_piece_channel, frame[i]);
+  for (std::size_t i : {2u, 0u, 1u, 1u}) send(secure::video_piece_channel, frame[i]);
   const auto batch = jobs(1);
   ASSERT_EQ(batch.size(), 1u);
   const auto& job = std::get<FrameJob>(batch[0]);
@@ -135,7 +135,7 @@ TEST_F(ReceiverTest, OutOfOrderPiecesCompleteTheFrameOnce) {
   EXPECT_EQ(job.capture_ms, 5u);
   EXPECT_EQ(job.data.size(), 300u);
   // The repeated piece completes nothing more: the next job is the frame sent after it.
-  for (const auto& piece : pieces(1, true, 50)) send(video_piece_channel, piece);
+  for (const auto& piece : pieces(1, true, 50)) send(secure::video_piece_channel, piece);
   const auto next = jobs(1);
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(std::get<FrameJob>(next[0]).frame_id, 1u);
@@ -150,7 +150,7 @@ TEST_F(ReceiverTest, ArrivingFramesLeaveNoLinePerFrameInTheDebugLog) {
   ::setenv("VARNO_DEBUG_LOG", (folder / "core.log").c_str(), 1);
   constexpr std::uint32_t frames = 8;
   for (std::uint32_t id = 0; id < frames; ++id)
-    for (const auto& piece : pieces(id, id == 0, 150)) send(video_piece_channel, piece);
+    for (const auto& piece : pieces(id, id == 0, 150)) send(secure::video_piece_channel, piece);
   EXPECT_EQ(jobs(frames).size(), frames);
   ::unsetenv("VARNO_DEBUG_LOG");
   std::ifstream log(folder / "core.log");
@@ -161,28 +161,28 @@ TEST_F(ReceiverTest, ArrivingFramesLeaveNoLinePerFrameInTheDebugLog) {
 }
 
 TEST_F(ReceiverTest, ChangedBlockDatagramsNeedTheirFrameId) {
-  send(changed_blocks_channel, Bytes{0, 0, 0});
-  send(changed_blocks_channel, Bytes{0, 0, 0, 9});
-  send(changed_blocks_channel, Bytes{0, 0, 1, 0, 0x0F});
-  send(5, Bytes{1, 2, 3, 4, 5});  // another channel byte: ignored
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 0});
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 0, 9});
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 1, 0, 0x0F});
+  send(5, wire::Bytes{1, 2, 3, 4, 5});  // another channel byte: ignored
   const auto batch = jobs(2);
   ASSERT_EQ(batch.size(), 2u);
   EXPECT_EQ(std::get<BlocksJob>(batch[0]).frame_id, 9u);
   EXPECT_TRUE(std::get<BlocksJob>(batch[0]).bitmap.empty());
   EXPECT_EQ(std::get<BlocksJob>(batch[1]).frame_id, 256u);
-  EXPECT_EQ(std::get<BlocksJob>(batch[1]).bitmap, Bytes{0x0F});
+  EXPECT_EQ(std::get<BlocksJob>(batch[1]).bitmap, wire::Bytes{0x0F});
 }
 
 TEST_F(ReceiverTest, DecodeFailureAsksForAKeyFrameAtTheNextTick) {
-  for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
-  for (const auto& piece : pieces(1, false, 50)) send(video_piece_channel, piece);
+  for (const auto& piece : pieces(0, true, 50)) send(secure::video_piece_channel, piece);
+  for (const auto& piece : pieces(1, false, 50)) send(secure::video_piece_channel, piece);
   ASSERT_EQ(jobs(2).size(), 2u);
   keyframe_wanted->raise();
   EXPECT_TRUE(control_until([](const auto& m) { return keyframe_request_after(m, 1); }));
 }
 
 TEST_F(ReceiverTest, IdleNamingAMissedFrameAsksForAllOfIt) {
-  for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
+  for (const auto& piece : pieces(0, true, 50)) send(secure::video_piece_channel, piece);
   ASSERT_EQ(jobs(1).size(), 1u);
   // Nothing is missing until the idle notice: the first resend asked for is of a frame it named.
   ASSERT_TRUE(idle->try_push(2));
@@ -199,7 +199,7 @@ TEST_F(ReceiverTest, ClosedLinkEndsTheReceiver) {
   const auto limit = std::chrono::steady_clock::now() + 30s;
   while (!ended && std::chrono::steady_clock::now() < limit) (void)control(10ms);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->kind(), SecureError::Kind::Io);
+  EXPECT_EQ(ended->kind(), secure::SecureError::Kind::Io);
 }
 
 class SlowDecoderTest : public ReceiverTest {
@@ -208,15 +208,15 @@ class SlowDecoderTest : public ReceiverTest {
 };
 
 TEST_F(SlowDecoderTest, FrameTheDecoderHasNoRoomForAsksForAKeyFrame) {
-  for (const auto& piece : pieces(0, true, 50)) send(video_piece_channel, piece);
-  for (const auto& piece : pieces(1, false, 50)) send(video_piece_channel, piece);  // the queue holds frame 0
+  for (const auto& piece : pieces(0, true, 50)) send(secure::video_piece_channel, piece);
+  for (const auto& piece : pieces(1, false, 50)) send(secure::video_piece_channel, piece);  // the queue holds frame 0
   EXPECT_TRUE(control_until([](const auto& m) { return keyframe_request_after(m, 1); }));
   const auto batch = jobs(1);
   ASSERT_EQ(batch.size(), 1u);
   EXPECT_EQ(std::get<FrameJob>(batch[0]).frame_id, 0u);
-  for (const auto& piece : pieces(2, false, 50)) send(video_piece_channel, piece);  // no reference: dropped too
+  for (const auto& piece : pieces(2, false, 50)) send(secure::video_piece_channel, piece);  // no reference: dropped too
   // The next job is the key frame after it.
-  for (const auto& piece : pieces(3, true, 50)) send(video_piece_channel, piece);
+  for (const auto& piece : pieces(3, true, 50)) send(secure::video_piece_channel, piece);
   const auto key = jobs(1);
   ASSERT_EQ(key.size(), 1u);
   EXPECT_EQ(std::get<FrameJob>(key[0]).frame_id, 3u);
@@ -224,15 +224,15 @@ TEST_F(SlowDecoderTest, FrameTheDecoderHasNoRoomForAsksForAKeyFrame) {
 
 TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
   ChannelPeers p;
-  auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
-  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  auto opened = p.run(secure::SecureChannel::open(p.viewer(), secure::control_channel));
+  auto accepted = p.run(secure::SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(opened && accepted);
-  MessageReader reader = std::move(*accepted).into_reader();
+  secure::MessageReader reader = std::move(*accepted).into_reader();
   async::TaskGroup tasks(p.io.get_executor());
   auto give = spawn_refine_sender(tasks,
-                                  std::make_shared<SharedControlSender>(std::move(*opened).into_writer()));
-  give({Bytes{0x0F}, 100, 70});
-  auto message = p.run(reader.read_message<share::v1::ControlMessage>(control_message_limit));
+                                  std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer()));
+  give({wire::Bytes{0x0F}, 100, 70});
+  auto message = p.run(reader.read_message<share::v1::ControlMessage>(secure::control_message_limit));
   ASSERT_TRUE(message);
   ASSERT_TRUE(message->has_refine_request());
   EXPECT_EQ(message->refine_request().width(), 100u);
@@ -246,33 +246,33 @@ TEST(RefineRequestSender, SendsEachRequestAndEndsWithItsFunction) {
 
 TEST(RefineTileReceiver, QueuesGoodTilesAndStopsAtAnUndecodableMessage) {
   ChannelPeers p;
-  auto opened = p.run(SecureChannel::open(p.sharer(), refine_tile_channel));
-  auto accepted = p.run(SecureChannel::accept(p.viewer()));
+  auto opened = p.run(secure::SecureChannel::open(p.sharer(), secure::refine_tile_channel));
+  auto accepted = p.run(secure::SecureChannel::accept(p.viewer()));
   ASSERT_TRUE(opened && accepted);
-  RecordWriter writer = std::move(*opened).into_writer();
+  secure::RecordWriter writer = std::move(*opened).into_writer();
   auto [sender, receiver] = DecodeQueue::make();
 
   share::TileEncoder encoder;
-  auto good = encoder.encode({64, 64, Bytes(64 * 64 * 3, 0x33)}, 9, 64, 0);
+  auto good = encoder.encode({64, 64, wire::Bytes(64 * 64 * 3, 0x33)}, 9, 64, 0);
   ASSERT_TRUE(good);
   auto other_format = *good;
   other_format.set_format(2);
-  Bytes stream = share::encode_length_delimited(other_format);  // dropped
-  const Bytes tile = share::encode_length_delimited(*good);
+  wire::Bytes stream = share::encode_length_delimited(other_format);  // dropped
+  const wire::Bytes tile = share::encode_length_delimited(*good);
   stream.insert(stream.end(), tile.begin(), tile.end());
   stream.insert(stream.end(), {3, 0xFF, 0xFF, 0xFF});  // a message that does not decode
   ASSERT_TRUE(p.run(writer.write(stream)));
 
   auto result = p.run(receive_refine_tiles(std::move(*accepted).into_reader(), sender));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), SecureError::protocol("invalid refine message"));
+  EXPECT_EQ(result.error(), secure::SecureError::protocol("invalid refine message"));
   std::vector<DecodeJob> batch;
   ASSERT_EQ(receiver.take_batch(0ms, batch), DecodeReceiver::Status::jobs);
   ASSERT_EQ(batch.size(), 1u);
   const auto& decoded = std::get<refine::DecodedTile>(batch[0]);
   EXPECT_EQ(decoded.x, 64u);
   EXPECT_EQ(decoded.capture_ms, 9u);
-  Bytes grey(64 * 64 * 4, 0x33);
+  wire::Bytes grey(64 * 64 * 4, 0x33);
   for (std::size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
   EXPECT_EQ(decoded.pixels, grey);
 }

@@ -11,7 +11,7 @@ namespace net = boost::asio;
 
 namespace {
 
-std::optional<VideoSelected> poll_idle(VideoIdleQueue& idle) {
+std::optional<VideoSelected> poll_idle(media::VideoIdleQueue& idle) {
   if (auto last = idle.try_pop()) return VideoSelected(VideoIdleFrame{*last});
   return std::nullopt;
 }
@@ -27,8 +27,8 @@ std::optional<VideoSelected> poll_tick(PeriodicTimer& timer) {
 // The datagram branch of the wait. The record goes to `taken` rather than into the branch's result, so that a
 // datagram taken off the link just as the branch is stopped is given all the same. A failure of the link is only
 // the result, looked at when this branch won; it stays, and the next read meets it again.
-net::awaitable<std::optional<SecureError>> receive_into(SecureConnection connection,
-                                                        std::optional<MessageRecord>& taken) {
+net::awaitable<std::optional<secure::SecureError>> receive_into(secure::SecureConnection connection,
+                                                                std::optional<secure::MessageRecord>& taken) {
   auto receiving = connection.receive_datagram();
   auto datagram = co_await std::move(receiving);
   if (!datagram) co_return std::move(datagram.error());
@@ -38,7 +38,7 @@ net::awaitable<std::optional<SecureError>> receive_into(SecureConnection connect
 
 // The other branches of the wait: the idle queue's next value or the tick, whichever comes first. Both only wait
 // and take nothing.
-net::awaitable<void> idle_or_tick(std::shared_ptr<VideoIdleQueue> idle, net::awaitable<void> tick) {
+net::awaitable<void> idle_or_tick(std::shared_ptr<media::VideoIdleQueue> idle, net::awaitable<void> tick) {
   auto came = idle->ready();
   auto first = async::race(std::move(came), std::move(tick));
   (void)co_await std::move(first);
@@ -46,8 +46,8 @@ net::awaitable<void> idle_or_tick(std::shared_ptr<VideoIdleQueue> idle, net::awa
 
 }  // namespace
 
-net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, std::shared_ptr<VideoIdleQueue> idle,
-                                                  PeriodicTimer& timer) {
+net::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection connection,
+                                                  std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer) {
   thread_local std::minstd_rand order(std::random_device{}());
   for (;;) {
     // The datagram branch cannot be looked at without waiting; its turn comes in the wait below.
@@ -60,8 +60,8 @@ net::awaitable<VideoSelected> viewer_video_select(SecureConnection connection, s
     }
     // The idle and tick branches only wait here and take nothing, so a datagram that came with one of them goes
     // first, and the idle value or the tick is there for the next select.
-    std::optional<MessageRecord> taken;
-    std::optional<SecureError> failed;
+    std::optional<secure::MessageRecord> taken;
+    std::optional<secure::SecureError> failed;
     auto datagram = receive_into(connection, taken);
     auto tick = timer.clock->sleep_until(timer.next);
     // An ended idle queue has nothing more to wait for.

@@ -36,10 +36,10 @@ struct VideoIdleFrame {
 
 // A datagram record with a channel byte from 1 to 11 (datagrams that do not open, and records of other bytes,
 // are passed over), the link's failure, a VideoIdle frame number, or a tick. A closed idle queue drops out.
-using VideoSelected = std::variant<MessageRecord, SecureError, VideoIdleFrame, VideoTick>;
+using VideoSelected = std::variant<secure::MessageRecord, secure::SecureError, VideoIdleFrame, VideoTick>;
 
-[[nodiscard]] boost::asio::awaitable<VideoSelected> viewer_video_select(SecureConnection connection,
-                                                                        std::shared_ptr<VideoIdleQueue> idle,
+[[nodiscard]] boost::asio::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection connection,
+                                                                        std::shared_ptr<media::VideoIdleQueue> idle,
                                                                         PeriodicTimer& timer);
 
 }  // namespace varno::viewer

@@ -24,15 +24,15 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 using varno::test::ChannelPeers;
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+wire::Bytes text(std::string_view s) { return wire::Bytes(s.begin(), s.end()); }
 
 struct SelectPeers {
-  SelectPeers() : idle(std::make_shared<VideoIdleQueue>()) {}
+  SelectPeers() : idle(std::make_shared<media::VideoIdleQueue>()) {}
 
   VideoSelected select() { return p.run(viewer_video_select(p.viewer(), idle, timer)); }
 
   ChannelPeers p;
-  std::shared_ptr<VideoIdleQueue> idle;
+  std::shared_ptr<media::VideoIdleQueue> idle;
   // Far enough ahead not to tick during a test, unless a test moves it.
   PeriodicTimer timer{std::make_shared<async::SteadyClock>(), 10ms, std::chrono::steady_clock::now() + 1h};
 };
@@ -42,14 +42,14 @@ TEST(ViewerVideoSelect, PassesOverDatagramsThatDoNotOpenOrNameNoChannel) {
   auto channel_0 = s.p.sharer_session->seal_message_record(0, text("zero"));
   auto channel_12 = s.p.sharer_session->seal_message_record(12, text("twelve"));
   ASSERT_TRUE(channel_0 && channel_12);
-  for (const Bytes& datagram : {Bytes{1, 2, 3}, *channel_0, *channel_12}) {
+  for (const wire::Bytes& datagram : {wire::Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(s.p.run(s.p.sharer_link->send_datagram(datagram)).has_value());
   }
-  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(video_piece_channel, text("piece"))).has_value());
+  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(secure::video_piece_channel, text("piece"))).has_value());
   auto selected = s.select();
-  ASSERT_TRUE(std::holds_alternative<MessageRecord>(selected));
-  EXPECT_EQ(std::get<MessageRecord>(selected).channel, video_piece_channel);
-  EXPECT_EQ(std::get<MessageRecord>(selected).payload, text("piece"));
+  ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(selected));
+  EXPECT_EQ(std::get<secure::MessageRecord>(selected).channel, secure::video_piece_channel);
+  EXPECT_EQ(std::get<secure::MessageRecord>(selected).payload, text("piece"));
 }
 
 TEST(ViewerVideoSelect, GivesIdleValuesTicksAndTheLinksFailure) {
@@ -69,16 +69,16 @@ TEST(ViewerVideoSelect, GivesIdleValuesTicksAndTheLinksFailure) {
   // Far ahead again, so that a slow machine sees no second tick before the failure.
   s.timer.next = std::chrono::steady_clock::now() + 1h;
   s.p.viewer_link->close();
-  EXPECT_TRUE(std::holds_alternative<SecureError>(s.select()));
+  EXPECT_TRUE(std::holds_alternative<secure::SecureError>(s.select()));
 }
 
 TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
   SelectPeers s;
   s.idle->close();
-  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(changed_blocks_channel, text("bits"))).has_value());
+  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(secure::changed_blocks_channel, text("bits"))).has_value());
   auto datagram = s.select();
-  ASSERT_TRUE(std::holds_alternative<MessageRecord>(datagram));
-  EXPECT_EQ(std::get<MessageRecord>(datagram).channel, changed_blocks_channel);
+  ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(datagram));
+  EXPECT_EQ(std::get<secure::MessageRecord>(datagram).channel, secure::changed_blocks_channel);
 
   s.timer.next = std::chrono::steady_clock::now() + 20ms;
   EXPECT_TRUE(std::holds_alternative<VideoTick>(s.select()));
@@ -87,9 +87,9 @@ TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
 // A link that hands each datagram to the read waiting for it as it arrives, and that read gives it even when it
 // was stopped meanwhile: so a QUIC read does that took its datagram on the connection's strand before its
 // cancellation got there. Used on one thread.
-class HandOverLink final : public MediaLink {
+class HandOverLink final : public transport::MediaLink {
  public:
-  void deliver(Bytes datagram) {
+  void deliver(wire::Bytes datagram) {
     if (waiting_.empty()) {
       queued_.push_back(std::move(datagram));
       return;
@@ -100,9 +100,9 @@ class HandOverLink final : public MediaLink {
     read->came.notify_one();
   }
 
-  net::awaitable<IoResult<Bytes>> receive_datagram() override {
+  net::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override {
     if (!queued_.empty()) {
-      Bytes datagram = std::move(queued_.front());
+      wire::Bytes datagram = std::move(queued_.front());
       queued_.pop_front();
       co_return datagram;
     }
@@ -117,11 +117,13 @@ class HandOverLink final : public MediaLink {
     }
     co_return std::move(*read->given);
   }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override { co_return std::unexpected(none()); }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override {
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override {
     co_return std::unexpected(none());
   }
-  net::awaitable<IoResult<void>> send_datagram(ByteView) override { co_return std::unexpected(none()); }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
+    co_return std::unexpected(none());
+  }
+  net::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView) override { co_return std::unexpected(none()); }
   std::size_t max_datagram_size() const override { return 1200; }
   std::size_t queued_datagram_bytes() const override { return 0; }
   // These tests end the selection through its own inputs, never by closing the link.
@@ -129,14 +131,14 @@ class HandOverLink final : public MediaLink {
 
  private:
   struct Read {
-    std::optional<Bytes> given;
+    std::optional<wire::Bytes> given;
     async::Wake came;
   };
 
-  static IoError none() { return IoError{IoErrorKind::Other, "this link only receives datagrams"}; }
+  static wire::IoError none() { return wire::IoError{wire::IoErrorKind::Other, "this link only receives datagrams"}; }
 
   std::deque<std::shared_ptr<Read>> waiting_;
-  std::deque<Bytes> queued_;
+  std::deque<wire::Bytes> queued_;
 };
 
 // A datagram that comes at the very instant of the select's other event: that event wins the race inside the
@@ -153,8 +155,8 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     auto clock = std::make_shared<test::SimClock>(io);
     auto link = std::make_shared<HandOverLink>();
     auto sessions = test::paired_sessions("join-select");
-    auto idle = std::make_shared<VideoIdleQueue>();
-    auto record = sessions.sharer->seal_message_record(video_piece_channel, text("piece"));
+    auto idle = std::make_shared<media::VideoIdleQueue>();
+    auto record = sessions.sharer->seal_message_record(secure::video_piece_channel, text("piece"));
     ASSERT_TRUE(record);
     const auto at = clock->now() + 10ms;
     PeriodicTimer timer{clock, 10ms, c.tick ? at : at + 1h};
@@ -162,7 +164,7 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     net::co_spawn(
         io,
         [](std::shared_ptr<test::SimClock> clock, async::Clock::time_point at, std::shared_ptr<HandOverLink> link,
-           Bytes record, std::shared_ptr<VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
+           wire::Bytes record, std::shared_ptr<media::VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
           auto until = clock->sleep_until(at);
           co_await std::move(until);
           if (!tick) EXPECT_TRUE(idle->try_push(7));
@@ -172,19 +174,19 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     std::vector<VideoSelected> got;
     net::co_spawn(
         io,
-        [](SecureConnection viewer, std::shared_ptr<VideoIdleQueue> idle, PeriodicTimer& timer,
+        [](secure::SecureConnection viewer, std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer,
            std::vector<VideoSelected>& got) -> net::awaitable<void> {
           for (int i = 0; i < 2; ++i) {
             auto selecting = viewer_video_select(viewer, idle, timer);
             got.push_back(co_await std::move(selecting));
           }
-        }(SecureConnection(link, sessions.viewer), idle, timer, got),
+        }(secure::SecureConnection(link, sessions.viewer), idle, timer, got),
         net::detached);
     clock->run_for(1s);
 
     ASSERT_EQ(got.size(), 2u);
-    ASSERT_TRUE(std::holds_alternative<MessageRecord>(got[0]));
-    EXPECT_EQ(std::get<MessageRecord>(got[0]).payload, text("piece"));
+    ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(got[0]));
+    EXPECT_EQ(std::get<secure::MessageRecord>(got[0]).payload, text("piece"));
     EXPECT_TRUE(c.tick ? std::holds_alternative<VideoTick>(got[1]) : std::holds_alternative<VideoIdleFrame>(got[1]));
   }
 }

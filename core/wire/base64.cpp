@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varno {
+namespace varno::wire {
 namespace {
 
 int sextet(char c) {
@@ -56,4 +56,4 @@ std::optional<Bytes> decode_base64(std::string_view text) {
   return out;
 }
 
-}  // namespace varno
+}  // namespace varno::wire

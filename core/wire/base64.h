@@ -7,7 +7,7 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::wire {
 
 [[nodiscard]] std::string encode_base64(ByteView bytes);
 
@@ -15,4 +15,4 @@ namespace varno {
 // characters of the standard alphabet, with one or two "=" only at the very end.
 [[nodiscard]] std::optional<Bytes> decode_base64(std::string_view text);
 
-}  // namespace varno
+}  // namespace varno::wire

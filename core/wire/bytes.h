@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varno {
+namespace varno::wire {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
@@ -41,4 +41,4 @@ void append_be(Bytes& out, T v) {
   write_be(out.data() + out.size() - sizeof(T), v);
 }
 
-}  // namespace varno
+}  // namespace varno::wire

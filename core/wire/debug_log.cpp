@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace varno {
+namespace varno::wire {
 
 bool debug_log_enabled() noexcept {
   const char* name = std::getenv("VARNO_DEBUG_LOG");
@@ -44,4 +44,4 @@ void note_own_ask(std::string_view text) noexcept {
   }
 }
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace varno {
+namespace varno::wire {
 
 void debug_log(std::string_view text) noexcept;
 
@@ -25,4 +25,4 @@ void debug_logf(const char* format, Args... args) noexcept {
   if (n > 0) debug_log(std::string_view(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1)));
 }
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <regex>
 
-namespace varno {
+namespace varno::wire {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,4 +72,4 @@ TEST_F(DebugLog, WhereTheLineGoes) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::wire

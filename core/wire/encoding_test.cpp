@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace varno {
+namespace varno::wire {
 namespace {
 
 TEST(Base64, DecodesOnlyTheStrictStandardForm) {
@@ -54,4 +54,4 @@ TEST(Hex, WritesLowerCaseDigitsHighHalfFirst) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::wire

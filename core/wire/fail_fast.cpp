@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace varno {
+namespace varno::wire {
 
 void fail_fast(std::string_view what) noexcept {
   std::fprintf(stderr, "varno: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
 }
 
-}  // namespace varno
+}  // namespace varno::wire

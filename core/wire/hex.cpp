@@ -1,6 +1,6 @@
 #include "wire/hex.h"
 
-namespace varno {
+namespace varno::wire {
 
 void push_hex(ByteView bytes, std::string& out) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -17,4 +17,4 @@ std::string to_hex(ByteView bytes) {
   return out;
 }
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -4,10 +4,10 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::wire {
 
 // Appends each byte as two digits.
 void push_hex(ByteView bytes, std::string& out);
 [[nodiscard]] std::string to_hex(ByteView bytes);
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-namespace varno {
+namespace varno::wire {
 
 enum class IoErrorKind : std::uint8_t {
   ConnectionAborted,
@@ -28,4 +28,4 @@ struct IoError {
 template <class T>
 using IoResult = std::expected<T, IoError>;
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace varno {
+namespace varno::wire {
 namespace {
 
 std::optional<std::uint16_t> number(std::string_view text) {
@@ -53,4 +53,4 @@ std::optional<StampVersion> parse_stamp_version(std::string_view text) {
   return StampVersion{parts[0], parts[1], parts[2]};
 }
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -13,7 +13,7 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::wire {
 
 inline constexpr std::string_view stamp_mark = "VARNOSIG";
 inline constexpr std::size_t stamp_signature_size = 64;
@@ -36,4 +36,4 @@ struct StampVersion {
 // "a.b.c" or "a.b.c.d", each part a 16-bit decimal number.
 [[nodiscard]] std::optional<StampVersion> parse_stamp_version(std::string_view text);
 
-}  // namespace varno
+}  // namespace varno::wire

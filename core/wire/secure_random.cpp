@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace varno {
+namespace varno::wire {
 
 bool secure_random(std::span<std::uint8_t> out) {
   std::size_t filled = 0;
@@ -19,4 +19,4 @@ bool secure_random(std::span<std::uint8_t> out) {
   return true;
 }
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-namespace varno {
+namespace varno::wire {
 
 // Fills every byte of the span; false when the generator fails.
 [[nodiscard]] bool secure_random(std::span<std::uint8_t> out);
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace varno {
+namespace varno::wire {
 
 namespace detail {
 
@@ -48,4 +48,4 @@ inline constexpr std::array<std::string_view, 25> unicode_spaces = {
   return text;
 }
 
-}  // namespace varno
+}  // namespace varno::wire

@@ -1,6 +1,6 @@
 #include "wire/utf8.h"
 
-namespace varno {
+namespace varno::wire {
 
 bool is_utf8(ByteView b) noexcept {
   std::size_t i = 0;
@@ -34,4 +34,4 @@ bool is_utf8(ByteView b) noexcept {
   return true;
 }
 
-}  // namespace varno
+}  // namespace varno::wire

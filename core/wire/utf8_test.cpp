@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace varno {
+namespace varno::wire {
 namespace {
 
 TEST(Utf8, TableOfForms) {
@@ -35,4 +35,4 @@ TEST(Utf8, TableOfForms) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::wire

@@ -14,7 +14,7 @@
 #include "wire/bytes.h"
 #include "wire/utf8.h"
 
-namespace varno {
+namespace varno::wire {
 
 template <class Error>
 class ValueReader {
@@ -100,4 +100,4 @@ class ValueReader {
   std::size_t position_ = 0;
 };
 
-}  // namespace varno
+}  // namespace varno::wire

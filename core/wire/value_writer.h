@@ -11,7 +11,7 @@
 
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::wire {
 
 template <class Sink, class Error>
 class ValueWriter {
@@ -43,4 +43,4 @@ class ValueWriter {
   }
 };
 
-}  // namespace varno
+}  // namespace varno::wire

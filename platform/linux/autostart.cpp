@@ -53,7 +53,7 @@ bool write_autostart_entry(const std::filesystem::path& folder, const std::files
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return false;
-  return replace_file(folder / autostart_file_name, as_bytes(entry), 0644);
+  return replace_file(folder / autostart_file_name, wire::as_bytes(entry), 0644);
 }
 
 bool remove_autostart_entry(const std::filesystem::path& folder) {

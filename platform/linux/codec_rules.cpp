@@ -9,7 +9,7 @@ bool bit_rate_moves(std::uint32_t current, std::uint32_t wanted) noexcept {
   return ratio < 0.95 || ratio > 1.05;
 }
 
-bool contains_idr(ByteView bytes) noexcept {
+bool contains_idr(wire::ByteView bytes) noexcept {
   for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
     if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && (bytes[i + 3] & 0x1F) == 5) return true;
   return false;

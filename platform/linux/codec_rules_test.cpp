@@ -22,7 +22,7 @@ TEST(BitRateMoves, OnlyChangesOfMoreThanFivePercent) {
 TEST(ContainsIdr, FindsAnIdrSliceAfterAnyStartCode) {
   struct Case {
     const char* name;
-    Bytes bytes;
+    wire::Bytes bytes;
     bool idr;
   };
   const Case cases[] = {{"four-byte start code", {0, 0, 0, 1, 0x65}, true},

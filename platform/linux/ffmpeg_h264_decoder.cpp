@@ -21,17 +21,17 @@ class NativeDecoder final : public H264Decoder {
   NativeDecoder(CodecContextPtr context, AvFramePtr frame, AvPacketPtr packet)
       : context_(std::move(context)), frame_(std::move(frame)), packet_(std::move(packet)) {}
 
-  std::expected<std::vector<DecodedPicture>, H264DecodeError> decode(ByteView frame) override {
+  std::expected<std::vector<DecodedPicture>, H264DecodeError> decode(wire::ByteView frame) override {
     std::vector<DecodedPicture> out;
     if (auto r = run(frame, &out); !r) return std::unexpected(r.error());
     return out;
   }
 
-  std::expected<void, H264DecodeError> feed(ByteView frame) override { return run(frame, nullptr); }
+  std::expected<void, H264DecodeError> feed(wire::ByteView frame) override { return run(frame, nullptr); }
 
  private:
   // Sends one frame and takes every picture out; out null drops them unconverted.
-  std::expected<void, H264DecodeError> run(ByteView bytes, std::vector<DecodedPicture>* out) {
+  std::expected<void, H264DecodeError> run(wire::ByteView bytes, std::vector<DecodedPicture>* out) {
     if (bytes.size() > 0x7FFFFFFF) return std::unexpected(H264DecodeError::FrameTooLarge);
     packet_->data = const_cast<std::uint8_t*>(bytes.data());
     packet_->size = static_cast<int>(bytes.size());
@@ -94,7 +94,7 @@ class NativeDecoder final : public H264Decoder {
   CodecContextPtr context_;
   AvFramePtr frame_;
   AvPacketPtr packet_;
-  Bytes chroma_;
+  wire::Bytes chroma_;
 };
 
 }  // namespace

@@ -40,8 +40,8 @@ class X264Encoder final : public H264Encoder {
     bit_rate_ = bits_per_second;
   }
 
-  std::expected<std::vector<Bytes>, H264EncodeError> encode(ByteView nv12, std::uint32_t time_ms,
-                                                            bool key_frame) override {
+  std::expected<std::vector<wire::Bytes>, H264EncodeError> encode(wire::ByteView nv12, std::uint32_t time_ms,
+                                                                  bool key_frame) override {
     const std::size_t luma = std::size_t{width_} * height_;
     if (nv12.size() != luma + luma / 2) return std::unexpected(H264EncodeError::WrongSize);
     if (int rc = av_frame_make_writable(frame_.get()); rc < 0) return std::unexpected(from_av(rc));
@@ -53,7 +53,7 @@ class X264Encoder final : public H264Encoder {
     frame_->key_frame = key_frame ? 1 : 0;
     if (int rc = avcodec_send_frame(context_.get(), frame_.get()); rc < 0) return std::unexpected(from_av(rc));
 
-    std::vector<Bytes> out;
+    std::vector<wire::Bytes> out;
     for (;;) {
       int rc = avcodec_receive_packet(context_.get(), packet_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;

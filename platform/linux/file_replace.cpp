@@ -10,7 +10,7 @@
 namespace varno::platform {
 namespace {
 
-bool write_all(int fd, ByteView bytes) {
+bool write_all(int fd, wire::ByteView bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -38,7 +38,7 @@ StagedFile::~StagedFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-std::optional<StagedFile> StagedFile::stage(const std::filesystem::path& target, ByteView bytes, mode_t mode) {
+std::optional<StagedFile> StagedFile::stage(const std::filesystem::path& target, wire::ByteView bytes, mode_t mode) {
   std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -54,7 +54,7 @@ bool StagedFile::commit() {
   return sync_folder(target_.parent_path());
 }
 
-bool replace_file(const std::filesystem::path& target, ByteView bytes, mode_t mode) {
+bool replace_file(const std::filesystem::path& target, wire::ByteView bytes, mode_t mode) {
   auto staged = StagedFile::stage(target, bytes, mode);
   return staged && staged->commit();
 }

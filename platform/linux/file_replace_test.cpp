@@ -23,7 +23,7 @@ TEST(FileReplace, StagedBytesLandOnlyOnCommit) {
   std::ofstream(target) << "old";
   fs::path temporary;
   {
-    auto staged = StagedFile::stage(target, as_bytes("new"), 0640);
+    auto staged = StagedFile::stage(target, wire::as_bytes("new"), 0640);
     ASSERT_TRUE(staged.has_value());
     temporary = staged->temporary_path();
     EXPECT_EQ(temporary.parent_path(), folder);
@@ -33,13 +33,13 @@ TEST(FileReplace, StagedBytesLandOnlyOnCommit) {
   EXPECT_FALSE(fs::exists(temporary)) << "an uncommitted stage leaves nothing behind";
   EXPECT_EQ(contents(target), "old");
 
-  ASSERT_TRUE(replace_file(target, as_bytes("new"), 0640));
+  ASSERT_TRUE(replace_file(target, wire::as_bytes("new"), 0640));
   EXPECT_EQ(contents(target), "new");
   struct stat s {};
   ASSERT_EQ(::stat(target.c_str(), &s), 0);
   EXPECT_EQ(s.st_mode & 07777, 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_FALSE(replace_file(folder / "missing-folder" / "entry", as_bytes("x"), 0600));
+  EXPECT_FALSE(replace_file(folder / "missing-folder" / "entry", wire::as_bytes("x"), 0600));
   fs::remove_all(folder);
 }
 

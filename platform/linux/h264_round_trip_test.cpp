@@ -21,7 +21,7 @@ namespace {
 using test_pictures::desktop_picture;
 
 // NAL unit types after every start code of an access unit.
-std::vector<int> nal_types(const Bytes& au) {
+std::vector<int> nal_types(const wire::Bytes& au) {
   std::vector<int> types;
   for (std::size_t i = 0; i + 3 < au.size(); ++i)
     if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1) types.push_back(au[i + 3] & 0x1F);
@@ -31,7 +31,7 @@ std::vector<int> nal_types(const Bytes& au) {
 bool has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // PSNR over the R, G, B channels of a BGRA source and an RGBA decoded picture.
-double psnr(const Picture& bgra, const DecodedPicture& rgba) {
+double psnr(const media::Picture& bgra, const DecodedPicture& rgba) {
   double sum = 0;
   const std::size_t pixels = std::size_t{bgra.width} * bgra.height;
   for (std::size_t i = 0; i < pixels; ++i)
@@ -43,8 +43,8 @@ double psnr(const Picture& bgra, const DecodedPicture& rgba) {
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-Bytes nv12_of(const Picture& p) {
-  Bytes out;
+wire::Bytes nv12_of(const media::Picture& p) {
+  wire::Bytes out;
   color::bgra_to_nv12(p, out);
   return out;
 }
@@ -55,7 +55,7 @@ TEST(H264RoundTrip, DesktopPictureKeepsItsQualityAtFourMegabits) {
   auto decoder = open_h264_decoder();
   ASSERT_TRUE(decoder) << text(decoder.error());
   // Someone types into a window: each picture adds a few marks to the last.
-  Picture source = desktop_picture(1920, 1080);
+  media::Picture source = desktop_picture(1920, 1080);
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     for (int mark = 0; mark < 4; ++mark) test_pictures::fill_rect(source, 300 + (i * 4 + mark) * 9, 700, 6, 10, 0xFF202020);
@@ -120,7 +120,7 @@ TEST(H264Encoder, RefusesPicturesOfAnotherSize) {
   EXPECT_FALSE(open_h264_encoder(0, 0, 4'000'000));
   auto encoder = open_h264_encoder(64, 64, 4'000'000);
   ASSERT_TRUE(encoder);
-  EXPECT_FALSE((*encoder)->encode(Bytes(100), 0, true));
+  EXPECT_FALSE((*encoder)->encode(wire::Bytes(100), 0, true));
 }
 
 TEST(H264Decoder, FollowsSizeChangesAndFeedsWithoutPictures) {
@@ -150,7 +150,7 @@ TEST(H264Decoder, FollowsSizeChangesAndFeedsWithoutPictures) {
 TEST(H264Decoder, GarbageIsAFailureAndTheDecoderGoesOn) {
   auto decoder = open_h264_decoder();
   ASSERT_TRUE(decoder);
-  const Bytes garbage = {0, 0, 0, 1, 0x67, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0x65, 1, 2, 3};
+  const wire::Bytes garbage = {0, 0, 0, 1, 0x67, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0x65, 1, 2, 3};
   auto bad = (*decoder)->decode(garbage);
   if (bad) {
     EXPECT_TRUE(bad->empty());
@@ -177,10 +177,10 @@ class NalWriter {
     bits(0, length);
     bits(static_cast<std::uint32_t>(coded), length + 1);
   }
-  Bytes unit(std::uint8_t header) {
+  wire::Bytes unit(std::uint8_t header) {
     bit(1);  // the stop bit, then zeros to the byte's end
     while (used_ != 0) bit(0);
-    Bytes out = {0, 0, 0, 1, header};
+    wire::Bytes out = {0, 0, 0, 1, header};
     int zeros = 0;
     for (std::uint8_t b : payload_) {
       if (zeros == 2 && b <= 3) {
@@ -199,12 +199,12 @@ class NalWriter {
     payload_.back() |= static_cast<std::uint8_t>(b << (7 - used_));
     used_ = (used_ + 1) % 8;
   }
-  Bytes payload_;
+  wire::Bytes payload_;
   int used_ = 0;
 };
 
 // A baseline stream that declares a picture of the size: its parameter sets and the start of a key slice.
-Bytes stream_declaring(std::uint32_t width_mbs, std::uint32_t height_mbs) {
+wire::Bytes stream_declaring(std::uint32_t width_mbs, std::uint32_t height_mbs) {
   NalWriter sps;
   sps.bits(66, 8);  // baseline profile
   sps.bits(0, 8);
@@ -242,8 +242,8 @@ Bytes stream_declaring(std::uint32_t width_mbs, std::uint32_t height_mbs) {
   slice.bits(0b1, 1);  // QP delta: se(0)
   slice.ue(1);         // no deblocking
   slice.ue(25);        // a PCM macroblock, cut short
-  Bytes out = sps.unit(0x67);
-  for (const Bytes& unit : {pps.unit(0x68), slice.unit(0x65)}) out.insert(out.end(), unit.begin(), unit.end());
+  wire::Bytes out = sps.unit(0x67);
+  for (const wire::Bytes& unit : {pps.unit(0x68), slice.unit(0x65)}) out.insert(out.end(), unit.begin(), unit.end());
   return out;
 }
 

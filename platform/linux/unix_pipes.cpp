@@ -48,7 +48,7 @@ PipeStream::~PipeStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<void, LocalPipeError> PipeStream::write_all(ByteView bytes) {
+std::expected<void, LocalPipeError> PipeStream::write_all(wire::ByteView bytes) {
   if (fd_ < 0) return std::unexpected(LocalPipeError::Closed);
   std::size_t done = 0;
   while (done < bytes.size()) {

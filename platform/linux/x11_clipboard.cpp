@@ -51,14 +51,14 @@ xcb_window_t make_window(const XcbDisplay& x, std::uint32_t events) {
 
 // The text with every ill-formed UTF-8 sequence replaced by U+FFFD: other clients may offer any bytes.
 std::string well_formed(std::string_view in) {
-  if (is_utf8(in)) return std::string(in);
+  if (wire::is_utf8(in)) return std::string(in);
   std::string out;
   std::size_t i = 0;
   while (i < in.size()) {
     // The longest well-formed sequence of one to four bytes starting here, else one replaced byte.
     std::size_t taken = 0;
     for (std::size_t n = 1; n <= 4 && i + n <= in.size(); ++n)
-      if (is_utf8(in.substr(i, n))) {
+      if (wire::is_utf8(in.substr(i, n))) {
         taken = n;
         break;
       }

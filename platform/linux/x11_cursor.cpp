@@ -9,8 +9,8 @@ std::optional<PointerShape> pointer_from_argb(std::uint32_t width, std::uint32_t
   if (width == 0 || height == 0 || width > max_cursor_side || height > max_cursor_side) return std::nullopt;
   const std::size_t pixels = std::size_t{width} * height;
   if (argb.size() < pixels) return std::nullopt;
-  PointerShape s{.bytes = Bytes(pixels * 4), .width = width, .rows = height, .pitch = width * 4,
-                 .kind = PointerKind::color};
+  PointerShape s{
+      .bytes = wire::Bytes(pixels * 4), .width = width, .rows = height, .pitch = width * 4, .kind = PointerKind::color};
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint32_t p = argb[i];
     const std::uint32_t a = p >> 24;

@@ -119,7 +119,7 @@ class X11Duplicator final : public Duplicator {
     return updated ? FrameResult::updated : FrameResult::unchanged;
   }
 
-  const Picture& picture() const noexcept override { return picture_; }
+  const media::Picture& picture() const noexcept override { return picture_; }
   const std::optional<PointerShape>& pointer() const noexcept override { return pointer_; }
   DisplayArea display() const noexcept override { return area_; }
 
@@ -237,7 +237,7 @@ class X11Duplicator final : public Duplicator {
   xcb_damage_damage_t damage_;
   DisplayArea area_;
   std::uint8_t damage_event_ = 0, cursor_event_ = 0, randr_screen_event_ = 0, randr_notify_event_ = 0;
-  Picture picture_;
+  media::Picture picture_;
   std::optional<PointerShape> pointer_;
   std::int32_t root_x_ = 0, root_y_ = 0, hot_x_ = 0, hot_y_ = 0;
   bool on_screen_ = false;
@@ -326,10 +326,10 @@ class X11Desktop final : public Desktop {
     return std::make_unique<X11Duplicator>(std::move(*x), std::move(*shm), seg, damage, area, *layout, input_opcode);
   }
 
-  std::vector<DisplayInfo> display_list() override {
+  std::vector<media::DisplayInfo> display_list() override {
     auto x = connect_x(name_);
     if (!x) return {};
-    std::vector<DisplayInfo> out;
+    std::vector<media::DisplayInfo> out;
     for (const auto& d : list_x11_displays(x->connection.get(), *x->screen))
       out.push_back({d.area.id, static_cast<std::uint32_t>(d.area.width), static_cast<std::uint32_t>(d.area.height)});
     return out;

@@ -57,7 +57,7 @@ class X11Capture : public ::testing::Test {
 };
 
 TEST_F(X11Capture, ReadsADrawnPatternBackExactly) {
-  const Picture pattern = test_pictures::desktop_picture(1920, 1080, 3);
+  const media::Picture pattern = test_pictures::desktop_picture(1920, 1080, 3);
   put_picture((*x)->name(), pattern, 0, 0);
   auto d = open();
   ASSERT_TRUE(d);
@@ -80,7 +80,7 @@ TEST_F(X11Capture, StillScreenIsUnchangedAndADrawingOrAWakeEndsTheWait) {
     ASSERT_TRUE(r) << text(r.error());
     EXPECT_EQ(*r, FrameResult::unchanged);
   }
-  Picture square{Bytes(32 * 32 * 4, 0xFF), 32, 32};
+  media::Picture square{wire::Bytes(32 * 32 * 4, 0xFF), 32, 32};
   put_picture((*x)->name(), square, 100, 200);
   auto drawn = d->next_frame(1h, wake);
   ASSERT_TRUE(drawn) << text(drawn.error());
@@ -144,10 +144,10 @@ TEST_F(X11Capture, MonitorsAreListedPrimaryFirstAndCanBeSwitched) {
   const auto list = desktop->display_list();
   ASSERT_EQ(list.size(), 2u);
   // Left sits at 0, 0: it is the primary display although RandR lists it second.
-  EXPECT_EQ(list[0], (DisplayInfo{2, 960, 1080}));
-  EXPECT_EQ(list[1], (DisplayInfo{1, 960, 1080}));
+  EXPECT_EQ(list[0], (media::DisplayInfo{2, 960, 1080}));
+  EXPECT_EQ(list[1], (media::DisplayInfo{1, 960, 1080}));
 
-  Picture right_half = test_pictures::desktop_picture(960, 1080, 9);
+  media::Picture right_half = test_pictures::desktop_picture(960, 1080, 9);
   put_picture((*x)->name(), right_half, 960, 0);
   auto right = open(1);
   ASSERT_TRUE(right);
@@ -163,7 +163,7 @@ TEST_F(X11Capture, MonitorsAreListedPrimaryFirstAndCanBeSwitched) {
 
   // Drawing on the other display is no update of this one.
   ASSERT_EQ(next_change(*primary), FrameResult::updated);
-  put_picture((*x)->name(), Picture{Bytes(16 * 16 * 4, 0x40), 16, 16}, 1500, 500);
+  put_picture((*x)->name(), media::Picture{wire::Bytes(16 * 16 * 4, 0x40), 16, 16}, 1500, 500);
   auto r = primary->next_frame(50ms, async::ThreadWake());
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, FrameResult::unchanged);
@@ -216,7 +216,7 @@ TEST(X11Cursor, PremultipliedImageBecomesStraightColourWithinItsBounds) {
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->kind, PointerKind::color);
   EXPECT_EQ(shape->pitch, 8u);
-  EXPECT_EQ(shape->bytes, (Bytes{0, 0, 0, 0, 0x30, 0x20, 0x10, 0xFF, 0x80, 0x80, 0x80, 0x80, 0, 0, 255, 0x80}));
+  EXPECT_EQ(shape->bytes, (wire::Bytes{0, 0, 0, 0, 0x30, 0x20, 0x10, 0xFF, 0x80, 0x80, 0x80, 0x80, 0, 0, 255, 0x80}));
   EXPECT_FALSE(pointer_from_argb(2, 3, argb)) << "shorter than its size";
   EXPECT_FALSE(pointer_from_argb(0, 0, argb));
   EXPECT_FALSE(pointer_from_argb(4096, 1, std::vector<std::uint32_t>(4096)));

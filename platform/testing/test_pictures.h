@@ -9,7 +9,7 @@
 
 namespace varno::platform::test_pictures {
 
-inline void fill_rect(Picture& p, int x, int y, int w, int h, std::uint32_t bgra) {
+inline void fill_rect(media::Picture& p, int x, int y, int w, int h, std::uint32_t bgra) {
   for (int r = std::max(y, 0); r < std::min<int>(y + h, p.height); ++r)
     for (int c = std::max(x, 0); c < std::min<int>(x + w, p.width); ++c) {
       std::uint8_t* px = p.pixels.data() + (std::size_t{static_cast<std::size_t>(r)} * p.width + c) * 4;
@@ -21,8 +21,8 @@ inline void fill_rect(Picture& p, int x, int y, int w, int h, std::uint32_t bgra
 }
 
 // seed moves the windows and changes the text, so consecutive seeds give related but different pictures.
-inline Picture desktop_picture(std::uint32_t width, std::uint32_t height, unsigned seed = 1) {
-  Picture p{Bytes(std::size_t{width} * height * 4), width, height};
+inline media::Picture desktop_picture(std::uint32_t width, std::uint32_t height, unsigned seed = 1) {
+  media::Picture p{wire::Bytes(std::size_t{width} * height * 4), width, height};
   for (std::uint32_t r = 0; r < height; ++r)
     for (std::uint32_t c = 0; c < width; ++c) {
       std::uint8_t* px = p.pixels.data() + (std::size_t{r} * width + c) * 4;

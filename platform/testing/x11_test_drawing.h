@@ -12,7 +12,7 @@ namespace varno::platform::test_support {
 
 // Puts a BGRA picture onto the root window at (x, y), in strips that fit one request, and waits until the server
 // has taken it.
-inline void put_picture(const std::string& display, const Picture& p, int x, int y) {
+inline void put_picture(const std::string& display, const media::Picture& p, int x, int y) {
   auto xd = connect_x(display);
   if (!xd) return;
   xcb_connection_t* c = xd->connection.get();

@@ -18,8 +18,8 @@ namespace varno::runner {
 namespace {
 
 // Four quadrants of distinct colours, RGBA.
-Picture quadrants(std::uint32_t width, std::uint32_t height) {
-  Picture picture{.pixels = Bytes(std::size_t(width) * height * 4), .width = width, .height = height};
+media::Picture quadrants(std::uint32_t width, std::uint32_t height) {
+  media::Picture picture{.pixels = wire::Bytes(std::size_t(width) * height * 4), .width = width, .height = height};
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
       const int quadrant = (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);
@@ -56,7 +56,7 @@ void shows_the_picture_published_through_the_core_exports(QSGRendererInterface::
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
-  const Picture picture = quadrants(128, 96);
+  const media::Picture picture = quadrants(128, 96);
   video::show_picture(picture);
   const auto matches = [&] {
     const QImage shot = view.grabWindow().convertToFormat(QImage::Format_RGBA8888);

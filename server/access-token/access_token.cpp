@@ -35,7 +35,7 @@ std::expected<RawClaims, TokenError> verify_kind(const VerifyingKey& key, std::s
 
 }  // namespace
 
-bool ed25519_verify(const VerifyingKey& key, ByteView message, ByteView signature) {
+bool ed25519_verify(const VerifyingKey& key, wire::ByteView message, wire::ByteView signature) {
   if (signature.size() != 64) return false;
   const PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   const MdCtxPtr ctx(EVP_MD_CTX_new());
@@ -45,7 +45,7 @@ bool ed25519_verify(const VerifyingKey& key, ByteView message, ByteView signatur
 }
 
 std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view text) {
-  auto bytes = decode_base64url(trim_unicode_space(text));
+  auto bytes = decode_base64url(wire::trim_unicode_space(text));
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   VerifyingKey key;
   if (bytes->size() != key.size()) return std::unexpected("an Ed25519 public key is 32 bytes");
@@ -53,7 +53,7 @@ std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view te
   return key;
 }
 
-std::expected<Bytes, TokenError> decode_verified_payload(const VerifyingKey& key, std::string_view token) {
+std::expected<wire::Bytes, TokenError> decode_verified_payload(const VerifyingKey& key, std::string_view token) {
   const auto first = token.find('.');
   if (first == std::string_view::npos) return std::unexpected(TokenError::Malformed);
   const auto second = token.find('.', first + 1);
@@ -61,12 +61,12 @@ std::expected<Bytes, TokenError> decode_verified_payload(const VerifyingKey& key
     return std::unexpected(TokenError::Malformed);
 
   // The header is compared in its encoded form, never parsed: only this exact spelling is accepted.
-  static const std::string expected_header = encode_base64url(as_bytes(header_text));
+  static const std::string expected_header = encode_base64url(wire::as_bytes(header_text));
   if (token.substr(0, first) != expected_header) return std::unexpected(TokenError::Malformed);
 
   const auto signature = decode_base64url(token.substr(second + 1));
   if (!signature) return std::unexpected(TokenError::Malformed);
-  if (!ed25519_verify(key, as_bytes(token.substr(0, second)), *signature))
+  if (!ed25519_verify(key, wire::as_bytes(token.substr(0, second)), *signature))
     return std::unexpected(TokenError::BadSignature);
 
   auto payload = decode_base64url(token.substr(first + 1, second - first - 1));

@@ -54,14 +54,15 @@ struct DeviceClaims {
 };
 
 // Whether signature is a valid Ed25519 signature of message under key.
-[[nodiscard]] bool ed25519_verify(const VerifyingKey& key, ByteView message, ByteView signature);
+[[nodiscard]] bool ed25519_verify(const VerifyingKey& key, wire::ByteView message, wire::ByteView signature);
 
 // A 32-byte Ed25519 public key from base64url text (no padding), ignoring surrounding white space.
 [[nodiscard]] std::expected<VerifyingKey, std::string> parse_verifying_key(std::string_view text);
 
 // The payload bytes of a token whose header is the one accepted header and whose signature verifies; the
 // payload is decoded only after the signature passed.
-[[nodiscard]] std::expected<Bytes, TokenError> decode_verified_payload(const VerifyingKey& key, std::string_view token);
+[[nodiscard]] std::expected<wire::Bytes, TokenError> decode_verified_payload(const VerifyingKey& key,
+                                                                             std::string_view token);
 
 // Each check reads its kind's claim set, demands the issuer and its audience, and refuses a token unless
 // `now` < `exp`. Callers pass the current time minus the allowed clock skew (see token_moment).

@@ -101,13 +101,13 @@ TEST_F(TokenChecks, TableOfTokens) {
   };
   const std::string good = signer.mint(json_of(ticket));
   const std::string good_signature = good.substr(good.rfind('.') + 1);
-  const Bytes signature = *decode_base64url(good_signature);
-  Bytes flipped = signature;
+  const wire::Bytes signature = *decode_base64url(good_signature);
+  wire::Bytes flipped = signature;
   flipped[10] ^= 0x01;
-  const Bytes short_signature(signature.begin(), signature.end() - 1);
+  const wire::Bytes short_signature(signature.begin(), signature.end() - 1);
   std::string padded_json = json_of(ticket);
   while (padded_json.size() % 3 != 1) padded_json += " ";
-  const std::string payload_segment = encode_base64url(as_bytes(padded_json));
+  const std::string payload_segment = encode_base64url(wire::as_bytes(padded_json));
   std::string deep = "[";
   for (int i = 0; i < 20000; ++i) deep += "[";
   for (int i = 0; i <= 20000; ++i) deep += "]";
@@ -181,17 +181,17 @@ TEST_F(TokenChecks, TableOfTokens) {
       {"four segments", Kind::ticket, good + ".AAAA", before_expiry, Malformed},
       {"trailing dot", Kind::ticket, good + ".", before_expiry, Malformed},
       {"members in other order", Kind::ticket,
-       signer.mint_with_header(encode_base64url(as_bytes(R"({"typ":"JWT","alg":"EdDSA"})")), json_of(ticket)),
+       signer.mint_with_header(encode_base64url(wire::as_bytes(R"({"typ":"JWT","alg":"EdDSA"})")), json_of(ticket)),
        before_expiry, Malformed},
       {"header with white space", Kind::ticket,
-       signer.mint_with_header(encode_base64url(as_bytes(R"({"alg": "EdDSA","typ": "JWT"})")), json_of(ticket)),
+       signer.mint_with_header(encode_base64url(wire::as_bytes(R"({"alg": "EdDSA","typ": "JWT"})")), json_of(ticket)),
        before_expiry, Malformed},
       {"header with added member", Kind::ticket,
-       signer.mint_with_header(encode_base64url(as_bytes(R"({"alg":"EdDSA","typ":"JWT","kid":"1"})")),
+       signer.mint_with_header(encode_base64url(wire::as_bytes(R"({"alg":"EdDSA","typ":"JWT","kid":"1"})")),
                                json_of(ticket)),
        before_expiry, Malformed},
       {"header alg none", Kind::ticket,
-       signer.mint_with_header(encode_base64url(as_bytes(R"({"alg":"none","typ":"JWT"})")), json_of(ticket)),
+       signer.mint_with_header(encode_base64url(wire::as_bytes(R"({"alg":"none","typ":"JWT"})")), json_of(ticket)),
        before_expiry, Malformed},
       {"empty payload segment", Kind::ticket, signer.mint_raw(""), before_expiry, Malformed},
       {"payload with padding", Kind::ticket, signer.mint_raw(payload_segment + "=="), before_expiry, Malformed},
@@ -307,9 +307,9 @@ TEST_F(TokenChecks, ReturnsTheClaimsOfEachKind) {
 
 TEST_F(TokenChecks, VerifiedPayloadIsTheSignedBytes) {
   const std::string payload = " {\"anything\": [1, 2]} ";
-  EXPECT_EQ(as_text(decode_verified_payload(key, signer.mint(payload)).value_or(Bytes{})), payload);
+  EXPECT_EQ(wire::as_text(decode_verified_payload(key, signer.mint(payload)).value_or(wire::Bytes{})), payload);
   // The payload is not read as JSON here, and a signed empty payload segment decodes to nothing.
-  EXPECT_EQ(decode_verified_payload(key, signer.mint_raw("")).value_or(Bytes{1}), Bytes{});
+  EXPECT_EQ(decode_verified_payload(key, signer.mint_raw("")).value_or(wire::Bytes{1}), wire::Bytes{});
 }
 
 TEST_F(TokenChecks, KeyThatIsNoCurvePointVerifiesNothing) {
@@ -348,8 +348,8 @@ TEST(VerifyingKey, TableOfTexts) {
       EXPECT_NE(key.error(), size_fault);
     }
   }
-  EXPECT_EQ(error_of(parse_verifying_key(encode_base64url(Bytes(31, 7)))), size_fault);
-  EXPECT_EQ(error_of(parse_verifying_key(encode_base64url(Bytes(33, 7)))), size_fault);
+  EXPECT_EQ(error_of(parse_verifying_key(encode_base64url(wire::Bytes(31, 7)))), size_fault);
+  EXPECT_EQ(error_of(parse_verifying_key(encode_base64url(wire::Bytes(33, 7)))), size_fault);
   EXPECT_EQ(error_of(parse_verifying_key("")), size_fault);
 }
 
@@ -357,9 +357,9 @@ TEST(VerifyingKey, TableOfTexts) {
 TEST(IndependentSigner, TokensMintedByPythonVerify) {
   const std::string command = std::string(VARNO_PYTHON) + " " +
                               VARNO_SOURCE_DIR "/server/access-token/testing/mint_token.py " +
-                              encode_base64url(as_bytes(json_of(ticket))) + " " +
-                              encode_base64url(as_bytes(json_of(device))) + " " +
-                              encode_base64url(as_bytes(json_of(staff)));
+                              encode_base64url(wire::as_bytes(json_of(ticket))) + " " +
+                              encode_base64url(wire::as_bytes(json_of(device))) + " " +
+                              encode_base64url(wire::as_bytes(json_of(staff)));
   const auto minted = test::run_command(command);
   ASSERT_EQ(minted.exit_status, 0) << command;
   const auto& lines = minted.lines;

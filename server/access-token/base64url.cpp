@@ -17,7 +17,7 @@ constexpr std::array<std::uint8_t, 256> digit_values = [] {
 
 }  // namespace
 
-std::string encode_base64url(ByteView bytes) {
+std::string encode_base64url(wire::ByteView bytes) {
   std::string out;
   out.reserve((bytes.size() * 4 + 2) / 3);
   std::uint32_t bits = 0;
@@ -34,10 +34,10 @@ std::string encode_base64url(ByteView bytes) {
   return out;
 }
 
-std::expected<Bytes, std::string> decode_base64url(std::string_view text) {
+std::expected<wire::Bytes, std::string> decode_base64url(std::string_view text) {
   // A single character of a final group carries only 6 bits, less than one byte.
   if (text.size() % 4 == 1) return std::unexpected("invalid length");
-  Bytes out;
+  wire::Bytes out;
   out.reserve(text.size() * 3 / 4);
   std::uint32_t bits = 0;
   int held = 0;

@@ -10,9 +10,9 @@
 
 namespace varno::access_token {
 
-[[nodiscard]] std::string encode_base64url(ByteView bytes);
+[[nodiscard]] std::string encode_base64url(wire::ByteView bytes);
 
 // The decoded bytes, or a short description of the fault.
-[[nodiscard]] std::expected<Bytes, std::string> decode_base64url(std::string_view text);
+[[nodiscard]] std::expected<wire::Bytes, std::string> decode_base64url(std::string_view text);
 
 }  // namespace varno::access_token

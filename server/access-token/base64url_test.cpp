@@ -36,19 +36,19 @@ TEST(Base64Url, DecodesOnlyCanonicalUnpaddedText) {
     const auto decoded = decode_base64url(c.text);
     ASSERT_EQ(decoded.has_value(), c.bytes.has_value());
     if (decoded) {
-      EXPECT_EQ(as_text(*decoded), *c.bytes);
+      EXPECT_EQ(wire::as_text(*decoded), *c.bytes);
     }
   }
 }
 
 TEST(Base64Url, EncodingRoundTripsEveryLength) {
-  Bytes bytes;
+  wire::Bytes bytes;
   for (int n = 0; n < 70; ++n) {
     SCOPED_TRACE(n);
     const auto text = encode_base64url(bytes);
     EXPECT_EQ(text.find('='), std::string::npos);
     EXPECT_EQ(text.size(), (bytes.size() * 4 + 2) / 3);
-    EXPECT_EQ(decode_base64url(text).value_or(Bytes{1}), bytes);
+    EXPECT_EQ(decode_base64url(text).value_or(wire::Bytes{1}), bytes);
     bytes.push_back(static_cast<std::uint8_t>(n * 37 + 200));
   }
 }

@@ -41,7 +41,7 @@ std::string& text_of(RawClaims& claims, Claim c) {
     case Claim::iat:
     case Claim::exp: break;
   }
-  varno::fail_fast("a time claim has no text");
+  varno::wire::fail_fast("a time claim has no text");
 }
 
 // Follows the parser's events without building a document, so it sees every member, duplicates included
@@ -124,8 +124,8 @@ class ClaimsHandler {
 
 }  // namespace
 
-std::optional<RawClaims> read_claims(ByteView payload, std::initializer_list<Claim> wanted) {
-  const std::string_view text = as_text(payload);
+std::optional<RawClaims> read_claims(wire::ByteView payload, std::initializer_list<Claim> wanted) {
+  const std::string_view text = wire::as_text(payload);
   // The parser would skip a byte order mark, and it takes a NUL byte for the end of the input; JSON allows
   // neither (a NUL inside a string must be escaped).
   if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;

@@ -21,6 +21,6 @@ struct RawClaims {
 // Reads the payload as one JSON object (JSON white space around it and nothing else) holding each wanted
 // claim exactly once: `iat` and `exp` as integers in 0..2^64-1 written without fraction, sign or exponent,
 // the others as strings. Members with other names are skipped whatever their value. None on any fault.
-[[nodiscard]] std::optional<RawClaims> read_claims(ByteView payload, std::initializer_list<Claim> wanted);
+[[nodiscard]] std::optional<RawClaims> read_claims(wire::ByteView payload, std::initializer_list<Claim> wanted);
 
 }  // namespace varno::access_token

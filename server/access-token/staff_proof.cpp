@@ -12,16 +12,16 @@ std::uint64_t token_moment(std::chrono::system_clock::time_point wall_clock) {
   return unix_seconds < clock_skew_seconds ? 0 : unix_seconds - clock_skew_seconds;
 }
 
-std::optional<std::string> verify_staff_proof(std::string_view key_text, ByteView token,
+std::optional<std::string> verify_staff_proof(std::string_view key_text, wire::ByteView token,
                                               std::string_view expected_join,
                                               std::chrono::system_clock::time_point wall_clock) {
-  if (token.empty() || expected_join.empty() || trim_unicode_space(key_text).empty()) return std::nullopt;
+  if (token.empty() || expected_join.empty() || wire::trim_unicode_space(key_text).empty()) return std::nullopt;
   const auto key = parse_verifying_key(key_text);
   if (!key) return std::nullopt;
-  if (!is_utf8(token)) return std::nullopt;
-  const auto claims = verify_staff_token(*key, as_text(token), token_moment(wall_clock));
+  if (!wire::is_utf8(token)) return std::nullopt;
+  const auto claims = verify_staff_token(*key, wire::as_text(token), token_moment(wall_clock));
   if (!claims || claims->join != expected_join) return std::nullopt;
-  const auto name = trim_unicode_space(claims->name);
+  const auto name = wire::trim_unicode_space(claims->name);
   if (name.empty()) return std::nullopt;
   return std::string(name);
 }

@@ -20,7 +20,7 @@ inline constexpr std::uint64_t clock_skew_seconds = 300;
 // The trimmed name of the staff member whose proof this is: a staff token signed with the key, valid at
 // token_moment(wall_clock) and bound to `expected_join`. None for every fault, without detail.
 [[nodiscard]] std::optional<std::string> verify_staff_proof(
-    std::string_view key_text, ByteView token, std::string_view expected_join,
+    std::string_view key_text, wire::ByteView token, std::string_view expected_join,
     std::chrono::system_clock::time_point wall_clock = std::chrono::system_clock::now());
 
 }  // namespace varno::access_token

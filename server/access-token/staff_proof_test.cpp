@@ -83,7 +83,7 @@ TEST(StaffProof, TableOfProofs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(verify_staff_proof(c.key_text, as_bytes(c.token), c.join, c.clock), c.staff_name);
+    EXPECT_EQ(verify_staff_proof(c.key_text, wire::as_bytes(c.token), c.join, c.clock), c.staff_name);
   }
 }
 
@@ -93,8 +93,8 @@ TEST(StaffProof, ReadsTheWallClockByDefault) {
       std::chrono::floor<std::chrono::seconds>(system_clock::now().time_since_epoch()).count());
   const std::string fresh = signer.mint(staff_json("Somchai", "join-7", now + 3600));
   const std::string stale = signer.mint(staff_json("Somchai", "join-7", now - 3600));
-  EXPECT_EQ(verify_staff_proof(signer.public_key_text(), as_bytes(fresh), "join-7"), "Somchai");
-  EXPECT_EQ(verify_staff_proof(signer.public_key_text(), as_bytes(stale), "join-7"), std::nullopt);
+  EXPECT_EQ(verify_staff_proof(signer.public_key_text(), wire::as_bytes(fresh), "join-7"), "Somchai");
+  EXPECT_EQ(verify_staff_proof(signer.public_key_text(), wire::as_bytes(stale), "join-7"), std::nullopt);
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ bool plain_absolute(std::string_view path) {
   return true;
 }
 
-std::optional<Bytes> read_all(int fd, std::uint64_t limit) {
+std::optional<wire::Bytes> read_all(int fd, std::uint64_t limit) {
   struct stat s{};
   if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || static_cast<std::uint64_t>(s.st_size) > limit)
     return std::nullopt;
-  Bytes out(static_cast<std::size_t>(s.st_size));
+  wire::Bytes out(static_cast<std::size_t>(s.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
@@ -157,7 +157,7 @@ bool path_is_allowed(std::string_view image, std::string_view own, std::string_v
          folder[programs_root.size()] == '/';
 }
 
-bool signed_by_maker(ByteView bytes, ByteView signature, const ReleaseKey& key) {
+bool signed_by_maker(wire::ByteView bytes, wire::ByteView signature, const ReleaseKey& key) {
   return access_token::ed25519_verify(key, bytes, signature);
 }
 
@@ -165,7 +165,7 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
   const std::string proc = "/proc/" + std::to_string(caller.pid()) + "/exe";
   // The image is opened first and the process asked afterwards: while it still runs, the id was not reused,
   // so the opened file is the pinned process's own image.
-  UniqueFd image(::open(proc.c_str(), O_RDONLY | O_CLOEXEC));
+  transport::UniqueFd image(::open(proc.c_str(), O_RDONLY | O_CLOEXEC));
   std::error_code ec;
   const auto image_path = std::filesystem::read_symlink(proc, ec).string();
   if (!image || ec || !caller.running()) return false;
@@ -180,7 +180,8 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
   if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
   // The signed image proves nothing of code that another process or a foreign library puts beside it.
   if (!untraced(caller.pid()) || !runs_only_installed_code(caller.pid(), dir)) return false;
-  UniqueFd signature_file(::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
+  transport::UniqueFd signature_file(
+      ::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
   if (!signature_file) return false;
   auto signature = read_all(signature_file.get(), 64);
   auto bytes = read_all(image.get(), max_program_bytes);

@@ -47,6 +47,6 @@ inline constexpr std::string_view signature_suffix = ".sig";
 [[nodiscard]] bool path_is_allowed(std::string_view image, std::string_view own, std::string_view programs_root);
 
 // Whether signature (64 bytes) is the release key's signature of bytes.
-[[nodiscard]] bool signed_by_maker(ByteView bytes, ByteView signature, const ReleaseKey& key);
+[[nodiscard]] bool signed_by_maker(wire::ByteView bytes, wire::ByteView signature, const ReleaseKey& key);
 
 }  // namespace varno::service::daemon

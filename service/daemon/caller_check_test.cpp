@@ -48,7 +48,7 @@ TEST(CallerCheck, OnlyTheSignedMainProgramOfThisInstallationIsTrusted) {
   };
   const auto copy_to = [](Machine& m, const std::string& path, bool signed_too) {
     write_file(path, m.program, 0755);
-    if (signed_too) write_file(path + ".sig", as_text(m.maker.sign(m.program)));
+    if (signed_too) write_file(path + ".sig", wire::as_text(m.maker.sign(m.program)));
     return path;
   };
   const auto cases = std::to_array<Case>({
@@ -56,7 +56,7 @@ TEST(CallerCheck, OnlyTheSignedMainProgramOfThisInstallationIsTrusted) {
       {"no signature", [](Machine& m) { fs::remove(m.installation.main_program + ".sig"); return m.installation.main_program; }, false},
       {"another key's signature",
        [](Machine& m) {
-         write_file(m.installation.main_program + ".sig", as_text(access_token::TestSigner().sign(m.program)));
+         write_file(m.installation.main_program + ".sig", wire::as_text(access_token::TestSigner().sign(m.program)));
          return m.installation.main_program;
        },
        false},

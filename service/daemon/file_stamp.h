@@ -14,7 +14,7 @@
 
 namespace varno::service::inline daemon {
 
-using FileVersion = StampVersion;
+using FileVersion = wire::StampVersion;
 
 struct StampInfo {
   FileVersion version;
@@ -22,12 +22,13 @@ struct StampInfo {
 };
 
 // Whether the file ends in a release-key signature of all its bytes before the signature.
-[[nodiscard]] bool stamp_signed_by(ByteView file, const ReleaseKey& key);
+[[nodiscard]] bool stamp_signed_by(wire::ByteView file, const ReleaseKey& key);
 
 // The version and description of the stamp; none when the file has no readable stamp.
-[[nodiscard]] std::optional<StampInfo> read_stamp(ByteView file);
+[[nodiscard]] std::optional<StampInfo> read_stamp(wire::ByteView file);
 
 // Appends info and the signature that sign gives for everything before it (the build's and the tests' side).
-[[nodiscard]] Bytes with_stamp(ByteView content, std::string_view info, const std::function<Bytes(ByteView)>& sign);
+[[nodiscard]] wire::Bytes with_stamp(wire::ByteView content, std::string_view info,
+                                     const std::function<wire::Bytes(wire::ByteView)>& sign);
 
 }  // namespace varno::service::daemon

@@ -10,27 +10,28 @@ namespace {
 
 TEST(FileStamp, SignatureCoversEveryByteBeforeIt) {
   const access_token::TestSigner maker, other;
-  const auto sign = [&](ByteView b) { return maker.sign(as_text(b)); };
+  const auto sign = [&](wire::ByteView b) { return maker.sign(wire::as_text(b)); };
   using namespace std::string_view_literals;
-  const Bytes file = with_stamp(as_bytes("program"), "FileVersion=1.2.3.4\nFileDescription=VarNo Setup  \0\0\n"sv, sign);
+  const wire::Bytes file =
+      with_stamp(wire::as_bytes("program"), "FileVersion=1.2.3.4\nFileDescription=VarNo Setup  \0\0\n"sv, sign);
   ASSERT_TRUE(read_stamp(file));
   EXPECT_EQ(read_stamp(file)->description, "VarNo Setup");
   EXPECT_TRUE(stamp_signed_by(file, maker.public_key()));
   EXPECT_FALSE(stamp_signed_by(file, other.public_key()));
   for (std::size_t i : {std::size_t{0}, file.size() - 70, file.size() - 1}) {
-    Bytes changed = file;
+    wire::Bytes changed = file;
     changed[i] ^= 1;
     EXPECT_FALSE(stamp_signed_by(changed, maker.public_key())) << i;
   }
-  Bytes longer = file;
+  wire::Bytes longer = file;
   longer.push_back(0);
   EXPECT_FALSE(stamp_signed_by(longer, maker.public_key()));
-  EXPECT_FALSE(stamp_signed_by(Bytes(10, 0), maker.public_key()));
+  EXPECT_FALSE(stamp_signed_by(wire::Bytes(10, 0), maker.public_key()));
 }
 
 TEST(FileStamp, VersionAndDescriptionAreRead) {
   const access_token::TestSigner maker;
-  const auto sign = [&](ByteView b) { return maker.sign(as_text(b)); };
+  const auto sign = [&](wire::ByteView b) { return maker.sign(wire::as_text(b)); };
   struct Case {
     const char* info;
     std::optional<FileVersion> version;
@@ -43,7 +44,7 @@ TEST(FileStamp, VersionAndDescriptionAreRead) {
                         Case{"FileVersion=1.2.3.4.5\nFileDescription=x\n", std::nullopt, ""},
                         Case{"FileVersion=1.2.3\n", std::nullopt, ""}}) {
     SCOPED_TRACE(c.info);
-    const auto stamp = read_stamp(with_stamp(as_bytes("x"), c.info, sign));
+    const auto stamp = read_stamp(with_stamp(wire::as_bytes("x"), c.info, sign));
     ASSERT_EQ(stamp.has_value(), c.version.has_value());
     if (!stamp) continue;
     EXPECT_EQ(stamp->version, *c.version);
@@ -51,7 +52,8 @@ TEST(FileStamp, VersionAndDescriptionAreRead) {
   }
   // Numbers, not text: 1.10.0 is newer than 1.9.9; the fourth number does not count.
   EXPECT_GT((FileVersion{1, 10, 0}), (FileVersion{1, 9, 9}));
-  EXPECT_FALSE(read_stamp(as_bytes("no stamp at all, just a program of some length..................................")));
+  EXPECT_FALSE(
+      read_stamp(wire::as_bytes("no stamp at all, just a program of some length..................................")));
 }
 
 }  // namespace

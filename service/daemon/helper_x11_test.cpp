@@ -116,7 +116,7 @@ Ending ending_of(pid_t pid) {
 }
 
 // Mean absolute difference of the R, G, B channels of a BGRA picture and an RGBA one of the same size.
-double mean_difference(const Picture& bgra, const platform::DecodedPicture& rgba) {
+double mean_difference(const media::Picture& bgra, const platform::DecodedPicture& rgba) {
   double sum = 0;
   for (std::size_t i = 0; i + 3 < bgra.pixels.size(); i += 4)
     for (int c = 0; c < 3; ++c) sum += std::abs(int{bgra.pixels[i + 2 - c]} - int{rgba.rgba[i + c]});
@@ -148,7 +148,7 @@ class HelperOnX11 : public ::testing::Test {
 };
 
 TEST_F(HelperOnX11, SendsTheScreenFollowsCommandsAndEndsWithTheCommandsStream) {
-  const Picture screen = platform::test_pictures::desktop_picture(640, 480, 3);
+  const media::Picture screen = platform::test_pictures::desktop_picture(640, 480, 3);
   platform::test_support::put_picture(xvfb->name(), screen, 0, 0);
   std::atomic<int> presses{0};
   ASSERT_TRUE(write_policy_dword(settings.policy_folder(), sas_policy_name, 1));

@@ -87,7 +87,7 @@ TEST(ServiceMode, ReportsReadyServesItsSocketAndStopsOnTheStopSignal) {
   // The socket comes right after the readiness report; this process is no trusted caller.
   std::optional<std::uint8_t> answer;
   for (auto start = std::chrono::steady_clock::now(); !answer && std::chrono::steady_clock::now() - start < std::chrono::seconds(60);) {
-    const Bytes query = {3};
+    const wire::Bytes query = {3};
     answer = test_support::ask(places, query);
     if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool write_new_file(const std::string& path, ByteView bytes, mode_t mode) {
+bool write_new_file(const std::string& path, wire::ByteView bytes, mode_t mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return false;
   std::size_t done = 0;
@@ -30,19 +30,19 @@ bool write_new_file(const std::string& path, ByteView bytes, mode_t mode) {
   return ::close(fd) == 0 && ok;
 }
 
-std::optional<Bytes> read_file(const std::string& path, std::uint64_t limit) {
+std::optional<wire::Bytes> read_file(const std::string& path, std::uint64_t limit) {
   std::ifstream in(path, std::ios::binary);
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (!in || ec || size > limit) return std::nullopt;
-  Bytes out(size);
+  wire::Bytes out(size);
   if (!in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size))) return std::nullopt;
   return out;
 }
 
 // Reads exactly size bytes, growing the buffer only as they arrive: a size is the client's word, not memory.
-std::optional<Bytes> receive(RequestStream& in, std::uint32_t size) {
-  Bytes out;
+std::optional<wire::Bytes> receive(RequestStream& in, std::uint32_t size) {
+  wire::Bytes out;
   out.reserve(std::min<std::uint32_t>(size, 1u << 20));
   std::array<std::uint8_t, 8192> chunk{};
   while (out.size() < size) {
@@ -143,7 +143,7 @@ std::uint8_t Service::install_update(SocketRequestStream& in, std::uint32_t size
   }
   const std::string session_text = std::to_string(session->id);
   fs::remove(folder + "/" + std::string(relaunch_name), ec);
-  if (!write_new_file(folder + "/" + std::string(relaunch_name), as_bytes(session_text), 0600)) return 0;
+  if (!write_new_file(folder + "/" + std::string(relaunch_name), wire::as_bytes(session_text), 0600)) return 0;
   const bool started = launch_and_let_go(Launch{
       .program = installer_path,
       .arguments = {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/ALLUSERS"},
@@ -168,7 +168,7 @@ bool Service::relaunch_after_update() {
     fresh = written <= now && std::chrono::floor<std::chrono::seconds>(now - written) < relaunch_freshness;
   }
   std::optional<std::uint32_t> session_id;
-  if (auto text = read_file(note, 64)) session_id = parse_session(as_text(*text));
+  if (auto text = read_file(note, 64)) session_id = parse_session(wire::as_text(*text));
   ::unlink(note.c_str());
   ::unlink((folder + "/" + std::string(installer_name)).c_str());
   if (!fresh || !session_id) return false;

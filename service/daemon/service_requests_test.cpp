@@ -11,7 +11,7 @@ namespace {
 
 class MemoryStream : public RequestStream {
  public:
-  explicit MemoryStream(Bytes b) : bytes_(std::move(b)) {}
+  explicit MemoryStream(wire::Bytes b) : bytes_(std::move(b)) {}
   std::expected<std::size_t, platform::LocalPipeError> read_some(std::span<std::uint8_t> into) override {
     const std::size_t n = std::min(into.size(), bytes_.size() - at_);
     if (n > 0) std::memcpy(into.data(), bytes_.data() + at_, n);
@@ -21,12 +21,12 @@ class MemoryStream : public RequestStream {
   std::size_t read() const { return at_; }
 
  private:
-  Bytes bytes_;
+  wire::Bytes bytes_;
   std::size_t at_ = 0;
 };
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-Bytes with(Bytes head, const Bytes& tail) {
+wire::Bytes bytes(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
+wire::Bytes with(wire::Bytes head, const wire::Bytes& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
 }
@@ -36,7 +36,7 @@ TEST(ServiceRequests, EachCommandTakesWhatItNeedsAndNoMore) {
   enum class Expect { refused, start, sas, trusted, untrusted, install };
   struct Case {
     const char* name;
-    Bytes request;
+    wire::Bytes request;
     bool trusted;
     Expect expect;
     std::size_t read;  // bytes taken from the stream

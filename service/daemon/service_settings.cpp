@@ -28,7 +28,8 @@ ServiceSettings default_settings() {
   std::error_code ec;
   s.program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   s.programs_root = s.root + "/opt";
-  if (!parse_release_key(default_release_key, s.release_key)) fail_fast("the built-in release key does not parse");
+  if (!parse_release_key(default_release_key, s.release_key))
+    wire::fail_fast("the built-in release key does not parse");
   return s;
 }
 

@@ -24,23 +24,24 @@ namespace {
 using namespace test_support;
 namespace fs = std::filesystem;
 
-Bytes install_head(std::uint32_t size) {
+wire::Bytes install_head(std::uint32_t size) {
   return {4, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size >> 16),
           static_cast<std::uint8_t>(size >> 24)};
 }
 
-Bytes with_token(std::uint8_t command, const std::string& token) {
-  Bytes b{command};
+wire::Bytes with_token(std::uint8_t command, const std::string& token) {
+  wire::Bytes b{command};
   b.insert(b.end(), token.begin(), token.end());
   return b;
 }
 
 // The tests' main program as a client of the socket.
 struct Client {
-  Client(const Installation& inst, const std::string& socket, ByteView request, std::string wait_file = {},
-         ByteView rest = {})
+  Client(const Installation& inst, const std::string& socket, wire::ByteView request, std::string wait_file = {},
+         wire::ByteView rest = {})
       : answer(inst.folder + "/../answer-" + std::to_string(++count)),
-        program(inst.main_program, {"-c", client_script, socket, to_hex(request), std::move(wait_file), to_hex(rest), answer}) {}
+        program(inst.main_program, {"-c", client_script, socket, wire::to_hex(request), std::move(wait_file),
+                                    wire::to_hex(rest), answer}) {}
   // The status byte as hex, "none" when the connection closed without one.
   std::string status() {
     if (program.wait() != 0) return "client failed";
@@ -76,7 +77,7 @@ TEST(ServiceSocket, AnswersEachRequestAsTheProtocolSays) {
   const std::string token = "0123456789abcdef0123456789abcdef";
   struct Case {
     const char* name;
-    Bytes request;
+    wire::Bytes request;
     bool from_main_program;
     std::string status;
   };
@@ -102,7 +103,7 @@ TEST(ServiceSocket, AnswersEachRequestAsTheProtocolSays) {
     } else {
       const auto status = ask(m.service.places(), c.request);
       ASSERT_TRUE(status);
-      EXPECT_EQ(to_hex(Bytes{*status}), c.status);
+      EXPECT_EQ(wire::to_hex(wire::Bytes{*status}), c.status);
     }
     EXPECT_FALSE(fs::exists(m.pending()));
   }
@@ -114,11 +115,11 @@ TEST(ServiceSocket, ASilentClientHoldsNobodyUpAndTheCapRefusesAtOnce) {
   std::vector<platform::PipeStream> silent;
   for (int i = 0; i < 3; ++i) silent.push_back(*platform::open_service_pipe(m.service.places()));
   // Three places taken by silent clients: the fourth is served.
-  Client served(m.installation, m.socket(), Bytes{3});
+  Client served(m.installation, m.socket(), wire::Bytes{3});
   EXPECT_EQ(served.status(), "01");
   // With a fourth silent client every place is taken: the next connection is answered 0 without being read.
   silent.push_back(*platform::open_service_pipe(m.service.places()));
-  Client refused(m.installation, m.socket(), Bytes{3});
+  Client refused(m.installation, m.socket(), wire::Bytes{3});
   EXPECT_EQ(refused.status(), "00");
   // A silent client that gives up is answered 0 and frees its place.
   ::shutdown(silent.front().native_handle(), SHUT_WR);
@@ -126,7 +127,7 @@ TEST(ServiceSocket, ASilentClientHoldsNobodyUpAndTheCapRefusesAtOnce) {
   ASSERT_EQ(silent.front().read_some(status), 1u);
   EXPECT_EQ(status[0], 0);
   silent.erase(silent.begin());
-  Client again(m.installation, m.socket(), Bytes{3});
+  Client again(m.installation, m.socket(), wire::Bytes{3});
   EXPECT_EQ(again.status(), "01");
 }
 
@@ -187,7 +188,7 @@ TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
     for (int i = 0; i < c.held_by_root; ++i) silent.push_back(*platform::open_service_pipe(m.service.places()));
     OtherUser other(nobody, m.socket(), 4);
     ASSERT_TRUE(other.connected());
-    Client served(m.installation, m.socket(), Bytes{3});
+    Client served(m.installation, m.socket(), wire::Bytes{3});
     EXPECT_EQ(served.status(), "01");
   }
 }
@@ -214,14 +215,14 @@ TEST(ServiceSocket, AnInstallWhileAnotherRunsIsRefusedAtOnceAndTheFirstGoesOn) {
       stamped_script(m.maker, "echo \"$@\" > " + marker + ".tmp && mv " + marker + ".tmp " + marker, "1.0.5", "VarNo Setup");
   const std::string go = m.root.path() + "/go";
   // The first install sends its length and all but its last byte, then waits for the test's word.
-  Bytes head = install_head(static_cast<std::uint32_t>(installer.size()));
+  wire::Bytes head = install_head(static_cast<std::uint32_t>(installer.size()));
   head.insert(head.end(), installer.begin(), installer.end() - 1);
-  Client first(m.installation, m.socket(), head, go, Bytes{static_cast<std::uint8_t>(installer.back())});
+  Client first(m.installation, m.socket(), head, go, wire::Bytes{static_cast<std::uint8_t>(installer.back())});
   // Wait until the first holds the install: its folder is made before the bytes are read.
   for (auto start = std::chrono::steady_clock::now(); !fs::exists(m.pending()) && std::chrono::steady_clock::now() - start < 60s;)
     std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(fs::exists(m.pending()));
-  Bytes second = install_head(static_cast<std::uint32_t>(installer.size()));
+  wire::Bytes second = install_head(static_cast<std::uint32_t>(installer.size()));
   second.insert(second.end(), installer.begin(), installer.end());
   Client refused(m.installation, m.socket(), second);
   EXPECT_EQ(refused.status(), "00");

@@ -26,7 +26,7 @@ std::optional<sockaddr_un> address_of(const std::string& path) {
 }
 
 void reply(platform::PipeStream& connection, std::uint8_t status) {
-  const Bytes byte = {status};
+  const wire::Bytes byte = {status};
   (void)connection.write_all(byte);
 }
 

@@ -143,7 +143,7 @@ std::expected<host::HelperCommand, PipeError> read_display(ExactReader& r) {
 }
 
 template <class T>
-void append_le(Bytes& out, T v) {
+void append_le(wire::Bytes& out, T v) {
   for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
@@ -168,9 +168,9 @@ std::expected<host::HelperCommand, PipeError> parse_helper_command(ExactReader& 
   }
 }
 
-Bytes encode_encoded_frame(const host::EncodedFrame& frame) {
+wire::Bytes encode_encoded_frame(const host::EncodedFrame& frame) {
   const std::size_t n = frame.changed ? frame.changed->size() : 0;
-  Bytes out;
+  wire::Bytes out;
   out.reserve(13 + frame.bytes.size() + n);
   out.push_back(frame.key ? 1 : 0);
   append_le(out, frame.capture_ms);
@@ -181,8 +181,8 @@ Bytes encode_encoded_frame(const host::EncodedFrame& frame) {
   return out;
 }
 
-Bytes encode_raw_tile(const host::RawTile& tile) {
-  Bytes out;
+wire::Bytes encode_raw_tile(const host::RawTile& tile) {
+  wire::Bytes out;
   out.reserve(29 + tile.pixels.size());
   out.push_back(2);
   for (std::uint32_t v : {tile.capture_ms, tile.request_width, tile.x, tile.y, tile.width, tile.height,
@@ -192,8 +192,8 @@ Bytes encode_raw_tile(const host::RawTile& tile) {
   return out;
 }
 
-Bytes encode_display_notice(std::uint32_t display) {
-  Bytes out{3};
+wire::Bytes encode_display_notice(std::uint32_t display) {
+  wire::Bytes out{3};
   append_le(out, display);
   return out;
 }

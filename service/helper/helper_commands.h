@@ -38,8 +38,8 @@ inline constexpr std::int32_t max_wheel_amount = 12000;
 [[nodiscard]] std::expected<host::HelperCommand, host::PipeError> parse_helper_command(ExactReader& reader);
 
 // The frames socket's messages, each built whole for one write.
-[[nodiscard]] Bytes encode_encoded_frame(const host::EncodedFrame& frame);
-[[nodiscard]] Bytes encode_raw_tile(const host::RawTile& tile);
-[[nodiscard]] Bytes encode_display_notice(std::uint32_t display);
+[[nodiscard]] wire::Bytes encode_encoded_frame(const host::EncodedFrame& frame);
+[[nodiscard]] wire::Bytes encode_raw_tile(const host::RawTile& tile);
+[[nodiscard]] wire::Bytes encode_display_notice(std::uint32_t display);
 
 }  // namespace varno::service::helper

@@ -17,7 +17,7 @@ namespace e = platform::input_event;
 
 class MemoryReader : public ExactReader {
  public:
-  explicit MemoryReader(Bytes bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryReader(wire::Bytes bytes) : bytes_(std::move(bytes)) {}
   std::expected<void, host::PipeError> read_exact(std::span<std::uint8_t> into) override {
     if (bytes_.size() - at_ < into.size()) {
       at_ = bytes_.size();
@@ -30,19 +30,21 @@ class MemoryReader : public ExactReader {
   std::size_t left() const { return bytes_.size() - at_; }
 
  private:
-  Bytes bytes_;
+  wire::Bytes bytes_;
   std::size_t at_ = 0;
 };
 
-Bytes le32(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}; }
-Bytes f32(float f) {
+wire::Bytes le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+wire::Bytes f32(float f) {
   std::uint32_t bits = 0;
   std::memcpy(&bits, &f, 4);
   return le32(bits);
 }
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
+wire::Bytes cat(std::initializer_list<wire::Bytes> parts) {
+  wire::Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
@@ -66,9 +68,9 @@ TEST(HelperCommands, EveryCommandTheCoreWritesReadsBackAsItWasSent) {
       c::DisplayAndPause{std::nullopt, true},
       c::DisplayAndPause{7, false},
   };
-  Bytes stream;
+  wire::Bytes stream;
   for (const auto& command : commands) {
-    const Bytes b = host::encode_helper_command(command);
+    const wire::Bytes b = host::encode_helper_command(command);
     stream.insert(stream.end(), b.begin(), b.end());
   }
   MemoryReader reader(stream);
@@ -86,7 +88,7 @@ TEST(HelperCommands, EveryCommandTheCoreWritesReadsBackAsItWasSent) {
 TEST(HelperCommands, TheFirstFailedCheckEndsTheReadingBeforeLaterFields) {
   struct Case {
     const char* name;
-    Bytes bytes;
+    wire::Bytes bytes;
     const char* text;
     std::size_t left;  // bytes the reader must not have touched
   };
@@ -129,12 +131,18 @@ TEST(HelperCommands, TheFirstFailedCheckEndsTheReadingBeforeLaterFields) {
 
 TEST(HelperCommands, MessagesReadBackThroughTheCoresReader) {
   const host::EncodedFrame first{.bytes = {0, 0, 0, 1, 0x65, 9}, .changed = std::nullopt, .capture_ms = 7, .key = true};
-  const host::EncodedFrame later{.bytes = {0, 0, 1, 0x41}, .changed = Bytes{0xFF, 0x03}, .capture_ms = 40, .key = false};
-  const host::RawTile tile{.pixels = Bytes(2 * 3 * 4, 0x5A), .x = 8, .y = 9, .width = 2, .height = 3, .capture_ms = 40,
+  const host::EncodedFrame later{
+      .bytes = {0, 0, 1, 0x41}, .changed = wire::Bytes{0xFF, 0x03}, .capture_ms = 40, .key = false};
+  const host::RawTile tile{.pixels = wire::Bytes(2 * 3 * 4, 0x5A),
+                           .x = 8,
+                           .y = 9,
+                           .width = 2,
+                           .height = 3,
+                           .capture_ms = 40,
                            .request_width = 64};
-  Bytes stream;
-  for (const Bytes& m : {encode_display_notice(2), encode_encoded_frame(first), encode_encoded_frame(later),
-                         encode_raw_tile(tile)})
+  wire::Bytes stream;
+  for (const wire::Bytes& m :
+       {encode_display_notice(2), encode_encoded_frame(first), encode_encoded_frame(later), encode_raw_tile(tile)})
     stream.insert(stream.end(), m.begin(), m.end());
   EXPECT_EQ(encode_display_notice(2).size(), 5u);
   EXPECT_EQ(encode_encoded_frame(later).size(), 13u + 4 + 2);

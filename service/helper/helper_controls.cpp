@@ -40,7 +40,7 @@ void FramesPipeSink::close() {
   frames_ = platform::PipeStream();
 }
 
-void FramesPipeSink::write(const Bytes& message) {
+void FramesPipeSink::write(const wire::Bytes& message) {
   std::lock_guard lock(writer_lock_);
   if (frames_.is_open()) (void)frames_.write_all(message);
 }

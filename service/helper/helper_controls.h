@@ -60,7 +60,7 @@ class FramesPipeSink : public host::CaptureSink {
   void close();
 
  private:
-  void write(const Bytes& message);
+  void write(const wire::Bytes& message);
 
   std::shared_ptr<HelperControls> controls_;
   std::mutex writer_lock_;

@@ -48,7 +48,7 @@ class Watchdog {
 void ask_service_for_secure_attention(const platform::PipePlaces& places) {
   auto pipe = platform::open_service_pipe(places);
   if (!pipe) return;
-  const Bytes command = {2};
+  const wire::Bytes command = {2};
   if (!pipe->write_all(command)) return;
   std::array<std::uint8_t, 1> status{};
   (void)pipe->read_some(status);

@@ -12,12 +12,12 @@ namespace varno::test::peer {
 
 inline std::string text_word(std::string_view text) {
   if (text.empty()) return "-";
-  return to_hex(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return wire::to_hex(wire::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 inline std::string word_text(std::string_view word) {
   if (word == "-") return {};
-  const Bytes bytes = from_hex(word);
+  const wire::Bytes bytes = from_hex(word);
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -108,19 +108,19 @@ class Message {
     bytes_.insert(bytes_.end(), v.begin(), v.end());
     return *this;
   }
-  [[nodiscard]] const Bytes& bytes() const { return bytes_; }
-  operator ByteView() const { return bytes_; }
+  [[nodiscard]] const wire::Bytes& bytes() const { return bytes_; }
+  operator wire::ByteView() const { return bytes_; }
 
  private:
   Message& little(std::uint64_t v, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     return *this;
   }
-  Bytes bytes_;
+  wire::Bytes bytes_;
 };
 
 // The fault text of a reply message (action 3), or "" for any other reply.
-inline std::string fault_text(const Bytes& reply) {
+inline std::string fault_text(const wire::Bytes& reply) {
   if (reply.size() < 5 || reply[0] != 3) return {};
   return std::string(reply.begin() + 5, reply.end());
 }

@@ -156,13 +156,13 @@ TEST_F(CallLayerClient, EveryIdIsRoutedOnceInItsMode) {
       message.u64(id);
     }
     message.raw(f.sample_arguments);
-    Bytes reply;
+    wire::Bytes reply;
     std::string posted_on;
     if (f.mode == api::Mode::sync) {
       reply = call_sync_raw(f.id, message).value();
     } else {
       bool answered = false;
-      call_port_raw(f.id, message, [&](Bytes r) {
+      call_port_raw(f.id, message, [&](wire::Bytes r) {
         reply = std::move(r);
         posted_on = loop.posted_on();
         answered = true;

@@ -17,17 +17,17 @@ class CallLayerCodec : public ::testing::Test {
     if (CoreLib::get().exports() == nullptr) test::init_core(test::test_core, loop);
   }
 
-  Bytes sync(std::int32_t id, ByteView message) {
+  wire::Bytes sync(std::int32_t id, wire::ByteView message) {
     auto reply = call_sync_raw(id, message);
     EXPECT_TRUE(reply) << reply.error();
-    return reply.value_or(Bytes{});
+    return reply.value_or(wire::Bytes{});
   }
 
-  Bytes port(std::int32_t id, ByteView message) {
-    std::optional<Bytes> reply;
-    call_port_raw(id, message, [&](Bytes r) { reply = std::move(r); });
+  wire::Bytes port(std::int32_t id, wire::ByteView message) {
+    std::optional<wire::Bytes> reply;
+    call_port_raw(id, message, [&](wire::Bytes r) { reply = std::move(r); });
     EXPECT_TRUE(loop.run_until([&] { return reply.has_value(); }));
-    return reply.value_or(Bytes{});
+    return reply.value_or(wire::Bytes{});
   }
 
   // A new handle of the test core, and one more reference for the call that will take it.
@@ -67,8 +67,8 @@ class CallLayerCodec : public ::testing::Test {
   std::vector<JoinHandleImpl> joins;
 };
 
-Bytes bytes(std::initializer_list<int> values) {
-  Bytes b;
+wire::Bytes bytes(std::initializer_list<int> values) {
+  wire::Bytes b;
   for (int v : values) b.push_back(static_cast<std::uint8_t>(v));
   return b;
 }
@@ -86,16 +86,16 @@ TEST_F(CallLayerCodec, RepliesHaveTheirExactBytes) {
             bytes({0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0, 0,
                    0, 0, 2, 0, 0, 0, 1, 0, 1}));
   // A PeerInfo of empty texts and no photo is 28 zero bytes.
-  EXPECT_EQ(sync(33, Message().u64(join_for_call())), Bytes(29, 0));
+  EXPECT_EQ(sync(33, Message().u64(join_for_call())), wire::Bytes(29, 0));
   // A list of records and a number after it.
   EXPECT_EQ(sync(12, Message().u64(join_for_call())),
             bytes({0, 2, 0, 0, 0, 1, 0, 0, 0, 0x80, 7, 0, 0, 0x38, 4, 0, 0, 2, 0, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 2,
                    0, 0, 0}));
 
   // Byte lists inside a record (normal mode).
-  Bytes key = port(105, Message());
+  wire::Bytes key = port(105, Message());
   ASSERT_EQ(key.size(), 73u);
-  EXPECT_EQ(Bytes(key.begin(), key.begin() + 5), bytes({0, 32, 0, 0, 0}));
+  EXPECT_EQ(wire::Bytes(key.begin(), key.begin() + 5), bytes({0, 32, 0, 0, 0}));
 
   // Unit or failure: success is the single byte 0, the failure index 3 (rateLimited) five bytes.
   EXPECT_EQ(port(61, Message().u64(share_for_call())), bytes({0}));
@@ -107,18 +107,18 @@ TEST_F(CallLayerCodec, AnyNonZeroByteIsTrueOrPresent) {
   EXPECT_EQ(sync(111, Message().text("id").u8(2).text("web")), bytes({0}));
   EXPECT_EQ(core.last("set_install_facts"), 1);
   // The user name of start_vnc with the presence byte 2.
-  const Bytes vnc = port(119, Message().text("10.0.0.2").u16(5900).u8(2).text("me").u8(0).u8(1));
+  const wire::Bytes vnc = port(119, Message().text("10.0.0.2").u16(5900).u8(2).text("me").u8(0).u8(1));
   EXPECT_EQ(vnc[0], 0);
   EXPECT_EQ(vnc.size(), 13u);  // the new handle's id and size hint
   EXPECT_EQ(core.last("start_vnc"), 5900);
-  VncHandleImpl owned(ReplyReader(ByteView(vnc).subspan(1)).u64(), 1024);  // gives the reference back
+  VncHandleImpl owned(ReplyReader(wire::ByteView(vnc).subspan(1)).u64(), 1024);  // gives the reference back
 }
 
 TEST_F(CallLayerCodec, RefusesBadMessagesBeforeTheBodyRuns) {
   struct Case {
     const char* name;
     std::int32_t id;
-    Bytes message;
+    wire::Bytes message;
     const char* fault;
     const char* body;
     bool passes_join = false;

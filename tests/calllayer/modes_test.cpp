@@ -26,7 +26,7 @@ constexpr std::int64_t closed_port = 666;
 struct Posted {
   std::mutex lock;
   std::condition_variable changed;
-  std::map<std::int64_t, std::vector<Bytes>> replies;
+  std::map<std::int64_t, std::vector<wire::Bytes>> replies;
 };
 Posted posted;
 
@@ -68,10 +68,10 @@ class CallLayerModes : public ::testing::Test {
     return {b, n};
   }
 
-  Bytes sync(std::int32_t id, const Message& message) {
+  wire::Bytes sync(std::int32_t id, const Message& message) {
     auto [b, n] = buffer(message);
     const BridgeReply reply = dispatch_sync(id, b, n, n);
-    Bytes copy(reply.address, reply.address + reply.length);
+    wire::Bytes copy(reply.address, reply.address + reply.length);
     free_sync_reply(reply.address, reply.length);
     return copy;
   }
@@ -82,10 +82,10 @@ class CallLayerModes : public ::testing::Test {
   }
 
   // Waits until the port holds a reply and answers the first.
-  Bytes reply_of(std::int64_t port) {
+  wire::Bytes reply_of(std::int64_t port) {
     std::unique_lock guard(posted.lock);
     EXPECT_TRUE(posted.changed.wait_for(guard, std::chrono::minutes(1), [&] { return posted.replies.contains(port); }));
-    return posted.replies.contains(port) ? posted.replies[port].front() : Bytes{};
+    return posted.replies.contains(port) ? posted.replies[port].front() : wire::Bytes{};
   }
 
   void* library_;
@@ -102,7 +102,7 @@ TEST_F(CallLayerModes, EachReplyReachesItsPortExactlyOnce) {
   constexpr int calls_per_thread = 40;
   auto caller = [&](std::int64_t first_port) {
     for (int i = 0; i < calls_per_thread; ++i) {
-      EXPECT_EQ(sync(92, Message().text("note")), Bytes{0});
+      EXPECT_EQ(sync(92, Message().text("note")), wire::Bytes{0});
       primary(90, first_port + 2 * i, Message().text("secret"));  // normal
       primary(126, first_port + 2 * i + 1, Message());             // async
     }
@@ -112,7 +112,7 @@ TEST_F(CallLayerModes, EachReplyReachesItsPortExactlyOnce) {
   other.join();
   for (std::int64_t first : {1000, 2000})
     for (std::int64_t port = first; port < first + 2 * calls_per_thread; ++port)
-      EXPECT_EQ(reply_of(port), (Bytes{0, 1}));
+      EXPECT_EQ(reply_of(port), (wire::Bytes{0, 1}));
 
   // Once the core has stopped its threads no reply can still come: each port got exactly one.
   shutdown_callback()(nullptr);
@@ -128,7 +128,7 @@ TEST_F(CallLayerModes, AReplyToAClosedPortIsDroppedAndTheProcessGoesOn) {
   primary(90, closed_port, Message().text("secret"));
   primary(126, closed_port, Message());
   primary(90, 1, Message().text("secret"));
-  EXPECT_EQ(reply_of(1), (Bytes{0, 1}));
+  EXPECT_EQ(reply_of(1), (wire::Bytes{0, 1}));
   // The dropped calls ran all the same.
   while (core.calls("account_secret_write") < 2 || core.calls("windows_installs_from_afar") < 1)
     std::this_thread::yield();
@@ -138,11 +138,11 @@ TEST_F(CallLayerModes, AReplyToAClosedPortIsDroppedAndTheProcessGoesOn) {
 
 TEST_F(CallLayerModes, AFaultEndsOnlyItsOwnCall) {
   EXPECT_EQ(fault_text(sync(92, Message().text("fault"))), "asked to fault");
-  EXPECT_EQ(sync(92, Message().text("fine")), Bytes{0});
+  EXPECT_EQ(sync(92, Message().text("fine")), wire::Bytes{0});
   primary(90, 1, Message().text("fault"));
   primary(90, 2, Message().text("fine"));
   EXPECT_EQ(fault_text(reply_of(1)), "asked to fault");  // no backtraces: init_app has not run here
-  EXPECT_EQ(reply_of(2), (Bytes{0, 1}));
+  EXPECT_EQ(reply_of(2), (wire::Bytes{0, 1}));
   // A bad message of a port call is answered at once, from the calling thread.
   primary(90, 3, Message().i32(-1));
   std::lock_guard guard(posted.lock);
@@ -154,7 +154,7 @@ TEST_F(CallLayerModes, PortCallsAfterShutdownAreRefused) {
   shutdown_callback()(nullptr);
   primary(90, 1, Message().text("secret"));
   EXPECT_EQ(fault_text(reply_of(1)), "the call layer has shut down");
-  EXPECT_EQ(sync(92, Message().text("still")), Bytes{0});
+  EXPECT_EQ(sync(92, Message().text("still")), wire::Bytes{0});
 }
 
 using CallLayerModesDeathTest = CallLayerModes;

@@ -24,14 +24,14 @@ TEST(VncThroughTheCallLayer, StartUseAndReleaseASession) {
   startVnc("127.0.0.1", server.port(), std::nullopt, std::nullopt, false,
            [&](Outcome<VncHandleImpl, api::VncFailure> r) { started.emplace(std::move(r)); });
   ASSERT_TRUE(server.accept());
-  ASSERT_TRUE(server.write(as_bytes("RFB 003.008\n")));
+  ASSERT_TRUE(server.write(wire::as_bytes("RFB 003.008\n")));
   ASSERT_TRUE(server.read(12));
-  ASSERT_TRUE(server.write(Bytes{1, 1}));
+  ASSERT_TRUE(server.write(wire::Bytes{1, 1}));
   ASSERT_TRUE(server.read(1));
-  ASSERT_TRUE(server.write(Bytes{0, 0, 0, 0}));
+  ASSERT_TRUE(server.write(wire::Bytes{0, 0, 0, 0}));
   ASSERT_TRUE(server.read(1));
-  ASSERT_TRUE(server.write(Bytes{0, 4, 0, 2, 32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 0, 8, 16, 0, 0, 0,
-                                 0, 0, 0, 4, 'd', 'e', 's', 'k'}));
+  ASSERT_TRUE(server.write(wire::Bytes{0, 4, 0,  2, 32, 24, 0, 1, 0, 255, 0,   255, 0,   255,
+                                       0, 8, 16, 0, 0,  0,  0, 0, 0, 4,   'd', 'e', 's', 'k'}));
   ASSERT_TRUE(loop.run_until([&] { return started.has_value(); }));
   ASSERT_TRUE(*started);
   VncHandleImpl& handle = **started;
@@ -42,7 +42,7 @@ TEST(VncThroughTheCallLayer, StartUseAndReleaseASession) {
   ASSERT_TRUE(server.read(44 + 20));  // pixel format, encodings, the first two update requests
 
   ASSERT_TRUE(handle.sendText("a"));
-  EXPECT_EQ(server.read(16), (Bytes{4, 1, 0, 0, 0, 0, 0, 0x61, 4, 0, 0, 0, 0, 0, 0, 0x61}));
+  EXPECT_EQ(server.read(16), (wire::Bytes{4, 1, 0, 0, 0, 0, 0, 0x61, 4, 0, 0, 0, 0, 0, 0, 0x61}));
 
   handle.dispose();
   EXPECT_TRUE(server.closed_by_client());

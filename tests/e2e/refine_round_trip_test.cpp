@@ -11,7 +11,7 @@ namespace {
 using host::RawTile;
 
 RawTile gradient_tile(std::uint32_t width, std::uint32_t height) {
-  RawTile tile{Bytes(std::size_t{width} * height * 4), 128, 64, width, height, 42, 4096};
+  RawTile tile{wire::Bytes(std::size_t{width} * height * 4), 128, 64, width, height, 42, 4096};
   for (std::size_t i = 0; i < tile.pixels.size(); ++i) tile.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
   return tile;
 }

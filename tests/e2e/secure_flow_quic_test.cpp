@@ -21,7 +21,7 @@
 #include "transport/public_address.h"
 #include "transport/quic_endpoint.h"
 
-namespace varno {
+namespace varno::test {
 namespace {
 
 namespace net = boost::asio;
@@ -31,11 +31,11 @@ using namespace net::experimental::awaitable_operators;
 // The viewer's endpoint connects to `target` (the sharer's own address when none is given, else the relay's)
 // and the sharer's accepts; then both parties run the flow over the two links. The endpoints live only in this
 // task, so that everything has closed when it ends.
-net::awaitable<test::FlowOutcome> connect_and_run(UniqueFd viewer_socket, UniqueFd sharer_socket,
-                                                  std::optional<UdpAddress> target) {
+net::awaitable<test::FlowOutcome> connect_and_run(transport::UniqueFd viewer_socket, transport::UniqueFd sharer_socket,
+                                                  std::optional<transport::UdpAddress> target) {
   const auto executor = co_await net::this_coro::executor;
-  auto viewer = QuicEndpoint::create(executor, std::move(viewer_socket));
-  auto sharer = QuicEndpoint::create(executor, std::move(sharer_socket));
+  auto viewer = transport::QuicEndpoint::create(executor, std::move(viewer_socket));
+  auto sharer = transport::QuicEndpoint::create(executor, std::move(sharer_socket));
   if (!viewer || !sharer) throw std::runtime_error("no endpoint");
   auto [viewer_link, sharer_link] =
       co_await (viewer->connect(target.value_or(sharer->local_address())) && sharer->accept());
@@ -69,10 +69,10 @@ TEST(SecureFlowOverQuic, ThroughTheRelaysUdpPort) {
     SCOPED_TRACE(testing::Message() << loss << "% of forwarded datagrams lost");
     fixture::RelayUdp relay;
     relay.set_loss_percent(loss);
-    const Bytes ticket{0x7e, 0x11, 0x05};
+    const wire::Bytes ticket{0x7e, 0x11, 0x05};
     // Each side's media socket learns its public address from the relay, which registers it for the ticket.
-    auto viewer = open_media_socket(relay.address(), ticket);
-    auto sharer = open_media_socket(relay.address(), ticket);
+    auto viewer = transport::open_media_socket(relay.address(), ticket);
+    auto sharer = transport::open_media_socket(relay.address(), ticket);
     ASSERT_TRUE(viewer && sharer);
     const auto outcome = run(connect_and_run(std::move(viewer->socket), std::move(sharer->socket), viewer->relay));
     EXPECT_TRUE(outcome.viewer_done);
@@ -81,18 +81,18 @@ TEST(SecureFlowOverQuic, ThroughTheRelaysUdpPort) {
   }
 }
 
-net::awaitable<bool> connects(UniqueFd socket, UdpAddress target) {
-  QuicSettings settings;
+net::awaitable<bool> connects(transport::UniqueFd socket, transport::UdpAddress target) {
+  transport::QuicSettings settings;
   settings.handshake_timeout = 300ms;
-  auto endpoint = QuicEndpoint::create(co_await net::this_coro::executor, std::move(socket), settings);
+  auto endpoint = transport::QuicEndpoint::create(co_await net::this_coro::executor, std::move(socket), settings);
   if (!endpoint) throw std::runtime_error(endpoint.error().text);
   co_return (co_await endpoint->connect(target)).has_value();
 }
 
 TEST(SecureFlowOverQuic, TheRelayForwardsOnlyBetweenTheTicketsTwoSockets) {
   fixture::RelayUdp relay;
-  auto viewer = open_media_socket(relay.address(), Bytes{0x01});
-  auto sharer = open_media_socket(relay.address(), Bytes{0x02});
+  auto viewer = transport::open_media_socket(relay.address(), wire::Bytes{0x01});
+  auto sharer = transport::open_media_socket(relay.address(), wire::Bytes{0x02});
   ASSERT_TRUE(viewer && sharer);
   net::io_context io;
   std::optional<bool> connected;
@@ -107,4 +107,4 @@ TEST(SecureFlowOverQuic, TheRelayForwardsOnlyBetweenTheTicketsTwoSockets) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::test

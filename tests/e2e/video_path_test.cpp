@@ -21,7 +21,7 @@
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "viewer/video_receiver.h"
 
-namespace varno {
+namespace varno::test {
 namespace {
 
 namespace net = boost::asio;
@@ -29,24 +29,28 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Forwards to a link and drops the datagrams that `drop` picks.
-class LossyLink : public MediaLink {
+class LossyLink : public transport::MediaLink {
  public:
-  LossyLink(std::shared_ptr<MediaLink> inner, std::function<bool()> drop)
+  LossyLink(std::shared_ptr<transport::MediaLink> inner, std::function<bool()> drop)
       : inner_(std::move(inner)), drop_(std::move(drop)) {}
 
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override { return inner_->open_stream(); }
-  net::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override { return inner_->accept_stream(); }
-  net::awaitable<IoResult<void>> send_datagram(ByteView bytes) override {
-    if (drop_()) co_return IoResult<void>{};
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override {
+    return inner_->open_stream();
+  }
+  net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override {
+    return inner_->accept_stream();
+  }
+  net::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView bytes) override {
+    if (drop_()) co_return wire::IoResult<void>{};
     co_return co_await inner_->send_datagram(bytes);
   }
-  net::awaitable<IoResult<Bytes>> receive_datagram() override { return inner_->receive_datagram(); }
+  net::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override { return inner_->receive_datagram(); }
   std::size_t max_datagram_size() const override { return inner_->max_datagram_size(); }
   std::size_t queued_datagram_bytes() const override { return inner_->queued_datagram_bytes(); }
   void close() override { inner_->close(); }
 
  private:
-  std::shared_ptr<MediaLink> inner_;
+  std::shared_ptr<transport::MediaLink> inner_;
   std::function<bool()> drop_;
 };
 
@@ -67,32 +71,32 @@ class VideoPath {
   // Runs both sides: `count` frames are produced, one every 10 ms, then frames only when a key frame is asked
   // for; everything stops `tail` after the last of the count.
   void run(std::uint32_t count, Clock::duration tail) {
-    const SecureConnection sharer(lossy_, p_.sharer_session);
-    const SecureConnection viewer = p_.viewer();
-    auto opened = p_.run(SecureChannel::open(viewer, control_channel));
-    auto accepted = p_.run(SecureChannel::accept(sharer));
+    const secure::SecureConnection sharer(lossy_, p_.sharer_session);
+    const secure::SecureConnection viewer = p_.viewer();
+    auto opened = p_.run(secure::SecureChannel::open(viewer, secure::control_channel));
+    auto accepted = p_.run(secure::SecureChannel::accept(sharer));
     ASSERT_TRUE(opened && accepted);
     auto [viewer_reader, viewer_writer] = std::move(*opened).into_halves();
     auto [sharer_reader, sharer_writer] = std::move(*accepted).into_halves();
     const auto ex = p_.io.get_executor();
     start_ = clock_->now();
 
-    net::co_spawn(
-        ex,
-        host::run_video_sender({frames_, sharer, std::make_shared<SharedControlSender>(std::move(sharer_writer)),
-                                std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
-                                std::make_shared<PictureControl>(), std::make_shared<PaceLimit>(), clock_}),
-        [this](std::exception_ptr, std::expected<void, SecureError> r) {
-          sender_result_ = r;
-          --tasks_;
-        });
+    net::co_spawn(ex,
+                  host::run_video_sender(
+                      {frames_, sharer, std::make_shared<secure::SharedControlSender>(std::move(sharer_writer)),
+                       std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
+                       std::make_shared<media::PictureControl>(), std::make_shared<media::PaceLimit>(), clock_}),
+                  [this](std::exception_ptr, std::expected<void, secure::SecureError> r) {
+                    sender_result_ = r;
+                    --tasks_;
+                  });
     auto [decode_sender, decode_receiver] = viewer::DecodeQueue::make();
     decoded_.emplace(std::move(decode_receiver));
     net::co_spawn(ex,
                   [](VideoPath* self, viewer::VideoReceiverWiring wiring) -> net::awaitable<void> {
                     (void)co_await viewer::run_video_receiver(std::move(wiring), self->assembler_);
                   }(this, {viewer, idle_, std::make_shared<async::SharedFlag>(),
-                           std::make_shared<SharedControlSender>(std::move(viewer_writer)), decode_sender,
+                           std::make_shared<secure::SharedControlSender>(std::move(viewer_writer)), decode_sender,
                            std::make_shared<viewer::VideoCounters>(), clock_}),
                   ended());
     // The dispatchers hold the read halves of the control channel, which keep its stream open: they are stopped.
@@ -144,9 +148,9 @@ class VideoPath {
     return [this](std::exception_ptr) { --tasks_; };
   }
 
-  net::awaitable<void> sharer_dispatch(MessageReader reader) {
+  net::awaitable<void> sharer_dispatch(secure::MessageReader reader) {
     for (;;) {
-      auto message = co_await reader.read_message<share::v1::ControlMessage>(control_message_limit);
+      auto message = co_await reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
       if (!message) co_return;
       if (message->has_video_resend()) {
         ++resend_requests_;
@@ -159,9 +163,9 @@ class VideoPath {
     }
   }
 
-  net::awaitable<void> viewer_dispatch(MessageReader reader) {
+  net::awaitable<void> viewer_dispatch(secure::MessageReader reader) {
     for (;;) {
-      auto message = co_await reader.read_message<share::v1::ControlMessage>(control_message_limit);
+      auto message = co_await reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
       if (!message) co_return;
       if (message->has_video_idle()) (void)idle_->try_push(message->video_idle().last_frame());
     }
@@ -171,8 +175,8 @@ class VideoPath {
     for (std::uint32_t index = 0; !stopping_;) {
       if (index < count || sharer_keyframe_->is_raised()) {
         const bool key = index == 0 || sharer_keyframe_->take();
-        Bytes data(1500 + index * 397 % 4000, static_cast<std::uint8_t>(index));
-        write_be<std::uint32_t>(data.data(), index);
+        wire::Bytes data(1500 + index * 397 % 4000, static_cast<std::uint8_t>(index));
+        wire::write_be<std::uint32_t>(data.data(), index);
         if (frames_->try_push({std::move(data), std::nullopt, index * 10, key}))
           produced_.push_back({index, key, clock_->now()});
         ++index;
@@ -187,7 +191,7 @@ class VideoPath {
       (void)decoded_->take_batch(0ms, batch);
       for (const auto& job : batch)
         if (const auto* frame = std::get_if<viewer::FrameJob>(&job))
-          delivered_.push_back({read_be<std::uint32_t>(frame->data.data()), frame->key, clock_->now()});
+          delivered_.push_back({wire::read_be<std::uint32_t>(frame->data.data()), frame->key, clock_->now()});
       co_await clock_->sleep_until(clock_->now() + 5ms);
     }
   }
@@ -197,12 +201,12 @@ class VideoPath {
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
   std::shared_ptr<host::FrameQueue> frames_ = std::make_shared<host::FrameQueue>(host::frame_queue_capacity);
-  std::shared_ptr<ResendQueue> resends_ = std::make_shared<ResendQueue>(resend_queue_capacity);
+  std::shared_ptr<media::ResendQueue> resends_ = std::make_shared<media::ResendQueue>(media::resend_queue_capacity);
   std::shared_ptr<async::SharedFlag> sharer_keyframe_ = std::make_shared<async::SharedFlag>();
-  std::shared_ptr<VideoIdleQueue> idle_ = std::make_shared<VideoIdleQueue>();
+  std::shared_ptr<media::VideoIdleQueue> idle_ = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);
   std::optional<viewer::DecodeReceiver> decoded_;
-  std::optional<std::expected<void, SecureError>> sender_result_;
+  std::optional<std::expected<void, secure::SecureError>> sender_result_;
   std::vector<Seen> produced_;
   std::vector<Seen> delivered_;
   int resend_requests_ = 0;
@@ -242,4 +246,4 @@ TEST(VideoPath, BlackoutEndsWithAKeyFrame) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::test

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const varno::api::FunctionInfo& function = functions[data[0] % functions.size()];
   try {
     if (!varno::calllayer::check_arguments(function.id, {data + 1, size - 1}))
-      varno::fail_fast(std::string(function.name) + " is not routed");
+      varno::wire::fail_fast(std::string(function.name) + " is not routed");
   } catch (const varno::calllayer::DecodeFault&) {
   }
   return 0;

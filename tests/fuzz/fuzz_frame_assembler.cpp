@@ -14,21 +14,21 @@ using namespace varno;
 using namespace varno::video;
 
 void require(bool ok, const char* what) {
-  if (!ok) fail_fast(std::string("frame assembler: ") + what);
+  if (!ok) wire::fail_fast(std::string("frame assembler: ") + what);
 }
 
 // Reads the input as a sequence of operations; the first byte chooses resend mode.
 struct Reader {
-  ByteView in;
+  wire::ByteView in;
   bool empty() const { return in.empty(); }
   std::uint8_t byte() {
     const std::uint8_t b = in.front();
     in = in.subspan(1);
     return b;
   }
-  ByteView take(std::size_t n) {
+  wire::ByteView take(std::size_t n) {
     n = std::min(n, in.size());
-    const ByteView out = in.first(n);
+    const wire::ByteView out = in.first(n);
     in = in.subspan(n);
     return out;
   }
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = r.byte();
     switch (op % 4) {
       case 0: {  // one datagram: a length byte, then that many bytes
-        const ByteView piece = r.take(r.empty() ? 0 : r.byte());
+        const wire::ByteView piece = r.take(r.empty() ? 0 : r.byte());
         for (const auto& frame : assembler.push_piece(piece, now)) {
           // The highest id is the one id that may come twice: ids do not wrap.
           require(!last_out || frame.frame_id > *last_out || frame.frame_id == UINT32_MAX,

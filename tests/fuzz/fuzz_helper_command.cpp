@@ -15,7 +15,7 @@ namespace c = host::helper_command;
 namespace e = platform::input_event;
 
 void require(bool ok) {
-  if (!ok) fail_fast("a fuzz check failed");
+  if (!ok) wire::fail_fast("a fuzz check failed");
 }
 
 class MemoryReader : public ExactReader {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto command = parse_helper_command(reader);
     if (!command) break;
     check(*command);
-    const Bytes again = host::encode_helper_command(*command);
+    const wire::Bytes again = host::encode_helper_command(*command);
     require(again.size() == reader.at() - start && std::memcmp(again.data(), data + start, again.size()) == 0);
   }
   return 0;

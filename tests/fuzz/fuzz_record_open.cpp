@@ -25,30 +25,30 @@ struct Transports {
 // One handshake with fixed keys, so every run starts from the same session keys.
 const Transports& transports() {
   static const Transports t = [] {
-    Key32 key, e1, e2;
+    secure::Key32 key, e1, e2;
     key.bytes.fill(1);
     e1.bytes.fill(2);
     e2.bytes.fill(3);
-    auto builder = noise_builder(key, noise_prologue(as_bytes("fuzz")));
+    auto builder = secure::noise_builder(key, secure::noise_prologue(wire::as_bytes("fuzz")));
     auto peer_builder = *builder;
     builder->set_fixed_ephemeral_for_test(e1);
     peer_builder.set_fixed_ephemeral_for_test(e2);
     auto ours = builder->build_responder();
     auto peers = peer_builder.build_initiator();
-    auto first = noise_write_handshake(*peers);
-    if (!noise_read_handshake(*ours, *first)) __builtin_trap();
-    auto second = noise_write_handshake(*ours);
-    if (!noise_read_handshake(*peers, *second)) __builtin_trap();
+    auto first = secure::noise_write_handshake(*peers);
+    if (!secure::noise_read_handshake(*ours, *first)) __builtin_trap();
+    auto second = secure::noise_write_handshake(*ours);
+    if (!secure::noise_read_handshake(*peers, *second)) __builtin_trap();
     return Transports{*std::move(*ours).into_stateless_transport(), *std::move(*peers).into_stateless_transport()};
   }();
   return t;
 }
 
-std::optional<Bytes> seal_by_peer(ByteView command) {
+std::optional<wire::Bytes> seal_by_peer(wire::ByteView command) {
   if (command.size() < 8) return std::nullopt;
-  const std::uint64_t nonce = read_be<std::uint64_t>(command.data());
-  const ByteView plaintext = command.subspan(8);
-  Bytes out(command.begin(), command.end());
+  const std::uint64_t nonce = wire::read_be<std::uint64_t>(command.data());
+  const wire::ByteView plaintext = command.subspan(8);
+  wire::Bytes out(command.begin(), command.end());
   out.resize(out.size() + 16);
   if (!transports().peers.write_message(nonce, std::span(out).subspan(8))) return std::nullopt;
   return out;
@@ -57,18 +57,18 @@ std::optional<Bytes> seal_by_peer(ByteView command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SecureSession session(transports().ours);
+  secure::SecureSession session(transports().ours);
   std::set<std::uint64_t> datagram_nonces;
   std::map<std::uint8_t, std::uint64_t> channel_last;
 
-  ByteView in(data, size);
+  wire::ByteView in(data, size);
   while (in.size() >= 3) {
     const std::uint8_t kind = in[0] % 6;
-    const std::size_t len = std::min<std::size_t>(read_be<std::uint16_t>(in.data() + 1), in.size() - 3);
-    ByteView command = in.subspan(3, len);
+    const std::size_t len = std::min<std::size_t>(wire::read_be<std::uint16_t>(in.data() + 1), in.size() - 3);
+    wire::ByteView command = in.subspan(3, len);
     in = in.subspan(3 + len);
 
-    Bytes sealed;
+    wire::Bytes sealed;
     if (kind >= 3) {
       auto s = seal_by_peer(command);
       if (!s) continue;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       continue;
     }
-    const std::uint64_t nonce = read_be<std::uint64_t>(command.data());
+    const std::uint64_t nonce = wire::read_be<std::uint64_t>(command.data());
     std::optional<std::uint8_t> channel;
     switch (kind % 3) {
       case 0:

@@ -11,7 +11,7 @@ using namespace varno;
 using namespace varno::refine;
 
 void require(bool ok) {
-  if (!ok) fail_fast("a fuzz check failed");
+  if (!ok) wire::fail_fast("a fuzz check failed");
 }
 
 struct Input {
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (in.take<std::uint8_t>() % 3) {
       case 0: {  // a decoded picture, sometimes with a buffer that does not match its size
         const std::uint32_t w = in.take<std::uint16_t>() % 300, h = in.take<std::uint16_t>() % 300;
-        Bytes picture(std::size_t{w} * h * 4 + in.take<std::uint8_t>() % 2, 7);
-        Bytes bitmap(in.take<std::uint8_t>() % 8, in.take<std::uint8_t>());
+        wire::Bytes picture(std::size_t{w} * h * 4 + in.take<std::uint8_t>() % 2, 7);
+        wire::Bytes bitmap(in.take<std::uint8_t>() % 8, in.take<std::uint8_t>());
         grid.update(w, h, picture, in.take<std::uint32_t>(), bitmap, t0);
         break;
       }

@@ -13,7 +13,7 @@ using namespace varno;
 using namespace varno::service;
 
 void require(bool ok) {
-  if (!ok) fail_fast("a fuzz check failed");
+  if (!ok) wire::fail_fast("a fuzz check failed");
 }
 
 class MemoryStream : public RequestStream {

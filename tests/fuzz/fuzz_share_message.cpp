@@ -13,13 +13,13 @@ using namespace varno;
 using namespace varno::share;
 
 void require(bool ok) {
-  if (!ok) fail_fast("a fuzz check failed");
+  if (!ok) wire::fail_fast("a fuzz check failed");
 }
 
 template <class Message>
 void round_trip(const Message& message) {
-  const Bytes framed = encode_length_delimited(message);
-  ByteView body, rest;
+  const wire::Bytes framed = encode_length_delimited(message);
+  wire::ByteView body, rest;
   require(wire::split_length_delimited(framed, body, rest) && rest.empty());
   Message again;
   require(wire::strict_merge(body, again, wire::bare_budget));
@@ -27,7 +27,7 @@ void round_trip(const Message& message) {
 }
 
 template <class Message>
-std::optional<Message> decode_bare(ByteView in) {
+std::optional<Message> decode_bare(wire::ByteView in) {
   Message message;
   if (!wire::strict_merge(in, message, wire::bare_budget)) return std::nullopt;
   round_trip(message);
@@ -35,7 +35,7 @@ std::optional<Message> decode_bare(ByteView in) {
 }
 
 template <class Message, class Decode>
-void decode_framed(ByteView frame, Decode decode) {
+void decode_framed(wire::ByteView frame, Decode decode) {
   if (auto message = decode(frame)) round_trip(*message);
 }
 
@@ -48,12 +48,12 @@ void accept_tile(const v1::RefineTile& tile) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const ByteView in(data, size);
-  Bytes framed;
+  const wire::ByteView in(data, size);
+  wire::Bytes framed;
   wire::append_length_delimited(framed, in);
 
   if (auto control = decode_control_loop(in)) {
-    const Bytes bare = encode_control_to_vec(*control);
+    const wire::Bytes bare = encode_control_to_vec(*control);
     auto again = decode_control_loop(bare);
     require(again && encode_control_to_vec(*again) == bare);
     round_trip(*control);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decode_bare<v1::FileChunk>(in);
   if (auto tile = decode_bare<v1::RefineTile>(in)) accept_tile(*tile);
 
-  for (ByteView frame : {in, ByteView(framed)}) {
+  for (wire::ByteView frame : {in, wire::ByteView(framed)}) {
     decode_framed<v1::ControlMessage>(frame, decode_control_length_delimited);
     decode_framed<v1::InputMessage>(frame, decode_input_length_delimited);
     decode_framed<v1::ClipboardText>(frame, decode_clipboard_text_length_delimited);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tile.set_height(std::uint32_t{data[2]} << 8 | data[3]);
     tile.set_data(data + 4, size - 4);
     accept_tile(tile);
-    Bytes compressed(ZSTD_compressBound(size - 4));
+    wire::Bytes compressed(ZSTD_compressBound(size - 4));
     const std::size_t n = ZSTD_compress(compressed.data(), compressed.size(), data + 4, size - 4, 1);
     require(!ZSTD_isError(n));
     tile.set_data(compressed.data(), n);

@@ -13,7 +13,7 @@ using namespace varno;
 using namespace varno::vnc;
 
 void require(bool ok) {
-  if (!ok) fail_fast("a fuzz check failed");
+  if (!ok) wire::fail_fast("a fuzz check failed");
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputBuffer in;
   for (std::size_t at = 0; at < size;) {
     const std::size_t n = std::min(piece, size - at);
-    in.append(ByteView(data + at, n));
+    in.append(wire::ByteView(data + at, n));
     at += n;
     for (;;) {
       auto event = reader.next(in);

@@ -13,14 +13,14 @@ namespace varno::test {
 
 // Reads pairs of hex digits in either case and skips spaces. A mistyped vector throws, which fails its test
 // instead of quietly testing other bytes.
-inline Bytes from_hex(std::string_view text) {
+inline wire::Bytes from_hex(std::string_view text) {
   auto nibble = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     throw std::invalid_argument("not a hex digit");
   };
-  Bytes out;
+  wire::Bytes out;
   int high = -1;
   for (char c : text) {
     if (c == ' ') continue;
@@ -36,6 +36,6 @@ inline Bytes from_hex(std::string_view text) {
 }
 
 // Lower-case digits, no spaces.
-using varno::to_hex;
+using varno::wire::to_hex;
 
 }  // namespace varno::test

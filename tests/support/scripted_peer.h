@@ -63,7 +63,7 @@ class ScriptedPeer {
     return fd_ >= 0;
   }
 
-  bool write(ByteView bytes) {
+  bool write(wire::ByteView bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -74,8 +74,8 @@ class ScriptedPeer {
   }
 
   // Exactly n bytes, or none when the connection ended or the wait ran out first.
-  std::optional<Bytes> read(std::size_t n, std::chrono::milliseconds wait = std::chrono::seconds(30)) {
-    Bytes out(n);
+  std::optional<wire::Bytes> read(std::size_t n, std::chrono::milliseconds wait = std::chrono::seconds(30)) {
+    wire::Bytes out(n);
     std::size_t done = 0;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (done < n) {

@@ -11,7 +11,7 @@
 
 namespace varno::api {
 
-void ask_note(std::string note) { note_own_ask(note); }
+void ask_note(std::string note) { wire::note_own_ask(note); }
 
 void set_install_facts(std::string install_id, bool new_install, std::string install_source) {
   app_objects().install_facts.set(std::move(install_id), new_install, std::move(install_source));
@@ -38,14 +38,14 @@ std::optional<std::vector<std::uint8_t>> encode_jpeg(std::vector<std::uint8_t> r
 std::expected<DeviceKey, ShareFailure> new_device_key() {
   auto key = session::own_device::new_key();
   if (!key) return std::unexpected(ShareFailure::unexpected);
-  return DeviceKey{Bytes(key->private_key.bytes.begin(), key->private_key.bytes.end()),
-                   Bytes(key->public_key.begin(), key->public_key.end())};
+  return DeviceKey{wire::Bytes(key->private_key.bytes.begin(), key->private_key.bytes.end()),
+                   wire::Bytes(key->public_key.begin(), key->public_key.end())};
 }
 
 std::expected<std::vector<std::uint8_t>, ShareFailure> device_public_key(std::vector<std::uint8_t> private_key) {
   auto key = session::own_device::public_key(private_key);
   if (!key) return std::unexpected(ShareFailure::unexpected);
-  return Bytes(key->begin(), key->end());
+  return wire::Bytes(key->begin(), key->end());
 }
 
 bool can_remember_vnc_password() { return false; }

@@ -29,7 +29,7 @@ class ClipboardReader {
   std::shared_ptr<session::SessionChannels> channels_;
   session::ClipboardGate gate_;
   async::Lock turn_;
-  std::optional<MessageReader> channel_;  // under turn_
+  std::optional<secure::MessageReader> channel_;  // under turn_
 };
 
 }  // namespace varno::clipboard

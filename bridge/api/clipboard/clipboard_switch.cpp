@@ -6,9 +6,8 @@ namespace varno::clipboard {
 
 namespace net = boost::asio;
 
-net::awaitable<std::expected<bool, SecureError>> switch_following(session::ClipboardGate gate,
-                                                                  std::shared_ptr<SharedControlSender> control,
-                                                                  bool on) {
+net::awaitable<std::expected<bool, secure::SecureError>> switch_following(
+    session::ClipboardGate gate, std::shared_ptr<secure::SharedControlSender> control, bool on) {
   if (!gate.allowed() || !gate.possible()) co_return false;
   const bool open = gate.set_open(on);
   std::vector<share::v1::ControlMessage> messages(1);

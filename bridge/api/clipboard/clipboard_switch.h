@@ -15,7 +15,7 @@ namespace varno::clipboard {
 // The gate's new state. Without control granted, or with a viewer whose protocol knows no clipboard, false and
 // nothing is sent. Otherwise every switch is announced, also one that changes nothing; a failed send is the
 // failure, and the switch stays.
-[[nodiscard]] boost::asio::awaitable<std::expected<bool, SecureError>> switch_following(
-    session::ClipboardGate gate, std::shared_ptr<SharedControlSender> control, bool on);
+[[nodiscard]] boost::asio::awaitable<std::expected<bool, secure::SecureError>> switch_following(
+    session::ClipboardGate gate, std::shared_ptr<secure::SharedControlSender> control, bool on);
 
 }  // namespace varno::clipboard

@@ -69,13 +69,13 @@ void put_on_clipboard(Shared& shared, const std::string& text) {
 }
 
 net::awaitable<void> receive(std::shared_ptr<Shared> shared) {
-  auto accepting = shared->wiring.channels->accept(clipboard_channel);
+  auto accepting = shared->wiring.channels->accept(secure::clipboard_channel);
   auto accepted = co_await std::move(accepting);
   if (!accepted) co_return;
-  MessageReader channel = std::move(*accepted).into_reader();
+  secure::MessageReader channel = std::move(*accepted).into_reader();
   for (;;) {
     // Any failure, an oversize text included, ends reception for the rest of the session.
-    auto reading = channel.read_message<share::v1::ClipboardText>(clipboard_message_limit);
+    auto reading = channel.read_message<share::v1::ClipboardText>(secure::clipboard_message_limit);
     auto message = co_await std::move(reading);
     if (!message) co_return;
     if (share::clipboard_text_ignored(*message) || !shared->wiring.gate.is_open()) continue;

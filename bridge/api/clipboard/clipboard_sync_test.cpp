@@ -45,13 +45,13 @@ class ClipboardFollowing : public ::testing::Test {
   std::string next_sent() {
     return peers.run([this]() -> net::awaitable<std::string> {
       if (!incoming) {
-        auto accepting = peers.sharer_channels->accept(clipboard_channel);
+        auto accepting = peers.sharer_channels->accept(secure::clipboard_channel);
         auto accepted = co_await std::move(accepting);
         EXPECT_TRUE(accepted.has_value());
         if (!accepted) co_return "";
         incoming.emplace(std::move(*accepted).into_reader());
       }
-      auto reading = incoming->read_message<share::v1::ClipboardText>(clipboard_message_limit);
+      auto reading = incoming->read_message<share::v1::ClipboardText>(secure::clipboard_message_limit);
       auto message = co_await std::move(reading);
       EXPECT_TRUE(message.has_value());
       co_return message ? message->text() : "";
@@ -61,7 +61,7 @@ class ClipboardFollowing : public ::testing::Test {
   void send_to_viewer(std::string text) {
     peers.run([this, text]() -> net::awaitable<void> {
       if (!outgoing) {
-        auto opening = SecureChannel::open(*peers.sharer, clipboard_channel);
+        auto opening = secure::SecureChannel::open(*peers.sharer, secure::clipboard_channel);
         auto opened = co_await std::move(opening);
         EXPECT_TRUE(opened.has_value());
         outgoing.emplace(std::move(*opened).into_writer());
@@ -105,8 +105,8 @@ class ClipboardFollowing : public ::testing::Test {
   std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
   std::shared_ptr<ClipboardWriter> writer;
   std::unique_ptr<ClipboardSync> sync;
-  std::optional<MessageReader> incoming;
-  std::optional<RecordWriter> outgoing;
+  std::optional<secure::MessageReader> incoming;
+  std::optional<secure::RecordWriter> outgoing;
 };
 
 TEST_F(ClipboardFollowing, NewCopiesAreSentOnceEachAndNothingOlder) {
@@ -195,12 +195,12 @@ TEST(ClipboardReader, AnswersTheNextOpenNonEmptyText) {
 
 TEST(ClipboardSwitch, AnnouncesEverySwitchThatTheSessionAllows) {
   test::ChannelPeers peers;
-  auto opened = peers.run(SecureChannel::open(peers.sharer(), control_channel));
+  auto opened = peers.run(secure::SecureChannel::open(peers.sharer(), secure::control_channel));
   ASSERT_TRUE(opened.has_value());
-  auto control = std::make_shared<SharedControlSender>(std::move(*opened).into_writer());
-  auto accepted = peers.run(SecureChannel::accept(peers.viewer()));
+  auto control = std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer());
+  auto accepted = peers.run(secure::SecureChannel::accept(peers.viewer()));
   ASSERT_TRUE(accepted.has_value());
-  MessageReader viewer_side = std::move(*accepted).into_reader();
+  secure::MessageReader viewer_side = std::move(*accepted).into_reader();
 
   session::ClipboardGate view_only{false, true, true};
   EXPECT_EQ(peers.run(switch_following(view_only, control, true)), false);
@@ -210,7 +210,7 @@ TEST(ClipboardSwitch, AnnouncesEverySwitchThatTheSessionAllows) {
   EXPECT_EQ(peers.run(switch_following(gate, control, false)), false);
   EXPECT_EQ(peers.run(switch_following(gate, control, false)), false);
   for (bool enabled : {true, false, false}) {
-    auto message = peers.run(viewer_side.read_message<share::v1::ControlMessage>(control_message_limit));
+    auto message = peers.run(viewer_side.read_message<share::v1::ControlMessage>(secure::control_message_limit));
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->clipboard_changed().enabled(), enabled);
   }

@@ -9,7 +9,7 @@ namespace varno::clipboard {
 
 namespace net = boost::asio;
 
-ClipboardWriter::ClipboardWriter(SecureConnection connection, session::ClipboardGate gate)
+ClipboardWriter::ClipboardWriter(secure::SecureConnection connection, session::ClipboardGate gate)
     : connection_(std::move(connection)), gate_(std::move(gate)) {}
 
 net::awaitable<api::ClipboardSendStatus> ClipboardWriter::send(std::string text) {
@@ -18,7 +18,7 @@ net::awaitable<api::ClipboardSendStatus> ClipboardWriter::send(std::string text)
   auto turn = turn_.lock();
   const auto held = co_await std::move(turn);
   if (!channel_) {
-    auto opening = SecureChannel::open(connection_, clipboard_channel);
+    auto opening = secure::SecureChannel::open(connection_, secure::clipboard_channel);
     auto opened = co_await std::move(opening);
     if (!opened) co_return api::ClipboardSendStatus::failed;
     channel_.emplace(std::move(*opened).into_writer());

@@ -18,7 +18,7 @@ namespace varno::clipboard {
 class ClipboardWriter {
  public:
   // The connection opens the channel; the gate decides, at each send, whether a text may go.
-  ClipboardWriter(SecureConnection connection, session::ClipboardGate gate);
+  ClipboardWriter(secure::SecureConnection connection, session::ClipboardGate gate);
   ClipboardWriter(const ClipboardWriter&) = delete;
   ClipboardWriter& operator=(const ClipboardWriter&) = delete;
 
@@ -27,10 +27,10 @@ class ClipboardWriter {
   [[nodiscard]] boost::asio::awaitable<api::ClipboardSendStatus> send(std::string text);
 
  private:
-  SecureConnection connection_;
+  secure::SecureConnection connection_;
   session::ClipboardGate gate_;
   async::Lock turn_;
-  std::optional<RecordWriter> channel_;  // under turn_
+  std::optional<secure::RecordWriter> channel_;  // under turn_
 };
 
 }  // namespace varno::clipboard

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace varno {
+namespace varno::clipboard {
 
 class LastClipboardText {
  public:
@@ -21,4 +21,4 @@ class LastClipboardText {
   std::optional<std::string> last_;
 };
 
-}  // namespace varno
+}  // namespace varno::clipboard

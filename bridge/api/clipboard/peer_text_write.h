@@ -5,7 +5,7 @@
 
 #include "varno/platform/clipboard.h"
 
-namespace varno {
+namespace varno::clipboard {
 
 // Sets the text, its failure ignored, and moves `last_sequence` past the write when the write alone moved the
 // clipboard's sequence number, so that the watcher does not take it for a new copy. A number that moved further
@@ -18,4 +18,4 @@ inline void write_peer_text(platform::Clipboard& clipboard, std::string_view tex
   if (clipboard.sequence_number() == before + 1) last_sequence = before + 1;
 }
 
-}  // namespace varno
+}  // namespace varno::clipboard

@@ -141,13 +141,13 @@ TEST(InputState, QueuesTheMessagesOfTheJoinHandlesInputFunctions) {
   state->set_keyboard_active(false);  // releases what is held, in press order
   state->send_key(api::SystemKey::ctrlAltDel);
   const auto read = peers.run([&]() -> net::awaitable<std::vector<std::string>> {
-    auto accepting = peers.sharer_channels->accept(input_channel);
+    auto accepting = peers.sharer_channels->accept(secure::input_channel);
     auto accepted = co_await std::move(accepting);
     if (!accepted) co_return std::vector<std::string>{"no channel"};
     auto channel = std::move(*accepted).into_reader();
     std::vector<std::string> out;
     for (int i = 0; i < 7; ++i) {
-      auto reading = channel.read_message<v1::InputMessage>(input_message_limit);
+      auto reading = channel.read_message<v1::InputMessage>(secure::input_message_limit);
       auto message = co_await std::move(reading);
       out.push_back(message ? message->ShortDebugString() : "failed");
     }

@@ -26,14 +26,14 @@ struct ReleaseAtEnd {
 net::awaitable<void> receive_input(std::shared_ptr<session::SessionChannels> channels, bool control,
                                    InputTargets targets) {
   ReleaseAtEnd release{targets.injector.get()};
-  auto accepting = channels->accept(input_channel);
+  auto accepting = channels->accept(secure::input_channel);
   auto accepted = co_await std::move(accepting);
   if (!accepted) co_return;
-  MessageReader channel = std::move(*accepted).into_reader();
+  secure::MessageReader channel = std::move(*accepted).into_reader();
   for (;;) {
     // Messages that do not decode or carry no body are skipped by the reader; a framing or read failure, or the
     // channel's end, ends the task.
-    auto reading = channel.read_message<share::v1::InputMessage>(input_message_limit);
+    auto reading = channel.read_message<share::v1::InputMessage>(secure::input_message_limit);
     auto message = co_await std::move(reading);
     if (!message) co_return;
     if (!control || !share::input_acceptable(*message)) continue;
@@ -41,7 +41,7 @@ net::awaitable<void> receive_input(std::shared_ptr<session::SessionChannels> cha
       if (targets.to_helper && targets.to_helper(event)) continue;
       // Only the helper can press Ctrl+Alt+Del; without it the key arrives and does nothing, which the log notes.
       if (std::holds_alternative<platform::input_event::SecureAttention>(event))
-        debug_log("input: Ctrl+Alt+Del needs the helper, none is connected");
+        wire::debug_log("input: Ctrl+Alt+Del needs the helper, none is connected");
       if (targets.injector) targets.injector->inject(event);
     }
   }

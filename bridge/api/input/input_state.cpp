@@ -14,7 +14,7 @@ namespace v1 = share::v1;
 
 namespace {
 
-net::awaitable<void> write_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, RecordWriter channel) {
+net::awaitable<void> write_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, secure::RecordWriter channel) {
   for (;;) {
     auto next = queue->pop();
     auto message = co_await std::move(next);
@@ -24,7 +24,7 @@ net::awaitable<void> write_queued(std::shared_ptr<async::Queue<v1::InputMessage>
   }
 }
 
-net::awaitable<void> send_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, RecordWriter channel) {
+net::awaitable<void> send_queued(std::shared_ptr<async::Queue<v1::InputMessage>> queue, secure::RecordWriter channel) {
   // Whatever is queued later is dropped, as when no sender runs: also once the sender is cancelled.
   return async::then_always(write_queued(queue, std::move(channel)), [queue]() noexcept { queue->close(); });
 }
@@ -59,16 +59,16 @@ InputState::~InputState() {
   if (outgoing_) outgoing_->close();
 }
 
-net::awaitable<std::expected<void, SecureError>> InputState::open_channel(SecureConnection connection,
-                                                                          async::TaskGroup& tasks) {
-  auto opening = SecureChannel::open(std::move(connection), input_channel);
+net::awaitable<std::expected<void, secure::SecureError>> InputState::open_channel(secure::SecureConnection connection,
+                                                                                  async::TaskGroup& tasks) {
+  auto opening = secure::SecureChannel::open(std::move(connection), secure::input_channel);
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(opened.error());
   start_sender(std::move(*opened).into_writer(), tasks);
-  co_return std::expected<void, SecureError>{};
+  co_return std::expected<void, secure::SecureError>{};
 }
 
-void InputState::start_sender(RecordWriter channel, async::TaskGroup& tasks) {
+void InputState::start_sender(secure::RecordWriter channel, async::TaskGroup& tasks) {
   auto queue = std::make_shared<Outgoing>();
   std::shared_ptr<Outgoing> previous;
   {

@@ -33,11 +33,11 @@ class InputState : public keyboard_hook::KeySink, public std::enable_shared_from
 
   // Opens the session's input channel and starts sending on it (the join path, once the sharer's Welcome
   // granted control). The sending task belongs to `tasks`, the join handle's group.
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> open_channel(SecureConnection connection,
-                                                                                      async::TaskGroup& tasks);
+  [[nodiscard]] boost::asio::awaitable<std::expected<void, secure::SecureError>> open_channel(
+      secure::SecureConnection connection, async::TaskGroup& tasks);
   // Starts sending on the write half of an open input channel; a sender started before ends once its queue is
   // empty.
-  void start_sender(RecordWriter channel, async::TaskGroup& tasks);
+  void start_sender(secure::RecordWriter channel, async::TaskGroup& tasks);
 
   // The join handle's input functions, as they queue their messages.
   void send_mouse_move(float x, float y);

@@ -41,7 +41,7 @@ struct ViewerRunning {
 using ViewerStage = std::variant<std::monostate, ViewerJoined, ViewerRunning>;
 
 struct ViewerUpdateWiring {
-  std::shared_ptr<SharedControlSender> sender;
+  std::shared_ptr<secure::SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> offered;
 };
 
@@ -100,7 +100,7 @@ class JoinHandle {
   async::SetOnce<std::shared_ptr<session::StatusCells>> admin_status_;
   async::SetOnce<std::shared_ptr<session::FileSession>> files_;
   async::SetOnce<SessionClipboard> clipboard_;
-  async::SetOnce<std::shared_ptr<DisplayList>> displays_;
+  async::SetOnce<std::shared_ptr<media::DisplayList>> displays_;
   async::SetOnce<ViewerUpdateWiring> update_wiring_;
   // Holds null when the session reports no activity.
   async::SetOnce<std::shared_ptr<session::SessionActivity>> activity_;

@@ -29,28 +29,28 @@ net::awaitable<std::expected<bool, ShareFailure>> JoinHandle::request_access(Pee
   if (!std::holds_alternative<ViewerJoined>(*stage)) co_return std::unexpected(ShareFailure::unexpected);
   ViewerStage taken = stage.take();
   auto* joined = std::get_if<ViewerJoined>(&taken);
-  note_own_ask(std::string("request access, unlock ") + (unlock ? "true" : "false"));
+  wire::note_own_ask(std::string("request access, unlock ") + (unlock ? "true" : "false"));
 
   auto request = session::request_access(std::move(joined->joined), to_session(me), std::move(unlock),
                                          stop_requested_, flow_settings());
   auto ended = co_await std::move(request);
   if (std::holds_alternative<session::Cancelled>(ended)) {
-    note_own_ask("request access: cancelled");
+    wire::note_own_ask("request access: cancelled");
     co_return std::unexpected(ShareFailure::cancelled);
   }
   if (auto* error = std::get_if<session::SessionError>(&ended)) {
-    note_own_ask("request access: Some(" + error->debug() + ")");
+    wire::note_own_ask("request access: Some(" + error->debug() + ")");
     if (error->kind() == session::SessionError::Kind::Locked) locked_seconds_.store(error->locked_seconds());
     co_return std::unexpected(share_session_failure(*error));
   }
-  note_own_ask("request access: None");
+  wire::note_own_ask("request access: None");
   auto& session = std::get<session::ViewerSession>(ended);
   if (session.control_allowed) {
     // Without its input channel a session with control is of no use: it ends, and so does the request.
     auto open = input_->open_channel(session.parts.connection, session_tasks_);
     auto opened = co_await std::move(open);
     if (!opened) {
-      note_own_ask("request access: no input channel");
+      wire::note_own_ask("request access: no input channel");
       auto end = session::ViewerSession::end(std::move(session), stopped);
       (void)co_await std::move(end);
       co_return std::unexpected(share_session_failure(session::SessionError::failed_send(opened.error())));

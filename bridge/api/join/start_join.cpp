@@ -49,16 +49,17 @@ net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_by
 net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_own_device(
     JoinStart start, std::string device_id, std::vector<std::uint8_t> private_key,
     std::vector<std::uint8_t> device_key) {
-  note_own_ask("join own device " + device_id + ": starting");
+  wire::note_own_ask("join own device " + device_id + ": starting");
   if (private_key.size() != 32 || device_key.size() != 32)
     co_return std::unexpected(share_session_failure(session::SessionError::protocol("a device key is 32 bytes")));
   session::JoinOwnDevice own{.device_id = std::move(device_id),
-                             .private_key = Key32(std::span<const std::uint8_t, 32>(private_key.data(), 32)),
+                             .private_key = secure::Key32(std::span<const std::uint8_t, 32>(private_key.data(), 32)),
                              .device_key = {}};
   std::copy(device_key.begin(), device_key.end(), own.device_key.begin());
   auto join = join_target(std::move(start), session::JoinTarget{std::move(own)});
   auto joined = co_await std::move(join);
-  note_own_ask("join own device: " + (joined ? std::string("None") : "Some(" + failure_name(joined.error()) + ")"));
+  wire::note_own_ask("join own device: " +
+                     (joined ? std::string("None") : "Some(" + failure_name(joined.error()) + ")"));
   co_return joined;
 }
 

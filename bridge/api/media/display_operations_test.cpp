@@ -22,17 +22,18 @@ namespace net = boost::asio;
 using session::test::Rig;
 using namespace std::chrono_literals;
 
-Picture plain(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
-  return Picture{Bytes(std::size_t{width} * height * 4, value), width, height};
+media::Picture plain(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
+  return media::Picture{wire::Bytes(std::size_t{width} * height * 4, value), width, height};
 }
 
 // Every frame decodes into one 4 by 2 picture filled with the frame's first byte.
 class FlatDecoder : public platform::H264Decoder {
  public:
-  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(ByteView frame) override {
-    return std::vector{platform::DecodedPicture{Bytes(4 * 2 * 4, frame[0]), 4, 2}};
+  std::expected<std::vector<platform::DecodedPicture>, platform::H264DecodeError> decode(
+      wire::ByteView frame) override {
+    return std::vector{platform::DecodedPicture{wire::Bytes(4 * 2 * 4, frame[0]), 4, 2}};
   }
-  std::expected<void, platform::H264DecodeError> feed(ByteView) override { return {}; }
+  std::expected<void, platform::H264DecodeError> feed(wire::ByteView) override { return {}; }
 };
 
 // Runs a display operation to its end on a runtime of the calling thread.
@@ -137,7 +138,7 @@ TEST_F(DisplayOperations, APictureDecodedDuringATabSwitchNeverCoversTheNextSessi
 
   std::thread switcher;
   std::promise<void> switched;
-  auto show = [&](Picture picture) {
+  auto show = [&](media::Picture picture) {
     if (!switcher.joinable()) {
       switcher = std::thread([&] {
         EXPECT_TRUE(now(ViewerMedia::set_on_screen(media, false)));
@@ -150,7 +151,7 @@ TEST_F(DisplayOperations, APictureDecodedDuringATabSwitchNeverCoversTheNextSessi
     video::show_picture(std::move(picture));
   };
   auto [sender, jobs] = viewer::DecodeQueue::make();
-  ASSERT_EQ(sender.push(viewer::FrameJob{Bytes{10}, 1, true, 1, std::chrono::steady_clock::now()}),
+  ASSERT_EQ(sender.push(viewer::FrameJob{wire::Bytes{10}, 1, true, 1, std::chrono::steady_clock::now()}),
             viewer::PushResult::queued);
   sender = viewer::DecodeSender{};
   viewer::run_decoder(std::make_unique<FlatDecoder>(),

@@ -4,14 +4,14 @@
 
 namespace varno::media_api {
 
-Displays announced_displays(std::vector<DisplayInfo> displays, std::uint32_t shown) {
-  if (displays.size() < 2) return Displays{};
-  return Displays{std::move(displays), shown};
+media::Displays announced_displays(std::vector<media::DisplayInfo> displays, std::uint32_t shown) {
+  if (displays.size() < 2) return media::Displays{};
+  return media::Displays{std::move(displays), shown};
 }
 
 boost::asio::awaitable<void> watch_displays(std::shared_ptr<async::Queue<std::uint32_t>> notices,
-                                            std::shared_ptr<DisplayList> told, ListDisplays list,
-                                            std::shared_ptr<SharedControlSender> control) {
+                                            std::shared_ptr<media::DisplayList> told, ListDisplays list,
+                                            std::shared_ptr<secure::SharedControlSender> control) {
   for (;;) {
     auto next = notices->pop();
     auto shown = co_await std::move(next);

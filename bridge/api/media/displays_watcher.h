@@ -16,15 +16,15 @@
 
 namespace varno::media_api {
 
-using ListDisplays = std::function<std::vector<DisplayInfo>()>;
+using ListDisplays = std::function<std::vector<media::DisplayInfo>()>;
 
 // The list that the viewer is told of: the displays when there are two or more, else none (and shown display 0).
-[[nodiscard]] Displays announced_displays(std::vector<DisplayInfo> displays, std::uint32_t shown);
+[[nodiscard]] media::Displays announced_displays(std::vector<media::DisplayInfo> displays, std::uint32_t shown);
 
 // For each notice, lists the displays again and sends DisplayChanged when the list or the shown display differs
 // from `told`, which then holds the new ones. Ends when the notices close or a send fails.
 [[nodiscard]] boost::asio::awaitable<void> watch_displays(std::shared_ptr<async::Queue<std::uint32_t>> notices,
-                                                          std::shared_ptr<DisplayList> told, ListDisplays list,
-                                                          std::shared_ptr<SharedControlSender> control);
+                                                          std::shared_ptr<media::DisplayList> told, ListDisplays list,
+                                                          std::shared_ptr<secure::SharedControlSender> control);
 
 }  // namespace varno::media_api

@@ -7,7 +7,7 @@ namespace varno::media_api {
 
 namespace net = boost::asio;
 
-net::awaitable<void> report_first_picture(std::shared_ptr<SharedControlSender> control,
+net::awaitable<void> report_first_picture(std::shared_ptr<secure::SharedControlSender> control,
                                           std::shared_ptr<viewer::VideoCounters> counters,
                                           std::shared_ptr<viewer::PictureState> picture,
                                           std::shared_ptr<async::Clock> clock) {

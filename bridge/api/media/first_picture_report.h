@@ -17,7 +17,7 @@ inline constexpr std::chrono::milliseconds first_picture_poll{100};
 inline constexpr std::chrono::seconds first_picture_grace{3};
 
 // Looks every 100 ms; a failed send is not retried. Ends after its one send, or when cancelled.
-[[nodiscard]] boost::asio::awaitable<void> report_first_picture(std::shared_ptr<SharedControlSender> control,
+[[nodiscard]] boost::asio::awaitable<void> report_first_picture(std::shared_ptr<secure::SharedControlSender> control,
                                                                 std::shared_ptr<viewer::VideoCounters> counters,
                                                                 std::shared_ptr<viewer::PictureState> picture,
                                                                 std::shared_ptr<async::Clock> clock);

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using platform::test_support::Xvfb;
 
 // The screen as the X server holds it (BGRA).
-std::optional<Picture> screen_of(const std::string& display) {
+std::optional<media::Picture> screen_of(const std::string& display) {
   auto desktop = platform::x11_desktop(display);
   auto duplicator = desktop->open_duplicator(std::nullopt);
   if (!duplicator) return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<Picture> screen_of(const std::string& display) {
 
 // Peak signal to noise of the viewer's RGBA picture against the screen's BGRA, over the colour channels; infinity
 // when equal, 0 when the sizes differ.
-double psnr(const Picture& rgba, const Picture& bgra) {
+double psnr(const media::Picture& rgba, const media::Picture& bgra) {
   if (rgba.width != bgra.width || rgba.height != bgra.height || rgba.pixels.size() != bgra.pixels.size()) return 0;
   double sum = 0;
   for (std::size_t at = 0; at < rgba.pixels.size(); at += 4)

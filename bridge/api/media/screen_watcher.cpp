@@ -5,7 +5,7 @@
 namespace varno::media_api {
 
 boost::asio::awaitable<void> watch_screen(std::shared_ptr<async::Queue<bool>> notices,
-                                          std::shared_ptr<SharedControlSender> control) {
+                                          std::shared_ptr<secure::SharedControlSender> control) {
   // What the viewer was last told; only this task reads or writes it.
   bool announced = false;
   for (;;) {

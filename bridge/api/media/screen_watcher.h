@@ -12,6 +12,6 @@ namespace varno::media_api {
 
 // Sends ScreenHidden for each change, starting from "visible". Ends when the notices close or a send fails.
 [[nodiscard]] boost::asio::awaitable<void> watch_screen(std::shared_ptr<async::Queue<bool>> notices,
-                                                        std::shared_ptr<SharedControlSender> control);
+                                                        std::shared_ptr<secure::SharedControlSender> control);
 
 }  // namespace varno::media_api

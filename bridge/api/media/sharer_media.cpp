@@ -12,7 +12,7 @@ namespace varno::media_api {
 
 namespace net = boost::asio;
 
-Displays displays_for_welcome(platform::Desktop& desktop) {
+media::Displays displays_for_welcome(platform::Desktop& desktop) {
   auto displays = desktop.display_list();
   const std::uint32_t first = displays.empty() ? 0 : displays.front().id;
   return announced_displays(std::move(displays), first);
@@ -32,7 +32,7 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
   if (first.first == 1) co_return std::unexpected(SharerMediaFailure{StoppedWhileStarting{}});
   auto opened = std::move(*first.a);
   if (!opened) {
-    debug_log("capture did not start: " + opened.error());
+    wire::debug_log("capture did not start: " + opened.error());
     co_return std::unexpected(SharerMediaFailure{CaptureNotStarted{std::move(opened.error())}});
   }
 

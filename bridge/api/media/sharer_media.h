@@ -26,7 +26,7 @@ struct SharerNotices {
 
 // The displays as the Welcome and the session's display list start with them: the machine's displays when it has
 // two or more, with the first one shown; otherwise no list and shown display 0.
-[[nodiscard]] Displays displays_for_welcome(platform::Desktop& desktop);
+[[nodiscard]] media::Displays displays_for_welcome(platform::Desktop& desktop);
 
 // The capture did not start: its reason.
 struct CaptureNotStarted {

@@ -28,7 +28,8 @@ net::awaitable<void> send_and_pass_on(host::VideoSenderWiring wiring, std::share
   auto first = co_await std::move(either);
   if (first.first == 0) {
     const auto& outcome = *first.a;
-    debug_log("video sender ended: " + (outcome ? std::string("Ok(())") : "Err(" + outcome.error().debug() + ")"));
+    wire::debug_log("video sender ended: " +
+                    (outcome ? std::string("Ok(())") : "Err(" + outcome.error().debug() + ")"));
   }
 }
 

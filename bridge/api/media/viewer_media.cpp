@@ -33,7 +33,7 @@ net::awaitable<Outcome> ViewerMedia::set_on_screen(std::shared_ptr<ViewerMedia> 
   // Waits for a picture the decoder is showing now: none of this session's pictures lands after it left.
   if (self->picture->set_hidden(!on) == !on) co_return Outcome{};
   if (on) {
-    std::optional<Picture> still;
+    std::optional<media::Picture> still;
     {
       std::lock_guard guard(self->stash_lock_);
       still = std::exchange(self->stashed_, std::nullopt);
@@ -54,8 +54,8 @@ net::awaitable<Outcome> ViewerMedia::set_on_screen(std::shared_ptr<ViewerMedia> 
   co_return co_await std::move(sent);
 }
 
-std::optional<Picture> ViewerMedia::picture_copy(std::uint32_t max_side) {
-  std::optional<Picture> copy;
+std::optional<media::Picture> ViewerMedia::picture_copy(std::uint32_t max_side) {
+  std::optional<media::Picture> copy;
   if (picture->hidden.load()) {
     std::lock_guard guard(stash_lock_);
     copy = stashed_;

@@ -30,7 +30,7 @@ class ViewerMedia {
  public:
   // What the admission gives the display operations.
   struct Admitted {
-    std::shared_ptr<SharedControlSender> control;
+    std::shared_ptr<secure::SharedControlSender> control;
     std::uint32_t sharer_minor = 0;
   };
 
@@ -44,7 +44,7 @@ class ViewerMedia {
       std::shared_ptr<ViewerMedia> self, bool on);
   // This session's picture (the still copy while off screen), scaled to `max_side` wide when that is not 0 and
   // below its width; nothing without a picture.
-  [[nodiscard]] std::optional<Picture> picture_copy(std::uint32_t max_side);
+  [[nodiscard]] std::optional<media::Picture> picture_copy(std::uint32_t max_side);
 
   // Shared with the decoder thread: the last picture's size, whether one was decoded, the off-screen flag and
   // the decode failures.
@@ -56,7 +56,7 @@ class ViewerMedia {
 
  private:
   std::mutex stash_lock_;
-  std::optional<Picture> stashed_;
+  std::optional<media::Picture> stashed_;
 };
 
 }  // namespace varno::media_api

@@ -12,7 +12,7 @@ namespace net = boost::asio;
 // Takes the tile channel the sharer opens and hands its decoded tiles to the decoder; its end is nobody's
 // business, the session's own end is reported elsewhere.
 net::awaitable<void> receive_tiles(std::shared_ptr<session::SessionChannels> channels, viewer::DecodeSender decode) {
-  auto accepting = channels->accept(refine_tile_channel);
+  auto accepting = channels->accept(secure::refine_tile_channel);
   auto channel = co_await std::move(accepting);
   channels.reset();
   if (!channel) co_return;

@@ -39,7 +39,7 @@ void run_to_end(Rig& rig, boost::asio::awaitable<void> watcher) {
 }
 
 // Everything the peer received up to the marker.
-Sent received(Rig& rig, const std::shared_ptr<SharedControlSender>& control) {
+Sent received(Rig& rig, const std::shared_ptr<secure::SharedControlSender>& control) {
   std::vector<share::v1::ControlMessage> end{marker()};
   EXPECT_TRUE(rig.run(control->send(std::move(end))).has_value());
   Sent sent;
@@ -77,13 +77,13 @@ TEST(ScreenWatcher, TellsOnlyChanges) {
 }
 
 TEST(DisplaysWatcher, TellsOnlyChanges) {
-  const std::vector<DisplayInfo> two{{1, 1920, 1080}, {2, 1280, 1024}};
-  const std::vector<DisplayInfo> two_resized{{1, 2560, 1440}, {2, 1280, 1024}};
-  const std::vector<DisplayInfo> one{{1, 1920, 1080}};
+  const std::vector<media::DisplayInfo> two{{1, 1920, 1080}, {2, 1280, 1024}};
+  const std::vector<media::DisplayInfo> two_resized{{1, 2560, 1440}, {2, 1280, 1024}};
+  const std::vector<media::DisplayInfo> one{{1, 1920, 1080}};
   struct Case {
     const char* name;
-    Displays welcome;
-    std::vector<std::vector<DisplayInfo>> listed;  // what each notice finds
+    media::Displays welcome;
+    std::vector<std::vector<media::DisplayInfo>> listed;  // what each notice finds
     std::vector<std::uint32_t> notices;
     Sent told;
   };
@@ -98,7 +98,7 @@ TEST(DisplaysWatcher, TellsOnlyChanges) {
     SCOPED_TRACE(c.name);
     Rig rig;
     auto media = rig.open_media();
-    auto told = std::make_shared<DisplayList>();
+    auto told = std::make_shared<media::DisplayList>();
     told->set(c.welcome.displays, c.welcome.shown);
     auto notices = std::make_shared<async::Queue<std::uint32_t>>();
     for (auto shown : c.notices) ASSERT_TRUE(notices->try_push(shown));
@@ -121,8 +121,9 @@ TEST(Watchers, EndOnceTheViewerIsGone) {
 
   auto displays = std::make_shared<async::Queue<std::uint32_t>>();
   ASSERT_TRUE(displays->try_push(2));
-  run_to_end(rig, watch_displays(displays, std::make_shared<DisplayList>(),
-                                 [] { return std::vector<DisplayInfo>{{1, 800, 600}, {2, 800, 600}}; }, gone));
+  run_to_end(rig, watch_displays(displays, std::make_shared<media::DisplayList>(),
+                                 [] { return std::vector<media::DisplayInfo>{{1, 800, 600}, {2, 800, 600}}; },
+                                 gone));
   EXPECT_FALSE(displays->ended());
 }
 

@@ -25,7 +25,7 @@ const char* notice_word(std::int32_t kind) {
 struct ToOwnEvent {
   OwnEvent operator()(own_devices::DevicesOnline& e) const { return {.online = std::move(e.device_ids)}; }
   OwnEvent operator()(own_devices::DeviceAsked& e) const {
-    debug_log("own-ask: asked " + e.ask_id + " from " + e.from_device_id);
+    wire::debug_log("own-ask: asked " + e.ask_id + " from " + e.from_device_id);
     return {.ask_id = std::move(e.ask_id), .from_device_id = std::move(e.from_device_id)};
   }
   OwnEvent operator()(own_devices::DeviceNotice& e) const {
@@ -61,7 +61,7 @@ net::awaitable<std::expected<OwnEvent, ShareFailure>> OwnWatch_next_event(std::s
 
 net::awaitable<std::expected<void, ShareFailure>> OwnWatch_decline(std::shared_ptr<OwnWatch> self,
                                                                    std::string ask_id) {
-  debug_log("own-ask: decline " + ask_id);
+  wire::debug_log("own-ask: decline " + ask_id);
   auto declining = self->decline(std::move(ask_id));
   auto declined = co_await std::move(declining);
   if (!declined) co_return std::unexpected(share_session_failure(declined.error()));

@@ -19,7 +19,7 @@ session::PeerInfo to_session(const PeerInfo& info) {
                            .app_version = info.app_version,
                            .device_name = info.device_name,
                            .photo = info.photo,
-                           .staff_badge = Bytes(info.staff_badge.begin(), info.staff_badge.end())};
+                           .staff_badge = wire::Bytes(info.staff_badge.begin(), info.staff_badge.end())};
 }
 
 }  // namespace varno::api

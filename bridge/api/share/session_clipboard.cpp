@@ -13,7 +13,7 @@ SessionClipboard start_session_clipboard(boost::asio::any_io_executor executor, 
                           .following = nullptr};
   auto desktop = platform::x11_clipboard("");
   if (!desktop) {
-    debug_log("no clipboard to follow: " + std::string(platform::text(desktop.error())));
+    wire::debug_log("no clipboard to follow: " + std::string(platform::text(desktop.error())));
     return pieces;
   }
   pieces.following = clipboard::ClipboardSync::start(

@@ -15,7 +15,7 @@ namespace varno::api {
 
 struct SessionClipboard {
   session::ClipboardGate gate;
-  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<secure::SharedControlSender> control;
   std::shared_ptr<clipboard::ClipboardWriter> writer;
   std::shared_ptr<clipboard::ClipboardReader> reader;
   // Null when this desktop's clipboard cannot be reached: the session then follows no clipboard.

@@ -36,8 +36,8 @@ TEST(ShareFailure, EverySessionErrorHasItsFailure) {
       {"locked", SessionError::locked(90), ShareFailure::locked},
       {"protocol", SessionError::protocol("expected HelloOk"), ShareFailure::unexpected},
       // A wrong code's digits fail in the pairing: not the unattended password's wrongSecret.
-      {"pairing", SessionError::secure(SecureError::wrong_secret()), ShareFailure::notAvailable},
-      {"secure rejected", SessionError::secure(SecureError::rejected()), ShareFailure::notAvailable},
+      {"pairing", SessionError::secure(secure::SecureError::wrong_secret()), ShareFailure::notAvailable},
+      {"secure rejected", SessionError::secure(secure::SecureError::rejected()), ShareFailure::notAvailable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

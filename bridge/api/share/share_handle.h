@@ -46,7 +46,7 @@ using SharerStage = std::variant<std::monostate, SharerWaiting, SharerRequested,
 
 // What the update calls of a running session use.
 struct SharerUpdateWiring {
-  std::shared_ptr<SharedControlSender> sender;
+  std::shared_ptr<secure::SharedControlSender> sender;
   std::shared_ptr<session::UpdateOffer> last_offered;
   std::uint32_t viewer_minor = 0;
 };
@@ -136,7 +136,7 @@ class ShareHandle {
   mutable std::mutex unlock_entry_lock_;
   std::optional<std::string> unlock_entry_id_;
   struct RequesterProof {
-    Bytes staff_badge;
+    wire::Bytes staff_badge;
     std::string join_id;
   };
   mutable std::mutex requester_lock_;

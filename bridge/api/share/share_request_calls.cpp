@@ -27,7 +27,7 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
   if (!std::holds_alternative<SharerWaiting>(*stage)) co_return std::unexpected(ShareFailure::unexpected);
   SharerStage taken = stage.take();
   auto* waiting = std::get_if<SharerWaiting>(&taken);
-  note_own_ask("waiting for request");
+  wire::note_own_ask("waiting for request");
 
   auto request_wait = waiting->share.wait_for_request();
   auto stop_wait = stop_requested_->wait();
@@ -41,12 +41,12 @@ net::awaitable<std::expected<PeerInfo, ShareFailure>> ShareHandle::wait_for_requ
     throw;
   }
   if (ended->first == 1) {
-    note_own_ask("waiting for request: cancelled");
+    wire::note_own_ask("waiting for request: cancelled");
     (void)std::move(waiting->share).withdraw();
     co_return std::unexpected(ShareFailure::cancelled);
   }
   auto request = std::move(*ended->a);
-  note_own_ask(request_note(request));
+  wire::note_own_ask(request_note(request));
   if (!request) co_return std::unexpected(share_session_failure(request.error()));
 
   {
@@ -94,7 +94,7 @@ net::awaitable<std::expected<bool, ShareFailure>> ShareHandle::wait_until_withdr
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::reject() {
-  note_own_ask("reject");
+  wire::note_own_ask("reject");
   decide();
   auto stage = co_await stage_.lock();
   if (!std::holds_alternative<SharerRequested>(*stage)) co_return std::unexpected(ShareFailure::unexpected);

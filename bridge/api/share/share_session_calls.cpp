@@ -47,7 +47,7 @@ void ShareHandle::publish(const session::SharerSession& session) {
 }
 
 net::awaitable<std::expected<ConnectionPath, ShareFailure>> ShareHandle::approve(bool control, bool clipboard) {
-  note_own_ask(std::string("approve, control ") + (control ? "true" : "false"));
+  wire::note_own_ask(std::string("approve, control ") + (control ? "true" : "false"));
   decide();
   // Held until the session runs. A stop that comes while the server and the viewer answer waits for that part of
   // the approval; one that comes while the capture starts ends the approval at once.
@@ -191,7 +191,7 @@ net::awaitable<std::expected<void, ShareFailure>> ShareHandle::wait_until_ended(
 }
 
 net::awaitable<std::expected<void, ShareFailure>> ShareHandle::stop() {
-  note_own_ask("share stop");
+  wire::note_own_ask("share stop");
   stop_requested_->notify_one();
   decide();
   auto stage = co_await stage_.lock();

@@ -12,7 +12,7 @@ namespace net = boost::asio;
 namespace {
 
 void log_lines(const unattended::UnlockDecision& decision) {
-  for (const auto& line : decision.log_lines) debug_log(line);
+  for (const auto& line : decision.log_lines) wire::debug_log(line);
 }
 
 UnlockOutcome to_api(unattended::UnlockOutcome outcome) { return static_cast<UnlockOutcome>(outcome); }

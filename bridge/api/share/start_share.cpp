@@ -37,16 +37,16 @@ net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_
 net::awaitable<std::expected<std::shared_ptr<ShareHandle>, ShareFailure>> start_ask_share(
     ShareStart start, std::string ask_id, std::vector<std::uint8_t> own_private_key,
     std::vector<std::uint8_t> peer_public_key) {
-  note_own_ask("share for ask " + ask_id + ": starting");
+  wire::note_own_ask("share for ask " + ask_id + ": starting");
   if (own_private_key.size() != 32 || peer_public_key.size() != 32)
     co_return std::unexpected(share_session_failure(session::SessionError::protocol("a device key is 32 bytes")));
   session::ShareAsk ask{.ask_id = std::move(ask_id),
-                        .private_key = Key32(std::span<const std::uint8_t, 32>(own_private_key.data(), 32)),
+                        .private_key = secure::Key32(std::span<const std::uint8_t, 32>(own_private_key.data(), 32)),
                         .device_key = {}};
   std::copy(peer_public_key.begin(), peer_public_key.end(), ask.device_key.begin());
   auto registration = register_with(std::move(start), std::move(ask));
   auto share = co_await std::move(registration);
-  note_own_ask("share for ask: started " + (share ? std::string("None") : "Some(" + share.error().debug() + ")"));
+  wire::note_own_ask("share for ask: started " + (share ? std::string("None") : "Some(" + share.error().debug() + ")"));
   if (!share) co_return std::unexpected(share_session_failure(share.error()));
   co_return std::make_shared<ShareHandle>(std::move(*share), web_site(), co_await net::this_coro::executor);
 }

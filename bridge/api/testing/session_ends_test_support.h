@@ -25,8 +25,8 @@ struct SessionEnds {
   SessionEnds() {
     auto sessions = paired_sessions("join-side-channels");
     auto [viewer_link, sharer_link] = MemoryLink::make_pair(io.get_executor());
-    viewer = SecureConnection(viewer_link, sessions.viewer);
-    sharer = SecureConnection(sharer_link, sessions.sharer);
+    viewer = secure::SecureConnection(viewer_link, sessions.viewer);
+    sharer = secure::SecureConnection(sharer_link, sessions.sharer);
     viewer_channels = session::SessionChannels::start(io.get_executor(), *viewer, session::PeerInput::refused);
     sharer_channels = session::SessionChannels::start(io.get_executor(), *sharer, session::PeerInput::accepted);
     thread = std::thread([this] { io.run(); });
@@ -57,8 +57,8 @@ struct SessionEnds {
 
   boost::asio::io_context io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
-  std::optional<SecureConnection> viewer;
-  std::optional<SecureConnection> sharer;
+  std::optional<secure::SecureConnection> viewer;
+  std::optional<secure::SecureConnection> sharer;
   std::shared_ptr<session::SessionChannels> viewer_channels;
   std::shared_ptr<session::SessionChannels> sharer_channels;
   std::thread thread;

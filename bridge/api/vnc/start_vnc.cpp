@@ -53,8 +53,9 @@ net::awaitable<std::expected<std::shared_ptr<VncHandle>, VncFailure>> start_vnc(
   co_await net::this_coro::throw_if_cancelled(false);
   const auto executor = co_await net::this_coro::executor;
 
-  auto connecting = step_within(
-      services.connect_limit, transport::connect_local_only(std::string(trim_unicode_space(target.address)), target.port));
+  auto connecting =
+      step_within(services.connect_limit,
+                  transport::connect_local_only(std::string(wire::trim_unicode_space(target.address)), target.port));
   auto connected = co_await std::move(connecting);
   if (co_await cancelled()) co_return std::unexpected(VncFailure::cancelled);
   if (!connected) co_return std::unexpected(VncFailure::couldNotConnect);

@@ -30,7 +30,7 @@ struct VncTarget {
 struct VncServices {
   video::PictureStore* pictures = nullptr;            // none: the process-wide store
   std::shared_ptr<platform::Clipboard> clipboard;      // none: no clipboard following
-  RandomFill random = secure_random;
+  RandomFill random = wire::secure_random;
   std::chrono::milliseconds connect_limit{10'000};     // name resolution and TCP connect
   std::chrono::milliseconds handshake_limit{15'000};   // from the connection to a ready session
   VncTiming timings;

@@ -10,7 +10,7 @@ namespace varno::vnc {
 using transport::AddressScope;
 
 VncAddressCheck check_vnc_address(std::string_view address) {
-  const std::string_view trimmed = trim_unicode_space(address);
+  const std::string_view trimmed = wire::trim_unicode_space(address);
   if (trimmed.empty()) return VncAddressCheck::empty;
   std::string_view literal = trimmed;
   if (literal.size() > 1 && literal.starts_with('[') && literal.ends_with(']'))

@@ -8,7 +8,7 @@ namespace varno::vnc {
 VncClipboard::VncClipboard(std::shared_ptr<platform::Clipboard> clipboard)
     : clipboard_(std::move(clipboard)), last_sequence_(clipboard_->sequence_number()) {}
 
-std::optional<Bytes> VncClipboard::poll_local() {
+std::optional<wire::Bytes> VncClipboard::poll_local() {
   {
     std::lock_guard b(lock_b_);
     const std::uint32_t sequence = clipboard_->sequence_number();
@@ -24,7 +24,7 @@ std::optional<Bytes> VncClipboard::poll_local() {
   return text_to_server(*text);
 }
 
-void VncClipboard::apply_server_text(ByteView bytes) {
+void VncClipboard::apply_server_text(wire::ByteView bytes) {
   const std::string text = text_from_server(bytes);
   if (text.empty()) return;
   {
@@ -32,7 +32,7 @@ void VncClipboard::apply_server_text(ByteView bytes) {
     last_text_.remember(text);
   }
   std::lock_guard b(lock_b_);
-  write_peer_text(*clipboard_, text, last_sequence_);
+  clipboard::write_peer_text(*clipboard_, text, last_sequence_);
 }
 
 }  // namespace varno::vnc

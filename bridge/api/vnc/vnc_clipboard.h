@@ -19,15 +19,15 @@ class VncClipboard {
 
   // The bytes of a ClientCutText when the local clipboard holds a text copied since the last look that was not
   // exchanged already; nothing otherwise.
-  [[nodiscard]] std::optional<Bytes> poll_local();
+  [[nodiscard]] std::optional<wire::Bytes> poll_local();
 
   // Puts a server's cut text on the local clipboard, as it came (no line-end conversion).
-  void apply_server_text(ByteView bytes);
+  void apply_server_text(wire::ByteView bytes);
 
  private:
   std::shared_ptr<platform::Clipboard> clipboard_;
   std::mutex lock_a_;
-  LastClipboardText last_text_;
+  clipboard::LastClipboardText last_text_;
   std::mutex lock_b_;
   std::uint32_t last_sequence_ = 0;
 };

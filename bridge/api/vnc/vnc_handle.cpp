@@ -168,8 +168,8 @@ void VncHandle::set_on_screen(bool on) {
     if (shared_->take_request_room_locked()) (void)outgoing_.send(UpdateRequest{i > 0});
 }
 
-std::optional<Picture> VncHandle::picture_copy(std::uint32_t max_side) const {
-  std::optional<Picture> copy;
+std::optional<media::Picture> VncHandle::picture_copy(std::uint32_t max_side) const {
+  std::optional<media::Picture> copy;
   {
     std::lock_guard lock(shared_->picture_lock);
     copy = shared_->off_screen ? shared_->pending_picture : shared_->pictures.picture_copy();

@@ -67,7 +67,7 @@ class VncHandle {
 
   void set_on_screen(bool on);
   // The current picture, scaled to max_side wide when it is wider (0: full size).
-  [[nodiscard]] std::optional<Picture> picture_copy(std::uint32_t max_side) const;
+  [[nodiscard]] std::optional<media::Picture> picture_copy(std::uint32_t max_side) const;
 
  private:
   void send_steps(const std::vector<input::KeysymStep>& steps);

@@ -17,8 +17,8 @@ OutgoingSender::OutgoingSender(std::shared_ptr<OutgoingQueue> queue) : life_(std
 
 bool OutgoingSender::send(VncOutgoing message) const { return life_->queue->try_push(std::move(message)); }
 
-VncResult<Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width, std::uint16_t height) {
-  Bytes out;
+VncResult<wire::Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width, std::uint16_t height) {
+  wire::Bytes out;
   if (const auto* m = std::get_if<UpdateRequest>(&message)) {
     append_update_request(out, m->incremental, width, height);
   } else if (const auto* p = std::get_if<PointerMessage>(&message)) {

@@ -26,7 +26,7 @@ struct KeyMessage {
   bool down = false;
 };
 struct ClipboardMessage {
-  Bytes text;
+  wire::Bytes text;
 };
 // A pause the writer keeps before the next message (the keyboard-language switch needs them).
 struct PauseMessage {
@@ -50,6 +50,7 @@ class OutgoingSender {
 
 // The message's bytes; width and height are the screen size that update requests cover and pointer positions
 // are clamped to. A clipboard text above 1,048,576 bytes is refused.
-[[nodiscard]] VncResult<Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width, std::uint16_t height);
+[[nodiscard]] VncResult<wire::Bytes> encode_outgoing(const VncOutgoing& message, std::uint16_t width,
+                                                     std::uint16_t height);
 
 }  // namespace varno::vnc

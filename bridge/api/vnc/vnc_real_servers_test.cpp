@@ -117,12 +117,12 @@ class Process {
 using platform::testing::MemoryClipboard;
 
 // The display's root window as RGBA with alpha 255, read with GetImage.
-std::optional<Picture> screen_image(const std::string& display) {
+std::optional<media::Picture> screen_image(const std::string& display) {
   auto x = platform::connect_x(display);
   if (!x) return std::nullopt;
   xcb_connection_t* c = x->connection.get();
   const auto w = x->screen->width_in_pixels, h = x->screen->height_in_pixels;
-  Picture out{Bytes(std::size_t{w} * h * 4), w, h};
+  media::Picture out{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::uint16_t row = 0; row < h; row += 64) {
     const auto rows = static_cast<std::uint16_t>(std::min<int>(64, h - row));
     platform::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
@@ -139,8 +139,8 @@ std::optional<Picture> screen_image(const std::string& display) {
 }
 
 // A known pattern in BGRA: bands of colour with a checkerboard, some flat areas and some busy ones.
-Picture pattern(std::uint32_t w, std::uint32_t h) {
-  Picture p{Bytes(std::size_t{w} * h * 4), w, h};
+media::Picture pattern(std::uint32_t w, std::uint32_t h) {
+  media::Picture p{wire::Bytes(std::size_t{w} * h * 4), w, h};
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint8_t* q = p.pixels.data() + (std::size_t{y} * w + x) * 4;
@@ -199,7 +199,7 @@ class RealServerTest : public ::testing::Test {
 
   // Waits until the client's picture equals the display's pixels.
   void expect_same_picture(const std::string& display) {
-    std::optional<Picture> shown, screen;
+    std::optional<media::Picture> shown, screen;
     const bool same = eventually([&] {
       shown = store_.picture_copy();
       screen = screen_image(display);
@@ -220,7 +220,7 @@ class RealServerTest : public ::testing::Test {
 TEST_F(RealServerTest, X11vnc) {
   auto x = Xvfb::start(800, 600);
   ASSERT_TRUE(x);
-  const Picture drawn = pattern(800, 600);
+  const media::Picture drawn = pattern(800, 600);
   platform::test_support::put_picture(x->name(), drawn, 0, 0);
   ASSERT_NO_FATAL_FAILURE(start_x11vnc(*x));
 
@@ -307,7 +307,7 @@ TEST_F(RealServerTest, Xvnc) {
   const std::string number = server_->line_with("");
   ASSERT_NE(number, "");
   const std::string display = ":" + number;
-  const Picture drawn = pattern(640, 360);
+  const media::Picture drawn = pattern(640, 360);
   platform::test_support::put_picture(display, drawn, 0, 0);
 
   EXPECT_EQ(connect(port_, "wrong-pw"), std::unexpected(VncFailure::signInRefused));

@@ -92,9 +92,9 @@ net::awaitable<void> run_writer(std::shared_ptr<net::ip::tcp::socket> socket, Sh
 
 void log_first_picture(const FirstPicture& first, const char* outcome) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - first.started()).count();
-  debug_logf("vnc first picture %s: %ux%u in %lld ms, %u updates, %llu%% drawn", outcome, unsigned{first.width()},
-             unsigned{first.height()}, static_cast<long long>(ms), first.updates,
-             static_cast<unsigned long long>(first.percent()));
+  wire::debug_logf("vnc first picture %s: %ux%u in %lld ms, %u updates, %llu%% drawn", outcome, unsigned{first.width()},
+                   unsigned{first.height()}, static_cast<long long>(ms), first.updates,
+                   static_cast<unsigned long long>(first.percent()));
 }
 
 class SessionLoop {

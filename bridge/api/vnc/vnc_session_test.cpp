@@ -24,30 +24,30 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 using StartResult = std::expected<std::shared_ptr<VncHandle>, VncFailure>;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
+wire::Bytes cat(std::initializer_list<wire::Bytes> parts) {
+  wire::Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes update(std::uint16_t count) {
-  Bytes out{0, 0};
-  append_be(out, count);
+wire::Bytes update(std::uint16_t count) {
+  wire::Bytes out{0, 0};
+  wire::append_be(out, count);
   return out;
 }
-Bytes rect(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::int32_t encoding) {
-  Bytes out;
-  for (std::uint16_t v : {x, y, w, h}) append_be(out, v);
-  append_be(out, static_cast<std::uint32_t>(encoding));
+wire::Bytes rect(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::int32_t encoding) {
+  wire::Bytes out;
+  for (std::uint16_t v : {x, y, w, h}) wire::append_be(out, v);
+  wire::append_be(out, static_cast<std::uint32_t>(encoding));
   return out;
 }
 // A Raw rectangle whose pixels are all one colour.
-Bytes raw(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::uint8_t shade) {
-  Bytes out = rect(x, y, w, h, 0);
+wire::Bytes raw(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::uint8_t shade) {
+  wire::Bytes out = rect(x, y, w, h, 0);
   out.resize(out.size() + std::size_t{w} * h * 4, shade);
   return out;
 }
-Bytes request(bool incremental, std::uint16_t w, std::uint16_t h) {
-  Bytes out;
+wire::Bytes request(bool incremental, std::uint16_t w, std::uint16_t h) {
+  wire::Bytes out;
   append_update_request(out, incremental, w, h);
   return out;
 }
@@ -89,15 +89,15 @@ class VncSessionTest : public ::testing::Test {
   void connect(std::uint16_t w, std::uint16_t h, VncServices services = patient()) {
     auto started = start(server_.port(), std::move(services));
     ASSERT_TRUE(server_.accept());
-    ASSERT_TRUE(server_.write(as_bytes("RFB 003.008\n")));
+    ASSERT_TRUE(server_.write(wire::as_bytes("RFB 003.008\n")));
     ASSERT_TRUE(server_.read(12));
-    ASSERT_TRUE(server_.write(Bytes{1, 1}));
+    ASSERT_TRUE(server_.write(wire::Bytes{1, 1}));
     ASSERT_TRUE(server_.read(1));
-    ASSERT_TRUE(server_.write(Bytes{0, 0, 0, 0}));
+    ASSERT_TRUE(server_.write(wire::Bytes{0, 0, 0, 0}));
     ASSERT_TRUE(server_.read(1));
-    Bytes init;
-    append_be(init, w);
-    append_be(init, h);
+    wire::Bytes init;
+    wire::append_be(init, w);
+    wire::append_be(init, h);
     init.resize(init.size() + 16, 0);
     init.insert(init.end(), {0, 0, 0, 4, 'd', 'e', 's', 'k'});
     ASSERT_TRUE(server_.write(init));
@@ -137,7 +137,8 @@ TEST_F(VncSessionTest, ShowsTheFirstPictureOnlyOnceTheScreenIsCovered) {
   const auto picture = store_.picture_copy();
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 8u);
-  EXPECT_EQ((Bytes(picture->pixels.begin(), picture->pixels.begin() + 8)), (Bytes{30, 30, 30, 255, 10, 10, 10, 255}));
+  EXPECT_EQ((wire::Bytes(picture->pixels.begin(), picture->pixels.begin() + 8)),
+            (wire::Bytes{30, 30, 30, 255, 10, 10, 10, 255}));
   EXPECT_EQ(picture->pixels[8 * 3 * 4], 20);
 
   // From now on every update is shown.
@@ -175,7 +176,7 @@ TEST_F(VncSessionTest, OffScreenHoldsRequestsBackAndComingBackSendsThem) {
   handle_->set_on_screen(false);  // no change
   // Two updates while hidden; the cut text after them tells when they were read.
   ASSERT_TRUE(server_.write(cat({update(1), raw(0, 0, 4, 4, 10), update(1), raw(0, 0, 1, 1, 20),
-                                 Bytes{3, 0, 0, 0, 0, 0, 0, 2, 'o', 'k'}})));
+                                 wire::Bytes{3, 0, 0, 0, 0, 0, 0, 2, 'o', 'k'}})));
   ASSERT_TRUE(eventually([&] { return clipboard_->text() == "ok"; }));
   EXPECT_FALSE(server_.read(1, 100ms));
   EXPECT_EQ(handle_->updates_shown(), 0u);
@@ -209,13 +210,13 @@ TEST_F(VncSessionTest, AServerThatFloodsUpdatesGetsNoMoreThanTwoRequestsOutstand
   // the client while the server reads nothing.
   const std::size_t most_written = server_.link_holds_at_most() / 10;
   const std::size_t flood = most_written + 10'000;
-  Bytes updates;
+  wire::Bytes updates;
   for (std::size_t i = 0; i < flood; ++i) updates.insert(updates.end(), {0, 0, 0, 0});
   for (const bool on_screen : {false, true}) {
     SCOPED_TRACE(on_screen ? "on screen" : "off screen");
     handle_->set_on_screen(on_screen);
     const std::string marker = on_screen ? "shown" : "hidden";
-    Bytes cut{3, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(marker.size())};
+    wire::Bytes cut{3, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(marker.size())};
     cut.insert(cut.end(), marker.begin(), marker.end());
     ASSERT_TRUE(server_.write(cat({updates, cut})));
     ASSERT_TRUE(eventually([&] { return clipboard_->text() == marker; }));
@@ -237,7 +238,7 @@ TEST_F(VncSessionTest, StopReleasesHeldKeysAndButtonsBeforeClosing) {
   ASSERT_NO_FATAL_FAILURE(connect(4, 4));
   handle_->send_keyboard(0x000700E1, true);
   handle_->send_pointer(1.0f, 0.0f, 1);
-  Bytes expected;
+  wire::Bytes expected;
   append_key(expected, shift_l, true);
   append_pointer(expected, 1, 3, 0);
   EXPECT_EQ(server_.read(expected.size()), expected);
@@ -255,7 +256,7 @@ TEST_F(VncSessionTest, InputBecomesClientMessages) {
   handle_->send_pointer(1.0f, 1.0f, 1);
   handle_->send_pointer(-0.2f, 1.7f, 0);
   handle_->send_pointer(0.5f, 0.5f, 0);
-  Bytes expected;
+  wire::Bytes expected;
   append_pointer(expected, 1, 1919, 1079);
   append_pointer(expected, 0, 0, 1079);
   append_pointer(expected, 0, 960, 540);
@@ -303,12 +304,12 @@ TEST_F(VncSessionTest, ClipboardFollowsBothWaysWithoutEcho) {
   services.timings.clipboard_period = 20ms;
   ASSERT_NO_FATAL_FAILURE(connect(4, 4, services));
   ASSERT_TRUE(clipboard_->set_text("copied\r\nhere"));
-  Bytes expected;
-  append_cut_text(expected, as_bytes("copied\nhere"));
+  wire::Bytes expected;
+  append_cut_text(expected, wire::as_bytes("copied\nhere"));
   EXPECT_EQ(server_.read(expected.size()), expected);
   // The same text copied again is not sent; a server text is not sent back.
   ASSERT_TRUE(clipboard_->set_text("copied\r\nhere"));
-  ASSERT_TRUE(server_.write(Bytes{3, 0, 0, 0, 0, 0, 0, 4, 'c', 'a', 'f', 0xE9}));
+  ASSERT_TRUE(server_.write(wire::Bytes{3, 0, 0, 0, 0, 0, 0, 4, 'c', 'a', 'f', 0xE9}));
   ASSERT_TRUE(eventually([&] { return clipboard_->text() == "caf\xC3\xA9"; }));
   EXPECT_FALSE(server_.read(1, 300ms));
 }

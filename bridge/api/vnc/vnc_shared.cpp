@@ -16,7 +16,7 @@ void VncShared::end(std::uint8_t code) {
 
 void VncShared::show_framebuffer(const Framebuffer& framebuffer) {
   waiting_for_picture.store(false);
-  Picture copy{framebuffer.pixels(), framebuffer.width(), framebuffer.height()};
+  media::Picture copy{framebuffer.pixels(), framebuffer.width(), framebuffer.height()};
   std::lock_guard lock(picture_lock);
   if (ended.ended()) return;
   if (off_screen) {

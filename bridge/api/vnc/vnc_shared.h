@@ -47,7 +47,7 @@ struct VncShared {
 
   std::mutex picture_lock;
   bool off_screen = false;
-  std::optional<Picture> pending_picture;
+  std::optional<media::Picture> pending_picture;
   std::uint64_t held_requests = 0;  // never more than two: one full, one incremental
   std::uint32_t requests_queued = 0;
   std::uint32_t requests_unanswered = 0;

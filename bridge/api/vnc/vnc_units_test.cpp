@@ -51,12 +51,12 @@ TEST(FirstPicture, CountsEachPixelOnceInsideItsSize) {
 
 TEST(VncOutgoing, MessagesOnTheWire) {
   auto bytes = [](const VncOutgoing& m) { return *encode_outgoing(m, 1920, 1080); };
-  EXPECT_EQ(bytes(UpdateRequest{true}), (Bytes{3, 1, 0, 0, 0, 0, 0x07, 0x80, 0x04, 0x38}));
+  EXPECT_EQ(bytes(UpdateRequest{true}), (wire::Bytes{3, 1, 0, 0, 0, 0, 0x07, 0x80, 0x04, 0x38}));
   // Positions beyond the screen are sent as its last pixel.
-  EXPECT_EQ(bytes(PointerMessage{5000, 1080, 9}), (Bytes{5, 9, 0x07, 0x7F, 0x04, 0x37}));
-  EXPECT_EQ(bytes(KeyMessage{0x10020AC, true}), (Bytes{4, 1, 0, 0, 0x01, 0x00, 0x20, 0xAC}));
-  EXPECT_EQ(bytes(ClipboardMessage{{'h', 'i'}}), (Bytes{6, 0, 0, 0, 0, 0, 0, 2, 'h', 'i'}));
-  EXPECT_EQ(encode_outgoing(ClipboardMessage{Bytes(1'048'577)}, 1, 1).error().text, "clipboard text too long");
+  EXPECT_EQ(bytes(PointerMessage{5000, 1080, 9}), (wire::Bytes{5, 9, 0x07, 0x7F, 0x04, 0x37}));
+  EXPECT_EQ(bytes(KeyMessage{0x10020AC, true}), (wire::Bytes{4, 1, 0, 0, 0x01, 0x00, 0x20, 0xAC}));
+  EXPECT_EQ(bytes(ClipboardMessage{{'h', 'i'}}), (wire::Bytes{6, 0, 0, 0, 0, 0, 0, 2, 'h', 'i'}));
+  EXPECT_EQ(encode_outgoing(ClipboardMessage{wire::Bytes(1'048'577)}, 1, 1).error().text, "clipboard text too long");
 }
 
 }  // namespace

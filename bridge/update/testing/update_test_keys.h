@@ -12,11 +12,11 @@
 
 namespace varno::update::test {
 
-inline std::string sha256_hex(ByteView bytes) {
+inline std::string sha256_hex(wire::ByteView bytes) {
   unsigned char digest[32];
   unsigned int n = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
-  return to_hex(ByteView(digest, n));
+  return wire::to_hex(wire::ByteView(digest, n));
 }
 
 // `content` with the maker's stamp after it, naming `version` (the stamp's own signature is not what the
@@ -46,16 +46,16 @@ class SigningKey {
     unsigned char raw[32];
     std::size_t n = sizeof raw;
     EVP_PKEY_get_raw_public_key(key_.get(), raw, &n);
-    return encode_base64(ByteView(raw, n));
+    return wire::encode_base64(wire::ByteView(raw, n));
   }
 
-  std::string sign(ByteView message) const {
+  std::string sign(wire::ByteView message) const {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get());
     unsigned char signature[64];
     std::size_t n = sizeof signature;
     EVP_DigestSign(ctx.get(), signature, &n, message.data(), message.size());
-    return encode_base64(ByteView(signature, n));
+    return wire::encode_base64(wire::ByteView(signature, n));
   }
 
  private:

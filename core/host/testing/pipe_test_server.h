@@ -48,8 +48,8 @@ class Listener {
 };
 
 // Reads exactly n bytes, or fewer when the stream ends.
-inline Bytes read_n(platform::PipeStream& p, std::size_t n) {
-  Bytes out(n);
+inline wire::Bytes read_n(platform::PipeStream& p, std::size_t n) {
+  wire::Bytes out(n);
   std::size_t done = 0;
   while (done < n) {
     auto r = p.read_some(std::span(out).subspan(done));

@@ -9,18 +9,18 @@ namespace {
 
 using google::protobuf::io::CodedOutputStream;
 
-Bytes framed(const google::protobuf::Message& message) {
+wire::Bytes framed(const google::protobuf::Message& message) {
   // ByteSizeLong caches the sizes that the serialiser then relies on.
   const std::size_t length = message.ByteSizeLong();
-  Bytes out(static_cast<std::size_t>(CodedOutputStream::VarintSize64(length)) + length);
+  wire::Bytes out(static_cast<std::size_t>(CodedOutputStream::VarintSize64(length)) + length);
   std::uint8_t* body = CodedOutputStream::WriteVarint64ToArray(length, out.data());
   message.SerializeWithCachedSizesToArray(body);
   return out;
 }
 
 template <class Message>
-std::expected<Message, DecodeError> decode_framed(ByteView frame) {
-  ByteView body, rest;
+std::expected<Message, DecodeError> decode_framed(wire::ByteView frame) {
+  wire::ByteView body, rest;
   if (!wire::split_length_delimited(frame, body, rest) || !rest.empty()) return std::unexpected(DecodeError::Malformed);
   Message message;
   if (!wire::strict_merge(body, message, wire::framed_budget)) return std::unexpected(DecodeError::Malformed);
@@ -29,49 +29,49 @@ std::expected<Message, DecodeError> decode_framed(ByteView frame) {
 
 }  // namespace
 
-Bytes encode_control_to_vec(const v1::ControlMessage& message) {
-  Bytes out;
+wire::Bytes encode_control_to_vec(const v1::ControlMessage& message) {
+  wire::Bytes out;
   wire::append_message(out, message);
   return out;
 }
 
-Bytes encode_length_delimited(const v1::ControlMessage& message) { return framed(message); }
-Bytes encode_length_delimited(const v1::InputMessage& message) { return framed(message); }
-Bytes encode_length_delimited(const v1::RefineTile& message) { return framed(message); }
-Bytes encode_length_delimited(const v1::ClipboardText& message) { return framed(message); }
-Bytes encode_length_delimited(const v1::FileChunk& message) { return framed(message); }
+wire::Bytes encode_length_delimited(const v1::ControlMessage& message) { return framed(message); }
+wire::Bytes encode_length_delimited(const v1::InputMessage& message) { return framed(message); }
+wire::Bytes encode_length_delimited(const v1::RefineTile& message) { return framed(message); }
+wire::Bytes encode_length_delimited(const v1::ClipboardText& message) { return framed(message); }
+wire::Bytes encode_length_delimited(const v1::FileChunk& message) { return framed(message); }
 
-std::expected<v1::ControlMessage, DecodeError> decode_control_loop(ByteView bare) {
+std::expected<v1::ControlMessage, DecodeError> decode_control_loop(wire::ByteView bare) {
   v1::ControlMessage message;
   if (!wire::strict_merge(bare, message, wire::bare_budget)) return std::unexpected(DecodeError::Malformed);
   return message;
 }
 
-std::optional<v1::ControlMessage> decode_control_length_delimited(ByteView frame) {
+std::optional<v1::ControlMessage> decode_control_length_delimited(wire::ByteView frame) {
   auto message = decode_framed<v1::ControlMessage>(frame);
   if (!message || message->body_case() == v1::ControlMessage::BODY_NOT_SET) return std::nullopt;
   return std::move(*message);
 }
 
-std::expected<v1::ControlMessage, DecodeError> decode_control_framed(ByteView frame) {
+std::expected<v1::ControlMessage, DecodeError> decode_control_framed(wire::ByteView frame) {
   return decode_framed<v1::ControlMessage>(frame);
 }
 
-std::optional<v1::InputMessage> decode_input_length_delimited(ByteView frame) {
+std::optional<v1::InputMessage> decode_input_length_delimited(wire::ByteView frame) {
   auto message = decode_framed<v1::InputMessage>(frame);
   if (!message || message->body_case() == v1::InputMessage::BODY_NOT_SET) return std::nullopt;
   return std::move(*message);
 }
 
-std::expected<v1::RefineTile, DecodeError> decode_refine_tile_length_delimited(ByteView frame) {
+std::expected<v1::RefineTile, DecodeError> decode_refine_tile_length_delimited(wire::ByteView frame) {
   return decode_framed<v1::RefineTile>(frame);
 }
 
-std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(ByteView frame) {
+std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(wire::ByteView frame) {
   return decode_framed<v1::ClipboardText>(frame);
 }
 
-std::expected<v1::FileChunk, DecodeError> decode_file_chunk_length_delimited(ByteView frame) {
+std::expected<v1::FileChunk, DecodeError> decode_file_chunk_length_delimited(wire::ByteView frame) {
   return decode_framed<v1::FileChunk>(frame);
 }
 

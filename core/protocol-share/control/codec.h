@@ -20,30 +20,31 @@ namespace varno::share {
 enum class DecodeError { Malformed };
 
 // The bare encoding, without a length prefix; empty when `body` is unset.
-[[nodiscard]] Bytes encode_control_to_vec(const v1::ControlMessage& message);
+[[nodiscard]] wire::Bytes encode_control_to_vec(const v1::ControlMessage& message);
 
 // The length-delimited form, allocated once with exactly its size. A ControlMessage without `body` is the
 // single byte 00.
-[[nodiscard]] Bytes encode_length_delimited(const v1::ControlMessage& message);
-[[nodiscard]] Bytes encode_length_delimited(const v1::InputMessage& message);
-[[nodiscard]] Bytes encode_length_delimited(const v1::RefineTile& message);
-[[nodiscard]] Bytes encode_length_delimited(const v1::ClipboardText& message);
-[[nodiscard]] Bytes encode_length_delimited(const v1::FileChunk& message);
+[[nodiscard]] wire::Bytes encode_length_delimited(const v1::ControlMessage& message);
+[[nodiscard]] wire::Bytes encode_length_delimited(const v1::InputMessage& message);
+[[nodiscard]] wire::Bytes encode_length_delimited(const v1::RefineTile& message);
+[[nodiscard]] wire::Bytes encode_length_delimited(const v1::ClipboardText& message);
+[[nodiscard]] wire::Bytes encode_length_delimited(const v1::FileChunk& message);
 
 // Decodes exactly one bare ControlMessage (the payload of a signalling record). Members of `body` merge when the
 // tag repeats and replace each other otherwise, so the last member wins. An empty input gives no `body`.
-[[nodiscard]] std::expected<v1::ControlMessage, DecodeError> decode_control_loop(ByteView bare);
+[[nodiscard]] std::expected<v1::ControlMessage, DecodeError> decode_control_loop(wire::ByteView bare);
 
 // Decode exactly one frame: the varint prefix and the message, nothing after it. The framed message counts as
 // one level of nesting. The control and input forms give nothing both for a frame that does not decode and for a
 // message without `body`, since their channels skip both alike.
-[[nodiscard]] std::optional<v1::ControlMessage> decode_control_length_delimited(ByteView frame);
-[[nodiscard]] std::optional<v1::InputMessage> decode_input_length_delimited(ByteView frame);
+[[nodiscard]] std::optional<v1::ControlMessage> decode_control_length_delimited(wire::ByteView frame);
+[[nodiscard]] std::optional<v1::InputMessage> decode_input_length_delimited(wire::ByteView frame);
 // The same frame decoded for a reader that ends at a frame that does not decode; a message without `body` is
 // a message.
-[[nodiscard]] std::expected<v1::ControlMessage, DecodeError> decode_control_framed(ByteView frame);
-[[nodiscard]] std::expected<v1::RefineTile, DecodeError> decode_refine_tile_length_delimited(ByteView frame);
-[[nodiscard]] std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(ByteView frame);
-[[nodiscard]] std::expected<v1::FileChunk, DecodeError> decode_file_chunk_length_delimited(ByteView frame);
+[[nodiscard]] std::expected<v1::ControlMessage, DecodeError> decode_control_framed(wire::ByteView frame);
+[[nodiscard]] std::expected<v1::RefineTile, DecodeError> decode_refine_tile_length_delimited(wire::ByteView frame);
+[[nodiscard]] std::expected<v1::ClipboardText, DecodeError> decode_clipboard_text_length_delimited(
+    wire::ByteView frame);
+[[nodiscard]] std::expected<v1::FileChunk, DecodeError> decode_file_chunk_length_delimited(wire::ByteView frame);
 
 }  // namespace varno::share

@@ -33,7 +33,7 @@ TEST(ControlCodec, ExamplesEncodeToTheirBytes) {
   struct Case {
     const char* name;
     v1::ControlMessage message;
-    Bytes bare;
+    wire::Bytes bare;
   };
   std::vector<Case> cases;
   {
@@ -116,7 +116,7 @@ TEST(ControlCodec, ExamplesEncodeToTheirBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encode_control_to_vec(c.message), c.bare);
-    Bytes framed{static_cast<std::uint8_t>(c.bare.size())};
+    wire::Bytes framed{static_cast<std::uint8_t>(c.bare.size())};
     framed = cat(framed, c.bare);
     EXPECT_EQ(encode_length_delimited(c.message), framed);
 
@@ -159,8 +159,8 @@ TEST(ControlCodec, ExamplesOfOtherMessages) {
 TEST(ControlCodec, ResendPiecesPackedOrUnpacked) {
   for (const char* body : {"08 05 12 04 01 02 AC 02", "08 05 10 01 10 02 10 AC 02", "08 05 12 02 01 02 10 AC 02"}) {
     SCOPED_TRACE(body);
-    const Bytes inner = from_hex(body);
-    Bytes bare{0x7A, static_cast<std::uint8_t>(inner.size())};
+    const wire::Bytes inner = from_hex(body);
+    wire::Bytes bare{0x7A, static_cast<std::uint8_t>(inner.size())};
     bare = cat(bare, inner);
     auto m = decode_control_loop(bare);
     ASSERT_TRUE(m);
@@ -174,7 +174,7 @@ TEST(ControlCodec, ResendPiecesPackedOrUnpacked) {
 TEST(ControlCodec, LastMemberWinsAndRepeatedTagMerges) {
   v1::ControlMessage hello;
   *hello.mutable_hello() = make_hello();
-  const Bytes welcome = encode_control_to_vec(welcome_example());
+  const wire::Bytes welcome = encode_control_to_vec(welcome_example());
 
   auto replaced = decode_control_loop(cat(encode_control_to_vec(hello), welcome));
   ASSERT_TRUE(replaced);
@@ -190,7 +190,7 @@ TEST(ControlCodec, LastMemberWinsAndRepeatedTagMerges) {
   EXPECT_EQ(w.permission(), permission_view);
   EXPECT_TRUE(w.clipboard());
   EXPECT_EQ(w.codec(), "h264");
-  EXPECT_EQ(displays_from_wire(w.displays()), (std::vector<DisplayInfo>{{1, 1920, 1080}, {2, 800, 600}}));
+  EXPECT_EQ(displays_from_wire(w.displays()), (std::vector<media::DisplayInfo>{{1, 1920, 1080}, {2, 800, 600}}));
 
   // A later unknown field leaves the held member as it was and is not kept.
   auto with_unknown = decode_control_loop(cat(welcome, from_hex("D0 01 05")));
@@ -200,15 +200,15 @@ TEST(ControlCodec, LastMemberWinsAndRepeatedTagMerges) {
 }
 
 // The group nesting that reaches the budget: `levels` groups under the unknown field 30.
-Bytes nested_groups(int levels) {
-  Bytes out;
+wire::Bytes nested_groups(int levels) {
+  wire::Bytes out;
   for (int i = 0; i < levels; ++i) out.insert(out.end(), {0xF3, 0x01});
   for (int i = 0; i < levels; ++i) out.insert(out.end(), {0xF4, 0x01});
   return out;
 }
 
-Bytes framed(const Bytes& body) {
-  Bytes out;
+wire::Bytes framed(const wire::Bytes& body) {
+  wire::Bytes out;
   std::uint64_t n = body.size();
   while (n >= 0x80) {
     out.push_back(static_cast<std::uint8_t>(n | 0x80));
@@ -221,7 +221,7 @@ Bytes framed(const Bytes& body) {
 TEST(ControlCodec, StrictDecodingTable) {
   struct Case {
     const char* name;
-    Bytes bare;
+    wire::Bytes bare;
     bool ok;
   };
   const Case cases[] = {
@@ -266,8 +266,8 @@ TEST(ControlCodec, NestingBudgetIsHundredBareAndNinetyNineFramed) {
   // Inside a body the body takes one level. A control frame of groups alone gives nothing whether or not it
   // decodes, so the framed cases put the groups inside Close, and the plain framed budget is shown on a clipboard
   // text.
-  const Bytes inside_close_99 = cat(from_hex("62"), framed(nested_groups(99)));
-  const Bytes inside_close_100 = cat(from_hex("62"), framed(nested_groups(100)));
+  const wire::Bytes inside_close_99 = cat(from_hex("62"), framed(nested_groups(99)));
+  const wire::Bytes inside_close_100 = cat(from_hex("62"), framed(nested_groups(100)));
   EXPECT_TRUE(decode_control_loop(inside_close_99));
   EXPECT_FALSE(decode_control_loop(inside_close_100));
   EXPECT_TRUE(decode_control_length_delimited(framed(cat(from_hex("62"), framed(nested_groups(98))))));
@@ -315,10 +315,10 @@ TEST(InputCodec, FloatsAreFixed32AndNanIsWritten) {
   touch.mutable_touch()->set_action(1);
   touch.mutable_touch()->set_x(0.5f);
   touch.mutable_touch()->set_y(std::nanf(""));
-  const Bytes bytes = encode_length_delimited(touch);
+  const wire::Bytes bytes = encode_length_delimited(touch);
   // key 0x25 (field 4, wire type 5) then 0.5f; key 0x2D then a NaN.
   ASSERT_EQ(bytes.size(), 1u + 2 + 2 + 5 + 5);
-  EXPECT_EQ(Bytes(bytes.begin() + 5, bytes.begin() + 10), from_hex("25 00 00 00 3F"));
+  EXPECT_EQ(wire::Bytes(bytes.begin() + 5, bytes.begin() + 10), from_hex("25 00 00 00 3F"));
   EXPECT_EQ(bytes[10], 0x2D);
   auto back = decode_input_length_delimited(bytes);
   ASSERT_TRUE(back);

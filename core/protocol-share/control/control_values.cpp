@@ -7,7 +7,7 @@ CloseReason close_reason_from_wire(std::int32_t reason) {
   return static_cast<CloseReason>(reason);
 }
 
-void add_wire_displays(const std::vector<DisplayInfo>& displays,
+void add_wire_displays(const std::vector<media::DisplayInfo>& displays,
                        google::protobuf::RepeatedPtrField<v1::Display>& out) {
   out.Reserve(out.size() + static_cast<int>(displays.size()));
   for (const auto& d : displays) {
@@ -18,8 +18,8 @@ void add_wire_displays(const std::vector<DisplayInfo>& displays,
   }
 }
 
-std::vector<DisplayInfo> displays_from_wire(const google::protobuf::RepeatedPtrField<v1::Display>& in) {
-  std::vector<DisplayInfo> out;
+std::vector<media::DisplayInfo> displays_from_wire(const google::protobuf::RepeatedPtrField<v1::Display>& in) {
+  std::vector<media::DisplayInfo> out;
   out.reserve(static_cast<std::size_t>(in.size()));
   for (const auto& d : in) out.push_back({d.id(), d.width(), d.height()});
   return out;

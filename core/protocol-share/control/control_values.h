@@ -38,10 +38,11 @@ enum class AdminWindowsReason : std::int32_t {
 };
 
 // Appends one Display per entry, in order, with rotation 0 (so the field is not written).
-void add_wire_displays(const std::vector<DisplayInfo>& displays,
+void add_wire_displays(const std::vector<media::DisplayInfo>& displays,
                        google::protobuf::RepeatedPtrField<v1::Display>& out);
 
 // Keeps id, width and height of each Display in order and drops the rotation.
-[[nodiscard]] std::vector<DisplayInfo> displays_from_wire(const google::protobuf::RepeatedPtrField<v1::Display>& in);
+[[nodiscard]] std::vector<media::DisplayInfo> displays_from_wire(
+    const google::protobuf::RepeatedPtrField<v1::Display>& in);
 
 }  // namespace varno::share

@@ -53,7 +53,7 @@ TEST(ControlValues, UnknownCloseReasonsAreUserStopped) {
 }
 
 TEST(ControlValues, DisplaysGoToTheWireWithoutRotationAndComeBackWithoutIt) {
-  const std::vector<DisplayInfo> list{{3, 2560, 1440}, {1, 1920, 1080}};
+  const std::vector<media::DisplayInfo> list{{3, 2560, 1440}, {1, 1920, 1080}};
   v1::ControlMessage m;
   add_wire_displays(list, *m.mutable_display_changed()->mutable_displays());
   m.mutable_display_changed()->set_shown_display(1);
@@ -65,7 +65,7 @@ TEST(ControlValues, DisplaysGoToTheWireWithoutRotationAndComeBackWithoutIt) {
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->display_changed().displays_size(), 1);
   EXPECT_EQ(decoded->display_changed().displays(0).rotation(), 90u);
-  EXPECT_EQ(displays_from_wire(decoded->display_changed().displays()), (std::vector<DisplayInfo>{{2, 10, 20}}));
+  EXPECT_EQ(displays_from_wire(decoded->display_changed().displays()), (std::vector<media::DisplayInfo>{{2, 10, 20}}));
 }
 
 }  // namespace

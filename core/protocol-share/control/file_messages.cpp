@@ -8,7 +8,7 @@ bool offer_file_count_acceptable(const v1::FileOffer& offer) {
 
 bool file_chunk_within_limit(const v1::FileChunk& chunk) { return chunk.data().size() <= file_chunk_limit; }
 
-v1::FileChunk make_file_chunk(std::uint32_t offer_id, std::uint32_t file, ByteView data) {
+v1::FileChunk make_file_chunk(std::uint32_t offer_id, std::uint32_t file, wire::ByteView data) {
   v1::FileChunk chunk;
   chunk.set_offer_id(offer_id);
   chunk.set_file(file);

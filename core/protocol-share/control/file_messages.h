@@ -18,7 +18,7 @@ inline constexpr std::size_t file_chunk_limit = 65'536;
 
 // The next chunk of file `file` (its position in the offer) of batch `offer_id`; the caller keeps `data` within
 // the chunk limit.
-[[nodiscard]] v1::FileChunk make_file_chunk(std::uint32_t offer_id, std::uint32_t file, ByteView data);
+[[nodiscard]] v1::FileChunk make_file_chunk(std::uint32_t offer_id, std::uint32_t file, wire::ByteView data);
 
 // Why the receiving side declines an offer, as the application interface names it.
 enum class FileDeclineReason : std::uint8_t { declined, no_space, too_large, not_allowed, busy };

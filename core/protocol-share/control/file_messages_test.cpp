@@ -35,7 +35,7 @@ TEST(FileMessages, OffersHoldOneToFiveFiles) {
 }
 
 TEST(FileMessages, ChunkAndClipboardLimits) {
-  const Bytes full(file_chunk_limit, 0xAB);
+  const wire::Bytes full(file_chunk_limit, 0xAB);
   auto chunk = make_file_chunk(3, 1, full);
   EXPECT_EQ(chunk.offer_id(), 3u);
   EXPECT_EQ(chunk.file(), 1u);

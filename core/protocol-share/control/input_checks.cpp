@@ -15,7 +15,7 @@ bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x
 
 // Checked as UTF-8 here whatever the decoder did; then only the lead byte decides a character's length.
 bool text_ok(std::string_view text) {
-  if (!is_utf8(text)) return false;
+  if (!wire::is_utf8(text)) return false;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<std::uint8_t>(text[i]);

@@ -157,7 +157,7 @@ std::vector<Sample> samples() {
   return out;
 }
 
-Bytes encode(const Sample& s) {
+wire::Bytes encode(const Sample& s) {
   const Message& m = *s.message;
   if (auto* c = dynamic_cast<const v1::ControlMessage*>(&m)) return s.bare ? encode_control_to_vec(*c) : encode_length_delimited(*c);
   if (auto* i = dynamic_cast<const v1::InputMessage*>(&m)) return encode_length_delimited(*i);
@@ -167,7 +167,7 @@ Bytes encode(const Sample& s) {
 }
 
 // Our decoder for the sample's type and form; null when it refuses the bytes.
-std::unique_ptr<Message> decode(const Sample& s, ByteView bytes) {
+std::unique_ptr<Message> decode(const Sample& s, wire::ByteView bytes) {
   const Message& m = *s.message;
   auto own = [](auto&& r) -> std::unique_ptr<Message> {
     if (!r) return nullptr;
@@ -216,7 +216,7 @@ bool same_fields(const Message& a, const Message& b, std::string* report) {
 TEST(ShareInterop, PythonDecodesOurEncodings) {
   const auto table = samples();
   std::vector<std::string> lines;
-  for (const auto& s : table) lines.push_back(line_head(s) + to_hex(encode(s)));
+  for (const auto& s : table) lines.push_back(line_head(s) + wire::to_hex(encode(s)));
   const auto decoded = run_peer("decode", lines);
   ASSERT_EQ(decoded.size(), table.size());
   for (std::size_t k = 0; k < table.size(); ++k) {
@@ -242,7 +242,7 @@ TEST(ShareInterop, WeDecodePythonEncodings) {
   ASSERT_EQ(encoded.size(), table.size());
   for (std::size_t k = 0; k < table.size(); ++k) {
     SCOPED_TRACE(table[k].name);
-    const Bytes theirs = from_hex(encoded[k]);
+    const wire::Bytes theirs = from_hex(encoded[k]);
     auto ours = decode(table[k], theirs);
     ASSERT_TRUE(ours) << encoded[k];
     std::string report;

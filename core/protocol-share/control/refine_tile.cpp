@@ -23,13 +23,13 @@ struct FreeWithFree {
 };
 using MallocBuffer = std::unique_ptr<void, FreeWithFree>;
 
-bool header_matches(ByteView image, std::uint32_t width, std::uint32_t height) {
+bool header_matches(wire::ByteView image, std::uint32_t width, std::uint32_t height) {
   if (image.size() < qoi_header_size || std::memcmp(image.data(), qoi_magic, sizeof qoi_magic) != 0) return false;
   const std::uint8_t* p = image.data();
   const std::uint8_t channels = p[12];
   const std::uint8_t colour_space = p[13];
-  return read_be<std::uint32_t>(p + 4) == width && read_be<std::uint32_t>(p + 8) == height && channels == 3 &&
-         colour_space <= 1;
+  return wire::read_be<std::uint32_t>(p + 4) == width && wire::read_be<std::uint32_t>(p + 8) == height &&
+         channels == 3 && colour_space <= 1;
 }
 
 constexpr std::uint8_t qoi_end_marker[] = {0, 0, 0, 0, 0, 0, 0, 1};
@@ -37,7 +37,7 @@ constexpr std::uint8_t qoi_end_marker[] = {0, 0, 0, 0, 0, 0, 0, 1};
 // Walks the chunks after the header: they must give exactly `pixels` pixels and be followed by the end marker
 // and nothing else. The library's decoder pads a stream that ends early and never looks at the marker, so a
 // header with a few junk bytes would otherwise pass as a tile of black pixels.
-bool chunks_end_at_marker(ByteView image, std::uint64_t pixels) {
+bool chunks_end_at_marker(wire::ByteView image, std::uint64_t pixels) {
   if (image.size() < qoi_header_size + sizeof qoi_end_marker) return false;
   const std::size_t chunks_end = image.size() - sizeof qoi_end_marker;
   if (std::memcmp(image.data() + chunks_end, qoi_end_marker, sizeof qoi_end_marker) != 0) return false;
@@ -86,7 +86,7 @@ std::expected<v1::RefineTile, TileEncodeError> TileEncoder::encode(const RgbTile
   const MallocBuffer image(qoi_encode(tile.pixels.data(), &desc, &image_size));
   if (!image) return std::unexpected(TileEncodeError::Failed);
 
-  Bytes frame(ZSTD_compressBound(static_cast<std::size_t>(image_size)));
+  wire::Bytes frame(ZSTD_compressBound(static_cast<std::size_t>(image_size)));
   const std::size_t written = ZSTD_compress2(context_.get(), frame.data(), frame.size(), image.get(),
                                              static_cast<std::size_t>(image_size));
   if (ZSTD_isError(written)) return std::unexpected(TileEncodeError::Failed);
@@ -126,7 +126,7 @@ std::expected<RgbTile, TileRejection> TileDecoder::accept(const v1::RefineTile& 
       ZSTD_decompressDCtx(context_.get(), scratch_.data(), scratch_.size(), frame.data(), frame.size());
   if (ZSTD_isError(size)) return std::unexpected(TileRejection::BadFrame);
 
-  const ByteView image(scratch_.data(), size);
+  const wire::ByteView image(scratch_.data(), size);
   if (!header_matches(image, tile.width(), tile.height()) || !chunks_end_at_marker(image, pixels))
     return std::unexpected(TileRejection::BadImage);
   qoi_desc desc{};

@@ -23,7 +23,7 @@ inline constexpr int refine_zstd_level = 1;
 struct RgbTile {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  Bytes pixels;
+  wire::Bytes pixels;
 };
 
 // Why the viewer drops a tile; it reports none of them to the sharer.
@@ -69,7 +69,7 @@ class TileDecoder {
     void operator()(ZSTD_DCtx_s* c) const noexcept;
   };
   std::unique_ptr<ZSTD_DCtx_s, Free> context_;
-  Bytes scratch_;  // the decompressed image, kept between tiles
+  wire::Bytes scratch_;  // the decompressed image, kept between tiles
 };
 
 }  // namespace varno::share

@@ -9,12 +9,12 @@ BlockGrid BlockGrid::covering(std::uint32_t width, std::uint32_t height) {
   return {cells(width), cells(height)};
 }
 
-bool block_requested(ByteView bitmap, std::uint64_t k) {
+bool block_requested(wire::ByteView bitmap, std::uint64_t k) {
   const std::uint64_t byte = k / 8;
   return byte < bitmap.size() && (bitmap[static_cast<std::size_t>(byte)] >> (k % 8) & 1) != 0;
 }
 
-void request_block(Bytes& bitmap, std::uint64_t k) {
+void request_block(wire::Bytes& bitmap, std::uint64_t k) {
   bitmap[static_cast<std::size_t>(k / 8)] |= static_cast<std::uint8_t>(1u << (k % 8));
 }
 

@@ -23,8 +23,8 @@ struct BlockGrid {
 };
 
 // Whether block k is asked for; the caller keeps k below the grid's block count.
-[[nodiscard]] bool block_requested(ByteView bitmap, std::uint64_t k);
-void request_block(Bytes& bitmap, std::uint64_t k);
+[[nodiscard]] bool block_requested(wire::ByteView bitmap, std::uint64_t k);
+void request_block(wire::Bytes& bitmap, std::uint64_t k);
 
 // The sharer takes a request only with 1 <= width, height <= 8192 and a bitmap of exactly the grid's size;
 // it ignores any other.

@@ -44,7 +44,7 @@ TEST(RefineRequest, BlocksAreBitsLeastSignificantFirstRowByRow) {
   const auto grid = BlockGrid::covering(130, 65);  // 3 columns, 2 rows
   EXPECT_EQ(grid.columns, 3u);
   EXPECT_EQ(grid.rows, 2u);
-  Bytes bitmap(grid.bitmap_bytes());
+  wire::Bytes bitmap(grid.bitmap_bytes());
   ASSERT_EQ(bitmap.size(), 1u);
   request_block(bitmap, 0);
   request_block(bitmap, 1 * grid.columns + 2);  // second row, third column: block 5

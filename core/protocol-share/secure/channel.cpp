@@ -2,7 +2,7 @@
 
 #include "protocol-share/secure/channel_byte.h"
 
-namespace varno {
+namespace varno::secure {
 
 namespace net = boost::asio;
 
@@ -71,4 +71,4 @@ std::pair<MessageReader, RecordWriter> SecureChannel::into_halves() && {
   return {MessageReader(std::move(reader)), std::move(writer)};
 }
 
-}  // namespace varno
+}  // namespace varno::secure

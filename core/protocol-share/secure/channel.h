@@ -18,7 +18,7 @@
 #include "protocol-share/secure/session.h"
 #include "protocol-share/secure/shared_stream.h"
 
-namespace varno {
+namespace varno::secure {
 
 class SecureChannel {
  public:
@@ -55,4 +55,4 @@ class SecureChannel {
   std::uint8_t channel_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -5,7 +5,7 @@
 
 #include "wire/fail_fast.h"
 
-namespace varno {
+namespace varno::secure {
 
 // Control messages; also every message record of the signalling that travels inside relayed peer messages.
 inline constexpr std::uint8_t control_channel = 1;
@@ -25,7 +25,7 @@ inline constexpr std::uint8_t file_channel = 11;
 // program, which ends it.
 inline void require_valid_channel_byte(std::uint8_t channel) {
   if (valid_channel_byte(channel)) return;
-  fail_fast("channel byte " + std::to_string(channel) + " is out of range");
+  wire::fail_fast("channel byte " + std::to_string(channel) + " is out of range");
 }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -16,7 +16,7 @@
 #include "protocol-share/secure/testing/memory_link.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -25,9 +25,9 @@ using namespace net::experimental::awaitable_operators;
 constexpr int rounds = 200;
 
 
-Bytes numbered(int i) {
+wire::Bytes numbered(int i) {
   const std::string text = "record " + std::to_string(i);
-  return Bytes(text.begin(), text.end());
+  return wire::Bytes(text.begin(), text.end());
 }
 
 // The sharer sends back every record it reads; its reader and writer are two tasks of their own.
@@ -105,4 +105,4 @@ TEST(SecureChannelThreads, HalvesOfOneChannelWorkFromTwoTasks) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

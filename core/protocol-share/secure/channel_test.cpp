@@ -8,7 +8,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -23,8 +23,8 @@ struct SeenRecord {
 };
 
 // Everything that arrives on a raw stream until its end.
-net::awaitable<Bytes> read_to_end(std::unique_ptr<LinkStream> stream) {
-  Bytes all;
+net::awaitable<wire::Bytes> read_to_end(std::unique_ptr<transport::LinkStream> stream) {
+  wire::Bytes all;
   std::uint8_t buffer[4096];
   for (;;) {
     auto n = co_await stream->read(buffer);
@@ -35,10 +35,10 @@ net::awaitable<Bytes> read_to_end(std::unique_ptr<LinkStream> stream) {
 }
 
 // Splits raw stream bytes into records and opens each with `session`.
-std::vector<SeenRecord> open_records(ByteView bytes, SecureSession& session) {
+std::vector<SeenRecord> open_records(wire::ByteView bytes, SecureSession& session) {
   std::vector<SeenRecord> seen;
   while (bytes.size() >= 2) {
-    const std::size_t length = read_be<std::uint16_t>(bytes.data());
+    const std::size_t length = wire::read_be<std::uint16_t>(bytes.data());
     EXPECT_LE(2 + length, bytes.size());
     auto record = session.open_stream_record(bytes.subspan(2, length));
     EXPECT_TRUE(record.has_value());
@@ -50,22 +50,23 @@ std::vector<SeenRecord> open_records(ByteView bytes, SecureSession& session) {
   return seen;
 }
 
-net::awaitable<IoResult<void>> write_raw(LinkStream& stream, Bytes bytes) {
+net::awaitable<wire::IoResult<void>> write_raw(transport::LinkStream& stream, wire::Bytes bytes) {
   auto n = co_await stream.write(bytes);
   if (!n) co_return std::unexpected(n.error());
   EXPECT_EQ(*n, bytes.size());
-  co_return IoResult<void>{};
+  co_return wire::IoResult<void>{};
 }
 
-Bytes stream_record(SecureSession& session, std::uint8_t channel, std::uint64_t sequence, ByteView payload = {}) {
+wire::Bytes stream_record(SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
+                          wire::ByteView payload = {}) {
   auto record = session.seal_stream_record(channel, sequence, payload);
   EXPECT_TRUE(record.has_value());
   return *record;
 }
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+wire::Bytes bytes_of(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
 
-Bytes operator+(Bytes a, const Bytes& b) {
+wire::Bytes operator+(wire::Bytes a, const wire::Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -78,9 +79,9 @@ TEST(SecureChannel, OpeningWritesOneRecordOf35Bytes) {
   }  // dropping the channel ends its stream
   auto raw = p.run(p.sharer_link->accept_stream());
   ASSERT_TRUE(raw.has_value());
-  const Bytes bytes = p.run(read_to_end(std::move(*raw)));
+  const wire::Bytes bytes = p.run(read_to_end(std::move(*raw)));
   ASSERT_EQ(bytes.size(), 35u);
-  EXPECT_EQ(read_be<std::uint16_t>(bytes.data()), 33u);
+  EXPECT_EQ(wire::read_be<std::uint16_t>(bytes.data()), 33u);
   EXPECT_EQ(open_records(bytes, *p.sharer_session), (std::vector<SeenRecord>{{0, control_channel, 33, 0}}));
 }
 
@@ -99,11 +100,11 @@ TEST(SecureChannel, OpenedAndAcceptedChannelsTalkBothWays) {
     ASSERT_TRUE(p.run(viewer_writer.write(bytes_of(text))).has_value());
     auto there = p.run(sharer_reader.read());
     ASSERT_TRUE(there.has_value());
-    EXPECT_EQ(as_text(*there), text);
+    EXPECT_EQ(wire::as_text(*there), text);
     ASSERT_TRUE(p.run(sharer_writer.write(*there)).has_value());
     auto back = p.run(viewer_reader.read());
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(as_text(*back), text);
+    EXPECT_EQ(wire::as_text(*back), text);
   }
 }
 
@@ -127,9 +128,9 @@ TEST(RecordWriter, CutsPayloadsIntoRecordsOfAtMost16383Bytes) {
     ASSERT_TRUE(raw.has_value());
     {
       RecordWriter writer = std::move(*channel).into_writer();
-      EXPECT_TRUE(p.run(writer.write(Bytes(c.payload, 0x61))).has_value());
+      EXPECT_TRUE(p.run(writer.write(wire::Bytes(c.payload, 0x61))).has_value());
     }
-    const Bytes bytes = p.run(read_to_end(std::move(*raw)));
+    const wire::Bytes bytes = p.run(read_to_end(std::move(*raw)));
     auto records = open_records(bytes, *p.sharer_session);
     ASSERT_FALSE(records.empty());
     records.erase(records.begin());
@@ -138,24 +139,24 @@ TEST(RecordWriter, CutsPayloadsIntoRecordsOfAtMost16383Bytes) {
 }
 
 // A stream whose write or flush number `fail_at` (counted together from 0) fails; it keeps what was written.
-class FailingStream : public LinkStream {
+class FailingStream : public transport::LinkStream {
  public:
   explicit FailingStream(int fail_at) : fail_at_(fail_at) {}
 
-  net::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
-  net::awaitable<IoResult<std::size_t>> write(ByteView bytes) override {
+  net::awaitable<wire::IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
+  net::awaitable<wire::IoResult<std::size_t>> write(wire::ByteView bytes) override {
     if (operation_++ == fail_at_) co_return std::unexpected(broken);
     written.insert(written.end(), bytes.begin(), bytes.end());
     co_return bytes.size();
   }
-  net::awaitable<IoResult<void>> flush() override {
+  net::awaitable<wire::IoResult<void>> flush() override {
     if (operation_++ == fail_at_) co_return std::unexpected(broken);
-    co_return IoResult<void>{};
+    co_return wire::IoResult<void>{};
   }
-  net::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
+  net::awaitable<wire::IoResult<void>> shutdown() override { co_return wire::IoResult<void>{}; }
 
-  static inline const IoError broken{IoErrorKind::Other, "pipe broke"};
-  Bytes written;
+  static inline const wire::IoError broken{wire::IoErrorKind::Other, "pipe broke"};
+  wire::Bytes written;
 
  private:
   int fail_at_;
@@ -171,7 +172,7 @@ TEST(RecordWriter, StopsAtTheFirstFailingWriteOrFlush) {
     FailingStream& stream = *owned;
     RecordWriter writer(std::make_shared<SharedStream>(std::move(owned)), p.viewer_session, 1,
                         file_channel);
-    auto result = p.run(writer.write(Bytes(20'000, 0x33)));
+    auto result = p.run(writer.write(wire::Bytes(20'000, 0x33)));
     if (fail_at < 2) {
       EXPECT_EQ(result, std::unexpected(SecureError::io(FailingStream::broken)));
     } else {
@@ -187,39 +188,39 @@ TEST(RecordReader, RefusesBrokenStreams) {
   struct Case {
     const char* name;
     // What the viewer writes after a valid announcement of channel 4, before ending the stream.
-    Bytes (*after_announcement)(SecureSession& viewer);
+    wire::Bytes (*after_announcement)(SecureSession& viewer);
     std::optional<SecureError> error;  // none: the reader returns "x"
   };
-  const IoError ended{IoErrorKind::ConnectionAborted, "stream ended early"};
+  const wire::IoError ended{wire::IoErrorKind::ConnectionAborted, "stream ended early"};
   const Case cases[] = {
       {"empty record skipped but counted",
        [](SecureSession& v) {
-         Bytes r = stream_record(v, 4, 1);
-         return r + stream_record(v, 4, 2, as_bytes("x"));
+         wire::Bytes r = stream_record(v, 4, 1);
+         return r + stream_record(v, 4, 2, wire::as_bytes("x"));
        },
        std::nullopt},
-      {"stream ends inside the length", [](SecureSession&) { return Bytes{0x00}; }, SecureError::io(ended)},
+      {"stream ends inside the length", [](SecureSession&) { return wire::Bytes{0x00}; }, SecureError::io(ended)},
       {"stream ends inside the record",
        [](SecureSession& v) {
-         Bytes r = stream_record(v, 4, 1, as_bytes("x"));
+         wire::Bytes r = stream_record(v, 4, 1, wire::as_bytes("x"));
          r.resize(r.size() - 1);
          return r;
        },
        SecureError::io(ended)},
       {"length above 0x4020",
        [](SecureSession&) {
-         return Bytes{0x40, 0x21};
+         return wire::Bytes{0x40, 0x21};
        },
        SecureError::protocol("record is too large")},
-      {"other channel byte", [](SecureSession& v) { return stream_record(v, 3, 1, as_bytes("x")); },
+      {"other channel byte", [](SecureSession& v) { return stream_record(v, 3, 1, wire::as_bytes("x")); },
        SecureError::rejected()},
-      {"sequence one too high", [](SecureSession& v) { return stream_record(v, 4, 2, as_bytes("x")); },
+      {"sequence one too high", [](SecureSession& v) { return stream_record(v, 4, 2, wire::as_bytes("x")); },
        SecureError::rejected()},
-      {"sequence repeated", [](SecureSession& v) { return stream_record(v, 4, 0, as_bytes("x")); },
+      {"sequence repeated", [](SecureSession& v) { return stream_record(v, 4, 0, wire::as_bytes("x")); },
        SecureError::rejected()},
       {"tampered record",
        [](SecureSession& v) {
-         Bytes r = stream_record(v, 4, 1, as_bytes("x"));
+         wire::Bytes r = stream_record(v, 4, 1, wire::as_bytes("x"));
          r[12] ^= 0x01;
          return r;
        },
@@ -230,7 +231,7 @@ TEST(RecordReader, RefusesBrokenStreams) {
     ChannelPeers p;
     auto raw = p.run(p.viewer_link->open_stream());
     ASSERT_TRUE(raw.has_value());
-    Bytes bytes = stream_record(*p.viewer_session, input_channel, 0);
+    wire::Bytes bytes = stream_record(*p.viewer_session, input_channel, 0);
     bytes = bytes + c.after_announcement(*p.viewer_session);
     ASSERT_TRUE(p.run(write_raw(**raw, bytes)).has_value());
     ASSERT_TRUE(p.run((*raw)->shutdown()).has_value());
@@ -244,7 +245,7 @@ TEST(RecordReader, RefusesBrokenStreams) {
       EXPECT_EQ(payload.error(), *c.error);
     } else {
       ASSERT_TRUE(payload.has_value()) << payload.error();
-      EXPECT_EQ(*payload, Bytes{'x'});
+      EXPECT_EQ(*payload, wire::Bytes{'x'});
     }
   }
 }
@@ -257,20 +258,20 @@ struct ThreeRecords {
       bytes = bytes + stream_record(viewer, input_channel, sequence, payloads[sequence - 1]);
     }
   }
-  std::vector<Bytes> payloads{Bytes{'a'}, Bytes(16383, 'b'), Bytes{'c', 'c', 'c'}};
-  Bytes bytes;
+  std::vector<wire::Bytes> payloads{wire::Bytes{'a'}, wire::Bytes(16383, 'b'), wire::Bytes{'c', 'c', 'c'}};
+  wire::Bytes bytes;
 };
 
 // Writes the bytes as separate writes cut at the given offsets: each write arrives as a read of its own.
-void write_in_pieces(ChannelPeers& p, ByteView bytes, const std::vector<std::size_t>& cuts) {
+void write_in_pieces(ChannelPeers& p, wire::ByteView bytes, const std::vector<std::size_t>& cuts) {
   auto raw = p.run(p.viewer_link->open_stream());
   ASSERT_TRUE(raw.has_value());
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    ASSERT_TRUE(p.run(write_raw(**raw, Bytes(bytes.begin() + from, bytes.begin() + cut))).has_value());
+    ASSERT_TRUE(p.run(write_raw(**raw, wire::Bytes(bytes.begin() + from, bytes.begin() + cut))).has_value());
     from = cut;
   }
-  ASSERT_TRUE(p.run(write_raw(**raw, Bytes(bytes.begin() + from, bytes.end()))).has_value());
+  ASSERT_TRUE(p.run(write_raw(**raw, wire::Bytes(bytes.begin() + from, bytes.end()))).has_value());
   ASSERT_TRUE(p.run((*raw)->shutdown()).has_value());
 }
 
@@ -288,7 +289,7 @@ TEST(RecordSource, CutsRecordsAcrossReadsAtAnyPoint) {
     auto channel = p.run(SecureChannel::accept(p.sharer()));
     ASSERT_TRUE(channel.has_value());
     auto [reader, writer] = std::move(*channel).split();
-    for (const Bytes& payload : records.payloads) EXPECT_EQ(p.run(reader.read()), payload);
+    for (const wire::Bytes& payload : records.payloads) EXPECT_EQ(p.run(reader.read()), payload);
     auto end = p.run(reader.read());
     ASSERT_FALSE(end.has_value());
     EXPECT_EQ(end.error().kind(), SecureError::Kind::Io);
@@ -301,13 +302,13 @@ TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
     ChannelPeers p;
     ThreeRecords records(*p.viewer_session);
     // A length above 0x4020 after the records: refused, but only once the records before it are taken.
-    write_in_pieces(p, records.bytes + Bytes{0x40, 0x21, 0x00}, cuts);
+    write_in_pieces(p, records.bytes + wire::Bytes{0x40, 0x21, 0x00}, cuts);
     auto channel = p.run(SecureChannel::accept(p.sharer()));
     ASSERT_TRUE(channel.has_value());
     auto [source, opener] = std::move(*channel).into_sealed_reader();
-    std::vector<Bytes> payloads;
+    std::vector<wire::Bytes> payloads;
     // Each take goes into the buffer of the one before, the first into one holding stale bytes.
-    Bytes room(70000, 0xee);
+    wire::Bytes room(70000, 0xee);
     for (;;) {
       auto whole = p.run(source.take_whole(std::move(room)));
       if (!whole) {
@@ -315,7 +316,7 @@ TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
         break;
       }
       EXPECT_FALSE(whole->empty());
-      auto opened = open_records(opener, *whole, [&](Bytes payload) { payloads.push_back(std::move(payload)); });
+      auto opened = open_records(opener, *whole, [&](wire::Bytes payload) { payloads.push_back(std::move(payload)); });
       EXPECT_TRUE(opened.has_value());
       room = std::move(*whole);
     }
@@ -339,7 +340,7 @@ TEST(RecordWriter, RecordsSealedAheadAndDroppedLeaveTheNumberingWhereItWas) {
 
   // Two batches sealed one after the other before either is written, as a sender that reads ahead seals them.
   RecordSealer ahead = writer.sealer();
-  ASSERT_TRUE(ahead.seal(Bytes(20'000, 's')).has_value());
+  ASSERT_TRUE(ahead.seal(wire::Bytes(20'000, 's')).has_value());
   SealedRecords one = ahead.take();
   RecordSealer after = writer.sealer_after(one);
   ASSERT_TRUE(after.seal(bytes_of("third")).has_value());
@@ -356,8 +357,8 @@ TEST(RecordWriter, RecordsSealedAheadAndDroppedLeaveTheNumberingWhereItWas) {
   ASSERT_TRUE(p.run(writer.write(bytes_of("last"))).has_value());
 
   EXPECT_EQ(p.run(reader.read()), bytes_of("first"));
-  EXPECT_EQ(p.run(reader.read()), Bytes(16383, 's'));
-  EXPECT_EQ(p.run(reader.read()), Bytes(20'000 - 16383, 's'));
+  EXPECT_EQ(p.run(reader.read()), wire::Bytes(16383, 's'));
+  EXPECT_EQ(p.run(reader.read()), wire::Bytes(20'000 - 16383, 's'));
   EXPECT_EQ(p.run(reader.read()), bytes_of("third"));
   EXPECT_EQ(p.run(reader.read()), bytes_of("fourth"));
   EXPECT_EQ(p.run(reader.read()), bytes_of("last"));
@@ -369,9 +370,9 @@ TEST(RecordReader, StaysRefusedAfterARefusedRecord) {
   ASSERT_TRUE(raw.has_value());
   SecureSession& v = *p.viewer_session;
   // Record 1 is missing: the refused record 2 does not advance the reader, so record 3 is refused as well.
-  Bytes bytes = stream_record(v, 4, 0);
-  bytes = bytes + stream_record(v, 4, 2, as_bytes("b"));
-  bytes = bytes + stream_record(v, 4, 3, as_bytes("c"));
+  wire::Bytes bytes = stream_record(v, 4, 0);
+  bytes = bytes + stream_record(v, 4, 2, wire::as_bytes("b"));
+  bytes = bytes + stream_record(v, 4, 3, wire::as_bytes("c"));
   ASSERT_TRUE(p.run(write_raw(**raw, bytes)).has_value());
   auto channel = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(channel.has_value());
@@ -382,7 +383,7 @@ TEST(RecordReader, StaysRefusedAfterARefusedRecord) {
 
 TEST(SecureChannel, AcceptClosesStreamsOfUnknownChannelBytesAndGoesOn) {
   ChannelPeers p;
-  std::vector<std::unique_ptr<LinkStream>> unknown;
+  std::vector<std::unique_ptr<transport::LinkStream>> unknown;
   for (std::uint8_t byte : {0, 12}) {
     auto raw = p.run(p.viewer_link->open_stream());
     ASSERT_TRUE(raw.has_value());
@@ -395,7 +396,7 @@ TEST(SecureChannel, AcceptClosesStreamsOfUnknownChannelBytesAndGoesOn) {
   auto accepted = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(accepted.has_value());
   EXPECT_EQ(accepted->channel(), clipboard_channel);
-  for (auto& stream : unknown) EXPECT_EQ(p.run(read_to_end(std::move(stream))), Bytes{});
+  for (auto& stream : unknown) EXPECT_EQ(p.run(read_to_end(std::move(stream))), wire::Bytes{});
 }
 
 TEST(SecureChannel, AcceptRefusesAnAnnouncementWithSequence1) {
@@ -416,4 +417,4 @@ TEST(SecureChannel, AcceptReportsALinkFailure) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

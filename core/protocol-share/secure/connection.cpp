@@ -2,14 +2,14 @@
 
 #include "protocol-share/secure/channel_byte.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
 
 // The parts come in by value, so the coroutine never depends on the caller's copy of the handle.
-net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<MediaLink> link,
-                                                             std::expected<Bytes, SecureError> record) {
+net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<transport::MediaLink> link,
+                                                             std::expected<wire::Bytes, SecureError> record) {
   if (!record) co_return std::unexpected(std::move(record.error()));
   if (auto r = co_await link->send_datagram(*record); !r) {
     co_return std::unexpected(SecureError::io(std::move(r.error())));
@@ -17,7 +17,7 @@ net::awaitable<std::expected<void, SecureError>> send_sealed(std::shared_ptr<Med
   co_return std::expected<void, SecureError>{};
 }
 
-net::awaitable<std::expected<MessageRecord, SecureError>> receive_sealed(std::shared_ptr<MediaLink> link,
+net::awaitable<std::expected<MessageRecord, SecureError>> receive_sealed(std::shared_ptr<transport::MediaLink> link,
                                                                          std::shared_ptr<SecureSession> session) {
   for (;;) {
     auto datagram = co_await link->receive_datagram();
@@ -29,16 +29,16 @@ net::awaitable<std::expected<MessageRecord, SecureError>> receive_sealed(std::sh
 
 }  // namespace
 
-std::size_t datagram_payload_limit(const MediaLink& link) {
+std::size_t datagram_payload_limit(const transport::MediaLink& link) {
   const std::size_t size = link.max_datagram_size();
   return size < datagram_record_overhead ? 0 : size - datagram_record_overhead;
 }
 
-SecureConnection::SecureConnection(std::shared_ptr<MediaLink> link, std::shared_ptr<SecureSession> session)
+SecureConnection::SecureConnection(std::shared_ptr<transport::MediaLink> link, std::shared_ptr<SecureSession> session)
     : link_(std::move(link)), session_(std::move(session)) {}
 
 net::awaitable<std::expected<void, SecureError>> SecureConnection::send_datagram(std::uint8_t channel,
-                                                                                 ByteView payload) const {
+                                                                                 wire::ByteView payload) const {
   require_valid_channel_byte(channel);
   // Sealed at once: the record is the only copy of the payload, and the caller's bytes are free on return.
   return send_sealed(link_, session_->seal_message_record(channel, payload));
@@ -48,4 +48,4 @@ net::awaitable<std::expected<MessageRecord, SecureError>> SecureConnection::rece
   return receive_sealed(link_, session_);
 }
 
-}  // namespace varno
+}  // namespace varno::secure

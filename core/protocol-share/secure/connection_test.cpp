@@ -9,13 +9,13 @@
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "protocol-share/secure/testing/secure_flow_scenario.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
 using test::ChannelPeers;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+wire::Bytes bytes_of(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
 
 TEST(DatagramPayloadLimit, IsTheLinksLargestDatagramLess25) {
   struct Case {
@@ -31,7 +31,7 @@ TEST(DatagramPayloadLimit, IsTheLinksLargestDatagramLess25) {
 
 TEST(SecureConnection, DatagramsAreSealedBothWays) {
   ChannelPeers p;
-  const Bytes largest(datagram_payload_limit(*p.viewer_link), 0x5A);
+  const wire::Bytes largest(datagram_payload_limit(*p.viewer_link), 0x5A);
   ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, largest)).has_value());
   ASSERT_TRUE(p.run(p.viewer().send_datagram(control_channel, bytes_of("report"))).has_value());
 
@@ -42,15 +42,16 @@ TEST(SecureConnection, DatagramsAreSealedBothWays) {
   auto report = p.run(p.sharer().receive_datagram());
   ASSERT_TRUE(report.has_value()) << report.error();
   EXPECT_EQ(report->channel, control_channel);
-  EXPECT_EQ(as_text(report->payload), "report");
+  EXPECT_EQ(wire::as_text(report->payload), "report");
 }
 
 TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
   ChannelPeers p;
-  auto sent = p.run(p.sharer().send_datagram(video_piece_channel, Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
+  auto sent =
+      p.run(p.sharer().send_datagram(video_piece_channel, wire::Bytes(datagram_payload_limit(*p.sharer_link) + 1)));
   ASSERT_FALSE(sent.has_value());
   ASSERT_EQ(sent.error().kind(), SecureError::Kind::Io);
-  EXPECT_EQ(sent.error().io_error()->kind, IoErrorKind::InvalidInput);
+  EXPECT_EQ(sent.error().io_error()->kind, wire::IoErrorKind::InvalidInput);
 }
 
 TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
@@ -60,22 +61,22 @@ TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
   auto original = p.run(p.viewer_link->receive_datagram());
   ASSERT_TRUE(original.has_value());
 
-  Bytes forged = *original;
+  wire::Bytes forged = *original;
   forged.back() ^= 0x01;
   auto channel_0 = p.sharer_session->seal_message_record(0, bytes_of("zero"));
   auto channel_12 = p.sharer_session->seal_message_record(12, bytes_of("twelve"));
   ASSERT_TRUE(channel_0 && channel_12);
-  for (const Bytes& datagram : {*original, *original, forged, Bytes{1, 2, 3}, *channel_0, *channel_12}) {
+  for (const wire::Bytes& datagram : {*original, *original, forged, wire::Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(p.run(p.sharer_link->send_datagram(datagram)).has_value());
   }
   ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 2"))).has_value());
 
   auto first = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(first.has_value()) << first.error();
-  EXPECT_EQ(as_text(first->payload), "piece 1");
+  EXPECT_EQ(wire::as_text(first->payload), "piece 1");
   auto second = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(second.has_value()) << second.error();
-  EXPECT_EQ(as_text(second->payload), "piece 2");
+  EXPECT_EQ(wire::as_text(second->payload), "piece 2");
 }
 
 TEST(SecureConnection, ReceivingEndsOnlyWithTheLink) {
@@ -101,4 +102,4 @@ TEST(SecureConnection, TwoPartiesPairSignalAndTalkOverTheMediaLink) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -6,7 +6,7 @@
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/file_messages.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace net = boost::asio;
@@ -22,21 +22,21 @@ using Reading = net::awaitable<std::expected<Message, SecureError>>;
 template <class Message>
 using Taken = std::expected<std::optional<Message>, SecureError>;
 
-Taken<v1::ControlMessage> decode_frame(ByteView frame, std::type_identity<v1::ControlMessage>) {
+Taken<v1::ControlMessage> decode_frame(wire::ByteView frame, std::type_identity<v1::ControlMessage>) {
   return share::decode_control_length_delimited(frame);
 }
 
-Taken<v1::InputMessage> decode_frame(ByteView frame, std::type_identity<v1::InputMessage>) {
+Taken<v1::InputMessage> decode_frame(wire::ByteView frame, std::type_identity<v1::InputMessage>) {
   return share::decode_input_length_delimited(frame);
 }
 
-Taken<v1::RefineTile> decode_frame(ByteView frame, std::type_identity<v1::RefineTile>) {
+Taken<v1::RefineTile> decode_frame(wire::ByteView frame, std::type_identity<v1::RefineTile>) {
   auto tile = share::decode_refine_tile_length_delimited(frame);
   if (!tile) return std::unexpected(SecureError::protocol("invalid refine message"));
   return std::move(*tile);
 }
 
-Taken<v1::ClipboardText> decode_frame(ByteView frame, std::type_identity<v1::ClipboardText>) {
+Taken<v1::ClipboardText> decode_frame(wire::ByteView frame, std::type_identity<v1::ClipboardText>) {
   auto text = share::decode_clipboard_text_length_delimited(frame);
   if (!text) return std::unexpected(SecureError::protocol("invalid clipboard message"));
   if (!share::clipboard_text_within_limit(*text)) {
@@ -45,7 +45,7 @@ Taken<v1::ClipboardText> decode_frame(ByteView frame, std::type_identity<v1::Cli
   return std::move(*text);
 }
 
-Taken<v1::FileChunk> decode_frame(ByteView frame, std::type_identity<v1::FileChunk>) {
+Taken<v1::FileChunk> decode_frame(wire::ByteView frame, std::type_identity<v1::FileChunk>) {
   auto chunk = share::decode_file_chunk_length_delimited(frame);
   if (!chunk) return std::unexpected(SecureError::protocol("invalid file message"));
   if (!share::file_chunk_within_limit(*chunk)) return std::unexpected(SecureError::protocol("file chunk is too long"));
@@ -54,7 +54,8 @@ Taken<v1::FileChunk> decode_frame(ByteView frame, std::type_identity<v1::FileChu
 
 }  // namespace
 
-std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(ByteView buffer, std::size_t limit) {
+std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(wire::ByteView buffer,
+                                                                               std::size_t limit) {
   std::uint64_t length = 0;
   bool beyond_64_bits = false;
   const std::size_t available = std::min(buffer.size(), varint_max_len);
@@ -70,7 +71,7 @@ std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(B
   return std::nullopt;
 }
 
-void MessageBuffer::append(ByteView payload) {
+void MessageBuffer::append(wire::ByteView payload) {
   bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(start_));
   start_ = 0;
   bytes_.insert(bytes_.end(), payload.begin(), payload.end());
@@ -79,7 +80,7 @@ void MessageBuffer::append(ByteView payload) {
 template <class Message>
 std::expected<std::optional<Message>, SecureError> MessageBuffer::take(std::size_t limit) {
   for (;;) {
-    const ByteView unread = ByteView(bytes_).subspan(start_);
+    const wire::ByteView unread = wire::ByteView(bytes_).subspan(start_);
     auto frame_len = length_delimited_header(unread, limit);
     if (!frame_len) return std::unexpected(std::move(frame_len.error()));
     if (!*frame_len || **frame_len > unread.size()) return std::nullopt;
@@ -90,12 +91,12 @@ std::expected<std::optional<Message>, SecureError> MessageBuffer::take(std::size
   }
 }
 
-std::expected<std::optional<Bytes>, SecureError> MessageBuffer::take_frame(std::size_t limit) {
-  const ByteView unread = ByteView(bytes_).subspan(start_);
+std::expected<std::optional<wire::Bytes>, SecureError> MessageBuffer::take_frame(std::size_t limit) {
+  const wire::ByteView unread = wire::ByteView(bytes_).subspan(start_);
   auto frame_len = length_delimited_header(unread, limit);
   if (!frame_len) return std::unexpected(std::move(frame_len.error()));
   if (!*frame_len || **frame_len > unread.size()) return std::nullopt;
-  Bytes frame(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(**frame_len));
+  wire::Bytes frame(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(**frame_len));
   start_ += **frame_len;
   return frame;
 }
@@ -114,7 +115,7 @@ Reading<Message> MessageReader::read_message(std::size_t limit) {
   }
 }
 
-net::awaitable<std::expected<Bytes, SecureError>> MessageReader::read_frame(std::size_t limit) {
+net::awaitable<std::expected<wire::Bytes, SecureError>> MessageReader::read_frame(std::size_t limit) {
   for (;;) {
     auto frame = buffer_.take_frame(limit);
     if (!frame) co_return std::unexpected(std::move(frame.error()));
@@ -136,4 +137,4 @@ template Reading<v1::RefineTile> MessageReader::read_message<v1::RefineTile>(std
 template Reading<v1::ClipboardText> MessageReader::read_message<v1::ClipboardText>(std::size_t);
 template Reading<v1::FileChunk> MessageReader::read_message<v1::FileChunk>(std::size_t);
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -13,7 +13,7 @@
 #include "protocol-share/secure/secure_error.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // The largest message each channel's reader takes.
 inline constexpr std::size_t control_message_limit = 0x10000;
@@ -25,14 +25,14 @@ inline constexpr std::size_t file_chunk_message_limit = 0x10020;
 // Looks at the varint length prefix at the start of `buffer`: the length of the whole frame (prefix and
 // message) once the prefix is complete, nothing while more bytes are needed. "invalid message length" when ten
 // bytes hold no whole varint; "message is too large" when the length is above `limit`.
-[[nodiscard]] std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(ByteView buffer,
+[[nodiscard]] std::expected<std::optional<std::size_t>, SecureError> length_delimited_header(wire::ByteView buffer,
                                                                                              std::size_t limit);
 
 // The receive buffer of a channel's reader: record payloads go in, whole length-delimited frames come out. It
 // does no I/O, so it may work wherever the payloads are opened.
 class MessageBuffer {
  public:
-  void append(ByteView payload);
+  void append(wire::ByteView payload);
 
   // The next whole message of the kind (one of the share::v1 messages below), or none while more bytes are
   // needed. Per kind:
@@ -46,11 +46,11 @@ class MessageBuffer {
   [[nodiscard]] std::expected<std::optional<Message>, SecureError> take(std::size_t limit);
 
   // The next whole frame (length prefix and message) undecoded, with the same framing checks.
-  [[nodiscard]] std::expected<std::optional<Bytes>, SecureError> take_frame(std::size_t limit);
+  [[nodiscard]] std::expected<std::optional<wire::Bytes>, SecureError> take_frame(std::size_t limit);
 
  private:
   // The unread bytes are bytes_[start_..]; what lies before start_ is dropped when the next payload comes.
-  Bytes bytes_;
+  wire::Bytes bytes_;
   std::size_t start_ = 0;
 };
 
@@ -64,11 +64,11 @@ class MessageReader {
 
   // The next whole frame (length prefix and message) undecoded, read with the same checks, for a reader that
   // reacts to a frame that does not decode in its own way.
-  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> read_frame(std::size_t limit);
+  [[nodiscard]] boost::asio::awaitable<std::expected<wire::Bytes, SecureError>> read_frame(std::size_t limit);
 
  private:
   MessageBuffer buffer_;
   RecordReader records_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -10,7 +10,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 namespace v1 = share::v1;
@@ -26,7 +26,7 @@ struct MessageChannel {
     reader.emplace(std::move(*accepted).into_reader());
   }
 
-  void send(Bytes payload) { EXPECT_TRUE(p.run(writer->write(std::move(payload))).has_value()); }
+  void send(wire::Bytes payload) { EXPECT_TRUE(p.run(writer->write(std::move(payload))).has_value()); }
 
   template <class Message>
   std::expected<Message, SecureError> read(std::size_t limit) {
@@ -38,13 +38,13 @@ struct MessageChannel {
   std::optional<MessageReader> reader;
 };
 
-Bytes join(Bytes a, const Bytes& b) {
+wire::Bytes join(wire::Bytes a, const wire::Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 // A frame of one byte that no message decodes: field 1 with the unknown wire type 7.
-const Bytes undecodable{0x01, 0x0F};
+const wire::Bytes undecodable{0x01, 0x0F};
 
 v1::ControlMessage keyframe_request() {
   v1::ControlMessage m;
@@ -55,7 +55,7 @@ v1::ControlMessage keyframe_request() {
 TEST(LengthDelimitedHeader, PrefixCases) {
   struct Case {
     const char* name;
-    Bytes buffer;
+    wire::Bytes buffer;
     std::size_t limit;
     std::expected<std::optional<std::size_t>, SecureError> header;
   };
@@ -68,9 +68,9 @@ TEST(LengthDelimitedHeader, PrefixCases) {
       {"prefix at the limit", {0x80, 0x80, 0x04}, 0x10000, 0x10003},
       {"prefix one above the limit", {0x81, 0x80, 0x04}, 0x10000, too_large},
       {"unfinished prefix", {0x80, 0x80}, 0x10000, std::nullopt},
-      {"nine bytes of an unfinished varint", Bytes(9, 0xFF), 0x10000, std::nullopt},
-      {"ten bytes without the varint's end", Bytes(10, 0xFF), 0x10000, invalid},
-      {"ten-byte varint beyond 64 bits", join(Bytes(9, 0xFF), {0x7F}), 0x10000, too_large},
+      {"nine bytes of an unfinished varint", wire::Bytes(9, 0xFF), 0x10000, std::nullopt},
+      {"ten bytes without the varint's end", wire::Bytes(10, 0xFF), 0x10000, invalid},
+      {"ten-byte varint beyond 64 bits", join(wire::Bytes(9, 0xFF), {0x7F}), 0x10000, too_large},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +81,7 @@ TEST(LengthDelimitedHeader, PrefixCases) {
 TEST(MessageReader, RefusesBadLengthPrefixes) {
   {
     MessageChannel ch(control_channel);
-    ch.send(Bytes(10, 0xFF));
+    ch.send(wire::Bytes(10, 0xFF));
     EXPECT_EQ(ch.read<v1::ControlMessage>(control_message_limit).error(),
               SecureError::protocol("invalid message length"));
   }
@@ -96,14 +96,14 @@ TEST(MessageReader, RefusesBadLengthPrefixes) {
 TEST(MessageReader, JoinsAMessageOverRecordsAndKeepsTheStartOfTheNext) {
   v1::ControlMessage big;
   big.mutable_hello()->add_codecs(std::string(20'000, 'h'));
-  const Bytes first = share::encode_length_delimited(big);
-  const Bytes second = share::encode_length_delimited(keyframe_request());
+  const wire::Bytes first = share::encode_length_delimited(big);
+  const wire::Bytes second = share::encode_length_delimited(keyframe_request());
   ASSERT_GT(first.size(), 16'383u);
 
   MessageChannel ch(control_channel);
   // Two records: the whole first message and the second's first byte, then the rest of the second.
-  ch.send(join(first, Bytes(second.begin(), second.begin() + 1)));
-  ch.send(Bytes(second.begin() + 1, second.end()));
+  ch.send(join(first, wire::Bytes(second.begin(), second.begin() + 1)));
+  ch.send(wire::Bytes(second.begin() + 1, second.end()));
   auto one = ch.read<v1::ControlMessage>(control_message_limit);
   ASSERT_TRUE(one.has_value()) << one.error();
   EXPECT_EQ(one->hello().codecs(0).size(), 20'000u);
@@ -133,13 +133,13 @@ TEST(MessageReader, ControlAndInputSkipFramesThatDoNotDecodeOrHaveNoBody) {
 
 TEST(MessageReader, ReadFrameHandsOverEachWholeFrameUndecoded) {
   MessageChannel ch(control_channel);
-  const Bytes second = share::encode_length_delimited(keyframe_request());
-  ch.send(join(undecodable, Bytes(second.begin(), second.begin() + 1)));
-  ch.send(Bytes(second.begin() + 1, second.end()));
+  const wire::Bytes second = share::encode_length_delimited(keyframe_request());
+  ch.send(join(undecodable, wire::Bytes(second.begin(), second.begin() + 1)));
+  ch.send(wire::Bytes(second.begin() + 1, second.end()));
   EXPECT_EQ(ch.p.run(ch.reader->read_frame(control_message_limit)), undecodable);
   EXPECT_EQ(ch.p.run(ch.reader->read_frame(control_message_limit)), second);
   EXPECT_FALSE(share::decode_control_framed(undecodable).has_value());
-  auto empty = share::decode_control_framed(Bytes{0x00});
+  auto empty = share::decode_control_framed(wire::Bytes{0x00});
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(empty->body_case(), v1::ControlMessage::BODY_NOT_SET);
 }
@@ -164,7 +164,7 @@ template <class Message>
 void expect_limit(std::uint8_t channel, std::size_t limit) {
   SCOPED_TRACE(limit);
   MessageChannel ch(channel);
-  Bytes prefix;
+  wire::Bytes prefix;
   for (std::uint64_t n = limit + 1; n >= 0x80; n >>= 7) prefix.push_back(static_cast<std::uint8_t>(n | 0x80));
   prefix.push_back(static_cast<std::uint8_t>((limit + 1) >> (7 * prefix.size())));
   ch.send(prefix);
@@ -224,4 +224,4 @@ TEST(MessageReader, PassesOnTheRecordReadersErrors) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -10,35 +10,35 @@ std::expected<void, NoiseError> NoiseTransport::write_message(std::uint64_t nonc
   return send_.seal(nonce, {}, message);
 }
 
-std::expected<void, NoiseError> NoiseTransport::read_message(std::uint64_t nonce, ByteView message,
+std::expected<void, NoiseError> NoiseTransport::read_message(std::uint64_t nonce, wire::ByteView message,
                                                              std::span<std::uint8_t> out) const {
   if (message.size() > max_message_len) return std::unexpected(NoiseError::MessageTooLong);
   return receive_.open(nonce, {}, message, out);
 }
 
-NoiseHandshake::NoiseHandshake(bool initiator, const Key32& psk, ByteView prologue,
-                               const std::optional<Key32>& fixed_ephemeral)
+NoiseHandshake::NoiseHandshake(bool initiator, const secure::Key32& psk, wire::ByteView prologue,
+                               const std::optional<secure::Key32>& fixed_ephemeral)
     : initiator_(initiator), psk_(psk), fixed_ephemeral_(fixed_ephemeral) {
   // The name is longer than a hash, so the initial hash is the name's hash.
-  const ByteView name[] = {as_bytes(nnpsk0_protocol_name)};
+  const wire::ByteView name[] = {wire::as_bytes(nnpsk0_protocol_name)};
   h_ = blake2s(name);
   ck_.bytes = h_;
   mix_hash(prologue);
 }
 
-void NoiseHandshake::mix_hash(ByteView data) {
-  const ByteView parts[] = {h_, data};
+void NoiseHandshake::mix_hash(wire::ByteView data) {
+  const wire::ByteView parts[] = {h_, data};
   h_ = blake2s(parts);
 }
 
-void NoiseHandshake::mix_key(ByteView input_key_material) {
+void NoiseHandshake::mix_key(wire::ByteView input_key_material) {
   auto [ck, temp_k] = hkdf2(ck_, input_key_material);
   ck_ = ck;
   k_ = ChaChaPoly(temp_k);
   n_ = 0;
 }
 
-void NoiseHandshake::mix_key_and_hash(ByteView input_key_material) {
+void NoiseHandshake::mix_key_and_hash(wire::ByteView input_key_material) {
   auto [ck, temp_h, temp_k] = hkdf3(ck_, input_key_material);
   ck_ = ck;
   mix_hash(temp_h.bytes);
@@ -59,7 +59,8 @@ std::expected<void, NoiseError> NoiseHandshake::new_ephemeral() {
   return {};
 }
 
-std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(ByteView payload, std::span<std::uint8_t> out) {
+std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(wire::ByteView payload,
+                                                                     std::span<std::uint8_t> out) {
   if (step_ == Step::failed) return std::unexpected(NoiseError::HandshakeFailed);
   const bool my_turn = (step_ == Step::first && initiator_) || (step_ == Step::second && !initiator_);
   if (!my_turn) return std::unexpected(NoiseError::WrongTurn);
@@ -72,7 +73,7 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::write_message(ByteView pa
   return written;
 }
 
-std::expected<std::size_t, NoiseError> NoiseHandshake::write_step(ByteView payload, std::span<std::uint8_t> out) {
+std::expected<std::size_t, NoiseError> NoiseHandshake::write_step(wire::ByteView payload, std::span<std::uint8_t> out) {
   if (step_ == Step::first) mix_key_and_hash(psk_.bytes);  // psk
   if (auto r = new_ephemeral(); !r) return std::unexpected(r.error());  // e
   std::copy(e_.public_key.begin(), e_.public_key.end(), out.begin());
@@ -97,7 +98,7 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::write_step(ByteView paylo
   return out.size();
 }
 
-std::expected<std::size_t, NoiseError> NoiseHandshake::read_message(ByteView message,
+std::expected<std::size_t, NoiseError> NoiseHandshake::read_message(wire::ByteView message,
                                                                     std::span<std::uint8_t> payload_out) {
   if (step_ == Step::failed) return std::unexpected(NoiseError::HandshakeFailed);
   const bool their_turn = (step_ == Step::first && !initiator_) || (step_ == Step::second && initiator_);
@@ -110,7 +111,7 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::read_message(ByteView mes
   return read;
 }
 
-std::expected<std::size_t, NoiseError> NoiseHandshake::read_step(ByteView message,
+std::expected<std::size_t, NoiseError> NoiseHandshake::read_step(wire::ByteView message,
                                                                  std::span<std::uint8_t> payload_out) {
   if (step_ == Step::first) mix_key_and_hash(psk_.bytes);  // psk
   std::copy(message.begin(), message.begin() + dh_len, re_.begin());  // e
@@ -121,7 +122,7 @@ std::expected<std::size_t, NoiseError> NoiseHandshake::read_step(ByteView messag
     if (!shared) return std::unexpected(shared.error());
     mix_key(shared->bytes);
   }
-  const ByteView body = message.subspan(dh_len);
+  const wire::ByteView body = message.subspan(dh_len);
   if (auto r = k_.open(n_, h_, body, payload_out); !r) return std::unexpected(r.error());
   ++n_;
   mix_hash(body);
@@ -144,15 +145,15 @@ std::expected<NoiseBuilder, NoiseError> NoiseBuilder::parse(std::string_view pro
   return NoiseBuilder();
 }
 
-std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, const Key32& key) {
+std::expected<void, NoiseError> NoiseBuilder::set_psk(std::size_t position, const secure::Key32& key) {
   if (position != 0) return std::unexpected(NoiseError::BadPskPosition);
   psk_ = key;
   return {};
 }
 
-void NoiseBuilder::set_prologue(ByteView prologue) { prologue_.assign(prologue.begin(), prologue.end()); }
+void NoiseBuilder::set_prologue(wire::ByteView prologue) { prologue_.assign(prologue.begin(), prologue.end()); }
 
-void NoiseBuilder::set_fixed_ephemeral_for_test(const Key32& private_key) { fixed_ephemeral_ = private_key; }
+void NoiseBuilder::set_fixed_ephemeral_for_test(const secure::Key32& private_key) { fixed_ephemeral_ = private_key; }
 
 std::expected<NoiseHandshake, NoiseError> NoiseBuilder::build_initiator() const { return build(true); }
 

@@ -32,12 +32,12 @@ class NoiseTransport {
   [[nodiscard]] std::expected<void, NoiseError> write_message(std::uint64_t nonce,
                                                               std::span<std::uint8_t> message) const;
   // Decrypts a message (ciphertext and tag) into `out`, which holds exactly its length less 16.
-  [[nodiscard]] std::expected<void, NoiseError> read_message(std::uint64_t nonce, ByteView message,
+  [[nodiscard]] std::expected<void, NoiseError> read_message(std::uint64_t nonce, wire::ByteView message,
                                                              std::span<std::uint8_t> out) const;
 
  private:
   friend class NoiseHandshake;
-  NoiseTransport(const Key32& send, const Key32& receive) : send_(send), receive_(receive) {}
+  NoiseTransport(const secure::Key32& send, const secure::Key32& receive) : send_(send), receive_(receive) {}
 
   ChaChaPoly send_;
   ChaChaPoly receive_;
@@ -46,9 +46,10 @@ class NoiseTransport {
 class NoiseHandshake {
  public:
   // Writes this side's next message with `payload` into `out`; the result is the message's length.
-  [[nodiscard]] std::expected<std::size_t, NoiseError> write_message(ByteView payload, std::span<std::uint8_t> out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> write_message(wire::ByteView payload,
+                                                                     std::span<std::uint8_t> out);
   // Reads the peer's next message and decrypts its payload into `payload_out`; the result is the payload's length.
-  [[nodiscard]] std::expected<std::size_t, NoiseError> read_message(ByteView message,
+  [[nodiscard]] std::expected<std::size_t, NoiseError> read_message(wire::ByteView message,
                                                                     std::span<std::uint8_t> payload_out);
 
   bool is_finished() const noexcept { return step_ == Step::done; }
@@ -61,29 +62,31 @@ class NoiseHandshake {
   friend class NoiseBuilder;
   enum class Step : std::uint8_t { first, second, done, failed };
 
-  NoiseHandshake(bool initiator, const Key32& psk, ByteView prologue, const std::optional<Key32>& fixed_ephemeral);
+  NoiseHandshake(bool initiator, const secure::Key32& psk, wire::ByteView prologue,
+                 const std::optional<secure::Key32>& fixed_ephemeral);
 
-  [[nodiscard]] std::expected<std::size_t, NoiseError> write_step(ByteView payload, std::span<std::uint8_t> out);
-  [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(ByteView message, std::span<std::uint8_t> payload_out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> write_step(wire::ByteView payload, std::span<std::uint8_t> out);
+  [[nodiscard]] std::expected<std::size_t, NoiseError> read_step(wire::ByteView message,
+                                                                 std::span<std::uint8_t> payload_out);
   [[nodiscard]] std::expected<void, NoiseError> new_ephemeral();
-  void mix_hash(ByteView data);
-  void mix_key(ByteView input_key_material);
-  void mix_key_and_hash(ByteView input_key_material);
+  void mix_hash(wire::ByteView data);
+  void mix_key(wire::ByteView input_key_material);
+  void mix_key_and_hash(wire::ByteView input_key_material);
   void split();
 
   bool initiator_;
   Step step_ = Step::first;
-  Key32 psk_;
-  std::optional<Key32> fixed_ephemeral_;
-  Key32 ck_;
+  secure::Key32 psk_;
+  std::optional<secure::Key32> fixed_ephemeral_;
+  secure::Key32 ck_;
   Hash h_{};
   // In this pattern a key is mixed in before either payload, so every payload is encrypted.
-  ChaChaPoly k_{Key32{}};
+  ChaChaPoly k_{secure::Key32{}};
   std::uint64_t n_ = 0;
   KeyPair e_;
   PublicKey re_{};
-  Key32 send_key_;
-  Key32 receive_key_;
+  secure::Key32 send_key_;
+  secure::Key32 receive_key_;
 };
 
 class NoiseBuilder {
@@ -91,10 +94,10 @@ class NoiseBuilder {
   [[nodiscard]] static std::expected<NoiseBuilder, NoiseError> parse(std::string_view protocol_name);
 
   // NNpsk0 has a single pre-shared key, at position 0.
-  [[nodiscard]] std::expected<void, NoiseError> set_psk(std::size_t position, const Key32& key);
-  void set_prologue(ByteView prologue);
+  [[nodiscard]] std::expected<void, NoiseError> set_psk(std::size_t position, const secure::Key32& key);
+  void set_prologue(wire::ByteView prologue);
   // For reproducing published test vectors only: use this ephemeral private key instead of a random one.
-  void set_fixed_ephemeral_for_test(const Key32& private_key);
+  void set_fixed_ephemeral_for_test(const secure::Key32& private_key);
 
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build_initiator() const;
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build_responder() const;
@@ -103,9 +106,9 @@ class NoiseBuilder {
   NoiseBuilder() = default;
   [[nodiscard]] std::expected<NoiseHandshake, NoiseError> build(bool initiator) const;
 
-  std::optional<Key32> psk_;
-  Bytes prologue_;
-  std::optional<Key32> fixed_ephemeral_;
+  std::optional<secure::Key32> psk_;
+  wire::Bytes prologue_;
+  std::optional<secure::Key32> fixed_ephemeral_;
 };
 
 }  // namespace varno::noise

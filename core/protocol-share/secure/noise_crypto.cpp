@@ -27,7 +27,7 @@ using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>>;
 const EVP_MD* blake2s_md() {
   static EVP_MD* const md = [] {
     EVP_MD* m = EVP_MD_fetch(nullptr, "BLAKE2S-256", nullptr);
-    if (!m) fail_fast("OpenSSL has no BLAKE2S-256");
+    if (!m) wire::fail_fast("OpenSSL has no BLAKE2S-256");
     return m;
   }();
   return md;
@@ -36,7 +36,7 @@ const EVP_MD* blake2s_md() {
 const EVP_CIPHER* chacha20_poly1305() {
   static EVP_CIPHER* const cipher = [] {
     EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
-    if (!c) fail_fast("OpenSSL has no ChaCha20-Poly1305");
+    if (!c) wire::fail_fast("OpenSSL has no ChaCha20-Poly1305");
     return c;
   }();
   return cipher;
@@ -48,14 +48,14 @@ constexpr std::size_t blake2s_block = 64;
 class Blake2s {
  public:
   Blake2s() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex2(ctx_.get(), blake2s_md(), nullptr) != 1) fail_fast("BLAKE2s init failed");
+    if (!ctx_ || EVP_DigestInit_ex2(ctx_.get(), blake2s_md(), nullptr) != 1) wire::fail_fast("BLAKE2s init failed");
   }
-  void update(ByteView data) {
-    if (EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1) fail_fast("BLAKE2s update failed");
+  void update(wire::ByteView data) {
+    if (EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1) wire::fail_fast("BLAKE2s update failed");
   }
   void finish(std::uint8_t* out) {
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx_.get(), out, &len) != 1 || len != hash_len) fail_fast("BLAKE2s final failed");
+    if (EVP_DigestFinal_ex(ctx_.get(), out, &len) != 1 || len != hash_len) wire::fail_fast("BLAKE2s final failed");
   }
 
  private:
@@ -63,18 +63,18 @@ class Blake2s {
 };
 
 // HMAC-BLAKE2s over the concatenated parts; every key here is a 32-byte chaining or temporary key.
-Key32 hmac(const Key32& key, std::span<const ByteView> parts) {
-  Secret<blake2s_block> pad;
+secure::Key32 hmac(const secure::Key32& key, std::span<const wire::ByteView> parts) {
+  secure::Secret<blake2s_block> pad;
   for (std::size_t i = 0; i < hash_len; ++i) pad.bytes[i] = key.bytes[i] ^ 0x36;
   for (std::size_t i = hash_len; i < blake2s_block; ++i) pad.bytes[i] = 0x36;
-  Key32 inner;
+  secure::Key32 inner;
   Blake2s in;
   in.update(pad.bytes);
-  for (ByteView p : parts) in.update(p);
+  for (wire::ByteView p : parts) in.update(p);
   in.finish(inner.data());
 
   for (auto& b : pad.bytes) b ^= 0x36 ^ 0x5c;
-  Key32 out;
+  secure::Key32 out;
   Blake2s outer;
   outer.update(pad.bytes);
   outer.update(inner.bytes);
@@ -89,39 +89,39 @@ void nonce_bytes(std::uint64_t nonce, std::uint8_t (&iv)[12]) {
 
 }  // namespace
 
-Hash blake2s(std::span<const ByteView> parts) {
+Hash blake2s(std::span<const wire::ByteView> parts) {
   Hash out{};
   Blake2s h;
-  for (ByteView p : parts) h.update(p);
+  for (wire::ByteView p : parts) h.update(p);
   h.finish(out.data());
   return out;
 }
 
-std::array<Key32, 2> hkdf2(const Key32& chaining_key, ByteView input_key_material) {
-  const ByteView ikm[] = {input_key_material};
-  const Key32 temp = hmac(chaining_key, ikm);
+std::array<secure::Key32, 2> hkdf2(const secure::Key32& chaining_key, wire::ByteView input_key_material) {
+  const wire::ByteView ikm[] = {input_key_material};
+  const secure::Key32 temp = hmac(chaining_key, ikm);
   const std::uint8_t one = 1, two = 2;
-  const ByteView first[] = {{&one, 1}};
-  Key32 out1 = hmac(temp, first);
-  const ByteView second[] = {out1.bytes, {&two, 1}};
-  Key32 out2 = hmac(temp, second);
+  const wire::ByteView first[] = {{&one, 1}};
+  secure::Key32 out1 = hmac(temp, first);
+  const wire::ByteView second[] = {out1.bytes, {&two, 1}};
+  secure::Key32 out2 = hmac(temp, second);
   return {out1, out2};
 }
 
-std::array<Key32, 3> hkdf3(const Key32& chaining_key, ByteView input_key_material) {
-  const ByteView ikm[] = {input_key_material};
-  const Key32 temp = hmac(chaining_key, ikm);
+std::array<secure::Key32, 3> hkdf3(const secure::Key32& chaining_key, wire::ByteView input_key_material) {
+  const wire::ByteView ikm[] = {input_key_material};
+  const secure::Key32 temp = hmac(chaining_key, ikm);
   const std::uint8_t one = 1, two = 2, three = 3;
-  const ByteView first[] = {{&one, 1}};
-  Key32 out1 = hmac(temp, first);
-  const ByteView second[] = {out1.bytes, {&two, 1}};
-  Key32 out2 = hmac(temp, second);
-  const ByteView third[] = {out2.bytes, {&three, 1}};
-  Key32 out3 = hmac(temp, third);
+  const wire::ByteView first[] = {{&one, 1}};
+  secure::Key32 out1 = hmac(temp, first);
+  const wire::ByteView second[] = {out1.bytes, {&two, 1}};
+  secure::Key32 out2 = hmac(temp, second);
+  const wire::ByteView third[] = {out2.bytes, {&three, 1}};
+  secure::Key32 out3 = hmac(temp, third);
   return {out1, out2, out3};
 }
 
-std::expected<KeyPair, NoiseError> x25519_key_pair(const Key32& private_key) {
+std::expected<KeyPair, NoiseError> x25519_key_pair(const secure::Key32& private_key) {
   Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), dh_len));
   if (!key) return std::unexpected(NoiseError::KeyAgreementFailed);
   KeyPair pair{private_key, {}};
@@ -133,17 +133,17 @@ std::expected<KeyPair, NoiseError> x25519_key_pair(const Key32& private_key) {
 }
 
 std::expected<KeyPair, NoiseError> x25519_generate() {
-  Key32 private_key;
+  secure::Key32 private_key;
   if (RAND_priv_bytes(private_key.data(), dh_len) != 1) return std::unexpected(NoiseError::KeyAgreementFailed);
   return x25519_key_pair(private_key);
 }
 
-std::expected<Key32, NoiseError> x25519(const Key32& private_key, const PublicKey& peer) {
+std::expected<secure::Key32, NoiseError> x25519(const secure::Key32& private_key, const PublicKey& peer) {
   Pkey own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), dh_len));
   Pkey other(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer.data(), dh_len));
   if (!own || !other) return std::unexpected(NoiseError::KeyAgreementFailed);
   PkeyCtx ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
-  Key32 shared;
+  secure::Key32 shared;
   std::size_t len = dh_len;
   // OpenSSL refuses an all-zero result, which only a low-order public key produces.
   if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), other.get()) != 1 ||
@@ -153,7 +153,7 @@ std::expected<Key32, NoiseError> x25519(const Key32& private_key, const PublicKe
   return shared;
 }
 
-std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView ad,
+std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, wire::ByteView ad,
                                                  std::span<std::uint8_t> message) const {
   if (nonce == UINT64_MAX) return std::unexpected(NoiseError::ReservedNonce);
   if (message.size() < tag_len) return std::unexpected(NoiseError::BufferTooSmall);
@@ -181,7 +181,7 @@ std::expected<void, NoiseError> ChaChaPoly::seal(std::uint64_t nonce, ByteView a
   return {};
 }
 
-std::expected<void, NoiseError> ChaChaPoly::open(std::uint64_t nonce, ByteView ad, ByteView ciphertext,
+std::expected<void, NoiseError> ChaChaPoly::open(std::uint64_t nonce, wire::ByteView ad, wire::ByteView ciphertext,
                                                  std::span<std::uint8_t> out) const {
   if (nonce == UINT64_MAX) return std::unexpected(NoiseError::ReservedNonce);
   if (ciphertext.size() < tag_len) return std::unexpected(NoiseError::MessageTooShort);

@@ -13,9 +13,9 @@ namespace {
 using test::from_hex;
 using test::to_hex;
 
-Key32 key_from_hex(std::string_view hex) {
-  const Bytes b = from_hex(hex);
-  Key32 k;
+secure::Key32 key_from_hex(std::string_view hex) {
+  const wire::Bytes b = from_hex(hex);
+  secure::Key32 k;
   std::copy(b.begin(), b.end(), k.bytes.begin());
   return k;
 }
@@ -49,13 +49,13 @@ TEST(Noise, ReproducesThePublishedVector) {
     SCOPED_TRACE(i);
     NoiseHandshake& writer = i == 0 ? initiator : responder;
     NoiseHandshake& reader = i == 0 ? responder : initiator;
-    const Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
-    Bytes message(256);
+    const wire::Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
+    wire::Bytes message(256);
     auto written = writer.write_message(payload, message);
     ASSERT_TRUE(written);
     message.resize(*written);
-    EXPECT_EQ(to_hex(message), messages[i]["ciphertext"].get<std::string>());
-    Bytes read(256);
+    EXPECT_EQ(wire::to_hex(message), messages[i]["ciphertext"].get<std::string>());
+    wire::Bytes read(256);
     auto got = reader.read_message(message, read);
     ASSERT_TRUE(got);
     read.resize(*got);
@@ -63,8 +63,8 @@ TEST(Noise, ReproducesThePublishedVector) {
   }
   ASSERT_TRUE(initiator.is_finished());
   ASSERT_TRUE(responder.is_finished());
-  EXPECT_EQ(to_hex(initiator.handshake_hash()), v["handshake_hash"].get<std::string>());
-  EXPECT_EQ(to_hex(responder.handshake_hash()), v["handshake_hash"].get<std::string>());
+  EXPECT_EQ(wire::to_hex(initiator.handshake_hash()), v["handshake_hash"].get<std::string>());
+  EXPECT_EQ(wire::to_hex(responder.handshake_hash()), v["handshake_hash"].get<std::string>());
 
   auto init_transport = std::move(initiator).into_stateless_transport();
   auto resp_transport = std::move(responder).into_stateless_transport();
@@ -76,12 +76,12 @@ TEST(Noise, ReproducesThePublishedVector) {
     const std::uint64_t nonce = (i - 2) / 2;
     const NoiseTransport& writer = from_initiator ? *init_transport : *resp_transport;
     const NoiseTransport& reader = from_initiator ? *resp_transport : *init_transport;
-    const Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
-    Bytes message = payload;
+    const wire::Bytes payload = from_hex(messages[i]["payload"].get<std::string>());
+    wire::Bytes message = payload;
     message.resize(payload.size() + tag_len);
     ASSERT_TRUE(writer.write_message(nonce, message));
-    EXPECT_EQ(to_hex(message), messages[i]["ciphertext"].get<std::string>());
-    Bytes read(payload.size());
+    EXPECT_EQ(wire::to_hex(message), messages[i]["ciphertext"].get<std::string>());
+    wire::Bytes read(payload.size());
     ASSERT_TRUE(reader.read_message(nonce, message, read));
     EXPECT_EQ(read, payload);
   }
@@ -91,22 +91,22 @@ TEST(Noise, TransportKeepsTheReservedNonceBack) {
   const auto v = published_vector();
   NoiseHandshake initiator = build(v, "init");
   NoiseHandshake responder = build(v, "resp");
-  Bytes buf(128), payload(128);
+  wire::Bytes buf(128), payload(128);
   auto n1 = initiator.write_message({}, buf);
   ASSERT_TRUE(n1);
-  ASSERT_TRUE(responder.read_message(ByteView(buf).first(*n1), payload));
+  ASSERT_TRUE(responder.read_message(wire::ByteView(buf).first(*n1), payload));
   auto n2 = responder.write_message({}, buf);
   ASSERT_TRUE(n2);
-  ASSERT_TRUE(initiator.read_message(ByteView(buf).first(*n2), payload));
+  ASSERT_TRUE(initiator.read_message(wire::ByteView(buf).first(*n2), payload));
   auto sender = std::move(initiator).into_stateless_transport();
   auto receiver = std::move(responder).into_stateless_transport();
   ASSERT_TRUE(sender && receiver);
 
-  Bytes message(100 + tag_len, 0x33);
+  wire::Bytes message(100 + tag_len, 0x33);
   ASSERT_TRUE(sender->write_message(UINT64_MAX - 1, message));
-  Bytes read(100);
+  wire::Bytes read(100);
   ASSERT_TRUE(receiver->read_message(UINT64_MAX - 1, message, read));
-  EXPECT_EQ(read, Bytes(100, 0x33));
+  EXPECT_EQ(read, wire::Bytes(100, 0x33));
   EXPECT_EQ(receiver->read_message(UINT64_MAX - 2, message, read).error(), NoiseError::DecryptFailed);
   EXPECT_EQ(sender->write_message(UINT64_MAX, message).error(), NoiseError::ReservedNonce);
   EXPECT_EQ(receiver->read_message(UINT64_MAX, message, read).error(), NoiseError::ReservedNonce);
@@ -117,29 +117,29 @@ TEST(Noise, RefusesMisuse) {
   auto builder = NoiseBuilder::parse(nnpsk0_protocol_name);
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->build_initiator().error(), NoiseError::MissingPsk);
-  EXPECT_EQ(builder->set_psk(1, Key32{}).error(), NoiseError::BadPskPosition);
-  ASSERT_TRUE(builder->set_psk(0, Key32{}));
+  EXPECT_EQ(builder->set_psk(1, secure::Key32{}).error(), NoiseError::BadPskPosition);
+  ASSERT_TRUE(builder->set_psk(0, secure::Key32{}));
 
   auto responder = builder->build_responder();
   ASSERT_TRUE(responder);
-  Bytes buf(128);
+  wire::Bytes buf(128);
   EXPECT_EQ(responder->write_message({}, buf).error(), NoiseError::WrongTurn);
   EXPECT_EQ(std::move(*responder).into_stateless_transport().error(), NoiseError::HandshakeUnfinished);
 
   auto initiator = builder->build_initiator();
   ASSERT_TRUE(initiator);
-  Bytes small(47);
+  wire::Bytes small(47);
   EXPECT_EQ(initiator->write_message({}, small).error(), NoiseError::BufferTooSmall);
-  Bytes huge(70000);
-  EXPECT_EQ(initiator->write_message(Bytes(65500), huge).error(), NoiseError::MessageTooLong);
+  wire::Bytes huge(70000);
+  EXPECT_EQ(initiator->write_message(wire::Bytes(65500), huge).error(), NoiseError::MessageTooLong);
 
   // A tampered first message fails the read, and the handshake cannot go on after that.
   auto first = initiator->write_message({}, buf);
   ASSERT_TRUE(first);
   buf[40] ^= 1;
   auto reader = builder->build_responder();
-  Bytes payload(128);
-  EXPECT_EQ(reader->read_message(ByteView(buf).first(*first), payload).error(), NoiseError::DecryptFailed);
+  wire::Bytes payload(128);
+  EXPECT_EQ(reader->read_message(wire::ByteView(buf).first(*first), payload).error(), NoiseError::DecryptFailed);
   EXPECT_EQ(reader->write_message({}, buf).error(), NoiseError::HandshakeFailed);
 }
 

@@ -9,7 +9,7 @@
 
 #include "protocol-share/secure/session.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 struct Pairing {
@@ -24,16 +24,16 @@ struct Pairing {
 Pairing pair(std::string_view sharer_secret, std::string_view viewer_secret, std::string_view sharer_join,
              std::string_view viewer_join) {
   Pairing p;
-  const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(viewer_secret), id_a, id_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(sharer_secret), id_a, id_b);
+  const wire::ByteView id_a = wire::as_bytes(pairing_identity_a), id_b = wire::as_bytes(pairing_identity_b);
+  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, wire::as_bytes(viewer_secret), id_a, id_b);
+  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, wire::as_bytes(sharer_secret), id_a, id_b);
   p.message_sizes = {from_viewer.size(), from_sharer.size()};
   auto sharer_key = spake2_finish(std::move(sharer_spake), from_viewer);
   auto viewer_key = spake2_finish(std::move(viewer_spake), from_sharer);
   EXPECT_TRUE(sharer_key && viewer_key);
 
-  auto viewer_builder = noise_builder(*viewer_key, noise_prologue(as_bytes(viewer_join)));
-  auto sharer_builder = noise_builder(*sharer_key, noise_prologue(as_bytes(sharer_join)));
+  auto viewer_builder = noise_builder(*viewer_key, noise_prologue(wire::as_bytes(viewer_join)));
+  auto sharer_builder = noise_builder(*sharer_key, noise_prologue(wire::as_bytes(sharer_join)));
   EXPECT_TRUE(viewer_builder && sharer_builder);
   auto viewer_hs = viewer_builder->build_initiator();
   auto sharer_hs = sharer_builder->build_responder();
@@ -66,21 +66,21 @@ TEST(Pairing, OneSecretGivesTwoSessionsThatTalk) {
   ASSERT_TRUE(p.sharer && p.viewer);
   EXPECT_EQ(p.message_sizes, (std::vector<std::size_t>{33, 33, 48, 48}));
 
-  auto hello = p.viewer->seal_message_record(1, as_bytes("hello"));
+  auto hello = p.viewer->seal_message_record(1, wire::as_bytes("hello"));
   ASSERT_TRUE(hello);
   auto opened = p.sharer->open_message_record(*hello);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->channel, 1);
-  EXPECT_EQ(as_text(opened->payload), "hello");
+  EXPECT_EQ(wire::as_text(opened->payload), "hello");
 
   std::uint64_t sequence = 0;
-  auto back = p.sharer->seal_stream_record(1, sequence, as_bytes("welcome"));
+  auto back = p.sharer->seal_stream_record(1, sequence, wire::as_bytes("welcome"));
   ASSERT_TRUE(back);
-  auto read = p.viewer->open_stream_record(ByteView(*back).subspan(2));
+  auto read = p.viewer->open_stream_record(wire::ByteView(*back).subspan(2));
   ASSERT_TRUE(read);
-  EXPECT_EQ(as_text(read->payload), "welcome");
+  EXPECT_EQ(wire::as_text(read->payload), "welcome");
   // A side cannot open its own records: each direction has its own key.
-  EXPECT_EQ(p.sharer->open_stream_record(ByteView(*back).subspan(2)).error(), SecureError::rejected());
+  EXPECT_EQ(p.sharer->open_stream_record(wire::ByteView(*back).subspan(2)).error(), SecureError::rejected());
 }
 
 TEST(Pairing, MismatchEndsAtTheSharersReadOfTheFirstHandshakeMessage) {
@@ -108,7 +108,7 @@ TEST(Pairing, MismatchEndsAtTheSharersReadOfTheFirstHandshakeMessage) {
 TEST(Pairing, ATamperedHandshakeMessageIsWrongSecretAtItsReader) {
   Key32 key;
   key.bytes.fill(0x42);
-  auto builder = noise_builder(key, noise_prologue(as_bytes("join-1")));
+  auto builder = noise_builder(key, noise_prologue(wire::as_bytes("join-1")));
   ASSERT_TRUE(builder);
   for (int tampered : {0, 1}) {
     for (std::size_t at = 0; at < 48; ++at) {
@@ -132,24 +132,24 @@ TEST(Pairing, ATamperedHandshakeMessageIsWrongSecretAtItsReader) {
 }
 
 TEST(Pairing, Spake2MessageFaults) {
-  const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [viewer, good] = spake2::Spake2::start(spake2::Side::b, as_bytes("secret"), id_a, id_b);
-  auto with_side = [&](std::uint8_t side, ByteView element) {
-    Bytes m{side};
+  const wire::ByteView id_a = wire::as_bytes(pairing_identity_a), id_b = wire::as_bytes(pairing_identity_b);
+  auto [viewer, good] = spake2::Spake2::start(spake2::Side::b, wire::as_bytes("secret"), id_a, id_b);
+  auto with_side = [&](std::uint8_t side, wire::ByteView element) {
+    wire::Bytes m{side};
     m.insert(m.end(), element.begin(), element.end());
     return m;
   };
-  const ByteView element = ByteView(good).subspan(1);
-  Bytes not_on_curve(32, 0), identity(32, 0), outside_group(32, 0);
+  const wire::ByteView element = wire::ByteView(good).subspan(1);
+  wire::Bytes not_on_curve(32, 0), identity(32, 0), outside_group(32, 0);
   not_on_curve[0] = 2;   // no x belongs to y = 2
   identity[0] = 1;       // the neutral element, of order 1
   outside_group[0] = 3;  // on the curve, but not in the prime-order group
   struct Case {
     const char* name;
-    Bytes message;
+    wire::Bytes message;
   };
   const Case cases[] = {
-      {"32 bytes", Bytes(good.begin(), good.end() - 1)},
+      {"32 bytes", wire::Bytes(good.begin(), good.end() - 1)},
       {"34 bytes", with_side('B', with_side(good[1], element))},
       {"own side's letter", with_side('A', element)},
       {"symmetric letter", with_side('S', element)},
@@ -159,7 +159,7 @@ TEST(Pairing, Spake2MessageFaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto [sharer, own] = spake2::Spake2::start(spake2::Side::a, as_bytes("secret"), id_a, id_b);
+    auto [sharer, own] = spake2::Spake2::start(spake2::Side::a, wire::as_bytes("secret"), id_a, id_b);
     auto key = spake2_finish(std::move(sharer), c.message);
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), SecureError::protocol("invalid SPAKE2 message"));
@@ -168,8 +168,8 @@ TEST(Pairing, Spake2MessageFaults) {
 }
 
 TEST(Pairing, PrologueIsThePrefixAndTheJoinId) {
-  EXPECT_EQ(as_text(noise_prologue(as_bytes("j-42"))), "varno-share/1j-42");
-  EXPECT_EQ(as_text(noise_prologue({})), "varno-share/1");
+  EXPECT_EQ(wire::as_text(noise_prologue(wire::as_bytes("j-42"))), "varno-share/1j-42");
+  EXPECT_EQ(wire::as_text(noise_prologue({})), "varno-share/1");
 }
 
 TEST(SecureError, TextsAndNames) {
@@ -183,7 +183,7 @@ TEST(SecureError, TextsAndNames) {
       {SecureError::rejected(), "received data failed its security checks", "Rejected"},
       {SecureError::protocol("record is too large"), "the other side broke the protocol: record is too large",
        "Protocol(\"record is too large\")"},
-      {SecureError::io(IoError{IoErrorKind::TimedOut, "timed out"}), "timed out", "Io(\"timed out\")"},
+      {SecureError::io(wire::IoError{wire::IoErrorKind::TimedOut, "timed out"}), "timed out", "Io(\"timed out\")"},
       {SecureError::crypto(noise::NoiseError::DecryptFailed), "encryption failed: decryption failed",
        "Crypto(\"decryption failed\")"},
   };
@@ -192,10 +192,11 @@ TEST(SecureError, TextsAndNames) {
     EXPECT_EQ(c.error.text(), c.text);
     EXPECT_EQ(c.error.debug(), c.debug);
   }
-  EXPECT_EQ(SecureError::io(IoError{IoErrorKind::TimedOut, "timed out"}).io_error()->kind, IoErrorKind::TimedOut);
+  EXPECT_EQ(SecureError::io(wire::IoError{wire::IoErrorKind::TimedOut, "timed out"}).io_error()->kind,
+            wire::IoErrorKind::TimedOut);
   EXPECT_EQ(SecureError::crypto(noise::NoiseError::DecryptFailed).noise_error(), noise::NoiseError::DecryptFailed);
   EXPECT_EQ(SecureError::rejected().io_error(), nullptr);
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -8,7 +8,7 @@
 #include "async/next_turn.h"
 #include "wire/fail_fast.h"
 
-namespace varno {
+namespace varno::secure {
 
 namespace net = boost::asio;
 
@@ -27,7 +27,7 @@ RecordSource::RecordSource(std::shared_ptr<SharedStream> stream) : stream_(std::
 
 std::expected<std::optional<std::size_t>, SecureError> RecordSource::whole_record_at(std::size_t at) const {
   if (end_ - at < record_head_len) return std::nullopt;
-  const std::size_t length = read_be<std::uint16_t>(buffer_.data() + at);
+  const std::size_t length = wire::read_be<std::uint16_t>(buffer_.data() + at);
   if (length > stream_record_max_len) return std::unexpected(SecureError::protocol("record is too large"));
   if (end_ - at < record_head_len + length) return std::nullopt;
   return record_head_len + length;
@@ -43,12 +43,14 @@ net::awaitable<std::expected<void, SecureError>> RecordSource::read_more() {
   }
   auto n = co_await stream_->read_some(std::span(buffer_).subspan(end_));
   if (!n) co_return std::unexpected(SecureError::io(std::move(n.error())));
-  if (*n == 0) co_return std::unexpected(SecureError::io(IoError{IoErrorKind::ConnectionAborted, "stream ended early"}));
+  if (*n == 0)
+    co_return std::unexpected(
+        SecureError::io(wire::IoError{wire::IoErrorKind::ConnectionAborted, "stream ended early"}));
   end_ += *n;
   co_return std::expected<void, SecureError>{};
 }
 
-net::awaitable<std::expected<ByteView, SecureError>> RecordSource::next_body() {
+net::awaitable<std::expected<wire::ByteView, SecureError>> RecordSource::next_body() {
   for (bool waited = false;; waited = true) {
     auto whole = whole_record_at(start_);
     if (!whole) co_return std::unexpected(std::move(whole.error()));
@@ -57,7 +59,7 @@ net::awaitable<std::expected<ByteView, SecureError>> RecordSource::next_body() {
         auto turn = async::next_turn();
         co_await std::move(turn);
       }
-      const ByteView body = ByteView(buffer_).subspan(start_ + record_head_len, **whole - record_head_len);
+      const wire::ByteView body = wire::ByteView(buffer_).subspan(start_ + record_head_len, **whole - record_head_len);
       start_ += **whole;
       co_return body;
     }
@@ -65,7 +67,7 @@ net::awaitable<std::expected<ByteView, SecureError>> RecordSource::next_body() {
   }
 }
 
-net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole(Bytes room) {
+net::awaitable<std::expected<wire::Bytes, SecureError>> RecordSource::take_whole(wire::Bytes room) {
   for (bool waited = false;; waited = true) {
     std::size_t cut = start_;
     for (;;) {
@@ -92,7 +94,7 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordSource::take_whole(Bytes
 RecordOpener::RecordOpener(std::shared_ptr<SecureSession> session, std::uint64_t read_sequence, std::uint8_t channel)
     : session_(std::move(session)), read_sequence_(read_sequence), channel_(channel) {}
 
-std::expected<Bytes, SecureError> RecordOpener::open(ByteView body) {
+std::expected<wire::Bytes, SecureError> RecordOpener::open(wire::ByteView body) {
   auto record = session_->open_stream_record(body);
   if (!record) return std::unexpected(std::move(record.error()));
   if (record->channel != channel_ || record->sequence != read_sequence_) {
@@ -106,7 +108,7 @@ RecordReader::RecordReader(RecordSource records, std::shared_ptr<SecureSession> 
                            std::uint8_t channel)
     : records_(std::move(records)), opener_(std::move(session), read_sequence, channel), channel_(channel) {}
 
-net::awaitable<std::expected<Bytes, SecureError>> RecordReader::read() {
+net::awaitable<std::expected<wire::Bytes, SecureError>> RecordReader::read() {
   for (;;) {
     auto body = co_await records_.next_body();
     if (!body) co_return std::unexpected(std::move(body.error()));
@@ -117,19 +119,19 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordReader::read() {
 }
 
 RecordSealer::RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel,
-                           Bytes room)
+                           wire::Bytes room)
     : session_(std::move(session)), held_{std::move(room), sequence, sequence}, channel_(channel) {
   held_.bytes.clear();
 }
 
-std::expected<void, SecureError> RecordSealer::seal(ByteView payload) {
+std::expected<void, SecureError> RecordSealer::seal(wire::ByteView payload) {
   // Room for every record of the payload at once, and at least double the room held: growing by one record at a
   // time would copy everything held again for each record.
   const std::size_t records = (payload.size() + stream_record_max_payload - 1) / stream_record_max_payload;
   const std::size_t needed = held_.bytes.size() + payload.size() + records * sealed_stream_record_overhead;
   if (needed > held_.bytes.capacity()) held_.bytes.reserve(std::max(needed, 2 * held_.bytes.capacity()));
   for (std::size_t at = 0; at < payload.size(); at += stream_record_max_payload) {
-    const ByteView piece = payload.subspan(at, std::min(stream_record_max_payload, payload.size() - at));
+    const wire::ByteView piece = payload.subspan(at, std::min(stream_record_max_payload, payload.size() - at));
     if (auto r = session_->append_stream_record(held_.bytes, channel_, held_.next_sequence, piece); !r) return r;
   }
   return {};
@@ -145,7 +147,7 @@ RecordWriter::RecordWriter(std::shared_ptr<SharedStream> stream, std::shared_ptr
                            std::uint64_t write_sequence, std::uint8_t channel)
     : stream_(std::move(stream)), session_(std::move(session)), write_sequence_(write_sequence), channel_(channel) {}
 
-net::awaitable<std::expected<void, SecureError>> RecordWriter::write(Bytes payload) {
+net::awaitable<std::expected<void, SecureError>> RecordWriter::write(wire::Bytes payload) {
   RecordSealer records = sealer();
   const auto sealed = records.seal(payload);
   auto written = put(records.take());
@@ -155,7 +157,7 @@ net::awaitable<std::expected<void, SecureError>> RecordWriter::write(Bytes paylo
   co_return std::expected<void, SecureError>{};
 }
 
-net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::write_sealed(SealedRecords records) {
+net::awaitable<std::expected<wire::Bytes, SecureError>> RecordWriter::write_sealed(SealedRecords records) {
   auto written = put(std::move(records));
   auto spent = co_await std::move(written);
   if (!spent) co_return spent;
@@ -163,10 +165,10 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::write_sealed(Sea
   co_return spent;
 }
 
-net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::put(SealedRecords records) {
+net::awaitable<std::expected<wire::Bytes, SecureError>> RecordWriter::put(SealedRecords records) {
   if (records.first_sequence != write_sequence_) {
-    fail_fast("sealed records start at " + std::to_string(records.first_sequence) + ", the writer is at " +
-              std::to_string(write_sequence_));
+    wire::fail_fast("sealed records start at " + std::to_string(records.first_sequence) + ", the writer is at " +
+                    std::to_string(write_sequence_));
   }
   write_sequence_ = records.next_sequence;
   // All the records go out in one write: each write of a link stream costs a send of its own.
@@ -178,4 +180,4 @@ net::awaitable<std::expected<Bytes, SecureError>> RecordWriter::put(SealedRecord
   co_return std::move(records.bytes);
 }
 
-}  // namespace varno
+}  // namespace varno::secure

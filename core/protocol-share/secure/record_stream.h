@@ -21,7 +21,7 @@
 #include "protocol-share/secure/shared_stream.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // The most payload one stream record carries; longer payloads are cut into records of this size.
 inline constexpr std::size_t stream_record_max_payload = 0x3FFF;
@@ -38,11 +38,11 @@ class RecordSource {
   explicit RecordSource(std::shared_ptr<SharedStream> stream);
 
   // The L bytes of the next record after its length prefix; the view lasts until the next call.
-  [[nodiscard]] boost::asio::awaitable<std::expected<ByteView, SecureError>> next_body();
+  [[nodiscard]] boost::asio::awaitable<std::expected<wire::ByteView, SecureError>> next_body();
   // Every whole record that has arrived, length prefixes included, at least one; waits for the stream while
   // none has. The records go into `room`, emptied first: a reader that hands back the buffers of records it has
   // opened reuses them rather than asking the allocator for fresh memory each time.
-  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> take_whole(Bytes room = {});
+  [[nodiscard]] boost::asio::awaitable<std::expected<wire::Bytes, SecureError>> take_whole(wire::Bytes room = {});
 
   const std::shared_ptr<SharedStream>& stream() const noexcept { return stream_; }
   // The stream alone, for a channel that only writes; what was read ahead is dropped.
@@ -56,7 +56,7 @@ class RecordSource {
 
   std::shared_ptr<SharedStream> stream_;
   // The unread bytes are buffer_[start_, end_); the buffer is made at the first read.
-  Bytes buffer_;
+  wire::Bytes buffer_;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
 };
@@ -69,7 +69,7 @@ class RecordOpener {
   // The payload of the record whose L bytes are `body`, empty for an empty record (which counts all the same).
   // The session's error when it does not open; `Rejected` for a record of another channel byte or with another
   // sequence than the next one. A refused record does not advance the sequence, so the opener stays refused.
-  [[nodiscard]] std::expected<Bytes, SecureError> open(ByteView body);
+  [[nodiscard]] std::expected<wire::Bytes, SecureError> open(wire::ByteView body);
 
  private:
   std::shared_ptr<SecureSession> session_;
@@ -80,10 +80,10 @@ class RecordOpener {
 // Calls `payload(Bytes)` with the payload of every record in `records` (whole records, length prefixes
 // included, as RecordSource::take_whole returns them), empty ones too, in order; stops at the first error.
 template <class OnPayload>
-[[nodiscard]] std::expected<void, SecureError> open_records(RecordOpener& opener, ByteView records,
+[[nodiscard]] std::expected<void, SecureError> open_records(RecordOpener& opener, wire::ByteView records,
                                                             OnPayload&& payload) {
   while (!records.empty()) {
-    const std::size_t length = records.size() < 2 ? records.size() : read_be<std::uint16_t>(records.data());
+    const std::size_t length = records.size() < 2 ? records.size() : wire::read_be<std::uint16_t>(records.data());
     if (2 + length > records.size()) return std::unexpected(SecureError::protocol("record is cut short"));
     auto opened = opener.open(records.subspan(2, length));
     if (!opened) return std::unexpected(std::move(opened.error()));
@@ -100,7 +100,7 @@ class RecordReader {
 
   // The payload of the next record that has one, with the opener's checks; empty records are skipped but
   // counted.
-  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> read();
+  [[nodiscard]] boost::asio::awaitable<std::expected<wire::Bytes, SecureError>> read();
 
   std::uint8_t channel() const noexcept { return channel_; }
 
@@ -113,7 +113,7 @@ class RecordReader {
 // Records sealed before they are written: whole records of one channel, length prefixes included, numbered
 // from `first_sequence` up to before `next_sequence`.
 struct SealedRecords {
-  Bytes bytes;
+  wire::Bytes bytes;
   std::uint64_t first_sequence = 0;
   std::uint64_t next_sequence = 0;
 };
@@ -123,11 +123,12 @@ class RecordSealer {
  public:
   // The records go into `room` first, emptied: a sender that seals batch after batch hands back the buffer of a
   // batch written, rather than asking the allocator for fresh memory each time.
-  RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel, Bytes room = {});
+  RecordSealer(std::shared_ptr<SecureSession> session, std::uint64_t sequence, std::uint8_t channel,
+               wire::Bytes room = {});
 
   // Cuts the payload into records of at most 16,383 bytes and seals them after those held. An empty payload
   // seals nothing. On a failed seal the records before it stay held.
-  [[nodiscard]] std::expected<void, SecureError> seal(ByteView payload);
+  [[nodiscard]] std::expected<void, SecureError> seal(wire::ByteView payload);
   // The records held, in order; the sealer goes on after them.
   [[nodiscard]] SealedRecords take();
 
@@ -145,27 +146,27 @@ class RecordWriter {
   // Cuts the payload into records of at most 16,383 bytes, writes them in order in one write and flushes. An
   // empty payload sends no record and only flushes. A failed seal leaves the records before it written and
   // writes no more.
-  [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> write(Bytes payload);
+  [[nodiscard]] boost::asio::awaitable<std::expected<void, SecureError>> write(wire::Bytes payload);
 
   // A sealer whose records follow those that this writer has written.
-  [[nodiscard]] RecordSealer sealer(Bytes room = {}) const {
+  [[nodiscard]] RecordSealer sealer(wire::Bytes room = {}) const {
     return RecordSealer(session_, write_sequence_, channel_, std::move(room));
   }
   // A sealer whose records follow `records`, sealed for this writer and not written yet.
-  [[nodiscard]] RecordSealer sealer_after(const SealedRecords& records, Bytes room = {}) const {
+  [[nodiscard]] RecordSealer sealer_after(const SealedRecords& records, wire::Bytes room = {}) const {
     return RecordSealer(session_, records.next_sequence, channel_, std::move(room));
   }
   // Writes records that such a sealer made, in one write, and flushes; they must follow those written so far
   // (a gap in the numbering is a fault of the caller and ends the process). Records sealed and never written
   // leave no trace: the next sealer starts where the writer is. Gives back the records' buffer, for the room of
   // a later sealer.
-  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> write_sealed(SealedRecords records);
+  [[nodiscard]] boost::asio::awaitable<std::expected<wire::Bytes, SecureError>> write_sealed(SealedRecords records);
 
   std::uint8_t channel() const noexcept { return channel_; }
 
  private:
   // Writes the records without a flush and gives back their buffer.
-  [[nodiscard]] boost::asio::awaitable<std::expected<Bytes, SecureError>> put(SealedRecords records);
+  [[nodiscard]] boost::asio::awaitable<std::expected<wire::Bytes, SecureError>> put(SealedRecords records);
 
   std::shared_ptr<SharedStream> stream_;
   std::shared_ptr<SecureSession> session_;
@@ -173,4 +174,4 @@ class RecordWriter {
   std::uint8_t channel_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace varno {
+namespace varno::secure {
 
 template <std::size_t N>
 struct Secret {
@@ -28,4 +28,4 @@ struct Secret {
 
 using Key32 = Secret<32>;
 
-}  // namespace varno
+}  // namespace varno::secure

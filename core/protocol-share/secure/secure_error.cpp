@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace varno {
+namespace varno::secure {
 
 SecureError SecureError::protocol(std::string_view fixed_text) {
   SecureError e(Kind::Protocol);
@@ -10,7 +10,7 @@ SecureError SecureError::protocol(std::string_view fixed_text) {
   return e;
 }
 
-SecureError SecureError::io(IoError error) {
+SecureError SecureError::io(wire::IoError error) {
   SecureError e(Kind::Io);
   e.io_ = std::move(error);
   return e;
@@ -46,4 +46,4 @@ std::string SecureError::debug() const {
 
 std::ostream& operator<<(std::ostream& out, const SecureError& error) { return out << error.debug(); }
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -9,7 +9,7 @@
 #include "protocol-share/secure/noise_error.h"
 #include "wire/io_error.h"
 
-namespace varno {
+namespace varno::secure {
 
 class SecureError {
  public:
@@ -20,14 +20,14 @@ class SecureError {
   static SecureError rejected() { return SecureError(Kind::Rejected); }
   // `fixed_text` is one of the system's own texts, such as "record is too large".
   static SecureError protocol(std::string_view fixed_text);
-  static SecureError io(IoError error);
+  static SecureError io(wire::IoError error);
   static SecureError crypto(noise::NoiseError error);
 
   Kind kind() const noexcept { return kind_; }
   // The text that follows "the other side broke the protocol: " for `Protocol`; empty for the others.
   std::string_view protocol_text() const noexcept { return protocol_text_; }
   // The underlying error: the I/O error for `Io`, the Noise error for `Crypto`; none for the others.
-  const IoError* io_error() const noexcept { return io_ ? &*io_ : nullptr; }
+  const wire::IoError* io_error() const noexcept { return io_ ? &*io_ : nullptr; }
   std::optional<noise::NoiseError> noise_error() const noexcept { return noise_; }
 
   // The text for people, such as "the pairing secret does not match".
@@ -42,11 +42,11 @@ class SecureError {
 
   Kind kind_;
   std::string_view protocol_text_;
-  std::optional<IoError> io_;
+  std::optional<wire::IoError> io_;
   std::optional<noise::NoiseError> noise_;
 };
 
 // Writes debug(): for logs of tests and of the session layer.
 std::ostream& operator<<(std::ostream& out, const SecureError& error);
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -3,7 +3,7 @@
 #include "protocol-share/control/codec.h"
 #include "protocol-share/control/file_messages.h"
 
-namespace varno {
+namespace varno::secure {
 
 namespace net = boost::asio;
 
@@ -13,13 +13,13 @@ net::awaitable<std::expected<void, SecureError>> ControlSender::send(RecordWrite
 }
 
 net::awaitable<std::expected<void, SecureError>> FileSender::send_chunk(RecordWriter& writer, std::uint32_t offer,
-                                                                        std::uint32_t file, ByteView data) {
+                                                                        std::uint32_t file, wire::ByteView data) {
   return writer.write(share::encode_length_delimited(share::make_file_chunk(offer, file, data)));
 }
 
 std::expected<void, SecureError> FileSender::seal_chunk(RecordSealer& sealer, std::uint32_t offer, std::uint32_t file,
-                                                        ByteView data) {
+                                                        wire::ByteView data) {
   return sealer.seal(share::encode_length_delimited(share::make_file_chunk(offer, file, data)));
 }
 
-}  // namespace varno
+}  // namespace varno::secure

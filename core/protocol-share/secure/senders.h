@@ -11,7 +11,7 @@
 #include "varno/share/v1/control.pb.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 struct ControlSender {
   // The message is encoded before this returns; the writer must outlive the wait.
@@ -25,11 +25,11 @@ struct FileSender {
   [[nodiscard]] static boost::asio::awaitable<std::expected<void, SecureError>> send_chunk(RecordWriter& writer,
                                                                                            std::uint32_t offer,
                                                                                            std::uint32_t file,
-                                                                                           ByteView data);
+                                                                                           wire::ByteView data);
   // The same FileChunk sealed into the sealer's records, to be written later with RecordWriter::write_sealed;
   // the work of send_chunk without the stream, for a blocking job.
   [[nodiscard]] static std::expected<void, SecureError> seal_chunk(RecordSealer& sealer, std::uint32_t offer,
-                                                                   std::uint32_t file, ByteView data);
+                                                                   std::uint32_t file, wire::ByteView data);
 };
 
-}  // namespace varno
+}  // namespace varno::secure

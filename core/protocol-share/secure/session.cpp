@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 constexpr std::size_t largest_sealed_stream_result = 0xFFFF;
@@ -43,8 +43,8 @@ std::expected<std::shared_ptr<SecureSession>, SecureError> SecureSession::from_h
   return std::make_shared<SecureSession>(std::move(*transport));
 }
 
-std::expected<void, SecureError> SecureSession::seal_into(Bytes& out, std::size_t prefix_len, ByteView head,
-                                                          ByteView payload) {
+std::expected<void, SecureError> SecureSession::seal_into(wire::Bytes& out, std::size_t prefix_len, wire::ByteView head,
+                                                          wire::ByteView payload) {
   // The nonce is used up even when sealing fails, so two records never share one.
   const std::uint64_t nonce = send_nonce_.fetch_add(1);
   const std::size_t plain_len = head.size() + payload.size();
@@ -55,7 +55,7 @@ std::expected<void, SecureError> SecureSession::seal_into(Bytes& out, std::size_
   const std::size_t start = out.size();
   out.reserve(start + prefix_len + record_nonce_len + plain_len + record_tag_len);
   out.resize(start + prefix_len + record_nonce_len);
-  write_be(out.data() + start + prefix_len, nonce);
+  wire::write_be(out.data() + start + prefix_len, nonce);
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), payload.begin(), payload.end());
   out.resize(out.size() + record_tag_len);
@@ -67,7 +67,7 @@ std::expected<void, SecureError> SecureSession::seal_into(Bytes& out, std::size_
   return {};
 }
 
-bool SecureSession::decrypt(std::uint64_t nonce, ByteView body, Bytes& plaintext) const {
+bool SecureSession::decrypt(std::uint64_t nonce, wire::ByteView body, wire::Bytes& plaintext) const {
   plaintext.resize(body.size() - record_tag_len);
   return noise_transport_.read_message(nonce, body, plaintext).has_value();
 }
@@ -80,18 +80,18 @@ bool SecureSession::accept_channel_nonce(std::uint8_t channel, std::uint64_t non
   return true;
 }
 
-std::expected<Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
-                                                                    ByteView payload) {
-  Bytes record;
+std::expected<wire::Bytes, SecureError> SecureSession::seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
+                                                                          wire::ByteView payload) {
+  wire::Bytes record;
   if (auto r = append_stream_record(record, channel, sequence, payload); !r) return std::unexpected(std::move(r.error()));
   return record;
 }
 
-std::expected<void, SecureError> SecureSession::append_stream_record(Bytes& out, std::uint8_t channel,
-                                                                     std::uint64_t& sequence, ByteView payload) {
+std::expected<void, SecureError> SecureSession::append_stream_record(wire::Bytes& out, std::uint8_t channel,
+                                                                     std::uint64_t& sequence, wire::ByteView payload) {
   std::uint8_t head[9];
   head[0] = channel;
-  write_be(head + 1, sequence);
+  wire::write_be(head + 1, sequence);
   const std::size_t start = out.size();
   if (auto r = seal_into(out, 2, head, payload); !r) return r;
   const std::size_t result_len = out.size() - start - 2;
@@ -99,16 +99,16 @@ std::expected<void, SecureError> SecureSession::append_stream_record(Bytes& out,
     out.resize(start);
     return std::unexpected(SecureError::protocol("record is too large"));
   }
-  write_be(out.data() + start, static_cast<std::uint16_t>(result_len));
+  wire::write_be(out.data() + start, static_cast<std::uint16_t>(result_len));
   ++sequence;
   return {};
 }
 
-std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(ByteView body) {
+std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(wire::ByteView body) {
   if (body.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
-  const std::uint64_t nonce = read_be<std::uint64_t>(body.data());
+  const std::uint64_t nonce = wire::read_be<std::uint64_t>(body.data());
   StreamRecord record;
-  Bytes& plaintext = record.payload;
+  wire::Bytes& plaintext = record.payload;
   if (!decrypt(nonce, body.subspan(record_nonce_len), plaintext) || plaintext.empty()) {
     return std::unexpected(SecureError::rejected());
   }
@@ -117,22 +117,23 @@ std::expected<StreamRecord, SecureError> SecureSession::open_stream_record(ByteV
     return std::unexpected(SecureError::rejected());
   }
   record.channel = plaintext[0];
-  record.sequence = read_be<std::uint64_t>(plaintext.data() + 1);
+  record.sequence = wire::read_be<std::uint64_t>(plaintext.data() + 1);
   plaintext.erase(plaintext.begin(), plaintext.begin() + 9);
   return record;
 }
 
-std::expected<Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel, ByteView payload) {
-  Bytes record;
+std::expected<wire::Bytes, SecureError> SecureSession::seal_message_record(std::uint8_t channel,
+                                                                           wire::ByteView payload) {
+  wire::Bytes record;
   if (auto r = seal_into(record, 0, {&channel, 1}, payload); !r) return std::unexpected(std::move(r.error()));
   return record;
 }
 
-std::expected<MessageRecord, SecureError> SecureSession::open_message_record(ByteView record) {
+std::expected<MessageRecord, SecureError> SecureSession::open_message_record(wire::ByteView record) {
   if (record.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
-  const std::uint64_t nonce = read_be<std::uint64_t>(record.data());
+  const std::uint64_t nonce = wire::read_be<std::uint64_t>(record.data());
   MessageRecord opened;
-  Bytes& plaintext = opened.payload;
+  wire::Bytes& plaintext = opened.payload;
   if (!decrypt(nonce, record.subspan(record_nonce_len), plaintext) || plaintext.empty() ||
       !accept_channel_nonce(plaintext[0], nonce)) {
     return std::unexpected(SecureError::rejected());
@@ -142,9 +143,9 @@ std::expected<MessageRecord, SecureError> SecureSession::open_message_record(Byt
   return opened;
 }
 
-std::expected<MessageRecord, SecureError> SecureSession::open_datagram(ByteView datagram) {
+std::expected<MessageRecord, SecureError> SecureSession::open_datagram(wire::ByteView datagram) {
   if (datagram.size() < record_nonce_len) return std::unexpected(SecureError::rejected());
-  const std::uint64_t nonce = read_be<std::uint64_t>(datagram.data());
+  const std::uint64_t nonce = wire::read_be<std::uint64_t>(datagram.data());
   {
     // A replayed or too old datagram is refused before any decryption.
     std::lock_guard lock(window_lock_);
@@ -152,7 +153,7 @@ std::expected<MessageRecord, SecureError> SecureSession::open_datagram(ByteView 
   }
   if (datagram.size() < record_nonce_len + record_tag_len) return std::unexpected(SecureError::rejected());
   MessageRecord opened;
-  Bytes& plaintext = opened.payload;
+  wire::Bytes& plaintext = opened.payload;
   if (!decrypt(nonce, datagram.subspan(record_nonce_len), plaintext) || plaintext.empty()) {
     return std::unexpected(SecureError::rejected());
   }
@@ -165,4 +166,4 @@ std::expected<MessageRecord, SecureError> SecureSession::open_datagram(ByteView 
   return opened;
 }
 
-}  // namespace varno
+}  // namespace varno::secure

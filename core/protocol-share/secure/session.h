@@ -22,7 +22,7 @@
 #include "protocol-share/secure/secure_error.h"
 #include "wire/bytes.h"
 
-namespace varno {
+namespace varno::secure {
 
 // The largest L that readers of stream records accept: a payload of 16,383 bytes fills it exactly.
 inline constexpr std::size_t stream_record_max_len = 0x4020;
@@ -33,13 +33,13 @@ inline constexpr std::size_t datagram_window_len = 4096;
 struct StreamRecord {
   std::uint64_t sequence = 0;
   std::uint8_t channel = 0;
-  Bytes payload;
+  wire::Bytes payload;
 };
 
 // An opened message record or datagram record.
 struct MessageRecord {
   std::uint8_t channel = 0;
-  Bytes payload;
+  wire::Bytes payload;
 };
 
 class SecureSession {
@@ -55,21 +55,23 @@ class SecureSession {
   // The whole stream record, length prefix included. `sequence` is the writer's: it is sealed into the record
   // and grows by 1 when a record is returned. A sealed result of 65,536 bytes or more gives `Protocol` with
   // "record is too large".
-  [[nodiscard]] std::expected<Bytes, SecureError> seal_stream_record(std::uint8_t channel, std::uint64_t& sequence,
-                                                                     ByteView payload);
+  [[nodiscard]] std::expected<wire::Bytes, SecureError> seal_stream_record(std::uint8_t channel,
+                                                                           std::uint64_t& sequence,
+                                                                           wire::ByteView payload);
   // The same record appended to `out`, so that several records leave in one write; on failure `out` is as it
   // was and the sequence does not move.
-  [[nodiscard]] std::expected<void, SecureError> append_stream_record(Bytes& out, std::uint8_t channel,
-                                                                      std::uint64_t& sequence, ByteView payload);
+  [[nodiscard]] std::expected<void, SecureError> append_stream_record(wire::Bytes& out, std::uint8_t channel,
+                                                                      std::uint64_t& sequence, wire::ByteView payload);
   // Opens the L bytes that follow a stream record's length prefix.
-  [[nodiscard]] std::expected<StreamRecord, SecureError> open_stream_record(ByteView body);
+  [[nodiscard]] std::expected<StreamRecord, SecureError> open_stream_record(wire::ByteView body);
 
   // A message record, which is also the datagram record of the same channel byte and payload.
-  [[nodiscard]] std::expected<Bytes, SecureError> seal_message_record(std::uint8_t channel, ByteView payload);
-  [[nodiscard]] std::expected<MessageRecord, SecureError> open_message_record(ByteView record);
+  [[nodiscard]] std::expected<wire::Bytes, SecureError> seal_message_record(std::uint8_t channel,
+                                                                            wire::ByteView payload);
+  [[nodiscard]] std::expected<MessageRecord, SecureError> open_message_record(wire::ByteView record);
 
   // Opens a datagram record through the replay window; each nonce is accepted at most once.
-  [[nodiscard]] std::expected<MessageRecord, SecureError> open_datagram(ByteView datagram);
+  [[nodiscard]] std::expected<MessageRecord, SecureError> open_datagram(wire::ByteView datagram);
 
  private:
   // Nonce n owns bit (n mod 64) of word ((n div 64) mod 64); `next` is one more than the newest accepted nonce.
@@ -86,10 +88,10 @@ class SecureSession {
   };
 
   // Appends prefix (zeros) | nonce | sealed(head | payload) | tag to `out`; on failure `out` is as it was.
-  [[nodiscard]] std::expected<void, SecureError> seal_into(Bytes& out, std::size_t prefix_len, ByteView head,
-                                                           ByteView payload);
+  [[nodiscard]] std::expected<void, SecureError> seal_into(wire::Bytes& out, std::size_t prefix_len,
+                                                           wire::ByteView head, wire::ByteView payload);
   // Decrypts the body after the nonce (at least a tag long) into `plaintext`.
-  [[nodiscard]] bool decrypt(std::uint64_t nonce, ByteView body, Bytes& plaintext) const;
+  [[nodiscard]] bool decrypt(std::uint64_t nonce, wire::ByteView body, wire::Bytes& plaintext) const;
   [[nodiscard]] bool accept_channel_nonce(std::uint8_t channel, std::uint64_t nonce);
 
   // Neither lock is ever held during encryption or while the other is taken.
@@ -101,4 +103,4 @@ class SecureSession {
   const noise::NoiseTransport noise_transport_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

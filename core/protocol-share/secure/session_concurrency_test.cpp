@@ -9,7 +9,7 @@
 
 #include "protocol-share/secure/testing/paired_sessions.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 
@@ -25,12 +25,12 @@ TEST(SecureSessionConcurrency, SealsFromManyThreadsNeverShareANonce) {
       std::uint64_t sequence = 0;
       for (int i = 0; i < per_thread; ++i) {
         // Alternate the forms: they all draw from one counter.
-        auto record = i % 2 ? p.viewer->seal_message_record(9, as_bytes("piece"))
-                            : p.viewer->seal_stream_record(static_cast<std::uint8_t>(t + 1), sequence,
-                                                           as_bytes("data"));
+        auto record =
+            i % 2 ? p.viewer->seal_message_record(9, wire::as_bytes("piece"))
+                  : p.viewer->seal_stream_record(static_cast<std::uint8_t>(t + 1), sequence, wire::as_bytes("data"));
         ASSERT_TRUE(record);
         const std::size_t at = i % 2 ? 0 : 2;
-        nonces[t].push_back(read_be<std::uint64_t>(record->data() + at));
+        nonces[t].push_back(wire::read_be<std::uint64_t>(record->data() + at));
       }
     });
   }
@@ -44,8 +44,9 @@ TEST(SecureSessionConcurrency, SealsFromManyThreadsNeverShareANonce) {
 TEST(SecureSessionConcurrency, ADatagramOpenedFromManyThreadsIsAcceptedOnce) {
   constexpr int rounds = 100;
   auto p = test::paired_sessions("join-c");
-  std::vector<Bytes> datagrams;
-  for (int i = 0; i < rounds; ++i) datagrams.push_back(*p.sharer->seal_message_record(9, as_bytes("frame piece")));
+  std::vector<wire::Bytes> datagrams;
+  for (int i = 0; i < rounds; ++i)
+    datagrams.push_back(*p.sharer->seal_message_record(9, wire::as_bytes("frame piece")));
 
   std::atomic<int> accepted[rounds] = {};
   std::barrier start(thread_count);
@@ -65,17 +66,17 @@ TEST(SecureSessionConcurrency, ADatagramOpenedFromManyThreadsIsAcceptedOnce) {
 TEST(SecureSessionConcurrency, RecordsOfManyChannelsOpenFromManyThreads) {
   constexpr int per_thread = 200;
   auto p = test::paired_sessions("join-c");
-  std::vector<std::vector<Bytes>> records(thread_count);
+  std::vector<std::vector<wire::Bytes>> records(thread_count);
   for (int t = 0; t < thread_count; ++t) {
     for (int i = 0; i < per_thread; ++i) {
-      records[t].push_back(*p.sharer->seal_message_record(static_cast<std::uint8_t>(t + 1), as_bytes("m")));
+      records[t].push_back(*p.sharer->seal_message_record(static_cast<std::uint8_t>(t + 1), wire::as_bytes("m")));
     }
   }
   std::atomic<int> accepted = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < thread_count; ++t) {
     threads.emplace_back([&, t] {
-      for (const Bytes& r : records[t]) {
+      for (const wire::Bytes& r : records[t]) {
         if (p.viewer->open_message_record(r)) accepted.fetch_add(1);
       }
     });
@@ -85,4 +86,4 @@ TEST(SecureSessionConcurrency, RecordsOfManyChannelsOpenFromManyThreads) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -8,7 +8,7 @@
 
 #include "protocol-share/secure/pairing.h"
 
-namespace varno {
+namespace varno::secure {
 namespace {
 
 // A sharer's session, and the viewer's transport so that tests can seal records by hand with any nonce.
@@ -20,7 +20,7 @@ struct Peers {
   static Peers make() {
     Key32 key;
     key.bytes.fill(0x5a);
-    auto builder = noise_builder(key, noise_prologue(as_bytes("join-1")));
+    auto builder = noise_builder(key, noise_prologue(wire::as_bytes("join-1")));
     auto initiator = builder->build_initiator();
     auto responder = builder->build_responder();
     auto first = noise_write_handshake(*initiator);
@@ -37,36 +37,36 @@ struct Peers {
   }
 
   // nonce | sealed(plaintext) | tag, as the viewer would seal it.
-  Bytes craft(std::uint64_t nonce, ByteView plaintext) const {
-    Bytes out(8);
-    write_be(out.data(), nonce);
+  wire::Bytes craft(std::uint64_t nonce, wire::ByteView plaintext) const {
+    wire::Bytes out(8);
+    wire::write_be(out.data(), nonce);
     out.insert(out.end(), plaintext.begin(), plaintext.end());
     out.resize(out.size() + 16);
     EXPECT_TRUE(viewer_transport->write_message(nonce, std::span(out).subspan(8)));
     return out;
   }
-  Bytes craft_message(std::uint64_t nonce, std::uint8_t channel, ByteView payload = {}) const {
-    Bytes plain{channel};
+  wire::Bytes craft_message(std::uint64_t nonce, std::uint8_t channel, wire::ByteView payload = {}) const {
+    wire::Bytes plain{channel};
     plain.insert(plain.end(), payload.begin(), payload.end());
     return craft(nonce, plain);
   }
-  Bytes craft_stream_body(std::uint64_t nonce, std::uint8_t channel, std::uint64_t sequence) const {
-    Bytes plain{channel};
-    append_be(plain, sequence);
+  wire::Bytes craft_stream_body(std::uint64_t nonce, std::uint8_t channel, std::uint64_t sequence) const {
+    wire::Bytes plain{channel};
+    wire::append_be(plain, sequence);
     return craft(nonce, plain);
   }
 };
 
-std::uint64_t nonce_of(ByteView record) { return read_be<std::uint64_t>(record.data()); }
+std::uint64_t nonce_of(wire::ByteView record) { return wire::read_be<std::uint64_t>(record.data()); }
 
 TEST(SecureSession, NoncesCountFromZeroOverAllFormsAndChannels) {
   Peers p = Peers::make();
   std::uint64_t sequence = 0;
-  auto stream = p.viewer->seal_stream_record(4, sequence, as_bytes("a"));
-  auto message = p.viewer->seal_message_record(1, as_bytes("b"));
-  auto datagram = p.viewer->seal_message_record(9, as_bytes("c"));
+  auto stream = p.viewer->seal_stream_record(4, sequence, wire::as_bytes("a"));
+  auto message = p.viewer->seal_message_record(1, wire::as_bytes("b"));
+  auto datagram = p.viewer->seal_message_record(9, wire::as_bytes("c"));
   ASSERT_TRUE(stream && message && datagram);
-  EXPECT_EQ(nonce_of(ByteView(*stream).subspan(2)), 0u);
+  EXPECT_EQ(nonce_of(wire::ByteView(*stream).subspan(2)), 0u);
   EXPECT_EQ(nonce_of(*message), 1u);
   EXPECT_EQ(nonce_of(*datagram), 2u);
 }
@@ -81,14 +81,14 @@ TEST(SecureSession, StreamRecordSizes) {
   std::uint64_t sequence = 7;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payload);
-    Bytes payload(c.payload, 0xab);
+    wire::Bytes payload(c.payload, 0xab);
     const std::uint64_t before = sequence;
     auto record = p.viewer->seal_stream_record(3, sequence, payload);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->size(), c.length + 2);
-    EXPECT_EQ(read_be<std::uint16_t>(record->data()), c.length);
+    EXPECT_EQ(wire::read_be<std::uint16_t>(record->data()), c.length);
     EXPECT_EQ(sequence, before + 1);
-    auto opened = p.sharer->open_stream_record(ByteView(*record).subspan(2));
+    auto opened = p.sharer->open_stream_record(wire::ByteView(*record).subspan(2));
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->channel, 3);
     EXPECT_EQ(opened->sequence, before);
@@ -99,7 +99,7 @@ TEST(SecureSession, StreamRecordSizes) {
 TEST(SecureSession, TooLargeStreamRecordUsesUpItsNonceOnly) {
   Peers p = Peers::make();
   std::uint64_t sequence = 0;
-  auto record = p.viewer->seal_stream_record(3, sequence, Bytes(65503));
+  auto record = p.viewer->seal_stream_record(3, sequence, wire::Bytes(65503));
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error(), SecureError::protocol("record is too large"));
   EXPECT_EQ(sequence, 0u);
@@ -111,7 +111,7 @@ TEST(SecureSession, ShortInputsAreRejectedByEveryForm) {
   Peers p = Peers::make();
   for (std::size_t len : {0, 7, 8, 16, 23}) {
     SCOPED_TRACE(len);
-    const Bytes input(len, 0);
+    const wire::Bytes input(len, 0);
     EXPECT_EQ(p.sharer->open_stream_record(input).error(), SecureError::rejected());
     EXPECT_EQ(p.sharer->open_message_record(input).error(), SecureError::rejected());
     EXPECT_EQ(p.sharer->open_datagram(input).error(), SecureError::rejected());
@@ -120,7 +120,7 @@ TEST(SecureSession, ShortInputsAreRejectedByEveryForm) {
 
 TEST(SecureSession, EmptyPlaintextIsRejectedAndChangesNothing) {
   Peers p = Peers::make();
-  const Bytes empty = p.craft(5000, {});
+  const wire::Bytes empty = p.craft(5000, {});
   ASSERT_EQ(empty.size(), 24u);
   EXPECT_EQ(p.sharer->open_message_record(empty).error(), SecureError::rejected());
   EXPECT_EQ(p.sharer->open_stream_record(empty).error(), SecureError::rejected());
@@ -162,18 +162,18 @@ void run_steps(const std::vector<Step>& steps) {
       }
       case Form::message:
       case Form::forged_message: {
-        Bytes record = p.craft_message(s.nonce, s.channel, as_bytes("payload"));
+        wire::Bytes record = p.craft_message(s.nonce, s.channel, wire::as_bytes("payload"));
         if (s.form == Form::forged_message) record.back() ^= 1;
         auto r = p.sharer->open_message_record(record);
         ok = r.has_value();
         if (r) {
-          EXPECT_EQ(as_text(r->payload), "payload");
+          EXPECT_EQ(wire::as_text(r->payload), "payload");
         }
         break;
       }
       case Form::datagram:
       case Form::forged_datagram: {
-        Bytes record = p.craft_message(s.nonce, s.channel, as_bytes("piece"));
+        wire::Bytes record = p.craft_message(s.nonce, s.channel, wire::as_bytes("piece"));
         if (s.form == Form::forged_datagram) record[10] ^= 1;
         auto r = p.sharer->open_datagram(record);
         ok = r.has_value();
@@ -240,4 +240,4 @@ TEST(SecureSession, DatagramReplayWindow) {
 }
 
 }  // namespace
-}  // namespace varno
+}  // namespace varno::secure

@@ -2,7 +2,7 @@
 
 #include "protocol-share/secure/senders.h"
 
-namespace varno {
+namespace varno::secure {
 namespace net = boost::asio;
 
 SharedControlSender::SharedControlSender(RecordWriter writer) : writer_(std::move(writer)) {}
@@ -17,4 +17,4 @@ net::awaitable<std::expected<void, SecureError>> SharedControlSender::send(
   co_return std::expected<void, SecureError>{};
 }
 
-}  // namespace varno
+}  // namespace varno::secure

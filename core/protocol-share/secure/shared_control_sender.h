@@ -12,7 +12,7 @@
 #include "protocol-share/secure/secure_error.h"
 #include "varno/share/v1/control.pb.h"
 
-namespace varno {
+namespace varno::secure {
 
 class SharedControlSender {
  public:
@@ -29,4 +29,4 @@ class SharedControlSender {
   RecordWriter writer_;
 };
 
-}  // namespace varno
+}  // namespace varno::secure

@@ -25,40 +25,40 @@ constexpr Point element_n = {0xf0, 0x4f, 0x2e, 0x7e, 0xb7, 0x34, 0xb2, 0xa8, 0xf
                              0x0b, 0x49, 0x6a, 0x8a, 0x20, 0xff, 0x00, 0xe5, 0x83, 0xc3};
 
 
-void sha256(ByteView data, std::uint8_t* out) { crypto_hash_sha256(out, data.data(), data.size()); }
+void sha256(wire::ByteView data, std::uint8_t* out) { crypto_hash_sha256(out, data.data(), data.size()); }
 
-void hmac_sha256(ByteView key, std::initializer_list<ByteView> parts, std::uint8_t* out) {
+void hmac_sha256(wire::ByteView key, std::initializer_list<wire::ByteView> parts, std::uint8_t* out) {
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-  for (ByteView p : parts) crypto_auth_hmacsha256_update(&state, p.data(), p.size());
+  for (wire::ByteView p : parts) crypto_auth_hmacsha256_update(&state, p.data(), p.size());
   crypto_auth_hmacsha256_final(&state, out);
   sodium_memzero(&state, sizeof state);
 }
 
 // The password as a scalar: HKDF-SHA256 (empty salt, info "SPAKE2 pw") expanded to 48 bytes, read as a
 // big-endian number and reduced modulo the group order. The 16 extra bytes keep the result nearly uniform.
-Key32 password_scalar(ByteView password) {
+secure::Key32 password_scalar(wire::ByteView password) {
   constexpr std::string_view info = "SPAKE2 pw";
   // HKDF takes an empty salt as a hash length of zero bytes.
   const std::array<std::uint8_t, 32> salt{};
-  Key32 prk;
+  secure::Key32 prk;
   hmac_sha256(salt, {password}, prk.data());
-  Secret<64> okm;
+  secure::Secret<64> okm;
   const std::uint8_t one = 1, two = 2;
-  hmac_sha256(prk.bytes, {as_bytes(info), {&one, 1}}, okm.data());
-  hmac_sha256(prk.bytes, {ByteView(okm.data(), 32), as_bytes(info), {&two, 1}}, okm.data() + 32);
+  hmac_sha256(prk.bytes, {wire::as_bytes(info), {&one, 1}}, okm.data());
+  hmac_sha256(prk.bytes, {wire::ByteView(okm.data(), 32), wire::as_bytes(info), {&two, 1}}, okm.data() + 32);
 
-  Secret<64> little_endian;
+  secure::Secret<64> little_endian;
   for (std::size_t i = 0; i < 48; ++i) little_endian.bytes[i] = okm.bytes[47 - i];
-  Key32 scalar;
+  secure::Key32 scalar;
   crypto_core_ed25519_scalar_reduce(scalar.data(), little_endian.data());
   return scalar;
 }
 
 }  // namespace
 
-std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView id_a, ByteView id_b) {
-  if (sodium_init() < 0) fail_fast("libsodium failed to start");
+std::pair<Spake2, Message> Spake2::start(Side side, wire::ByteView password, wire::ByteView id_a, wire::ByteView id_b) {
+  if (sodium_init() < 0) wire::fail_fast("libsodium failed to start");
   Spake2 s;
   s.side_ = side;
   sha256(password, s.password_hash_.data());
@@ -68,16 +68,16 @@ std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView 
   crypto_core_ed25519_scalar_random(s.secret_scalar_.data());
 
   // x·G and pw·M would open the password to a dictionary search: kept in wiped holders.
-  Key32 own;
-  Key32 blind;
+  secure::Key32 own;
+  secure::Key32 blind;
   if (crypto_scalarmult_ed25519_base_noclamp(own.data(), s.secret_scalar_.data()) != 0) {
-    fail_fast("spake2: random scalar was zero");
+    wire::fail_fast("spake2: random scalar was zero");
   }
   // Fails only for a password scalar of 0, which no password reaches short of a HKDF preimage.
   if (crypto_scalarmult_ed25519_noclamp(blind.data(), s.password_scalar_.data(),
                                         side == Side::a ? element_m.data() : element_n.data()) != 0 ||
       crypto_core_ed25519_add(s.own_element_.data(), own.data(), blind.data()) != 0) {
-    fail_fast("spake2: blinding failed");
+    wire::fail_fast("spake2: blinding failed");
   }
 
   Message message{};
@@ -86,7 +86,7 @@ std::pair<Spake2, Message> Spake2::start(Side side, ByteView password, ByteView 
   return {std::move(s), message};
 }
 
-std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
+std::expected<secure::Key32, Spake2Error> Spake2::finish(wire::ByteView peer_message) && {
   // Whatever the outcome, the state is used up: its secrets are wiped on the way out.
   struct Wipe {
     Spake2& s;
@@ -104,13 +104,13 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   }
   const std::uint8_t* peer = peer_message.data() + 1;
 
-  Key32 unblind;
-  Key32 unblinded;
-  Key32 shared;
+  secure::Key32 unblind;
+  secure::Key32 unblinded;
+  secure::Key32 shared;
   // Fails only when the password scalar is 0: a state that was already finished and wiped.
   if (crypto_scalarmult_ed25519_noclamp(unblind.data(), password_scalar_.data(),
                                         side_ == Side::a ? element_n.data() : element_m.data()) != 0) {
-    fail_fast("spake2: state used after finish");
+    wire::fail_fast("spake2: state used after finish");
   }
   // The product fails when the peer's element is exactly pw·N (or pw·M), whose unblinding is the neutral element.
   if (crypto_core_ed25519_sub(unblinded.data(), peer, unblind.data()) != 0 ||
@@ -127,7 +127,7 @@ std::expected<Key32, Spake2Error> Spake2::finish(ByteView peer_message) && {
   for (const std::uint8_t* part : transcript) {
     crypto_hash_sha256_update(&hash, part, 32);
   }
-  Key32 key;
+  secure::Key32 key;
   crypto_hash_sha256_final(&hash, key.data());
   sodium_memzero(&hash, sizeof hash);
   return key;

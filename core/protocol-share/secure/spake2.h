@@ -33,10 +33,10 @@ enum class Spake2Error : std::uint8_t {
 class Spake2 {
  public:
   // Starts one side with the password and both identities; the result holds the state and the message to send.
-  static std::pair<Spake2, Message> start(Side side, ByteView password, ByteView id_a, ByteView id_b);
+  static std::pair<Spake2, Message> start(Side side, wire::ByteView password, wire::ByteView id_a, wire::ByteView id_b);
 
   // The 32-byte key from the peer's message. Consumes the state whatever the outcome.
-  [[nodiscard]] std::expected<Key32, Spake2Error> finish(ByteView peer_message) &&;
+  [[nodiscard]] std::expected<secure::Key32, Spake2Error> finish(wire::ByteView peer_message) &&;
 
   Side side() const noexcept { return side_; }
 
@@ -44,11 +44,11 @@ class Spake2 {
   Spake2() = default;
 
   Side side_ = Side::a;
-  Key32 password_hash_;
+  secure::Key32 password_hash_;
   std::array<std::uint8_t, 32> id_a_hash_{};
   std::array<std::uint8_t, 32> id_b_hash_{};
-  Key32 password_scalar_;
-  Key32 secret_scalar_;
+  secure::Key32 password_scalar_;
+  secure::Key32 secret_scalar_;
   std::array<std::uint8_t, 32> own_element_{};
 };
 

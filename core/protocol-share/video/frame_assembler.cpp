@@ -23,7 +23,7 @@ constexpr std::uint32_t max_repair_span = 64;
 // Key-frame requests are repeated no more often than this while the wait lasts.
 constexpr milliseconds keyframe_repeat{250};
 
-constexpr std::size_t slot_size = sizeof(std::optional<Bytes>);
+constexpr std::size_t slot_size = sizeof(std::optional<wire::Bytes>);
 
 // now - earlier, zero when the clock reads an earlier instant.
 Instant::duration since(Instant now, Instant earlier) {
@@ -32,7 +32,7 @@ Instant::duration since(Instant now, Instant earlier) {
 
 }  // namespace
 
-std::vector<VideoFrame> FrameAssembler::push_piece(ByteView piece, Instant now) {
+std::vector<VideoFrame> FrameAssembler::push_piece(wire::ByteView piece, Instant now) {
   const auto header = decode_piece_header(piece);
   if (!header || header->piece_count > max_pieces_received || header->piece_index >= header->piece_count ||
       header->frame_id < next_expected_)
@@ -46,7 +46,7 @@ std::vector<VideoFrame> FrameAssembler::push_piece(ByteView piece, Instant now) 
     const std::size_t table = std::size_t{header->piece_count} * slot_size;
     make_room(table, id);
     PartialFrame frame{
-        .pieces = std::vector<std::optional<Bytes>>(header->piece_count),
+        .pieces = std::vector<std::optional<wire::Bytes>>(header->piece_count),
         .last_arrival = now,
         .remaining = header->piece_count,
         .capture_ms = header->capture_ms,
@@ -60,7 +60,7 @@ std::vector<VideoFrame> FrameAssembler::push_piece(ByteView piece, Instant now) 
 
   auto& slot = it->second.pieces[header->piece_index];
   if (!slot) {
-    const ByteView payload = piece.subspan(piece_header_size);
+    const wire::ByteView payload = piece.subspan(piece_header_size);
     if (it->second.bytes + payload.size() > max_held_bytes) {
       // This frame alone would outgrow the cap, so it can never be handed out: let it go whole.
       erase_partial(it);
@@ -189,7 +189,7 @@ std::optional<std::uint32_t> FrameAssembler::newest_whole_key_frame() const {
 VideoFrame FrameAssembler::join(std::uint32_t id, const PartialFrame& frame) {
   std::size_t length = 0;
   for (const auto& slot : frame.pieces) length += slot->size();
-  Bytes data;
+  wire::Bytes data;
   data.reserve(length);
   for (const auto& slot : frame.pieces) data.insert(data.end(), slot->begin(), slot->end());
   return {.data = std::move(data), .frame_id = id, .capture_ms = frame.capture_ms, .key_frame = frame.key_frame};

@@ -51,7 +51,7 @@ class FrameAssembler {
 
   // Takes one received piece (header and payload) and returns the frames that can now be handed out, in
   // ascending id, each once. Pieces that fail a check are dropped without a word.
-  [[nodiscard]] std::vector<VideoFrame> push_piece(ByteView piece, Instant now);
+  [[nodiscard]] std::vector<VideoFrame> push_piece(wire::ByteView piece, Instant now);
 
   // What to ask the sharer for now. The owner calls it after each piece and on a 10 ms timer.
   [[nodiscard]] VideoRepair missing_pieces(Instant now);
@@ -73,7 +73,7 @@ class FrameAssembler {
 
  private:
   struct PartialFrame {
-    std::vector<std::optional<Bytes>> pieces;  // slot i holds the payload of piece i once it arrived
+    std::vector<std::optional<wire::Bytes>> pieces;  // slot i holds the payload of piece i once it arrived
     Instant last_arrival;  // when the last new piece was stored
     std::size_t remaining = 0;  // absent slots
     std::uint32_t capture_ms = 0;

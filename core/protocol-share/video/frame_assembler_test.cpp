@@ -26,11 +26,11 @@ struct Piece {
   std::uint32_t capture_ms = 0;
 };
 
-Bytes make(const Piece& p) {
+wire::Bytes make(const Piece& p) {
   const auto header = encode_piece_header(
       {.frame_id = p.id, .piece_index = p.index, .piece_count = p.count, .key_frame = p.key, .capture_ms = p.capture_ms});
-  Bytes out(header.begin(), header.end());
-  const ByteView payload = as_bytes(p.payload);
+  wire::Bytes out(header.begin(), header.end());
+  const wire::ByteView payload = wire::as_bytes(p.payload);
   out.insert(out.end(), payload.begin(), payload.end());
   return out;
 }
@@ -41,7 +41,7 @@ std::vector<std::uint32_t> ids(const std::vector<VideoFrame>& frames) {
   return out;
 }
 
-std::string text(const Bytes& b) { return std::string(as_text(b)); }
+std::string text(const wire::Bytes& b) { return std::string(wire::as_text(b)); }
 
 // Pushes every piece of a frame in index order and returns what the pieces handed out.
 std::vector<std::uint32_t> push_whole(FrameAssembler& a, std::uint32_t id, bool key, Instant now,
@@ -77,14 +77,14 @@ TEST(FrameAssembler, RefusedPiecesChangeNothing) {
   FrameAssembler a(true);
   ASSERT_EQ(push_whole(a, 10, true, t0), Ids{10});
   ASSERT_EQ(a.newest_frame(), 10u);
-  const Bytes twelve = [] {
-    Bytes b = make({.id = 20});
+  const wire::Bytes twelve = [] {
+    wire::Bytes b = make({.id = 20});
     b.pop_back();
     return b;
   }();
   struct Case {
     const char* name;
-    Bytes piece;
+    wire::Bytes piece;
   };
   const Case cases[] = {
       {"twelve bytes", twelve},
@@ -125,7 +125,7 @@ TEST(FrameAssembler, PiecesInAnyOrderMakeOneFrame) {
 
 TEST(FrameAssembler, SplitterOutputShuffledRoundTrips) {
   FrameAssembler a(true);
-  Bytes data(5000);
+  wire::Bytes data(5000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13);
   const VideoFrame frame{.data = data, .frame_id = 42, .capture_ms = 99, .key_frame = true};
   auto pieces = *FrameSplitter::split(frame, 1175);
@@ -377,8 +377,8 @@ TEST(FrameAssembler, OwnerWishStopsResends) {
 // Payloads big enough to reach the byte cap in a few pieces.
 constexpr std::size_t mib = 1 << 20;
 
-Bytes big_piece(std::uint32_t id, std::uint16_t index, std::uint16_t count, std::size_t payload) {
-  Bytes b = make({.id = id, .index = index, .count = count});
+wire::Bytes big_piece(std::uint32_t id, std::uint16_t index, std::uint16_t count, std::size_t payload) {
+  wire::Bytes b = make({.id = id, .index = index, .count = count});
   b.resize(b.size() + payload, static_cast<std::uint8_t>(id));
   return b;
 }

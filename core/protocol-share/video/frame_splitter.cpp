@@ -6,7 +6,7 @@
 
 namespace varno::video {
 
-std::optional<std::vector<Bytes>> FrameSplitter::split(const VideoFrame& frame, std::uint64_t mtu) {
+std::optional<std::vector<wire::Bytes>> FrameSplitter::split(const VideoFrame& frame, std::uint64_t mtu) {
   if (mtu <= piece_header_size) return std::nullopt;
   const std::uint64_t payload = mtu - piece_header_size;
   const std::uint64_t length = frame.data.size();
@@ -14,7 +14,7 @@ std::optional<std::vector<Bytes>> FrameSplitter::split(const VideoFrame& frame, 
   if (count > max_pieces_sent) return std::nullopt;
   if (count == 0) count = 1;
 
-  std::vector<Bytes> pieces;
+  std::vector<wire::Bytes> pieces;
   pieces.reserve(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t begin = i * payload;
@@ -26,7 +26,7 @@ std::optional<std::vector<Bytes>> FrameSplitter::split(const VideoFrame& frame, 
         .key_frame = frame.key_frame,
         .capture_ms = frame.capture_ms,
     });
-    Bytes piece;
+    wire::Bytes piece;
     piece.reserve(header.size() + (end - begin));
     piece.insert(piece.end(), header.begin(), header.end());
     piece.insert(piece.end(), frame.data.begin() + static_cast<std::ptrdiff_t>(begin),

@@ -17,7 +17,7 @@ class FrameSplitter {
   // Pieces in index order, each the header followed by at most mtu - 13 bytes of the frame; an empty frame gives
   // one bare header. Absent when mtu leaves no room for payload or the frame would need more than 65,535 pieces.
   // mtu is the link's datagram payload limit, asked afresh for every frame.
-  [[nodiscard]] static std::optional<std::vector<Bytes>> split(const VideoFrame& frame, std::uint64_t mtu);
+  [[nodiscard]] static std::optional<std::vector<wire::Bytes>> split(const VideoFrame& frame, std::uint64_t mtu);
 };
 
 }  // namespace varno::video

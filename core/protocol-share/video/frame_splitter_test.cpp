@@ -7,8 +7,8 @@
 namespace varno::video {
 namespace {
 
-Bytes pattern(std::size_t n) {
-  Bytes b(n);
+wire::Bytes pattern(std::size_t n) {
+  wire::Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   return b;
 }
@@ -39,16 +39,16 @@ TEST(FrameSplitter, TableOfSizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes data = pattern(c.length);
+    const wire::Bytes data = pattern(c.length);
     const auto pieces = FrameSplitter::split({.data = data, .frame_id = 77, .capture_ms = 1234, .key_frame = true},
                                              c.mtu);
     ASSERT_EQ(pieces.has_value(), c.pieces.has_value());
     if (!pieces) continue;
     ASSERT_EQ(pieces->size(), *c.pieces);
     EXPECT_EQ(pieces->back().size(), c.last_piece_size);
-    Bytes joined;
+    wire::Bytes joined;
     for (std::size_t i = 0; i < pieces->size(); ++i) {
-      const Bytes& p = (*pieces)[i];
+      const wire::Bytes& p = (*pieces)[i];
       ASSERT_LE(p.size(), c.mtu);
       const auto h = decode_piece_header(p);
       ASSERT_TRUE(h);
@@ -67,7 +67,7 @@ TEST(FrameSplitter, TableOfSizes) {
 TEST(FrameSplitter, WritesExactBytes) {
   const auto pieces = FrameSplitter::split({.data = {0xA1, 0xA2, 0xA3}, .frame_id = 5, .capture_ms = 1000}, 15);
   ASSERT_TRUE(pieces);
-  const std::vector<Bytes> want{
+  const std::vector<wire::Bytes> want{
       {0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 3, 0xE8, 0xA1, 0xA2},
       {0, 0, 0, 5, 0, 1, 0, 2, 0, 0, 0, 3, 0xE8, 0xA3},
   };

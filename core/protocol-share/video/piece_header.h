@@ -27,6 +27,6 @@ struct PieceHeader {
 
 // Reads the header at the front of a piece; absent when the piece is shorter than the header. Only bit 0 of the
 // flags byte counts. The index and count are not checked against each other here: that is the receiver's rule.
-[[nodiscard]] std::optional<PieceHeader> decode_piece_header(ByteView piece) noexcept;
+[[nodiscard]] std::optional<PieceHeader> decode_piece_header(wire::ByteView piece) noexcept;
 
 }  // namespace varno::video

@@ -16,7 +16,7 @@ TEST(PieceHeader, EncodesKeyFramePieceBigEndian) {
 TEST(PieceHeader, DecodesFieldsAndOnlyBitZeroOfFlags) {
   struct Case {
     const char* name;
-    Bytes bytes;
+    wire::Bytes bytes;
     std::optional<PieceHeader> want;
   };
   const Case cases[] = {

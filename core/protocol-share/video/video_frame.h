@@ -7,7 +7,7 @@
 namespace varno::video {
 
 struct VideoFrame {
-  Bytes data;
+  wire::Bytes data;
   std::uint32_t frame_id = 0;
   std::uint32_t capture_ms = 0;
   bool key_frame = false;

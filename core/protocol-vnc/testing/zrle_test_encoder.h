@@ -19,8 +19,8 @@ class ZrleEncoder {
   ~ZrleEncoder() { deflateEnd(&stream_); }
 
   // Compresses tile bytes as the next rectangle's data, flushed so that the rectangle ends on a byte boundary.
-  Bytes compress(ByteView raw) {
-    Bytes out(raw.size() + raw.size() / 8 + 64);
+  wire::Bytes compress(wire::ByteView raw) {
+    wire::Bytes out(raw.size() + raw.size() / 8 + 64);
     stream_.next_in = const_cast<Bytef*>(raw.data());
     stream_.avail_in = static_cast<uInt>(raw.size());
     std::size_t used = 0;
@@ -36,8 +36,8 @@ class ZrleEncoder {
   }
 
   // The uncompressed tile bytes of a rectangle of RGBA pixels (`stride` bytes a row).
-  static Bytes tiles(const std::uint8_t* rgba, std::size_t stride, std::uint32_t width, std::uint32_t height) {
-    Bytes out;
+  static wire::Bytes tiles(const std::uint8_t* rgba, std::size_t stride, std::uint32_t width, std::uint32_t height) {
+    wire::Bytes out;
     for (std::uint32_t ty = 0; ty < height; ty += 64)
       for (std::uint32_t tx = 0; tx < width; tx += 64)
         tile(out, rgba + ty * stride + tx * 4, stride, std::min(64u, width - tx), std::min(64u, height - ty));
@@ -45,32 +45,32 @@ class ZrleEncoder {
   }
 
   // A whole rectangle message: header with encoding 16, data length, data.
-  Bytes rectangle(const std::uint8_t* rgba, std::size_t stride, std::uint16_t x, std::uint16_t y, std::uint16_t w,
-                  std::uint16_t h) {
-    const Bytes data = compress(tiles(rgba, stride, w, h));
-    Bytes out;
-    append_be(out, x);
-    append_be(out, y);
-    append_be(out, w);
-    append_be(out, h);
-    append_be<std::uint32_t>(out, 16);
-    append_be(out, static_cast<std::uint32_t>(data.size()));
+  wire::Bytes rectangle(const std::uint8_t* rgba, std::size_t stride, std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                        std::uint16_t h) {
+    const wire::Bytes data = compress(tiles(rgba, stride, w, h));
+    wire::Bytes out;
+    wire::append_be(out, x);
+    wire::append_be(out, y);
+    wire::append_be(out, w);
+    wire::append_be(out, h);
+    wire::append_be<std::uint32_t>(out, 16);
+    wire::append_be(out, static_cast<std::uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     return out;
   }
 
  private:
   static std::uint32_t key(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16; }
-  static void cpixel(Bytes& out, std::uint32_t k) {
+  static void cpixel(wire::Bytes& out, std::uint32_t k) {
     out.insert(out.end(), {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
                            static_cast<std::uint8_t>(k >> 16)});
   }
-  static void run(Bytes& out, std::size_t length) {
+  static void run(wire::Bytes& out, std::size_t length) {
     for (length -= 1; length >= 255; length -= 255) out.push_back(255);
     out.push_back(static_cast<std::uint8_t>(length));
   }
 
-  static void tile(Bytes& out, const std::uint8_t* p, std::size_t stride, std::uint32_t w, std::uint32_t h) {
+  static void tile(wire::Bytes& out, const std::uint8_t* p, std::size_t stride, std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint32_t> px;
     px.reserve(std::size_t{w} * h);
     for (std::uint32_t y = 0; y < h; ++y)
@@ -86,14 +86,14 @@ class ZrleEncoder {
       cpixel(out, palette[0]);
       return;
     }
-    std::vector<Bytes> candidates;
+    std::vector<wire::Bytes> candidates;
     {
-      Bytes raw{0};
+      wire::Bytes raw{0};
       for (std::uint32_t k : px) cpixel(raw, k);
       candidates.push_back(std::move(raw));
     }
     {
-      Bytes plain{128};
+      wire::Bytes plain{128};
       for (std::size_t i = 0; i < px.size();) {
         std::size_t j = i;
         while (j < px.size() && px[j] == px[i]) ++j;
@@ -107,7 +107,7 @@ class ZrleEncoder {
       auto index = [&](std::uint32_t k) {
         return static_cast<std::uint8_t>(std::find(palette.begin(), palette.end(), k) - palette.begin());
       };
-      Bytes prle{static_cast<std::uint8_t>(128 + palette.size())};
+      wire::Bytes prle{static_cast<std::uint8_t>(128 + palette.size())};
       for (std::uint32_t k : palette) cpixel(prle, k);
       for (std::size_t i = 0; i < px.size();) {
         std::size_t j = i;
@@ -123,7 +123,7 @@ class ZrleEncoder {
       candidates.push_back(std::move(prle));
       if (palette.size() <= 16) {
         const std::uint32_t bits = palette.size() == 2 ? 1 : palette.size() <= 4 ? 2 : 4;
-        Bytes packed{static_cast<std::uint8_t>(palette.size())};
+        wire::Bytes packed{static_cast<std::uint8_t>(palette.size())};
         for (std::uint32_t k : palette) cpixel(packed, k);
         for (std::uint32_t y = 0; y < h; ++y) {
           std::uint8_t byte = 0;
@@ -143,7 +143,7 @@ class ZrleEncoder {
       }
     }
     const auto best = std::min_element(candidates.begin(), candidates.end(),
-                                       [](const Bytes& a, const Bytes& b) { return a.size() < b.size(); });
+                                       [](const wire::Bytes& a, const wire::Bytes& b) { return a.size() < b.size(); });
     out.insert(out.end(), best->begin(), best->end());
   }
 

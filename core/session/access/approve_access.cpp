@@ -26,7 +26,8 @@ net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection&
   }
 }
 
-share::v1::ControlMessage welcome(std::int32_t permission, const ClipboardGate& clipboard, const Displays& shown) {
+share::v1::ControlMessage welcome(std::int32_t permission, const ClipboardGate& clipboard,
+                                  const varno::media::Displays& shown) {
   share::v1::ControlMessage message;
   auto& body = *message.mutable_welcome();
   body.set_permission(permission);
@@ -44,7 +45,7 @@ share::v1::ControlMessage welcome(std::int32_t permission, const ClipboardGate& 
 }
 
 // What approval needs of the share, which is released before the session is set up.
-net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection signal, Displays displays,
+net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection signal, varno::media::Displays displays,
                                                             PendingRequest request, bool control, bool clipboard,
                                                             FlowSettings settings) {
   const auto executor = co_await net::this_coro::executor;
@@ -68,7 +69,7 @@ net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection sig
   if (auto sent = co_await media->control_sender->send(std::move(first)); !sent)
     co_return std::unexpected(SessionError::secure(std::move(sent.error())));
 
-  auto pace = std::make_shared<PaceLimit>();
+  auto pace = std::make_shared<varno::media::PaceLimit>();
   auto files = FileSession::start(
       executor, control, request.viewer_minor >= 3, file_size_limit(*grant),
       FileSessionWiring{media->connection, media->channels, media->control_sender, pace});
@@ -88,7 +89,7 @@ net::awaitable<SessionResult<SharerSession>> set_up_session(SignalConnection sig
 
 net::awaitable<SessionResult<SharerSession>> approve_access(OpenShare share, PendingRequest request, bool control,
                                                             bool clipboard, FlowSettings settings) {
-  Displays displays{share.displays(), share.shown_display()};
+  varno::media::Displays displays{share.displays(), share.shown_display()};
   SignalConnection signal = std::move(share).take_connection();
   {
     // The rest of the share goes now: a code requester still waiting sees its reply closed.

@@ -37,14 +37,14 @@ share::v1::ControlMessage access_request(const PeerInfo& me, const std::optional
 
 // The server's grant of this join's session, or the refusal that the sharer's leaving stands for. Messages of
 // other joins change nothing.
-net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection& signal, SecureSession& session,
+net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection& signal, secure::SecureSession& session,
                                                                std::string join_id) {
   SessionError refusal = SessionError::declined();
   for (;;) {
     auto message = co_await signal.receive();
     if (!message) co_return std::unexpected(std::move(message.error()));
     if (message->has_peer_message() && message->peer_message().join_id() == join_id) {
-      if (auto reject = relayed_reject(session, as_bytes(message->peer_message().data()))) refusal = *reject;
+      if (auto reject = relayed_reject(session, wire::as_bytes(message->peer_message().data()))) refusal = *reject;
     } else if (message->has_peer_left() && message->peer_left().join_id() == join_id) {
       co_return std::unexpected(std::move(refusal));
     } else if (message->has_session_grant() && message->session_grant().join_id() == join_id) {
@@ -53,10 +53,10 @@ net::awaitable<SessionResult<v1::SessionGrant>> wait_for_grant(SignalConnection&
   }
 }
 
-Displays displays_of(const share::v1::Welcome& welcome) {
-  Displays displays{.displays = {}, .shown = welcome.shown_display()};
+varno::media::Displays displays_of(const share::v1::Welcome& welcome) {
+  varno::media::Displays displays{.displays = {}, .shown = welcome.shown_display()};
   for (const auto& display : welcome.displays())
-    displays.displays.push_back(DisplayInfo{display.id(), display.width(), display.height()});
+    displays.displays.push_back(varno::media::DisplayInfo{display.id(), display.width(), display.height()});
   return displays;
 }
 
@@ -76,10 +76,10 @@ net::awaitable<SessionResult<ViewerSession>> run_request(JoinedShare joined, Pee
   if (!media) co_return std::unexpected(std::move(media.error()));
 
   // The first frame must be Welcome: one that does not decode fails the request rather than being skipped.
-  auto frame = co_await media->control_reader.read_frame(control_message_limit);
+  auto frame = co_await media->control_reader.read_frame(secure::control_message_limit);
   if (!frame) co_return std::unexpected(SessionError::secure(std::move(frame.error())));
   auto first = share::decode_control_framed(*frame);
-  if (!first) co_return std::unexpected(SessionError::secure(SecureError::protocol("invalid control message")));
+  if (!first) co_return std::unexpected(SessionError::secure(secure::SecureError::protocol("invalid control message")));
   if (!first->has_welcome()) co_return std::unexpected(SessionError::protocol("expected Welcome"));
   const auto& welcome = first->welcome();
   const bool control = welcome.permission() == view_and_control;

@@ -137,9 +137,9 @@ net::awaitable<void> choices(SignalServer& server, Road road) {
   EXPECT_EQ(viewer.parts.files.files_allowed(), road.control);
   EXPECT_EQ(sharer.parts.files.files_allowed(), road.control);
 
-  auto input = co_await SecureChannel::open(viewer.parts.connection, input_channel);
+  auto input = co_await secure::SecureChannel::open(viewer.parts.connection, secure::input_channel);
   EXPECT_TRUE(input.has_value());
-  auto taken = co_await sharer.parts.channels->accept(input_channel);
+  auto taken = co_await sharer.parts.channels->accept(secure::input_channel);
   EXPECT_EQ(taken.has_value(), road.control);
   if (!road.control && !taken) {
     EXPECT_EQ(taken.error().protocol_text(), "channel is never accepted");
@@ -453,7 +453,7 @@ TEST(SessionFlow, AFirstControlMessageOtherThanWelcomeEndsTheRequest) {
       {"ShareInfo", {share_info("Somchai")}, SessionError::protocol("expected Welcome")},
       // A string that is not UTF-8 makes the frame undecodable: the request fails there, whatever follows.
       {"a frame that does not decode, then Welcome", {share_info("\xff\xfe"), welcome()},
-       SessionError::secure(SecureError::protocol("invalid control message"))},
+       SessionError::secure(secure::SecureError::protocol("invalid control message"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

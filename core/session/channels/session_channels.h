@@ -31,7 +31,7 @@ class SessionChannels {
  public:
   // Starts the accept loop on the executor and returns at once.
   [[nodiscard]] static std::shared_ptr<SessionChannels> start(boost::asio::any_io_executor executor,
-                                                              SecureConnection connection, PeerInput input);
+                                                              secure::SecureConnection connection, PeerInput input);
   ~SessionChannels();
   SessionChannels(const SessionChannels&) = delete;
   SessionChannels& operator=(const SessionChannels&) = delete;
@@ -40,7 +40,8 @@ class SessionChannels {
   // opened them. A byte that this set never hands out fails at once with Protocol "channel is never accepted";
   // once the accept loop ended or the set was dropped, and the byte's queue is empty, Io "connection aborted".
   // The wait holds no reference to the set.
-  [[nodiscard]] boost::asio::awaitable<std::expected<SecureChannel, SecureError>> accept(std::uint8_t channel);
+  [[nodiscard]] boost::asio::awaitable<std::expected<secure::SecureChannel, secure::SecureError>> accept(
+      std::uint8_t channel);
 
   struct Queues;
 

@@ -12,6 +12,7 @@
 namespace varno::session::inline codes {
 
 // `byte_count` random bytes as 2 × byte_count hexadecimal digits; no byte is drawn for a count of 0.
-[[nodiscard]] SessionResult<std::string> random_hex(std::size_t byte_count, const RandomSource& source = secure_random);
+[[nodiscard]] SessionResult<std::string> random_hex(std::size_t byte_count,
+                                                    const RandomSource& source = wire::secure_random);
 
 }  // namespace varno::session::codes

@@ -7,7 +7,7 @@ namespace {
 
 // The length of the white-space character at the start of `text`, 0 when it starts with something else.
 std::size_t leading_space_len(std::string_view text) {
-  for (auto space : detail::unicode_spaces) {
+  for (auto space : wire::detail::unicode_spaces) {
     if (text.starts_with(space)) return space.size();
   }
   return 0;
@@ -27,7 +27,7 @@ SessionResult<JoinTarget> parse_join_target(std::string_view text, std::string_v
 }
 
 SessionResult<JoinTarget> parse_join_link(std::string_view text, std::string_view join_prefix) {
-  text = trim_unicode_space(text);
+  text = wire::trim_unicode_space(text);
   if (!text.starts_with(join_prefix)) return std::unexpected(SessionError::invalid_target());
   text.remove_prefix(join_prefix.size());
   const auto hash = text.find('#');

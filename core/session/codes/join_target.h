@@ -33,7 +33,7 @@ struct JoinCode {
 // The viewer asks the device through the server; both sides agree the pairing secret from their device keys.
 struct JoinOwnDevice {
   std::string device_id;
-  Key32 private_key;                 // this device's
+  secure::Key32 private_key;                 // this device's
   own_device::PublicKey device_key;  // the other device's
 };
 

@@ -16,10 +16,10 @@ namespace varno::session::inline codes::own_device {
 namespace {
 
 void start_sodium() {
-  if (sodium_init() < 0) fail_fast("libsodium failed to start");
+  if (sodium_init() < 0) wire::fail_fast("libsodium failed to start");
 }
 
-PublicKey public_of(const Key32& private_key) {
+PublicKey public_of(const secure::Key32& private_key) {
   PublicKey out{};
   // Only fails for an all-zero result, which a clamped scalar times the base point never gives.
   (void)crypto_scalarmult_curve25519_base(out.data(), private_key.data());
@@ -32,13 +32,13 @@ struct FreeKdf {
 };
 
 // HKDF with SHA-256 (extract, then expand to out.size() bytes); false when the expansion refuses the length.
-bool hkdf_sha256(ByteView key_material, ByteView salt, ByteView info, std::span<std::uint8_t> out) {
+bool hkdf_sha256(wire::ByteView key_material, wire::ByteView salt, wire::ByteView info, std::span<std::uint8_t> out) {
   std::unique_ptr<EVP_KDF, FreeKdf> kdf(EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr));
   if (!kdf) return false;
   std::unique_ptr<EVP_KDF_CTX, FreeKdf> ctx(EVP_KDF_CTX_new(kdf.get()));
   if (!ctx) return false;
   char digest[] = "SHA256";
-  auto octets = [](const char* key, ByteView bytes) {
+  auto octets = [](const char* key, wire::ByteView bytes) {
     return OSSL_PARAM_construct_octet_string(key, const_cast<std::uint8_t*>(bytes.data()), bytes.size());
   };
   const OSSL_PARAM params[] = {
@@ -61,42 +61,43 @@ SessionResult<DeviceKey> new_key(const RandomSource& source) {
   return key;
 }
 
-SessionResult<PublicKey> public_key(ByteView private_key) {
+SessionResult<PublicKey> public_key(wire::ByteView private_key) {
   if (private_key.size() != 32) return std::unexpected(SessionError::protocol("a device key is 32 bytes"));
   start_sodium();
-  const Key32 own(private_key.first<32>());
+  const secure::Key32 own(private_key.first<32>());
   return public_of(own);
 }
 
-SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role, ByteView session_id) {
+SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role,
+                                         wire::ByteView session_id) {
   start_sodium();
   // Both working copies are wiped when they go out of scope, on every path.
-  const Key32 own_private(input.first<32>());
+  const secure::Key32 own_private(input.first<32>());
   const auto other_public = input.last<32>();
   const PublicKey own_public = public_of(own_private);
 
-  Key32 shared;
+  secure::Key32 shared;
   const int multiplied = crypto_scalarmult_curve25519(shared.data(), own_private.data(), other_public.data());
   if (multiplied != 0 || sodium_is_zero(shared.data(), shared.bytes.size()) == 1) {
     return std::unexpected(SessionError::protocol("the other device's key is not usable"));
   }
 
   // The sharer's public key always comes first, so both sides build the same bytes.
-  const ByteView sharer_public = role == Role::sharer ? ByteView(own_public) : ByteView(other_public);
-  const ByteView viewer_public = role == Role::sharer ? ByteView(other_public) : ByteView(own_public);
-  Bytes info;
+  const wire::ByteView sharer_public = role == Role::sharer ? wire::ByteView(own_public) : wire::ByteView(other_public);
+  const wire::ByteView viewer_public = role == Role::sharer ? wire::ByteView(other_public) : wire::ByteView(own_public);
+  wire::Bytes info;
   info.reserve(label.size() + 64 + session_id.size());
   info.insert(info.end(), label.begin(), label.end());
   info.insert(info.end(), sharer_public.begin(), sharer_public.end());
   info.insert(info.end(), viewer_public.begin(), viewer_public.end());
   info.insert(info.end(), session_id.begin(), session_id.end());
 
-  Key32 derived;
-  if (!hkdf_sha256(shared.view(), as_bytes(label), info, derived.bytes)) {
+  secure::Key32 derived;
+  if (!hkdf_sha256(shared.view(), wire::as_bytes(label), info, derived.bytes)) {
     return std::unexpected(SessionError::protocol("HKDF output length"));
   }
   std::string secret;
-  push_hex(derived.view(), secret);
+  wire::push_hex(derived.view(), secret);
   return secret;
 }
 

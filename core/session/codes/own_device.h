@@ -21,7 +21,7 @@ using PublicKey = std::array<std::uint8_t, 32>;
 
 // The private key is kept exactly as drawn: X25519 clamps it inside the multiplication.
 struct DeviceKey {
-  Key32 private_key;
+  secure::Key32 private_key;
   PublicKey public_key{};
 };
 
@@ -31,14 +31,14 @@ enum class Role : std::uint8_t { sharer, viewer };
 inline constexpr std::string_view label = "varno-own-device/1";
 
 // A new key pair from the operating system's generator; Protocol "no system randomness" when it fails.
-[[nodiscard]] SessionResult<DeviceKey> new_key(const RandomSource& source = secure_random);
+[[nodiscard]] SessionResult<DeviceKey> new_key(const RandomSource& source = wire::secure_random);
 
 // The public key of a 32-byte private key; any other length is Protocol "a device key is 32 bytes".
-[[nodiscard]] SessionResult<PublicKey> public_key(ByteView private_key);
+[[nodiscard]] SessionResult<PublicKey> public_key(wire::ByteView private_key);
 
 // `input` is this device's private key followed by the other device's public key. Fails with Protocol "the
 // other device's key is not usable" when that key is of small order (the shared value is all zeros).
 [[nodiscard]] SessionResult<std::string> derive_secret(std::span<const std::uint8_t, 64> input, Role role,
-                                                       ByteView session_id);
+                                                       wire::ByteView session_id);
 
 }  // namespace varno::session::codes::own_device

@@ -13,7 +13,7 @@ namespace {
 
 const SessionError unusable = SessionError::protocol("the other device's key is not usable");
 
-std::array<std::uint8_t, 64> input_of(const DeviceKey& own, ByteView other_public) {
+std::array<std::uint8_t, 64> input_of(const DeviceKey& own, wire::ByteView other_public) {
   std::array<std::uint8_t, 64> input{};
   std::ranges::copy(own.private_key.bytes, input.begin());
   std::ranges::copy(other_public, input.begin() + 32);
@@ -29,19 +29,20 @@ DeviceKey fresh_key() {
 TEST(OwnDevice, BothSidesObtainTheSameSecret) {
   const DeviceKey sharer = fresh_key();
   const DeviceKey asker = fresh_key();
-  const auto on_sharer = derive_secret(input_of(sharer, asker.public_key), Role::sharer, as_bytes("session-7"));
-  const auto on_asker = derive_secret(input_of(asker, sharer.public_key), Role::viewer, as_bytes("session-7"));
+  const auto on_sharer = derive_secret(input_of(sharer, asker.public_key), Role::sharer, wire::as_bytes("session-7"));
+  const auto on_asker = derive_secret(input_of(asker, sharer.public_key), Role::viewer, wire::as_bytes("session-7"));
   ASSERT_TRUE(on_sharer.has_value());
   ASSERT_TRUE(on_asker.has_value());
   EXPECT_EQ(*on_sharer, *on_asker);
   EXPECT_EQ(on_sharer->size(), 64u);
   for (char c : *on_sharer) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << c;
 
-  const auto same_role = derive_secret(input_of(asker, sharer.public_key), Role::sharer, as_bytes("session-7"));
+  const auto same_role = derive_secret(input_of(asker, sharer.public_key), Role::sharer, wire::as_bytes("session-7"));
   ASSERT_TRUE(same_role.has_value());
   EXPECT_NE(*same_role, *on_sharer) << "both sides claiming one role must not pair";
 
-  const auto other_session = derive_secret(input_of(sharer, asker.public_key), Role::sharer, as_bytes("session-8"));
+  const auto other_session =
+      derive_secret(input_of(sharer, asker.public_key), Role::sharer, wire::as_bytes("session-8"));
   ASSERT_TRUE(other_session.has_value());
   EXPECT_NE(*other_session, *on_sharer);
 }
@@ -60,7 +61,7 @@ TEST(OwnDevice, MatchesAnIndependentDerivation) {
     ASSERT_EQ(out.exit_status, 0);
     ASSERT_EQ(out.lines.size(), 2u);
     EXPECT_EQ(out.lines[0], test::to_hex(own.public_key));
-    EXPECT_EQ(derive_secret(input_of(own, other.public_key), role, as_bytes("s-42")), out.lines[1]);
+    EXPECT_EQ(derive_secret(input_of(own, other.public_key), role, wire::as_bytes("s-42")), out.lines[1]);
   }
 }
 
@@ -78,7 +79,7 @@ TEST(OwnDevice, SmallOrderKeysAreRefused) {
   for (const char* key : keys) {
     SCOPED_TRACE(key);
     for (Role role : {Role::sharer, Role::viewer}) {
-      auto secret = derive_secret(input_of(own, test::from_hex(key)), role, as_bytes("s"));
+      auto secret = derive_secret(input_of(own, test::from_hex(key)), role, wire::as_bytes("s"));
       ASSERT_FALSE(secret.has_value());
       EXPECT_EQ(secret.error(), unusable);
       EXPECT_EQ(secret.error().text(), "the other side broke the protocol: the other device's key is not usable");
@@ -107,7 +108,7 @@ TEST(OwnDevice, PublicKeyOfAPrivateKey) {
 TEST(OwnDevice, PrivateKeyLengths) {
   for (std::size_t n : {std::size_t{0}, std::size_t{31}, std::size_t{33}, std::size_t{64}}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(public_key(Bytes(n, 7)), std::unexpected(SessionError::protocol("a device key is 32 bytes")));
+    EXPECT_EQ(public_key(wire::Bytes(n, 7)), std::unexpected(SessionError::protocol("a device key is 32 bytes")));
   }
 }
 

@@ -15,6 +15,7 @@ namespace varno::session::inline codes {
 using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
 
 // Fills `out` from the source; a failing source gives Protocol "no system randomness".
-[[nodiscard]] SessionResult<void> draw_random(std::span<std::uint8_t> out, const RandomSource& source = secure_random);
+[[nodiscard]] SessionResult<void> draw_random(std::span<std::uint8_t> out,
+                                              const RandomSource& source = wire::secure_random);
 
 }  // namespace varno::session::codes

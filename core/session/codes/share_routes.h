@@ -35,7 +35,7 @@ struct ShareRoutes {
   // the whole code. A prefix of another shape gives Protocol "a code prefix of the wrong shape" and a failing
   // generator Protocol "no system randomness"; either leaves the routes as they were.
   [[nodiscard]] SessionResult<std::string> code_from_prefix(std::string_view prefix,
-                                                            const RandomSource& source = secure_random);
+                                                            const RandomSource& source = wire::secure_random);
 
   // The secret to pair with for a JoinRequested.route: the link secret for the link route while it is valid;
   // for any other number but 0, the code secret while a code is valid; otherwise none.

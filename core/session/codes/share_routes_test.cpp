@@ -36,7 +36,7 @@ const SessionError wrong_prefix = SessionError::protocol("a code prefix of the w
 
 TEST(Hex, PushHexWritesTwoLowerCaseDigitsPerByte) {
   std::string out = "x";
-  push_hex(std::to_array<std::uint8_t>({0x00, 0xFF, 0x0A, 0xB1}), out);
+  wire::push_hex(std::to_array<std::uint8_t>({0x00, 0xFF, 0x0A, 0xB1}), out);
   EXPECT_EQ(out, "x00ff0ab1");
 }
 

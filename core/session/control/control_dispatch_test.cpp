@@ -25,8 +25,8 @@ struct Targets {
     t.status = std::make_shared<StatusCells>();
     t.clipboard = std::move(clipboard);
     t.file_control = std::make_shared<FileControlQueue>();
-    t.picture = std::make_shared<PictureControl>();
-    t.displays = std::make_shared<DisplayList>();
+    t.picture = std::make_shared<varno::media::PictureControl>();
+    t.displays = std::make_shared<varno::media::DisplayList>();
     t.update_orders = std::make_shared<UpdateOrders>();
     t.update_offer = std::make_shared<UpdateOffer>();
     idle = t.video_idle.renew();
@@ -62,7 +62,7 @@ struct Targets {
 
   boost::asio::io_context io;
   ControlTargets t;
-  std::shared_ptr<VideoIdleQueue> idle;
+  std::shared_ptr<varno::media::VideoIdleQueue> idle;
   std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> resends;
   std::vector<v1::RefineRequest> refines;
 };
@@ -146,7 +146,7 @@ TEST(ControlDispatch, EachMessageToItsEffectOnEachSide) {
 TEST(ControlDispatch, DisplayChangedKeepsIdsAndSizes) {
   Targets viewer(SessionSide::viewer);
   handle_control_message(viewer.t, cases()[0].message);
-  const Displays expected{{{1, 1920, 1080}, {2, 0, 0}}, 2};
+  const varno::media::Displays expected{{{1, 1920, 1080}, {2, 0, 0}}, 2};
   EXPECT_EQ(viewer.t.displays->get(), expected);
 }
 

@@ -11,10 +11,10 @@ namespace net = boost::asio;
 namespace v1 = share::v1;
 using Body = v1::ControlMessage::BodyCase;
 
-net::awaitable<void> receive_control(MessageReader reader, std::shared_ptr<ControlTargets> targets,
+net::awaitable<void> receive_control(secure::MessageReader reader, std::shared_ptr<ControlTargets> targets,
                                      std::shared_ptr<PeerEvents> events) {
   for (;;) {
-    auto frame_read = reader.read_frame(control_message_limit);
+    auto frame_read = reader.read_frame(secure::control_message_limit);
     auto frame = co_await std::move(frame_read);
     if (!frame) {
       events->control_failed(std::move(frame.error()));
@@ -22,7 +22,7 @@ net::awaitable<void> receive_control(MessageReader reader, std::shared_ptr<Contr
     }
     auto message = share::decode_control_framed(*frame);
     if (!message) {
-      events->control_failed(SecureError::protocol("invalid control message"));
+      events->control_failed(secure::SecureError::protocol("invalid control message"));
       co_return;
     }
     switch (message->body_case()) {
@@ -38,9 +38,9 @@ net::awaitable<void> receive_control(MessageReader reader, std::shared_ptr<Contr
   }
 }
 
-std::optional<SessionError> relayed_reject(SecureSession& session, ByteView sealed) {
+std::optional<SessionError> relayed_reject(secure::SecureSession& session, wire::ByteView sealed) {
   auto record = session.open_message_record(sealed);
-  if (!record || record->channel != control_channel) return std::nullopt;
+  if (!record || record->channel != secure::control_channel) return std::nullopt;
   auto message = share::decode_control_loop(record->payload);
   if (!message || message->body_case() != Body::kReject) return std::nullopt;
   switch (static_cast<share::RejectReason>(message->reject().reason())) {

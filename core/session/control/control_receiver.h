@@ -18,12 +18,13 @@ namespace varno::session::inline control {
 
 // The control channel's reading task, the only reader of `reader`: ends at the peer's Close or when reading
 // fails, after recording it in `events`. Run it on the strand where `events` is kept.
-[[nodiscard]] boost::asio::awaitable<void> receive_control(MessageReader reader, std::shared_ptr<ControlTargets> targets,
+[[nodiscard]] boost::asio::awaitable<void> receive_control(secure::MessageReader reader,
+                                                           std::shared_ptr<ControlTargets> targets,
                                                            std::shared_ptr<PeerEvents> events);
 
 // A Reject relayed through the signalling server while the viewer waits for the grant: WrongSecret for reason
 // 3, Locked with its seconds for reason 4, nothing for every other record, reason or message, including one
 // that does not open or decode.
-[[nodiscard]] std::optional<SessionError> relayed_reject(SecureSession& session, ByteView sealed);
+[[nodiscard]] std::optional<SessionError> relayed_reject(secure::SecureSession& session, wire::ByteView sealed);
 
 }  // namespace varno::session::control

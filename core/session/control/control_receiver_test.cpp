@@ -35,9 +35,9 @@ v1::ControlMessage first_frame() {
 }
 
 // Reads the channel to its end as the session's reading task does, and gives the session's end code.
-EndCode read_to_end(ChannelPeers& p, MessageReader reader, std::shared_ptr<ControlTargets> targets,
+EndCode read_to_end(ChannelPeers& p, secure::MessageReader reader, std::shared_ptr<ControlTargets> targets,
                     std::shared_ptr<PeerEvents> events) {
-  return p.run([](MessageReader r, std::shared_ptr<ControlTargets> t,
+  return p.run([](secure::MessageReader r, std::shared_ptr<ControlTargets> t,
                   std::shared_ptr<PeerEvents> e) -> boost::asio::awaitable<EndCode> {
     co_await receive_control(std::move(r), std::move(t), e);
     co_return e->end_code().value_or(99);
@@ -48,10 +48,10 @@ EndCode read_to_end(ChannelPeers& p, MessageReader reader, std::shared_ptr<Contr
 // the viewer's kind, so that UpdateOffered leaves a visible mark.
 struct ControlPeers {
   ControlPeers() {
-    auto opened = p.run(SecureChannel::open(p.viewer(), control_channel));
+    auto opened = p.run(secure::SecureChannel::open(p.viewer(), secure::control_channel));
     EXPECT_TRUE(opened.has_value());
     writer.emplace(std::move(*opened).into_writer());
-    auto accepted = p.run(SecureChannel::accept(p.sharer()));
+    auto accepted = p.run(secure::SecureChannel::accept(p.sharer()));
     EXPECT_TRUE(accepted.has_value());
     targets->side = SessionSide::viewer;
     targets->update_offer = std::make_shared<UpdateOffer>();
@@ -59,17 +59,17 @@ struct ControlPeers {
   }
 
   void send(const v1::ControlMessage& message) {
-    EXPECT_TRUE(p.run(ControlSender::send(*writer, message)).has_value());
+    EXPECT_TRUE(p.run(secure::ControlSender::send(*writer, message)).has_value());
   }
-  void send_raw(Bytes bytes) { EXPECT_TRUE(p.run(writer->write(std::move(bytes))).has_value()); }
+  void send_raw(wire::Bytes bytes) { EXPECT_TRUE(p.run(writer->write(std::move(bytes))).has_value()); }
 
   EndCode read_to_end() { return control::read_to_end(p, std::move(*reader), targets, events); }
 
   ChannelPeers p;
-  std::optional<RecordWriter> writer;
+  std::optional<secure::RecordWriter> writer;
   std::shared_ptr<ControlTargets> targets = std::make_shared<ControlTargets>();
   std::shared_ptr<PeerEvents> events = std::make_shared<PeerEvents>();
-  std::optional<MessageReader> reader;
+  std::optional<secure::MessageReader> reader;
 };
 
 TEST(ControlReceiver, EndsWithTheCloseReason) {
@@ -110,8 +110,8 @@ TEST(ControlReceiver, RecordsTheFirstFrameReportAndReadsOn) {
 }
 
 // UpdateOffered whose version makes the message exactly `length` bytes long.
-Bytes offered_of_length(std::size_t length) {
-  const Bytes frame = share::encode_length_delimited(offered(std::string(length - 9, 'v')));
+wire::Bytes offered_of_length(std::size_t length) {
+  const wire::Bytes frame = share::encode_length_delimited(offered(std::string(length - 9, 'v')));
   EXPECT_EQ(frame.size(), 3 + length);
   return frame;
 }
@@ -130,15 +130,15 @@ TEST(ControlReceiver, DeclaredLengthLimit) {
     peers.send(close_with(1));
     EXPECT_EQ(peers.read_to_end(), 0);
     EXPECT_EQ(peers.events->first_frame(),
-              std::unexpected(SessionError::secure(SecureError::protocol("message is too large"))));
+              std::unexpected(SessionError::secure(secure::SecureError::protocol("message is too large"))));
   }
 }
 
 TEST(ControlReceiver, AMessageSplitOverRecordsIsDispatchedOnceWhole) {
   ControlPeers peers;
-  const Bytes frame = share::encode_length_delimited(offered("3.1.4"));
-  peers.send_raw(Bytes(frame.begin(), frame.begin() + 4));
-  peers.send_raw(Bytes(frame.begin() + 4, frame.end()));
+  const wire::Bytes frame = share::encode_length_delimited(offered("3.1.4"));
+  peers.send_raw(wire::Bytes(frame.begin(), frame.begin() + 4));
+  peers.send_raw(wire::Bytes(frame.begin() + 4, frame.end()));
   peers.send(first_frame());
   peers.send(close_with(0));
   EXPECT_EQ(peers.read_to_end(), 0);
@@ -148,7 +148,7 @@ TEST(ControlReceiver, AMessageSplitOverRecordsIsDispatchedOnceWhole) {
 
 TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsReading) {
   // Field 1 with the unknown wire type 7.
-  const Bytes undecodable{0x01, 0x0F};
+  const wire::Bytes undecodable{0x01, 0x0F};
   ControlPeers peers;
   peers.send(offered("2.0.1"));
   peers.send_raw(undecodable);
@@ -157,12 +157,12 @@ TEST(ControlReceiver, AFrameThatDoesNotDecodeEndsReading) {
   EXPECT_EQ(peers.read_to_end(), 0);
   EXPECT_EQ(peers.targets->update_offer->offered_version(), "2.0.1");
   EXPECT_EQ(peers.events->first_frame(),
-            std::unexpected(SessionError::secure(SecureError::protocol("invalid control message"))));
+            std::unexpected(SessionError::secure(secure::SecureError::protocol("invalid control message"))));
 }
 
 TEST(ControlReceiver, AMessageWithoutBodyIsPassedOver) {
   ControlPeers peers;
-  peers.send_raw(Bytes{0x00});
+  peers.send_raw(wire::Bytes{0x00});
   peers.send(close_with(2));
   EXPECT_EQ(peers.read_to_end(), 2);
 }
@@ -172,16 +172,16 @@ TEST(ControlReceiver, ARecordOfAnotherChannelEndsReading) {
   auto raw = p.run(p.viewer_link->open_stream());
   ASSERT_TRUE(raw.has_value());
   std::uint64_t sequence = 0;
-  Bytes bytes = *p.viewer_session->seal_stream_record(control_channel, sequence, {});
-  const Bytes frame = share::encode_length_delimited(close_with(2));
-  const Bytes other = *p.viewer_session->seal_stream_record(refine_tile_channel, sequence, frame);
+  wire::Bytes bytes = *p.viewer_session->seal_stream_record(secure::control_channel, sequence, {});
+  const wire::Bytes frame = share::encode_length_delimited(close_with(2));
+  const wire::Bytes other = *p.viewer_session->seal_stream_record(secure::refine_tile_channel, sequence, frame);
   bytes.insert(bytes.end(), other.begin(), other.end());
   ASSERT_EQ(p.run((*raw)->write(bytes)), bytes.size());
-  auto accepted = p.run(SecureChannel::accept(p.sharer()));
+  auto accepted = p.run(secure::SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(accepted.has_value());
   auto events = std::make_shared<PeerEvents>();
   EXPECT_EQ(read_to_end(p, std::move(*accepted).into_reader(), std::make_shared<ControlTargets>(), events), 0);
-  EXPECT_EQ(events->first_frame(), std::unexpected(SessionError::secure(SecureError::rejected())));
+  EXPECT_EQ(events->first_frame(), std::unexpected(SessionError::secure(secure::SecureError::rejected())));
 }
 
 TEST(RelayedReject, OnlyWrongSecretAndLockedCount) {
@@ -199,17 +199,17 @@ TEST(RelayedReject, OnlyWrongSecretAndLockedCount) {
   };
   struct Case {
     const char* name;
-    Bytes bytes;
+    wire::Bytes bytes;
     std::optional<SessionError> result;
   };
   const Case cases[] = {
-      {"locked", sealed(control_channel, reject(4, 300)), SessionError::locked(300)},
-      {"wrong secret", sealed(control_channel, reject(3, 0)), SessionError::wrong_secret()},
-      {"other protocol major", sealed(control_channel, reject(1, 0)), std::nullopt},
-      {"declined", sealed(control_channel, reject(2, 0)), std::nullopt},
-      {"another message", sealed(control_channel, offered("1.0")), std::nullopt},
-      {"another channel", sealed(refine_tile_channel, reject(4, 300)), std::nullopt},
-      {"not a record", Bytes(40, 7), std::nullopt},
+      {"locked", sealed(secure::control_channel, reject(4, 300)), SessionError::locked(300)},
+      {"wrong secret", sealed(secure::control_channel, reject(3, 0)), SessionError::wrong_secret()},
+      {"other protocol major", sealed(secure::control_channel, reject(1, 0)), std::nullopt},
+      {"declined", sealed(secure::control_channel, reject(2, 0)), std::nullopt},
+      {"another message", sealed(secure::control_channel, offered("1.0")), std::nullopt},
+      {"another channel", sealed(secure::refine_tile_channel, reject(4, 300)), std::nullopt},
+      {"not a record", wire::Bytes(40, 7), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,9 +4,9 @@
 
 namespace varno::session::inline control {
 
-std::shared_ptr<VideoIdleQueue> VideoIdleSlot::renew() {
-  auto fresh = std::make_shared<VideoIdleQueue>();
-  std::shared_ptr<VideoIdleQueue> previous;
+std::shared_ptr<varno::media::VideoIdleQueue> VideoIdleSlot::renew() {
+  auto fresh = std::make_shared<varno::media::VideoIdleQueue>();
+  std::shared_ptr<varno::media::VideoIdleQueue> previous;
   {
     std::lock_guard guard(lock_);
     previous = std::exchange(queue_, fresh);
@@ -16,7 +16,7 @@ std::shared_ptr<VideoIdleQueue> VideoIdleSlot::renew() {
 }
 
 void VideoIdleSlot::push(std::uint32_t last_frame) {
-  std::shared_ptr<VideoIdleQueue> queue;
+  std::shared_ptr<varno::media::VideoIdleQueue> queue;
   {
     std::lock_guard guard(lock_);
     queue = queue_;

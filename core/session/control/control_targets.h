@@ -35,13 +35,13 @@ using FileControlQueue = async::Queue<share::v1::ControlMessage>;
 class VideoIdleSlot {
  public:
   // Installs a new queue and closes the one it replaces, whose reader then sees its end.
-  [[nodiscard]] std::shared_ptr<VideoIdleQueue> renew();
+  [[nodiscard]] std::shared_ptr<varno::media::VideoIdleQueue> renew();
   // Pushes into the installed queue; nothing when none is installed or its reader closed it.
   void push(std::uint32_t last_frame);
 
  private:
   std::mutex lock_;
-  std::shared_ptr<VideoIdleQueue> queue_;
+  std::shared_ptr<varno::media::VideoIdleQueue> queue_;
 };
 
 struct ControlTargets {
@@ -58,8 +58,8 @@ struct ControlTargets {
   std::optional<ClipboardGate> clipboard;
   // None when the session carries no files.
   std::shared_ptr<FileControlQueue> file_control;
-  std::shared_ptr<PictureControl> picture;
-  std::shared_ptr<DisplayList> displays;
+  std::shared_ptr<varno::media::PictureControl> picture;
+  std::shared_ptr<varno::media::DisplayList> displays;
   // The sharer's: the viewer's orders to update now.
   std::shared_ptr<UpdateOrders> update_orders;
   // The viewer's: what the sharer offered. The sharer's: what it offered itself, which an update order from

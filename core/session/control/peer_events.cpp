@@ -12,21 +12,21 @@ void PeerEvents::first_frame_reported() {
 }
 
 void PeerEvents::closed(EndCode code) {
-  debug_logf("session: the peer closed it with reason %d", static_cast<int>(code));
+  wire::debug_logf("session: the peer closed it with reason %d", static_cast<int>(code));
   closed_ = true;
   if (!end_) end_ = code;
   changed_.notify_all();
 }
 
-void PeerEvents::control_failed(SecureError error) {
-  if (debug_log_enabled()) debug_log("session: reading the control channel failed: " + error.debug());
+void PeerEvents::control_failed(secure::SecureError error) {
+  if (wire::debug_log_enabled()) wire::debug_log("session: reading the control channel failed: " + error.debug());
   failure_ = std::move(error);
   if (!end_) end_ = 0;
   changed_.notify_all();
 }
 
 void PeerEvents::peer_left_without_close() {
-  debug_log("session: the server said that the peer left, and no close came");
+  wire::debug_log("session: the server said that the peer left, and no close came");
   if (!end_) end_ = 0;
   changed_.notify_all();
 }

@@ -27,7 +27,7 @@ class PeerEvents {
   // The peer's Close came, with its reason as an end code; nothing is read after it.
   void closed(EndCode code);
   // Reading the control channel failed: the channel ended, broke or carried a message that does not decode.
-  void control_failed(SecureError error);
+  void control_failed(secure::SecureError error);
   // The server's PeerLeft of this session's join came, and the peer's Close did not follow in the grace time.
   void peer_left_without_close();
 
@@ -44,7 +44,7 @@ class PeerEvents {
  private:
   bool first_frame_ = false;
   bool closed_ = false;
-  std::optional<SecureError> failure_;
+  std::optional<secure::SecureError> failure_;
   std::optional<EndCode> end_;
   async::Wake changed_;
 };

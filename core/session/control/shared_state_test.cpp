@@ -59,7 +59,7 @@ TEST(UpdateOffer, EmptyUntilOfferedThenTheLatest) {
 }
 
 TEST(PaceReading, InitialValuesAndScale) {
-  PaceLimit pace;
+  varno::media::PaceLimit pace;
   EXPECT_EQ(pace_factor(pace), 1.0);
   EXPECT_FALSE(pace_hold(pace));
   pace.set_limit(250);

@@ -22,10 +22,10 @@ namespace net = boost::asio;
 namespace {
 
 // Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
-using SealedBatches = async::Queue<Bytes>;
+using SealedBatches = async::Queue<wire::Bytes>;
 constexpr std::size_t sealed_batches_capacity = 16;
 // Buffers of batches opened, for the next batches cut; more than this many are let go.
-using SpareBuffers = async::Queue<Bytes>;
+using SpareBuffers = async::Queue<wire::Bytes>;
 constexpr std::size_t spare_buffers_capacity = 16;
 // Records up to this many bytes are opened on the task's thread.
 constexpr std::size_t open_at_once_bytes = 32 * 1024;
@@ -37,8 +37,8 @@ constexpr auto job_window = std::chrono::milliseconds(4);
 
 // Where the opening of the channel's records stands between two jobs.
 struct ChunkOpening {
-  RecordOpener opener;
-  MessageBuffer messages;
+  secure::RecordOpener opener;
+  secure::MessageBuffer messages;
 };
 
 // The chunks that some batches of records held, in order; `ended` when a record or a message after them was
@@ -55,10 +55,10 @@ constexpr std::size_t opened_batches_capacity = 1;
 // Cuts the whole records out of the stream as they arrive and queues them; closes the queue at the stream's end
 // or failure, after the records before it. `filled` hears when a batch finds the queue full, and of the close:
 // a job that waits for more need not wake for each batch.
-net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBatches> batches,
+net::awaitable<void> cut_records(secure::RecordSource records, std::shared_ptr<SealedBatches> batches,
                                  std::shared_ptr<async::Wake> filled, std::shared_ptr<SpareBuffers> spares) {
   for (;;) {
-    auto taking = records.take_whole(spares->try_pop().value_or(Bytes{}));
+    auto taking = records.take_whole(spares->try_pop().value_or(wire::Bytes{}));
     auto batch = co_await std::move(taking);
     if (!batch) break;
     if (batches->try_push(std::move(*batch))) continue;
@@ -71,21 +71,21 @@ net::awaitable<void> cut_records(RecordSource records, std::shared_ptr<SealedBat
 }
 
 // Opens the records and cuts the chunks out of them; the batches' buffers go to the spares.
-OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches, SpareBuffers& spares) {
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<wire::Bytes> batches, SpareBuffers& spares) {
   OpenedChunks opened;
   auto& messages = opening->messages;
   bool refused = false;
-  auto each = [&](Bytes payload) {
+  auto each = [&](wire::Bytes payload) {
     messages.append(payload);
     while (!refused) {
-      auto chunk = messages.take<share::v1::FileChunk>(file_chunk_message_limit);
+      auto chunk = messages.take<share::v1::FileChunk>(secure::file_chunk_message_limit);
       if (!chunk) refused = true;
       if (!chunk || !*chunk) break;
       opened.chunks.push_back(std::move(**chunk));
     }
   };
   for (const auto& batch : batches) {
-    if (!refused && !open_records(opening->opener, batch, each)) refused = true;
+    if (!refused && !secure::open_records(opening->opener, batch, each)) refused = true;
   }
   opened.ended = refused;
   opened.opening = std::move(opening);
@@ -96,7 +96,7 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> 
 // Opens larger batches in a blocking job, so that the decryption of a large transfer stays off the runtime's
 // threads, and small ones at once: a link that hands over one record at a time would otherwise pay a hand-over
 // to the blocking pool and back for each.
-net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<Bytes> batches,
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<wire::Bytes> batches,
                                          std::shared_ptr<SpareBuffers> spares) {
   std::size_t bytes = 0;
   for (const auto& batch : batches) bytes += batch.size();
@@ -112,9 +112,10 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
 // in or the job's window has passed since the first, so that the end of a transfer, or a pause in it, holds the
 // records back no longer than that. Between looks it sleeps until the queue is full, the batches end or the
 // window passes: `filled` hears of the first two, and the window's timer notifies it too.
-net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled, Bytes first) {
+net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled,
+                                                 wire::Bytes first) {
   std::size_t bytes = first.size();
-  std::vector<Bytes> taken;
+  std::vector<wire::Bytes> taken;
   taken.push_back(std::move(first));
   // The timer is armed only for a job that waits; its wake-up only makes the loop look at the clock again.
   net::steady_timer window(co_await net::this_coro::executor, job_window);
@@ -143,10 +144,10 @@ net::awaitable<std::vector<Bytes>> collect(SealedBatches& batches, std::shared_p
 
 // Opens the batches that have come since the last job, one job at a time and in order, and queues the chunks;
 // closes the queue at the end of the batches or at the first refused record or message.
-net::awaitable<void> open_batches(RecordOpener opener, std::shared_ptr<SealedBatches> batches,
-                                  std::shared_ptr<async::Wake> filled,
-                                  std::shared_ptr<SpareBuffers> spares, std::shared_ptr<OpenedBatches> opened) {
-  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), MessageBuffer{}});
+net::awaitable<void> open_batches(secure::RecordOpener opener, std::shared_ptr<SealedBatches> batches,
+                                  std::shared_ptr<async::Wake> filled, std::shared_ptr<SpareBuffers> spares,
+                                  std::shared_ptr<OpenedBatches> opened) {
+  auto opening = std::make_unique<ChunkOpening>(ChunkOpening{std::move(opener), secure::MessageBuffer{}});
   for (;;) {
     auto popping = batches->pop();
     auto first = co_await std::move(popping);
@@ -174,7 +175,7 @@ net::awaitable<void> read_file_chunks(std::shared_ptr<SessionChannels> channels,
   } close_at_end{inbox.get()};
   // Only the wait holds on, to the set's queues: holding the set would keep its accept loop and the media link
   // alive after the session let go of them.
-  auto accepting = channels->accept(file_channel);
+  auto accepting = channels->accept(secure::file_channel);
   channels.reset();
   auto channel = co_await std::move(accepting);
   if (!channel) co_return;

@@ -35,8 +35,8 @@ struct FileStream {
     p.io.run_for(std::chrono::seconds(30));
   }
 
-  RecordWriter open() {
-    auto opened = p.run(SecureChannel::open(p.viewer(), file_channel));
+  secure::RecordWriter open() {
+    auto opened = p.run(secure::SecureChannel::open(p.viewer(), secure::file_channel));
     EXPECT_TRUE(opened.has_value());
     return std::move(*opened).into_writer();
   }
@@ -47,16 +47,16 @@ struct FileStream {
   async::TaskGroup tasks{p.io.get_executor()};
 };
 
-Bytes chunk_frame(std::uint32_t offer, std::uint32_t file, std::size_t size) {
-  return share::encode_length_delimited(share::make_file_chunk(offer, file, Bytes(size, 0x33)));
+wire::Bytes chunk_frame(std::uint32_t offer, std::uint32_t file, std::size_t size) {
+  return share::encode_length_delimited(share::make_file_chunk(offer, file, wire::Bytes(size, 0x33)));
 }
 
 TEST(FileChunkReader, DeliversChunksUpToTheLimitThenEndsAtALargerOne) {
   FileStream f;
-  RecordWriter writer = f.open();
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 0, Bytes(65536, 1))).has_value());
+  secure::RecordWriter writer = f.open();
+  ASSERT_TRUE(f.p.run(secure::FileSender::send_chunk(writer, 1, 0, wire::Bytes(65536, 1))).has_value());
   ASSERT_TRUE(f.p.run(writer.write(chunk_frame(1, 1, 65537))).has_value());
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 2, Bytes(3, 1))).has_value());
+  ASSERT_TRUE(f.p.run(secure::FileSender::send_chunk(writer, 1, 2, wire::Bytes(3, 1))).has_value());
   auto first = f.p.run(f.chunks->pop());
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->data().size(), 65536u);
@@ -65,13 +65,13 @@ TEST(FileChunkReader, DeliversChunksUpToTheLimitThenEndsAtALargerOne) {
 
 TEST(FileChunkReader, MessagesSplitOverRecordsAndSharingARecord) {
   FileStream f;
-  RecordWriter writer = f.open();
-  const Bytes split = chunk_frame(7, 0, 100);
-  ASSERT_TRUE(f.p.run(writer.write(Bytes(split.begin(), split.begin() + 40))).has_value());
+  secure::RecordWriter writer = f.open();
+  const wire::Bytes split = chunk_frame(7, 0, 100);
+  ASSERT_TRUE(f.p.run(writer.write(wire::Bytes(split.begin(), split.begin() + 40))).has_value());
   f.p.io.poll();
-  ASSERT_TRUE(f.p.run(writer.write(Bytes(split.begin() + 40, split.end()))).has_value());
-  Bytes two = chunk_frame(7, 1, 5);
-  const Bytes second = chunk_frame(7, 2, 6);
+  ASSERT_TRUE(f.p.run(writer.write(wire::Bytes(split.begin() + 40, split.end()))).has_value());
+  wire::Bytes two = chunk_frame(7, 1, 5);
+  const wire::Bytes second = chunk_frame(7, 2, 6);
   two.insert(two.end(), second.begin(), second.end());
   ASSERT_TRUE(f.p.run(writer.write(two)).has_value());
 
@@ -88,11 +88,11 @@ TEST(FileChunkReader, MessagesSplitOverRecordsAndSharingARecord) {
 TEST(FileChunkReader, ARepeatedSequenceEndsTheReader) {
   FileStream f;
   auto raw = f.p.raw_viewer_stream([&] {
-    Bytes bytes = announcement(*f.p.viewer_session, file_channel, 0);
+    wire::Bytes bytes = announcement(*f.p.viewer_session, secure::file_channel, 0);
     std::uint64_t sequence = 1;
     for (int i = 0; i < 2; ++i) {
       std::uint64_t again = sequence;
-      auto record = f.p.viewer_session->seal_stream_record(file_channel, again, chunk_frame(1, 0, 4));
+      auto record = f.p.viewer_session->seal_stream_record(secure::file_channel, again, chunk_frame(1, 0, 4));
       bytes.insert(bytes.end(), record->begin(), record->end());
     }
     return bytes;
@@ -104,9 +104,9 @@ TEST(FileChunkReader, ARepeatedSequenceEndsTheReader) {
 
 TEST(FileChunkReader, KeepsTheOrderThroughAFullQueue) {
   FileStream f;
-  RecordWriter writer = f.open();
+  secure::RecordWriter writer = f.open();
   for (std::uint32_t i = 0; i < 10; ++i) {
-    ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, i, Bytes(10, 1))).has_value());
+    ASSERT_TRUE(f.p.run(secure::FileSender::send_chunk(writer, 1, i, wire::Bytes(10, 1))).has_value());
   }
   f.p.io.poll();
   // Eight queued, the ninth held by the reader, the tenth still on the stream.
@@ -119,15 +119,15 @@ TEST(FileChunkReader, KeepsTheOrderThroughAFullQueue) {
 
 TEST(FileChunkReader, EndsWhenTheFileTaskClosesItsInbox) {
   FileStream f;
-  auto opened = f.p.run(SecureChannel::open(f.p.viewer(), file_channel));
+  auto opened = f.p.run(secure::SecureChannel::open(f.p.viewer(), secure::file_channel));
   ASSERT_TRUE(opened.has_value());
   auto [reader, writer] = std::move(*opened).split();
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 0, Bytes(10, 1))).has_value());
+  ASSERT_TRUE(f.p.run(secure::FileSender::send_chunk(writer, 1, 0, wire::Bytes(10, 1))).has_value());
   f.p.io.poll();
   EXPECT_EQ(f.channels.use_count(), 1) << "the reader never keeps the channel set";
   f.chunks->close();
-  ASSERT_TRUE(f.p.run(FileSender::send_chunk(writer, 1, 1, Bytes(10, 1))).has_value());
-  MessageReader from_receiver(std::move(reader));
+  ASSERT_TRUE(f.p.run(secure::FileSender::send_chunk(writer, 1, 1, wire::Bytes(10, 1))).has_value());
+  secure::MessageReader from_receiver(std::move(reader));
   EXPECT_FALSE(f.p.run(from_receiver.read_frame(16)).has_value()) << "the reader ended and closed its channel";
 }
 

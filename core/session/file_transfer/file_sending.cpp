@@ -33,7 +33,7 @@ constexpr std::uint64_t bytes_per_read_job = 16 * chunk_bytes;
 
 // Pieces of a file read and sealed, ready for the file writer.
 struct SealedPieces {
-  SealedRecords records;
+  secure::SealedRecords records;
   std::uint64_t bytes = 0;
   bool ok = false;
 };
@@ -41,13 +41,13 @@ struct SealedPieces {
 // Reads `bytes` from the file's current position in pieces of at most 64 KiB, each exactly, and seals each as a
 // FileChunk of the file: the disk and the cryptography both stay off the task's thread.
 net::awaitable<SealedPieces> read_and_seal(int fd, std::uint32_t offer, std::uint32_t file, std::uint64_t bytes,
-                                           RecordSealer sealer) {
+                                           secure::RecordSealer sealer) {
   auto work = [fd, offer, file, bytes, sealer = std::move(sealer)]() mutable {
     SealedPieces pieces;
     std::vector<std::uint8_t> piece;
     for (std::uint64_t left = bytes; left > 0;) {
       piece.resize(static_cast<std::size_t>(std::min(left, chunk_bytes)));
-      if (!files::read_exactly(fd, piece) || !FileSender::seal_chunk(sealer, offer, file, piece)) return pieces;
+      if (!files::read_exactly(fd, piece) || !secure::FileSender::seal_chunk(sealer, offer, file, piece)) return pieces;
       left -= piece.size();
     }
     pieces.records = sealer.take();
@@ -63,8 +63,8 @@ net::awaitable<SealedPieces> read_and_seal(int fd, std::uint32_t offer, std::uin
 // of pieces goes out, the next is read and sealed, one job at a time and in file order; a batch still in hand
 // when the transfer stops is dropped unwritten, and the writer's numbering stays where it was. The buffer of a
 // batch written takes the batch after next: two buffers serve the whole transfer.
-net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
-  Bytes spare;
+net::awaitable<bool> send_all(SendJob& job, secure::RecordWriter& writer) {
+  wire::Bytes spare;
   std::uint64_t total = 0;
   for (const auto& file : job.files) total += file.size;
   std::uint64_t done = 0;
@@ -72,7 +72,7 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
   for (std::uint32_t index = 0; index < job.files.size(); ++index) {
     OutgoingFile& file = job.files[index];
     if (file.size == 0) {
-      auto sent = co_await FileSender::send_chunk(writer, job.offer_id, index, ByteView{});
+      auto sent = co_await secure::FileSender::send_chunk(writer, job.offer_id, index, wire::ByteView{});
       if (!sent) co_return false;
     }
     const int fd = file.handle.get();
@@ -95,7 +95,7 @@ net::awaitable<bool> send_all(SendJob& job, RecordWriter& writer) {
       SealedPieces pieces = std::move(*ahead);
       ahead.reset();
       if (!pieces.ok) co_return false;
-      std::expected<Bytes, SecureError> sent;
+      std::expected<wire::Bytes, secure::SecureError> sent;
       if (unread > 0) {
         const std::uint64_t n = std::min(unread, bytes_per_read_job);
         auto reading =
@@ -145,7 +145,7 @@ net::awaitable<void> send_files(SendJob job) {
     auto held = co_await std::move(holding);
     auto& writer = held.writer();
     if (!writer) {
-      auto channel = co_await SecureChannel::open(job.connection, file_channel);
+      auto channel = co_await secure::SecureChannel::open(job.connection, secure::file_channel);
       if (channel) writer.emplace(std::move(*channel).into_writer());
     }
     if (writer) ok = co_await send_all(job, *writer);

@@ -33,11 +33,11 @@ using FileEvents = async::Queue<FileEvent>;
 
 // What the file transfer works with of its session.
 struct FileSessionWiring {
-  SecureConnection connection;
+  secure::SecureConnection connection;
   std::shared_ptr<SessionChannels> channels;
-  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<secure::SharedControlSender> control;
   // The sharer's pacing results; none on the viewer's side.
-  std::shared_ptr<PaceLimit> pace;
+  std::shared_ptr<varno::media::PaceLimit> pace;
   // What receiving reads the time from to pace its progress reports; none: the steady clock.
   std::shared_ptr<const async::Clock> clock = nullptr;
 };

@@ -31,8 +31,9 @@ struct FilePeers {
   }
 
   FileSession start(bool allowed, bool supported) {
-    return FileSession::start(p.io.get_executor(), allowed, supported, largest_file_bytes,
-                              FileSessionWiring{p.sharer(), channels, nullptr, std::make_shared<PaceLimit>()});
+    return FileSession::start(
+        p.io.get_executor(), allowed, supported, largest_file_bytes,
+        FileSessionWiring{p.sharer(), channels, nullptr, std::make_shared<varno::media::PaceLimit>()});
   }
 
   // The answer to a send request queued through `files`, or none when the task dropped it unanswered.
@@ -68,14 +69,14 @@ TEST(FileSession, TakesThePeersFileChannelOnlyWhenBothFlagsHold) {
     EXPECT_EQ(files.size_limit(), 2'147'483'648u);
     EXPECT_EQ(files.files_allowed(), c.allowed);
     EXPECT_EQ(files.peer_supports_files(), c.supported);
-    ASSERT_TRUE(f.p.run(SecureChannel::open(f.p.viewer(), file_channel)).has_value());
+    ASSERT_TRUE(f.p.run(secure::SecureChannel::open(f.p.viewer(), secure::file_channel)).has_value());
     // The file chunk reader takes the channel when it runs (on the file task's strand, so the runtime runs until
     // nothing is ready first); otherwise it is still there to take.
     f.p.io.restart();
     f.p.io.poll();
     const bool still_there = f.p.run([](std::shared_ptr<SessionChannels> channels) -> net::awaitable<bool> {
       net::steady_timer timer(co_await net::this_coro::executor, 200ms);
-      auto accepted = channels->accept(file_channel);
+      auto accepted = channels->accept(secure::file_channel);
       auto late = timer.async_wait(net::use_awaitable);
       auto first = co_await (std::move(accepted) || std::move(late));
       co_return first.index() == 0;

@@ -315,7 +315,7 @@ class FileTask {
     auto write = [target = std::move(*slot), pieces = std::move(receive->unwritten)]() mutable {
       bool ok = true;
       for (const auto& piece : pieces) {
-        if (ok) ok = target.write(as_bytes(piece)).has_value();
+        if (ok) ok = target.write(wire::as_bytes(piece)).has_value();
       }
       return std::make_shared<Finished<bool>>(Finished<bool>{std::move(target), ok});
     };

@@ -53,7 +53,7 @@ class FileWriterSlot {
     ~Held() {
       if (slot_) slot_->release();
     }
-    std::optional<RecordWriter>& writer() { return slot_->writer_; }
+    std::optional<secure::RecordWriter>& writer() { return slot_->writer_; }
 
    private:
     FileWriterSlot* slot_;
@@ -65,7 +65,7 @@ class FileWriterSlot {
  private:
   void release();
 
-  std::optional<RecordWriter> writer_;
+  std::optional<secure::RecordWriter> writer_;
   bool held_ = false;
   async::Wake freed_;
 };
@@ -74,10 +74,10 @@ class FileWriterSlot {
 struct SendJob {
   std::uint32_t offer_id = 0;
   std::vector<OutgoingFile> files;
-  SecureConnection connection;
+  secure::SecureConnection connection;
   std::shared_ptr<FileWriterSlot> writer;
   // The sharer's pacing; none on the viewer's side, which then sends without holding back.
-  std::shared_ptr<PaceLimit> pace;
+  std::shared_ptr<varno::media::PaceLimit> pace;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::shared_ptr<FileEvents> events;
   std::shared_ptr<SendReports> reports;
@@ -96,9 +96,9 @@ struct FileTaskSetup {
   std::uint64_t size_limit = 0;
   // Both flags of the session hold.
   bool open = false;
-  SecureConnection connection;
-  std::shared_ptr<SharedControlSender> control;
-  std::shared_ptr<PaceLimit> pace;
+  secure::SecureConnection connection;
+  std::shared_ptr<secure::SharedControlSender> control;
+  std::shared_ptr<varno::media::PaceLimit> pace;
   std::shared_ptr<FileCommandQueue> commands;
   std::shared_ptr<FileControlQueue> peer_messages;
   // None when file transfer is not open.

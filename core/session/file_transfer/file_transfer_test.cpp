@@ -55,12 +55,13 @@ std::size_t heap_in_use() {
 
 // Sends chunks of the offer's first file on the channel, as a peer of the test's own making.
 // Sends chunks of the offer's first file, many to a write as a fast sender does; false when they could not be.
-net::awaitable<bool> send_chunks(RecordWriter& writer, std::uint32_t offer_id, std::vector<std::string> chunks) {
+net::awaitable<bool> send_chunks(secure::RecordWriter& writer, std::uint32_t offer_id,
+                                 std::vector<std::string> chunks) {
   constexpr std::size_t chunks_per_write = 4096;
   for (std::size_t first = 0; first < chunks.size(); first += chunks_per_write) {
-    RecordSealer sealer = writer.sealer();
+    secure::RecordSealer sealer = writer.sealer();
     for (std::size_t i = first; i < std::min(chunks.size(), first + chunks_per_write); ++i)
-      if (!FileSender::seal_chunk(sealer, offer_id, 0, as_bytes(chunks[i]))) co_return false;
+      if (!secure::FileSender::seal_chunk(sealer, offer_id, 0, wire::as_bytes(chunks[i]))) co_return false;
     auto writing = writer.write_sealed(sealer.take());
     if (!co_await std::move(writing)) co_return false;
   }
@@ -72,7 +73,7 @@ net::awaitable<bool> send_chunks(RecordWriter& writer, std::uint32_t offer_id, s
 struct PlayedSender {
   PlayedSender(FilePair& pair, const fs::path& folder, std::uint64_t size) : pair(pair), folder(folder) {
     offer(size);
-    auto channel = pair.run(SecureChannel::open(*pair.viewer.connection, file_channel));
+    auto channel = pair.run(secure::SecureChannel::open(*pair.viewer.connection, secure::file_channel));
     if (!channel) throw std::runtime_error("no file channel");
     writer.emplace(std::move(*channel).into_writer());
   }
@@ -94,7 +95,7 @@ struct PlayedSender {
   FilePair& pair;
   fs::path folder;
   std::uint32_t id = 8;
-  std::optional<RecordWriter> writer;
+  std::optional<secure::RecordWriter> writer;
 };
 
 TEST(FileTransfer, FilesOfEverySizeArriveWholeUnderTheirNames) {
@@ -271,11 +272,11 @@ TEST(FileTransfer, AfterAChunkThatDoesNotFitLaterOffersAreDeclined) {
   ASSERT_TRUE(pair.run(pair.viewer.control->send({offer})).has_value());
   auto offered = pair.next_event_of(pair.sharer, Kind::offered);
   pair.accept(pair.sharer, offered, in.path);
-  auto channel = pair.run(SecureChannel::open(*pair.viewer.connection, file_channel));
+  auto channel = pair.run(secure::SecureChannel::open(*pair.viewer.connection, secure::file_channel));
   ASSERT_TRUE(channel.has_value());
   auto writer = std::move(*channel).into_writer();
   const std::string data = "da";
-  ASSERT_TRUE(pair.run(FileSender::send_chunk(writer, 7, 1, as_bytes(data))).has_value());
+  ASSERT_TRUE(pair.run(secure::FileSender::send_chunk(writer, 7, 1, wire::as_bytes(data))).has_value());
   auto stopped = pair.next_event_of(pair.sharer, Kind::stopped);
   EXPECT_EQ(stopped.stop_reason, FileStopReason::failed);
   EXPECT_TRUE(in.names().empty());

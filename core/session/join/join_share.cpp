@@ -32,7 +32,7 @@ net::awaitable<SessionResult<JoinLink>> ask_own_device(SignalConnection& connect
   std::array<std::uint8_t, 64> input{};
   std::ranges::copy(device.private_key.bytes, input.begin());
   std::ranges::copy(device.device_key, input.begin() + 32);
-  auto secret = own_device::derive_secret(input, own_device::Role::viewer, as_bytes(shared->session_id()));
+  auto secret = own_device::derive_secret(input, own_device::Role::viewer, wire::as_bytes(shared->session_id()));
   sodium_memzero(input.data(), input.size());
   if (!secret) co_return std::unexpected(std::move(secret.error()));
   co_return JoinLink{.session_id = shared->session_id(), .secret = std::move(*secret)};
@@ -65,14 +65,14 @@ share::v1::ControlMessage viewer_hello() {
 }
 
 PeerInfo sharer_of(const share::v1::ShareInfo& info) {
-  const auto photo = as_bytes(info.photo());
+  const auto photo = wire::as_bytes(info.photo());
   // Without a device its three texts are empty.
   return PeerInfo{.name = info.name(),
                   .device_kind = info.device().kind(),
                   .os = info.device().os(),
                   .app_version = info.device().app_version(),
                   .device_name = info.device_name(),
-                  .photo = Bytes(photo.begin(), photo.end()),
+                  .photo = wire::Bytes(photo.begin(), photo.end()),
                   .staff_badge = {}};
 }
 

@@ -21,7 +21,7 @@ struct JoinedShare {
   std::string join_id;
   // From ShareInfo; its staff badge is always empty.
   PeerInfo sharer;
-  std::shared_ptr<SecureSession> session;
+  std::shared_ptr<secure::SecureSession> session;
   std::uint32_t sharer_minor = 0;
 };
 

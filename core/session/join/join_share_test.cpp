@@ -38,7 +38,7 @@ net::awaitable<ScriptedSharer> scripted_sharer(SignalServer& server) {
 
 struct SharerSide {
   std::string join_id;
-  std::shared_ptr<SecureSession> session;
+  std::shared_ptr<secure::SecureSession> session;
 };
 
 net::awaitable<SharerSide> pair_with_viewer(ScriptedSharer& sharer) {
@@ -170,7 +170,7 @@ TEST(JoinShare, AWrongSecretFailsThePairing) {
       PeerMessageTransport link(join_id, sharer.connection);
       auto session = co_await pair_as_sharer(link, secret, join_id);
       VARNO_CO_ASSERT(!session);
-      EXPECT_EQ(session.error(), SecureError::wrong_secret());
+      EXPECT_EQ(session.error(), secure::SecureError::wrong_secret());
       v1::RejectAccess refusal;
       refusal.set_join_id(join_id);
       must(sharer.connection.send(std::move(refusal)), "refuse");

@@ -10,9 +10,9 @@
 namespace varno::session::media {
 namespace {
 
-std::vector<std::string> texts_of(const std::vector<UdpAddress>& addresses) {
+std::vector<std::string> texts_of(const std::vector<transport::UdpAddress>& addresses) {
   std::vector<std::string> texts;
-  for (const auto& address : addresses) texts.push_back(to_text(address));
+  for (const auto& address : addresses) texts.push_back(transport::to_text(address));
   return texts;
 }
 
@@ -48,8 +48,8 @@ TEST(ParseCandidates, KeepsOnlyAddressesWorthTrying) {
 }
 
 TEST(LocalCandidates, PublicFirstThenTheHostAddressWhenItDiffers) {
-  const auto public_address = *parse_socket_address("203.0.113.7:4000");
-  const auto host = *parse_socket_address("192.168.1.20:4000");
+  const auto public_address = *transport::parse_socket_address("203.0.113.7:4000");
+  const auto host = *transport::parse_socket_address("192.168.1.20:4000");
   EXPECT_EQ(local_candidates(public_address, host),
             (std::vector<std::string>{"203.0.113.7:4000", "192.168.1.20:4000"}));
   EXPECT_EQ(local_candidates(public_address, std::nullopt), std::vector<std::string>{"203.0.113.7:4000"});
@@ -66,9 +66,9 @@ TEST(RelayAddress, IsTheGrantsWebSocketUrlOrNoPath) {
 TEST(SplitLengthPrefix, TakesTheBigEndianNumberOffTheFront) {
   struct Case {
     const char* name;
-    Bytes buffer;
+    wire::Bytes buffer;
     std::optional<std::uint32_t> value;
-    Bytes rest;
+    wire::Bytes rest;
   };
   const Case cases[] = {
       {"empty", {}, std::nullopt, {}},

@@ -30,8 +30,9 @@ class KeepAlive {
 // Starts the task: a round at once and then one every `period` on the clock, each sending one datagram to every
 // candidate in list order with QuicEndpoint::udp_send_to; send failures are ignored. The task holds the
 // endpoint, and with it the media socket, until it ends.
-[[nodiscard]] KeepAlive spawn_keepalive(boost::asio::any_io_executor executor, std::shared_ptr<QuicEndpoint> endpoint,
-                                        std::vector<UdpAddress> candidates, std::chrono::milliseconds period,
+[[nodiscard]] KeepAlive spawn_keepalive(boost::asio::any_io_executor executor,
+                                        std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                        std::vector<transport::UdpAddress> candidates, std::chrono::milliseconds period,
                                         std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>());
 
 }  // namespace varno::session::media

@@ -17,9 +17,9 @@ using test::KeepAliveCounter;
 TEST(KeepAlive, SendsAtOnceThenEveryPeriodToEachCandidateUntilStopped) {
   boost::asio::io_context io;
   auto clock = std::make_shared<varno::test::SimClock>(io);
-  auto created = QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
+  auto created = transport::QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
   ASSERT_TRUE(created);
-  auto endpoint = std::make_shared<QuicEndpoint>(std::move(*created));
+  auto endpoint = std::make_shared<transport::QuicEndpoint>(std::move(*created));
   KeepAliveCounter first, second;
   auto keepalive = spawn_keepalive(io.get_executor(), endpoint, {first.address(), second.address()}, 200ms, clock);
 
@@ -41,11 +41,11 @@ TEST(KeepAlive, SendsAtOnceThenEveryPeriodToEachCandidateUntilStopped) {
 TEST(KeepAlive, DroppingTheHandleStopsTheTask) {
   boost::asio::io_context io;
   auto clock = std::make_shared<varno::test::SimClock>(io);
-  auto created = QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
+  auto created = transport::QuicEndpoint::create(io.get_executor(), varno::test::loopback_udp_socket());
   ASSERT_TRUE(created);
   KeepAliveCounter peer;
   {
-    auto keepalive = spawn_keepalive(io.get_executor(), std::make_shared<QuicEndpoint>(std::move(*created)),
+    auto keepalive = spawn_keepalive(io.get_executor(), std::make_shared<transport::QuicEndpoint>(std::move(*created)),
                                      {peer.address()}, 100ms, clock);
     clock->run_for(50ms);
   }

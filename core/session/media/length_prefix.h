@@ -9,10 +9,10 @@ namespace varno::session {
 
 struct LengthPrefixed {
   std::uint32_t value = 0;
-  Bytes rest;  // the same buffer, the bytes after the number moved to its front
+  wire::Bytes rest;  // the same buffer, the bytes after the number moved to its front
 };
 
 // Nothing, and the buffer is gone, when it holds fewer than 4 bytes.
-[[nodiscard]] std::optional<LengthPrefixed> split_length_prefix(Bytes buffer);
+[[nodiscard]] std::optional<LengthPrefixed> split_length_prefix(wire::Bytes buffer);
 
 }  // namespace varno::session

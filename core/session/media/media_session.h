@@ -19,12 +19,12 @@ enum class MediaPath : std::uint32_t { direct_quic = 1, relay_quic = 2, relay_li
 
 struct MediaSession {
   // The control channel's read half; the session's waits are its only reader.
-  MessageReader control_reader;
-  SecureConnection connection;
+  secure::MessageReader control_reader;
+  secure::SecureConnection connection;
   std::shared_ptr<SessionChannels> channels;
-  std::shared_ptr<SharedControlSender> control_sender;
+  std::shared_ptr<secure::SharedControlSender> control_sender;
   // Kept for the whole session, also when the relay link won; none when no media socket could be opened.
-  std::shared_ptr<QuicEndpoint> endpoint;
+  std::shared_ptr<transport::QuicEndpoint> endpoint;
   MediaPath path = MediaPath::relay_link;
 };
 

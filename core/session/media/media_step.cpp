@@ -30,11 +30,11 @@ struct Prepared {
 net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
                                                 MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
-  const Bytes ticket(grant.relay_ticket().begin(), grant.relay_ticket().end());
-  std::optional<MediaSocket> media;
+  const wire::Bytes ticket(grant.relay_ticket().begin(), grant.relay_ticket().end());
+  std::optional<transport::MediaSocket> media;
   if (grant.has_relay()) {
     auto open = [address = grant.relay().udp_address(), ticket, timing = settings.public_address_query] {
-      return open_media_socket(address, ticket, timing);
+      return transport::open_media_socket(address, ticket, timing);
     };
     media = co_await async::run_blocking(std::move(open));
   }
@@ -47,7 +47,7 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 
   auto theirs = co_await receive_candidates(signal, join_id, settings.candidates_wait);
   if (!theirs) co_return std::unexpected(std::move(theirs.error()));
-  std::vector<UdpAddress> peers;
+  std::vector<transport::UdpAddress> peers;
   if (*theirs) {
     const std::vector<std::string> texts((*theirs)->addresses().begin(), (*theirs)->addresses().end());
     peers = parse_candidates(texts);
@@ -55,9 +55,9 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 
   Prepared prepared;
   if (media) {
-    auto endpoint = QuicEndpoint::create(executor, std::move(media->socket), settings.quic);
+    auto endpoint = transport::QuicEndpoint::create(executor, std::move(media->socket), settings.quic);
     if (!endpoint) co_return std::unexpected(SessionError::io(std::move(endpoint.error())));
-    prepared.options.endpoint = std::make_shared<QuicEndpoint>(std::move(*endpoint));
+    prepared.options.endpoint = std::make_shared<transport::QuicEndpoint>(std::move(*endpoint));
     prepared.options.relay_udp = media->relay;
     if (!peers.empty())
       prepared.keepalive.emplace(spawn_keepalive(executor, prepared.options.endpoint, peers, settings.keepalive_period));
@@ -72,11 +72,11 @@ net::awaitable<SessionResult<Prepared>> prepare(SignalConnection& signal, std::s
 }
 
 // The channel set and the control sender on the link that won.
-MediaSession finish(net::any_io_executor executor, SecureConnection connection, MessageReader control_reader,
-                    RecordWriter control_writer, std::shared_ptr<QuicEndpoint> endpoint, MediaPath path,
-                    PeerInput input) {
+MediaSession finish(net::any_io_executor executor, secure::SecureConnection connection,
+                    secure::MessageReader control_reader, secure::RecordWriter control_writer,
+                    std::shared_ptr<transport::QuicEndpoint> endpoint, MediaPath path, PeerInput input) {
   auto channels = SessionChannels::start(executor, connection, input);
-  auto sender = std::make_shared<SharedControlSender>(std::move(control_writer));
+  auto sender = std::make_shared<secure::SharedControlSender>(std::move(control_writer));
   return MediaSession{std::move(control_reader), std::move(connection), std::move(channels), std::move(sender),
                       std::move(endpoint), path};
 }
@@ -90,7 +90,7 @@ SessionResult<std::string> relay_address(const v1::SessionGrant& grant) {
 
 net::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& signal, std::string join_id,
                                                            v1::SessionGrant grant,
-                                                           std::shared_ptr<SecureSession> session,
+                                                           std::shared_ptr<secure::SecureSession> session,
                                                            MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   auto prepared = co_await prepare(signal, join_id, std::move(grant), settings);
@@ -100,8 +100,8 @@ net::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& sig
   if (prepared->keepalive) prepared->keepalive->stop();
   if (!won) co_return std::unexpected(std::move(won.error()));
 
-  SecureConnection connection(won->link, std::move(session));
-  auto control = co_await SecureChannel::open(connection, control_channel);
+  secure::SecureConnection connection(won->link, std::move(session));
+  auto control = co_await secure::SecureChannel::open(connection, secure::control_channel);
   if (!control) co_return std::unexpected(SessionError::secure(std::move(control.error())));
   auto [reader, writer] = std::move(*control).into_halves();
 
@@ -116,8 +116,8 @@ net::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& sig
 
 net::awaitable<SessionResult<MediaSession>> connect_sharer(SignalConnection& signal, std::string join_id,
                                                            v1::SessionGrant grant,
-                                                           std::shared_ptr<SecureSession> session, PeerInput input,
-                                                           MediaSettings settings) {
+                                                           std::shared_ptr<secure::SecureSession> session,
+                                                           PeerInput input, MediaSettings settings) {
   const auto executor = co_await net::this_coro::executor;
   auto prepared = co_await prepare(signal, std::move(join_id), std::move(grant), settings);
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
@@ -127,7 +127,7 @@ net::awaitable<SessionResult<MediaSession>> connect_sharer(SignalConnection& sig
   if (!won) co_return std::unexpected(std::move(won.error()));
 
   auto [reader, writer] = std::move(won->control).into_halves();
-  SecureConnection connection(won->link, std::move(session));
+  secure::SecureConnection connection(won->link, std::move(session));
   co_return finish(executor, std::move(connection), std::move(reader), std::move(writer), std::move(endpoint),
                    won->path, input);
 }

@@ -25,27 +25,26 @@ namespace varno::session::media {
 // and ReportPath. The connection is used alone while the step runs; messages other than the join's Candidates
 // that arrive meanwhile are dropped. Fails with the connection's errors, Io when the QUIC endpoint cannot be
 // made, NoPath, or Secure when the control channel cannot be opened.
-[[nodiscard]] boost::asio::awaitable<SessionResult<MediaSession>> connect_viewer(SignalConnection& signal,
-                                                                                 std::string join_id,
-                                                                                 v1::SessionGrant grant,
-                                                                                 std::shared_ptr<SecureSession> session,
-                                                                                 MediaSettings settings);
+[[nodiscard]] boost::asio::awaitable<SessionResult<MediaSession>> connect_viewer(
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
+    std::shared_ptr<secure::SecureSession> session, MediaSettings settings);
 
 // The sharer's media step: Candidates, the sharer's path race, and the channel set on the link on which the
 // viewer's control channel arrived. The set takes the viewer's input channel only when `input` is accepted,
 // that is when the sharer granted control. Fails like connect_viewer, without the Secure case.
 [[nodiscard]] boost::asio::awaitable<SessionResult<MediaSession>> connect_sharer(
-    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session,
-    PeerInput input, MediaSettings settings);
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
+    std::shared_ptr<secure::SecureSession> session, PeerInput input, MediaSettings settings);
 
 // With the production settings.
 [[nodiscard]] inline boost::asio::awaitable<SessionResult<MediaSession>> connect_viewer(
-    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session) {
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
+    std::shared_ptr<secure::SecureSession> session) {
   return connect_viewer(signal, std::move(join_id), std::move(grant), std::move(session), MediaSettings{});
 }
 [[nodiscard]] inline boost::asio::awaitable<SessionResult<MediaSession>> connect_sharer(
-    SignalConnection& signal, std::string join_id, v1::SessionGrant grant, std::shared_ptr<SecureSession> session,
-    PeerInput input) {
+    SignalConnection& signal, std::string join_id, v1::SessionGrant grant,
+    std::shared_ptr<secure::SecureSession> session, PeerInput input) {
   return connect_sharer(signal, std::move(join_id), std::move(grant), std::move(session), input, MediaSettings{});
 }
 

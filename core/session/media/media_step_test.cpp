@@ -43,7 +43,7 @@ net::awaitable<std::optional<share::v1::ControlMessage>> carry(MediaSession& fro
   std::vector<share::v1::ControlMessage> messages{std::move(message)};
   auto sent = co_await from.control_sender->send(std::move(messages));
   if (!sent) co_return std::nullopt;
-  auto received = co_await to.control_reader.read_message<share::v1::ControlMessage>(control_message_limit);
+  auto received = co_await to.control_reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
   if (!received) co_return std::nullopt;
   co_return std::move(*received);
 }
@@ -193,7 +193,7 @@ TEST(MediaStep, KeepAliveDatagramsStopWhenTheRaceEnds) {
     test::KeepAliveCounter sharer_socket;
     v1::Candidates candidates;
     candidates.set_join_id(g.join_id);
-    candidates.add_addresses(to_text(sharer_socket.address()));
+    candidates.add_addresses(transport::to_text(sharer_socket.address()));
     test::must(g.sharer.send(std::move(candidates)), "candidates");
 
     MediaSettings settings;

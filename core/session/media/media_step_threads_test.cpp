@@ -44,7 +44,7 @@ net::awaitable<void> both_sides(net::io_context& io, SignalServer& server, Media
   hello.mutable_hello()->set_protocol_minor(6);
   std::vector<share::v1::ControlMessage> messages{hello};
   EXPECT_TRUE(co_await v->control_sender->send(std::move(messages)));
-  auto received = co_await s->control_reader.read_message<share::v1::ControlMessage>(control_message_limit);
+  auto received = co_await s->control_reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
   EXPECT_TRUE(received && received->hello().protocol_minor() == 6);
 }
 

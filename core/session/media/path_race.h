@@ -26,22 +26,22 @@ namespace varno::session::media {
 // What a side's race can try.
 struct PathInputs {
   // None when no media socket could be opened; then there is no relay UDP address either.
-  std::shared_ptr<QuicEndpoint> endpoint;
+  std::shared_ptr<transport::QuicEndpoint> endpoint;
   // The other side's candidates; the sharer's race does not use them.
-  std::vector<UdpAddress> peer_candidates;
-  std::optional<UdpAddress> relay_udp;
+  std::vector<transport::UdpAddress> peer_candidates;
+  std::optional<transport::UdpAddress> relay_udp;
   std::string relay_url;  // the relay's wss_url
-  Bytes ticket;
+  wire::Bytes ticket;
 };
 
 struct ViewerLink {
-  std::shared_ptr<MediaLink> link;
+  std::shared_ptr<transport::MediaLink> link;
   MediaPath path = MediaPath::direct_quic;
 };
 
 struct SharerLink {
-  std::shared_ptr<MediaLink> link;
-  SecureChannel control;  // the viewer's control channel, accepted on the link
+  std::shared_ptr<transport::MediaLink> link;
+  secure::SecureChannel control;  // the viewer's control channel, accepted on the link
   MediaPath path = MediaPath::direct_quic;
 };
 
@@ -56,8 +56,7 @@ struct SharerLink {
 // channel limit to announce its first channel, side by side with the connections before and after it; the
 // first whose first channel is the control channel, sealed with the session's keys, wins (path 1). After the
 // relay link hold the relay link is opened and its first channel taken (path 3). NoPath as the viewer's race.
-[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
-                                                                                 std::shared_ptr<SecureSession> session,
-                                                                                 MediaSettings settings);
+[[nodiscard]] boost::asio::awaitable<SessionResult<SharerLink>> open_sharer_path(
+    PathInputs options, std::shared_ptr<secure::SecureSession> session, MediaSettings settings);
 
 }  // namespace varno::session::media

@@ -65,7 +65,7 @@ TEST(ReceiveCandidates, FailsAsTheConnectionFails) {
   const Case cases[] = {
       {"server Error", [busy](SignalServer& s) { s.send(1, rendezvous::with_body(busy)); },
        SessionError::server(ServerErrorCode::Busy)},
-      {"broken message", [](SignalServer& s) { s.send_raw(1, Bytes{0x0a, 0x05, 0x01}); },
+      {"broken message", [](SignalServer& s) { s.send_raw(1, wire::Bytes{0x0a, 0x05, 0x01}); },
        SessionError::protocol("invalid server message")},
       {"server gone", [](SignalServer& s) { s.close(1); }, SessionError::disconnected()},
   };

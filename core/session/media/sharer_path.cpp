@@ -16,7 +16,7 @@ namespace {
 struct QuicEvent {
   enum class Kind : std::uint8_t { accepted, checked, accept_ended };
   Kind kind = Kind::accept_ended;
-  std::shared_ptr<MediaLink> accepted;  // accepted: the new connection
+  std::shared_ptr<transport::MediaLink> accepted;  // accepted: the new connection
   std::optional<SharerLink> winner;     // checked: the connection with the control channel, if it was one
 };
 
@@ -24,7 +24,8 @@ using QuicEvents = async::Queue<QuicEvent>;
 
 void tell(QuicEvents& events, QuicEvent event) { (void)events.try_push(event); }
 
-net::awaitable<void> accept_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<QuicEvents> events) {
+net::awaitable<void> accept_connections(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                        std::shared_ptr<QuicEvents> events) {
   try {
     for (;;) {
       auto link = co_await endpoint->accept();
@@ -39,17 +40,18 @@ net::awaitable<void> accept_connections(std::shared_ptr<QuicEndpoint> endpoint, 
 
 // The first channel of one connection, within its own limit. Anything but the control channel opened with the
 // session's keys drops the connection.
-net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::shared_ptr<SecureSession> session,
+net::awaitable<void> check_first_channel(std::shared_ptr<transport::MediaLink> link,
+                                         std::shared_ptr<secure::SecureSession> session,
                                          std::chrono::milliseconds limit, std::shared_ptr<QuicEvents> events) {
   QuicEvent event{QuicEvent::Kind::checked, nullptr, std::nullopt};
   try {
-    SecureConnection connection(link, std::move(session));
-    auto accept = SecureChannel::accept(std::move(connection));
+    secure::SecureConnection connection(link, std::move(session));
+    auto accept = secure::SecureChannel::accept(std::move(connection));
     auto limited = async::within(limit, std::move(accept));
     auto first = co_await std::move(limited);
     if (first) {
       auto& channel = *first;
-      if (channel && channel->channel() == control_channel)
+      if (channel && channel->channel() == secure::control_channel)
         event.winner.emplace(SharerLink{std::move(link), std::move(*channel), MediaPath::direct_quic});
     }
   } catch (...) {
@@ -58,8 +60,9 @@ net::awaitable<void> check_first_channel(std::shared_ptr<MediaLink> link, std::s
   tell(*events, std::move(event));
 }
 
-async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoint, std::shared_ptr<SecureSession> session,
-                                     std::chrono::milliseconds first_channel_limit) {
+async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                            std::shared_ptr<secure::SecureSession> session,
+                                            std::chrono::milliseconds first_channel_limit) {
   if (!endpoint) co_return std::nullopt;
   auto events = std::make_shared<QuicEvents>();
   const auto executor = co_await net::this_coro::executor;
@@ -89,21 +92,23 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<QuicEndpoint> endpoi
   co_return std::nullopt;
 }
 
-async::Attempt<SharerLink> relay_link(std::string url, Bytes ticket, std::shared_ptr<SecureSession> session,
-                               RelaySettings relay, std::chrono::milliseconds hold) {
+async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket,
+                                      std::shared_ptr<secure::SecureSession> session, transport::RelaySettings relay,
+                                      std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
-  auto opened = co_await RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
+  auto opened = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
   if (!opened) co_return std::nullopt;
-  std::shared_ptr<MediaLink> link = std::move(*opened);
-  SecureConnection connection(link, std::move(session));
-  auto channel = co_await SecureChannel::accept(std::move(connection));
-  if (!channel || channel->channel() != control_channel) co_return std::nullopt;
+  std::shared_ptr<transport::MediaLink> link = std::move(*opened);
+  secure::SecureConnection connection(link, std::move(session));
+  auto channel = co_await secure::SecureChannel::accept(std::move(connection));
+  if (!channel || channel->channel() != secure::control_channel) co_return std::nullopt;
   co_return SharerLink{std::move(link), std::move(*channel), MediaPath::relay_link};
 }
 
 }  // namespace
 
-net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options, std::shared_ptr<SecureSession> session,
+net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
+                                                           std::shared_ptr<secure::SecureSession> session,
                                                            MediaSettings settings) {
   std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));

@@ -22,13 +22,13 @@ using test::eventually;
 using Outcome = std::optional<SessionResult<SharerLink>>;
 
 struct Race {
-  std::shared_ptr<QuicEndpoint> sharer;
-  std::unique_ptr<QuicEndpoint> viewer;
+  std::shared_ptr<transport::QuicEndpoint> sharer;
+  std::unique_ptr<transport::QuicEndpoint> viewer;
   varno::test::SessionPair sessions = varno::test::paired_sessions();
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
 
-net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<SecureSession> session,
+net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<secure::SecureSession> session,
                                     MediaSettings settings, std::shared_ptr<Outcome> outcome) {
   auto result = co_await open_sharer_path(std::move(options), std::move(session), std::move(settings));
   *outcome = std::move(result);
@@ -39,35 +39,37 @@ net::awaitable<void> record_outcome(PathInputs options, std::shared_ptr<SecureSe
 net::awaitable<Race> start_race(std::chrono::milliseconds first_channel_limit) {
   const auto executor = co_await net::this_coro::executor;
   Race race;
-  race.sharer = std::make_shared<QuicEndpoint>(*QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
-  race.viewer = std::make_unique<QuicEndpoint>(*QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
+  race.sharer = std::make_shared<transport::QuicEndpoint>(
+      *transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
+  race.viewer = std::make_unique<transport::QuicEndpoint>(
+      *transport::QuicEndpoint::create(executor, varno::test::loopback_udp_socket()));
   MediaSettings settings;
   settings.first_channel_limit = first_channel_limit;
   PathInputs options;
   options.endpoint = race.sharer;
   options.relay_url = "ws://127.0.0.1:1/";
-  options.ticket = Bytes{1};
+  options.ticket = wire::Bytes{1};
   net::co_spawn(executor, record_outcome(std::move(options), race.sessions.sharer, settings, race.outcome),
                 net::detached);
   co_return race;
 }
 
-net::awaitable<std::shared_ptr<MediaLink>> connect(Race& race) {
+net::awaitable<std::shared_ptr<transport::MediaLink>> connect(Race& race) {
   auto link = co_await race.viewer->connect(race.sharer->local_address());
   if (!link) throw std::runtime_error("connect: " + link.error().text);
-  co_return std::shared_ptr<MediaLink>(std::move(*link));
+  co_return std::shared_ptr<transport::MediaLink>(std::move(*link));
 }
 
-net::awaitable<void> open_channel(Race& race, std::shared_ptr<MediaLink> link, std::uint8_t channel_byte,
-                                  std::optional<SecureChannel>& channel) {
-  SecureConnection connection(std::move(link), race.sessions.viewer);
-  auto opened = co_await SecureChannel::open(std::move(connection), channel_byte);
+net::awaitable<void> open_channel(Race& race, std::shared_ptr<transport::MediaLink> link, std::uint8_t channel_byte,
+                                  std::optional<secure::SecureChannel>& channel) {
+  secure::SecureConnection connection(std::move(link), race.sessions.viewer);
+  auto opened = co_await secure::SecureChannel::open(std::move(connection), channel_byte);
   if (!opened) throw std::runtime_error("open channel");
   channel.emplace(std::move(*opened));
 }
 
 // True when the sharer closed the connection within `within`.
-net::awaitable<bool> closed_by_sharer(std::shared_ptr<MediaLink> link, std::chrono::milliseconds within) {
+net::awaitable<bool> closed_by_sharer(std::shared_ptr<transport::MediaLink> link, std::chrono::milliseconds within) {
   auto receive = link->receive_datagram();
   auto deadline = async::sleep_for(within);
   auto first = co_await (std::move(receive) || std::move(deadline));
@@ -80,11 +82,11 @@ net::awaitable<void> silent_and_wrong_then_good() {
   auto race = co_await start_race(30s);
   auto silent = co_await connect(race);  // held open, never opening a stream
   auto wrong = co_await connect(race);
-  std::optional<SecureChannel> input, control;
-  co_await open_channel(race, wrong, input_channel, input);
+  std::optional<secure::SecureChannel> input, control;
+  co_await open_channel(race, wrong, secure::input_channel, input);
   EXPECT_TRUE(co_await closed_by_sharer(wrong, 1s)) << "the connection that announced channel 4 is dropped";
   auto good = co_await connect(race);
-  co_await open_channel(race, good, control_channel, control);
+  co_await open_channel(race, good, secure::control_channel, control);
 
   auto outcome = race.outcome;
   std::function<bool()> decided = [outcome] { return outcome->has_value(); };
@@ -94,7 +96,7 @@ net::awaitable<void> silent_and_wrong_then_good() {
     co_return;
   }
   EXPECT_EQ((**outcome)->path, MediaPath::direct_quic);
-  EXPECT_EQ((**outcome)->control.channel(), control_channel);
+  EXPECT_EQ((**outcome)->control.channel(), secure::control_channel);
 }
 
 TEST(SharerPath, ASilentConnectionAndAWrongFirstChannelDoNotHoldUpTheViewersConnection) {
@@ -108,8 +110,8 @@ net::awaitable<void> silent_then_good() {
   EXPECT_FALSE(race.outcome->has_value()) << "the race goes on";
 
   auto good = co_await connect(race);
-  std::optional<SecureChannel> control;
-  co_await open_channel(race, good, control_channel, control);
+  std::optional<secure::SecureChannel> control;
+  co_await open_channel(race, good, secure::control_channel, control);
   auto outcome = race.outcome;
   std::function<bool()> decided = [outcome] { return outcome->has_value(); };
   EXPECT_TRUE(co_await eventually(decided));

@@ -10,25 +10,28 @@ namespace net = boost::asio;
 
 namespace {
 
-async::Attempt<std::shared_ptr<MediaLink>> quic_connect(std::shared_ptr<QuicEndpoint> endpoint, UdpAddress peer) {
+async::Attempt<std::shared_ptr<transport::MediaLink>> quic_connect(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                                                   transport::UdpAddress peer) {
   auto link = co_await endpoint->connect(peer);
   if (!link) co_return std::nullopt;
-  co_return std::shared_ptr<MediaLink>(std::move(*link));
+  co_return std::shared_ptr<transport::MediaLink>(std::move(*link));
 }
 
 // One connection task per candidate, all started at once; the first connection wins. No task has a time limit
 // of its own: the race's limit ends them.
-async::Attempt<ViewerLink> direct(std::shared_ptr<QuicEndpoint> endpoint, std::vector<UdpAddress> candidates) {
+async::Attempt<ViewerLink> direct(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                  std::vector<transport::UdpAddress> candidates) {
   if (!endpoint || candidates.empty()) co_return std::nullopt;
-  std::vector<async::Attempt<std::shared_ptr<MediaLink>>> connects;
+  std::vector<async::Attempt<std::shared_ptr<transport::MediaLink>>> connects;
   for (const auto& candidate : candidates) connects.push_back(quic_connect(endpoint, candidate));
   auto link = co_await async::first_success(std::move(connects));
   if (!link) co_return std::nullopt;
   co_return ViewerLink{std::move(*link), MediaPath::direct_quic};
 }
 
-async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<QuicEndpoint> endpoint, std::optional<UdpAddress> relay,
-                                       std::chrono::milliseconds hold) {
+async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEndpoint> endpoint,
+                                              std::optional<transport::UdpAddress> relay,
+                                              std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
   if (!endpoint || !relay) co_return std::nullopt;
   auto link = co_await quic_connect(std::move(endpoint), *relay);
@@ -36,11 +39,12 @@ async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<QuicEndpoint> endp
   co_return ViewerLink{std::move(*link), MediaPath::relay_quic};
 }
 
-async::Attempt<ViewerLink> relay_link(std::string url, Bytes ticket, RelaySettings relay, std::chrono::milliseconds hold) {
+async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, transport::RelaySettings relay,
+                                      std::chrono::milliseconds hold) {
   co_await async::sleep_for(hold);
-  auto link = co_await RelayLink::connect(std::move(url), std::move(ticket), true, std::move(relay));
+  auto link = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), true, std::move(relay));
   if (!link) co_return std::nullopt;
-  co_return ViewerLink{std::shared_ptr<MediaLink>(std::move(*link)), MediaPath::relay_link};
+  co_return ViewerLink{std::shared_ptr<transport::MediaLink>(std::move(*link)), MediaPath::relay_link};
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ net::awaitable<std::optional<udp::endpoint>> resolve_first(std::string udp_addre
 
 // The WebSocket exchange without its time limit: connect, one probe, the matching reply, close.
 net::awaitable<std::optional<std::chrono::nanoseconds>> websocket_exchange(std::string wss_url,
-                                                                            RelaySettings settings) {
-  auto url = parse_web_socket_url(wss_url);
+                                                                            transport::RelaySettings settings) {
+  auto url = transport::parse_web_socket_url(wss_url);
   if (!url) co_return std::nullopt;
-  auto socket = co_await WebSocketClient::open(std::move(*url), std::move(settings));
+  auto socket = co_await transport::WebSocketClient::open(std::move(*url), std::move(settings));
   if (!socket) co_return std::nullopt;
   const std::uint64_t id = random_probe_id();
   const auto start = Clock::now();
@@ -100,7 +100,7 @@ net::awaitable<std::optional<std::chrono::nanoseconds>> probe_udp(std::string ud
     while (!replies.complete()) {
       auto [error, n] = co_await socket.async_receive(net::buffer(buffer), net::as_tuple(net::use_awaitable));
       if (error) co_return;
-      replies.take(ByteView(buffer.data(), n), Clock::now() - start);
+      replies.take(wire::ByteView(buffer.data(), n), Clock::now() - start);
     }
   };
   auto exchange = async::race(receive_replies(), send_probes());

@@ -28,7 +28,7 @@ struct ProbeSettings {
   std::chrono::milliseconds udp_limit{1000};
   // Connection, exchange and close together.
   std::chrono::milliseconds websocket_limit{3000};
-  RelaySettings websocket;  // certificate authorities trusted besides the system's
+  transport::RelaySettings websocket;  // certificate authorities trusted besides the system's
   LatencyCache* cache = &LatencyCache::process();
 };
 

@@ -18,7 +18,7 @@ inline constexpr std::size_t probe_size = 1 + probe_tag.size() + 8;
 struct RelayProbe {
   static std::array<std::uint8_t, probe_size> encode(std::uint64_t value);
   // The value of a reply; nothing for anything else (another length, type or tag).
-  static std::optional<std::uint64_t> decode(ByteView message);
+  static std::optional<std::uint64_t> decode(wire::ByteView message);
 };
 
 // 8 bytes of the system's random source read big-endian; without randomness, the wall clock in nanoseconds
@@ -34,7 +34,7 @@ class UdpReplies {
 
   // Takes one received datagram, `elapsed` after the first probe left. A reply to one of the round's probes
   // counts (a repeated one again) and its round trip is the time since its own probe left.
-  void take(ByteView datagram, std::chrono::nanoseconds elapsed);
+  void take(wire::ByteView datagram, std::chrono::nanoseconds elapsed);
 
   bool complete() const { return accepted_ >= probes; }
   std::optional<std::chrono::nanoseconds> best() const { return best_; }

@@ -12,37 +12,37 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Bytes probe(std::uint64_t value) {
+wire::Bytes probe(std::uint64_t value) {
   const auto bytes = RelayProbe::encode(value);
-  return Bytes(bytes.begin(), bytes.end());
+  return wire::Bytes(bytes.begin(), bytes.end());
 }
 
-Bytes reply(std::uint64_t value) {
-  Bytes bytes = probe(value);
+wire::Bytes reply(std::uint64_t value) {
+  wire::Bytes bytes = probe(value);
   bytes[0] = 4;
   return bytes;
 }
 
 TEST(RelayProbe, EncodesTypeTagAndBigEndianValue) {
   EXPECT_EQ(test::to_hex(probe(0x0102030405060708)),
-            "03" + test::to_hex(as_bytes("varno-relay-probe")) + "0102030405060708");
+            "03" + test::to_hex(wire::as_bytes("varno-relay-probe")) + "0102030405060708");
 }
 
 TEST(RelayProbe, DecodesOnlyReplies) {
   EXPECT_EQ(RelayProbe::decode(reply(0xfedcba9876543210)), 0xfedcba9876543210u);
 
-  Bytes other_tag = reply(5);
+  wire::Bytes other_tag = reply(5);
   other_tag[5] = 'X';
-  Bytes longer = reply(5);
+  wire::Bytes longer = reply(5);
   longer.push_back(0);
-  Bytes shorter = reply(5);
+  wire::Bytes shorter = reply(5);
   shorter.pop_back();
-  for (const auto& [name, bytes] : std::vector<std::pair<const char*, Bytes>>{
+  for (const auto& [name, bytes] : std::vector<std::pair<const char*, wire::Bytes>>{
            {"a probe", probe(5)},
            {"another tag", other_tag},
            {"27 bytes", longer},
            {"25 bytes", shorter},
-           {"empty", Bytes{}}}) {
+           {"empty", wire::Bytes{}}}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(RelayProbe::decode(bytes).has_value());
   }
@@ -50,7 +50,7 @@ TEST(RelayProbe, DecodesOnlyReplies) {
 
 TEST(UdpReplies, TakeTheBestRoundTripOfTheRoundsOwnReplies) {
   struct Arrival {
-    Bytes datagram;
+    wire::Bytes datagram;
     std::chrono::milliseconds elapsed;
   };
   constexpr std::uint64_t base = 1000;

@@ -10,15 +10,15 @@ namespace net = boost::asio;
 namespace {
 
 std::shared_ptr<ControlTargets> make_targets(SessionSide side, const ClipboardGate& clipboard,
-                                             const FileSession& files, Displays displays) {
+                                             const FileSession& files, varno::media::Displays displays) {
   auto targets = std::make_shared<ControlTargets>();
   targets->side = side;
   targets->keyframe_request = std::make_shared<async::SharedFlag>();
   targets->status = std::make_shared<StatusCells>();
   targets->clipboard = clipboard;
   targets->file_control = files.control_queue();
-  targets->picture = std::make_shared<PictureControl>();
-  targets->displays = std::make_shared<DisplayList>();
+  targets->picture = std::make_shared<varno::media::PictureControl>();
+  targets->displays = std::make_shared<varno::media::DisplayList>();
   targets->displays->set(std::move(displays.displays), displays.shown);
   targets->update_orders = std::make_shared<UpdateOrders>();
   targets->update_offer = std::make_shared<UpdateOffer>();
@@ -29,7 +29,7 @@ std::shared_ptr<ControlTargets> make_targets(SessionSide side, const ClipboardGa
 
 RunningSession::RunningSession(net::any_io_executor executor, SessionSide side, SignalConnection signal_connection,
                                std::string join, MediaSession media, ClipboardGate clipboard_gate,
-                               FileSession file_session, Displays displays, SessionTiming session_timing)
+                               FileSession file_session, varno::media::Displays displays, SessionTiming session_timing)
     : targets(make_targets(side, clipboard_gate, file_session, std::move(displays))),
       clipboard(std::move(clipboard_gate)),
       files(std::move(file_session)),

@@ -45,7 +45,7 @@ struct RunningSession {
   // executor: the control channel's reader on the media session's control reader, and the server watch.
   RunningSession(boost::asio::any_io_executor executor, SessionSide side, SignalConnection signal,
                  std::string join_id, MediaSession media, ClipboardGate clipboard, FileSession files,
-                 Displays displays, SessionTiming timing);
+                 varno::media::Displays displays, SessionTiming timing);
   RunningSession(RunningSession&&) noexcept = default;
   // An ended session, or one let go, closes its media link: the tasks and records that still hold the link (the
   // sharing API's published parts among them) see it end and let go of what they hold, and so does the peer.
@@ -89,10 +89,10 @@ struct RunningSession {
   MediaPath path;
   std::shared_ptr<PeerEvents> events = std::make_shared<PeerEvents>();
   // Released first: the signalling connection, then the parts of the media session.
-  std::shared_ptr<QuicEndpoint> endpoint;
-  std::shared_ptr<SharedControlSender> control_sender;
+  std::shared_ptr<transport::QuicEndpoint> endpoint;
+  std::shared_ptr<secure::SharedControlSender> control_sender;
   std::shared_ptr<SessionChannels> channels;
-  SecureConnection connection;
+  secure::SecureConnection connection;
   // Shared with the server watch, which receives on it.
   std::shared_ptr<SignalConnection> signal;
   // Notes of use, sent to the server through a further sending end of the connection: the sharer's video

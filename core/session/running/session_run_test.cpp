@@ -243,7 +243,7 @@ TEST(ViewerSessionWait, EndsWithTheCloseReasonOrTheWakeUp) {
     EXPECT_EQ(rig.run(viewer.wait_until_ended(std::make_shared<async::Wake>())),
               (WaitOutcome<EndCode, ViewerEndNotice>(EndCode{3})));
     // Welcome's displays are the viewer's display list.
-    EXPECT_EQ(viewer.parts.targets->displays->get(), (Displays{{{7, 1920, 1080}}, 7}));
+    EXPECT_EQ(viewer.parts.targets->displays->get(), (varno::media::Displays{{{7, 1920, 1080}}, 7}));
   }
   {
     Rig rig;
@@ -282,13 +282,13 @@ TEST(SessionReaders, ADroppedWaitLosesNothing) {
                             stop.slot(), [ended](std::exception_ptr e, const FirstFrame&) { *ended = e; }));
   share::v1::ControlMessage show;
   show.mutable_show_display()->set_display(6);
-  const Bytes frame = share::encode_length_delimited(show);
-  EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin(), frame.begin() + 2))).has_value());
+  const wire::Bytes frame = share::encode_length_delimited(show);
+  EXPECT_TRUE(rig.run(rig.peer->writer->write(wire::Bytes(frame.begin(), frame.begin() + 2))).has_value());
   rig.run_for(std::chrono::milliseconds(20));
   stop.emit(boost::asio::cancellation_type::terminal);
   EXPECT_TRUE(rig.run_until([&] { return ended->has_value(); }));
   EXPECT_TRUE(**ended) << "a dropped wait has no outcome";
-  EXPECT_TRUE(rig.run(rig.peer->writer->write(Bytes(frame.begin() + 2, frame.end()))).has_value());
+  EXPECT_TRUE(rig.run(rig.peer->writer->write(wire::Bytes(frame.begin() + 2, frame.end()))).has_value());
   rig.peer_sends(test::first_frame_report());
   rig.peer_sends(test::close_with(3));
   EXPECT_EQ(rig.run(sharer.wait_until_ended(test::idle_sharer_end_notices())), SharerEnd(EndCode{3}));
@@ -325,7 +325,7 @@ TEST(SessionEnd, SendsCloseThenSessionEnded) {
   Rig rig;
   auto sharer = rig.sharer();
   EXPECT_TRUE(rig.run(SharerSession::end(std::move(sharer), 3)).has_value());
-  auto close = rig.run(rig.peer->reader->read_message<share::v1::ControlMessage>(control_message_limit));
+  auto close = rig.run(rig.peer->reader->read_message<share::v1::ControlMessage>(secure::control_message_limit));
   ASSERT_TRUE(close.has_value());
   EXPECT_EQ(close->close().reason(), 3);
   EXPECT_TRUE(rig.run_until([&] { return rig.server_got(v1::Envelope::kSessionEnded) == 1; }));

@@ -51,7 +51,7 @@ TEST(SessionRunThreads, FileCommandsFromManyThreadsAndAStop) {
   {
     auto sessions = varno::test::paired_sessions();
     auto [a, b] = varno::test::MemoryLink::make_pair(pool.get_executor());
-    SecureConnection own{b, sessions.sharer};
+    secure::SecureConnection own{b, sessions.sharer};
     auto channels = SessionChannels::start(pool.get_executor(), own, PeerInput::refused);
     auto files = FileSession::start(pool.get_executor(), true, true, largest_file_bytes,
                                     FileSessionWiring{own, std::move(channels), nullptr, nullptr});
@@ -89,9 +89,9 @@ TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
   net::thread_pool pool(3);
   auto sessions = varno::test::paired_sessions();
   auto [peer_link, own_link] = varno::test::MemoryLink::make_pair(pool.get_executor());
-  SecureConnection peer{peer_link, sessions.viewer}, own{own_link, sessions.sharer};
-  auto opened = wait_for(pool, SecureChannel::open(peer, control_channel));
-  auto accepted = wait_for(pool, SecureChannel::accept(own));
+  secure::SecureConnection peer{peer_link, sessions.viewer}, own{own_link, sessions.sharer};
+  auto opened = wait_for(pool, secure::SecureChannel::open(peer, secure::control_channel));
+  auto accepted = wait_for(pool, secure::SecureChannel::accept(own));
   ASSERT_TRUE(opened && accepted);
   auto writer = std::move(*opened).into_writer();
   auto targets = std::make_shared<ControlTargets>();
@@ -104,11 +104,11 @@ TEST(SessionRunThreads, ControlReadsOnAThreadPool) {
     for (int i = 0; i < 100; ++i) {
       share::v1::ControlMessage m;
       m.mutable_update_offered()->set_version(std::to_string(i));
-      ASSERT_TRUE(wait_for(pool, ControlSender::send(writer, m)).has_value());
+      ASSERT_TRUE(wait_for(pool, secure::ControlSender::send(writer, m)).has_value());
     }
     share::v1::ControlMessage close;
     close.mutable_close()->set_reason(1);
-    ASSERT_TRUE(wait_for(pool, ControlSender::send(writer, close)).has_value());
+    ASSERT_TRUE(wait_for(pool, secure::ControlSender::send(writer, close)).has_value());
   });
   // The task ends at the Close; what it recorded is read here once it has.
   wait_for(pool, reading.wait());

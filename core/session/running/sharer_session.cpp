@@ -7,8 +7,8 @@ using Clock = async::Clock;
 
 namespace {
 
-std::shared_ptr<DisplayList> display_list(const Displays& displays) {
-  auto list = std::make_shared<DisplayList>();
+std::shared_ptr<varno::media::DisplayList> display_list(const varno::media::Displays& displays) {
+  auto list = std::make_shared<varno::media::DisplayList>();
   list->set(displays.displays, displays.shown);
   return list;
 }
@@ -53,15 +53,15 @@ struct FirstFrameExchange {
 SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
     : pace(std::move(setup.pace)),
       shared_displays(display_list(setup.displays)),
-      resends(std::make_shared<ResendQueue>(resend_queue_capacity)),
-      refine(std::make_shared<RefineSlot>()),
+      resends(std::make_shared<varno::media::ResendQueue>(varno::media::resend_queue_capacity)),
+      refine(std::make_shared<varno::media::RefineSlot>()),
       viewer_protocol_minor(setup.viewer_protocol_minor),
       control_allowed(setup.control_allowed),
       // The sharer's own targets take no display list from the viewer: it starts empty.
       parts(executor, SessionSide::sharer, std::move(setup.signal), std::move(setup.join_id), std::move(setup.media),
-            std::move(setup.clipboard), std::move(setup.files), Displays{}, std::move(setup.timing)) {
+            std::move(setup.clipboard), std::move(setup.files), varno::media::Displays{}, std::move(setup.timing)) {
   parts.targets->resend = [queue = resends](std::uint32_t frame_id, std::vector<std::uint32_t> pieces) {
-    (void)queue->try_push(ResendRequest{frame_id, std::move(pieces)});
+    (void)queue->try_push(varno::media::ResendRequest{frame_id, std::move(pieces)});
   };
   parts.targets->refine = [slot = refine](share::v1::RefineRequest request) { slot->set(std::move(request)); };
 }

@@ -28,9 +28,9 @@ struct SharerSetup {
   MediaSession media;
   ClipboardGate clipboard;
   FileSession files;
-  std::shared_ptr<PaceLimit> pace;
+  std::shared_ptr<varno::media::PaceLimit> pace;
   // The displays the share offers and the one shown, as Welcome carried them.
-  Displays displays;
+  varno::media::Displays displays;
   std::uint32_t viewer_protocol_minor = 0;
   bool control_allowed = false;
   SessionTiming timing;
@@ -57,10 +57,10 @@ struct SharerSession {
   [[nodiscard]] std::shared_ptr<UpdateOrders> update_orders() const { return parts.targets->update_orders; }
 
   // Released after the parts both sides hold.
-  std::shared_ptr<PaceLimit> pace;
-  std::shared_ptr<DisplayList> shared_displays;
-  std::shared_ptr<ResendQueue> resends;
-  std::shared_ptr<RefineSlot> refine;
+  std::shared_ptr<varno::media::PaceLimit> pace;
+  std::shared_ptr<varno::media::DisplayList> shared_displays;
+  std::shared_ptr<varno::media::ResendQueue> resends;
+  std::shared_ptr<varno::media::RefineSlot> refine;
   std::uint32_t viewer_protocol_minor;
   bool control_allowed;
   RunningSession parts;

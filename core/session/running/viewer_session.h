@@ -24,7 +24,7 @@ struct ViewerSetup {
   ClipboardGate clipboard;
   FileSession files;
   // As Welcome carried them.
-  Displays displays;
+  varno::media::Displays displays;
   std::uint32_t sharer_protocol_minor = 0;
   bool control_allowed = false;
   SessionTiming timing;
@@ -32,11 +32,11 @@ struct ViewerSetup {
 
 // The inputs of one run of the viewer's video task.
 struct ViewerVideoInputs {
-  SecureConnection connection;
+  secure::SecureConnection connection;
   std::shared_ptr<SessionChannels> channels;
-  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<secure::SharedControlSender> control;
   // The sharer's VideoIdle frame numbers, for this run only.
-  std::shared_ptr<VideoIdleQueue> idle;
+  std::shared_ptr<varno::media::VideoIdleQueue> idle;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;
 };
 

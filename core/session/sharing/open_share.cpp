@@ -33,7 +33,7 @@ SessionResult<std::string> link_secret(const std::optional<ShareAsk>& ask, const
   std::array<std::uint8_t, 64> input{};
   std::copy(ask->private_key.bytes.begin(), ask->private_key.bytes.end(), input.begin());
   std::copy(ask->device_key.begin(), ask->device_key.end(), input.begin() + 32);
-  auto secret = own_device::derive_secret(input, own_device::Role::sharer, as_bytes(session_id));
+  auto secret = own_device::derive_secret(input, own_device::Role::sharer, wire::as_bytes(session_id));
   sodium_memzero(input.data(), input.size());
   return secret;
 }
@@ -64,24 +64,23 @@ share::v1::ControlMessage share_info_of(const PeerInfo& me) {
 }
 
 PeerInfo requester_of(const share::v1::AccessRequest& request) {
-  const auto photo = as_bytes(request.photo());
-  const auto proof = as_bytes(request.staff_proof());
+  const auto photo = wire::as_bytes(request.photo());
+  const auto proof = wire::as_bytes(request.staff_proof());
   // Without a device its three texts are empty.
   return PeerInfo{.name = request.name(),
                   .device_kind = request.device().kind(),
                   .os = request.device().os(),
                   .app_version = request.device().app_version(),
                   .device_name = request.device_name(),
-                  .photo = Bytes(photo.begin(), photo.end()),
-                  .staff_badge = Bytes(proof.begin(), proof.end())};
+                  .photo = wire::Bytes(photo.begin(), photo.end()),
+                  .staff_badge = wire::Bytes(proof.begin(), proof.end())};
 }
 
 // A paired viewer's Hello, this side's ShareInfo and the viewer's AccessRequest. None when the viewer speaks
 // another protocol major: it was told so and its join is dropped as if it had left.
-net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(SignalConnection& connection,
-                                                                             const PeerInfo& me, std::string join_id,
-                                                                             std::uint32_t route,
-                                                                             std::shared_ptr<SecureSession> session) {
+net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(
+    SignalConnection& connection, const PeerInfo& me, std::string join_id, std::uint32_t route,
+    std::shared_ptr<secure::SecureSession> session) {
   auto hello = co_await connection.receive_from_peer(session, join_id);
   if (!hello) co_return std::unexpected(std::move(hello.error()));
   if (!hello->has_hello()) co_return std::unexpected(SessionError::protocol("expected Hello"));
@@ -111,16 +110,17 @@ net::awaitable<SessionResult<std::optional<PendingRequest>>> question_viewer(Sig
 }
 
 // Failures of a pairing that the viewer caused: its join is refused and counted.
-bool refuse_after_pairing(const SecureError& error) {
-  using Kind = SecureError::Kind;
+bool refuse_after_pairing(const secure::SecureError& error) {
+  using Kind = secure::SecureError::Kind;
   return error.kind() == Kind::WrongSecret || error.kind() == Kind::Rejected || error.kind() == Kind::Protocol;
 }
 
 // Failures of the questioning that the viewer caused: a message out of place or a record that failed its checks.
 bool refuse_after_questioning(const SessionError& error) {
   if (error.kind() == SessionError::Kind::Protocol) return true;
-  const SecureError* secure = error.secure_error();
-  return secure && (secure->kind() == SecureError::Kind::Rejected || secure->kind() == SecureError::Kind::Protocol);
+  const secure::SecureError* secure = error.secure_error();
+  return secure && (secure->kind() == secure::SecureError::Kind::Rejected ||
+                    secure->kind() == secure::SecureError::Kind::Protocol);
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ SessionResult<void> OpenShare::withdraw() && {
   return released.connection_.send(v1::StopShare{});
 }
 
-void OpenShare::set_displays(std::vector<DisplayInfo> displays, std::uint32_t shown_display) {
+void OpenShare::set_displays(std::vector<varno::media::DisplayInfo> displays, std::uint32_t shown_display) {
   displays_ = std::move(displays);
   shown_display_ = shown_display;
 }
@@ -267,7 +267,7 @@ net::awaitable<SessionResult<PendingRequest>> OpenShare::wait_for_request() {
       }
       // The peer link failed: the viewer left, the server refused or the connection ended (which the next turn
       // reports). No refusal is counted.
-      if (paired.error().kind() == SecureError::Kind::Io) continue;
+      if (paired.error().kind() == secure::SecureError::Kind::Io) continue;
       co_return std::unexpected(SessionError::secure(std::move(paired.error())));
     }
 

@@ -30,7 +30,7 @@ namespace varno::session::inline sharing {
 // A share made for an ask from another device of the same user: its link secret is agreed from the device keys.
 struct ShareAsk {
   std::string ask_id;
-  Key32 private_key;                 // this device's
+  secure::Key32 private_key;                 // this device's
   own_device::PublicKey device_key;  // the asking device's
 };
 
@@ -67,7 +67,7 @@ class OpenShare {
   [[nodiscard]] SessionResult<void> withdraw() &&;
 
   // The displays that approval announces, and the one shown first.
-  void set_displays(std::vector<DisplayInfo> displays, std::uint32_t shown_display);
+  void set_displays(std::vector<varno::media::DisplayInfo> displays, std::uint32_t shown_display);
 
   // Where the API asks for join codes.
   [[nodiscard]] CodeRequester code_requester() const { return code_requests_.requester(); }
@@ -78,7 +78,7 @@ class OpenShare {
   ShareRoutes& routes() { return routes_; }
   const ShareRoutes& routes() const { return routes_; }
   const PeerInfo& me() const { return me_; }
-  const std::vector<DisplayInfo>& displays() const { return displays_; }
+  const std::vector<varno::media::DisplayInfo>& displays() const { return displays_; }
   std::uint32_t shown_display() const { return shown_display_; }
   // When the link and code stop working, on the monotonic clock; none when the server gave no usable expiry.
   std::optional<std::chrono::steady_clock::time_point> expiry() const { return expiry_; }
@@ -103,7 +103,7 @@ class OpenShare {
   SignalConnection connection_;
   ShareRoutes routes_;
   PeerInfo me_;
-  std::vector<DisplayInfo> displays_;
+  std::vector<varno::media::DisplayInfo> displays_;
   std::uint32_t shown_display_ = 0;
   std::optional<std::chrono::steady_clock::time_point> expiry_;
   CodeRequestInbox code_requests_;

@@ -61,7 +61,7 @@ TEST(WaitForRequest, APairedViewerEndsInAPendingRequestAndAJoinedShare) {
       EXPECT_EQ(joined.sharer.os, "Linux");
       EXPECT_EQ(joined.sharer.app_version, "1.2.3");
       EXPECT_EQ(joined.sharer.device_name, "somchai-pc");
-      EXPECT_EQ(joined.sharer.photo, (Bytes{0xff, 0xd8, 0xff}));
+      EXPECT_EQ(joined.sharer.photo, (wire::Bytes{0xff, 0xd8, 0xff}));
       EXPECT_TRUE(joined.sharer.staff_badge.empty());
       EXPECT_EQ(joined.sharer_minor, 6u);
 
@@ -80,8 +80,8 @@ TEST(WaitForRequest, APairedViewerEndsInAPendingRequestAndAJoinedShare) {
       EXPECT_EQ(pending.requester.os, c.with_device ? "Android" : "");
       EXPECT_EQ(pending.requester.app_version, c.with_device ? "9.9" : "");
       EXPECT_EQ(pending.requester.device_name, "noy-phone");
-      EXPECT_EQ(pending.requester.photo, (Bytes{0xff, 0xd8}));
-      EXPECT_EQ(pending.requester.staff_badge, (Bytes{'p', 'r', 'o', 'o', 'f'}));
+      EXPECT_EQ(pending.requester.photo, (wire::Bytes{0xff, 0xd8}));
+      EXPECT_EQ(pending.requester.staff_badge, (wire::Bytes{'p', 'r', 'o', 'o', 'f'}));
       EXPECT_EQ(pending.unlock.has_value(), c.with_device);
       if (pending.unlock) {
         EXPECT_EQ(pending.unlock->ticket, "ticket-1");
@@ -150,16 +150,17 @@ TEST(WaitForRequest, MisbehavingViewersAreRefusedOrDroppedAndTheWaitGoesOn) {
       {"a malformed SPAKE2 message",
        [](RawViewer& viewer, std::string) -> net::awaitable<void> {
          PeerMessageTransport link(viewer.join_id, viewer.connection);
-         EXPECT_TRUE(co_await link.send(Bytes(33, 0x42)));
+         EXPECT_TRUE(co_await link.send(wire::Bytes(33, 0x42)));
          co_await wait_for_peer_left(viewer);
        },
        1},
       {"leaves after its SPAKE2 message",
        [](RawViewer& viewer, std::string secret) -> net::awaitable<void> {
          PeerMessageTransport link(viewer.join_id, viewer.connection);
-         const auto started = spake2::Spake2::start(spake2::Side::b, as_bytes(secret),
-                                                    as_bytes(pairing_identity_a), as_bytes(pairing_identity_b));
-         EXPECT_TRUE(co_await link.send(Bytes(started.second.begin(), started.second.end())));
+         const auto started =
+             spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret), wire::as_bytes(secure::pairing_identity_a),
+                                   wire::as_bytes(secure::pairing_identity_b));
+         EXPECT_TRUE(co_await link.send(wire::Bytes(started.second.begin(), started.second.end())));
          EXPECT_TRUE(co_await link.receive());
          v1::CancelJoin cancel;
          cancel.set_join_id(viewer.join_id);
@@ -259,7 +260,7 @@ TEST(WaitForRequest, ASecondViewersTrafficDoesNotBreakAPairing) {
     // While the sharer pairs with the first viewer, a second one joins, sends a pairing message and leaves.
     auto second = co_await test::raw_viewer(server, share.routes().session_id);
     PeerMessageTransport second_link(second.join_id, second.connection);
-    EXPECT_TRUE(co_await second_link.send(Bytes(33, 0x42)));
+    EXPECT_TRUE(co_await second_link.send(wire::Bytes(33, 0x42)));
     v1::CancelJoin cancel;
     cancel.set_join_id(second.join_id);
     must(second.connection.send(std::move(cancel)), "cancel");

@@ -86,8 +86,9 @@ TEST(RegisterShare, AnAskAgreesTheLinkSecretWithTheAskingDevice) {
     std::array<std::uint8_t, 64> input{};
     std::ranges::copy(asker_key.private_key.bytes, input.begin());
     std::ranges::copy(sharer_key.public_key, input.begin() + 32);
-    const auto expected = must(
-        own_device::derive_secret(input, own_device::Role::viewer, as_bytes(share.routes().session_id)), "derive");
+    const auto expected =
+        must(own_device::derive_secret(input, own_device::Role::viewer, wire::as_bytes(share.routes().session_id)),
+             "derive");
     EXPECT_EQ(share.routes().link_secret, expected);
     EXPECT_EQ(sent_of(server, 1, v1::Envelope::kRegisterShare).at(0).register_share().ask_id(), "ask-7");
   });
@@ -308,7 +309,7 @@ TEST(OpenShareDisplays, SetDisplaysReplacesTheList) {
     auto share = co_await registered_share(server);
     share.set_displays({{1, 1920, 1080}, {2, 1280, 1024}}, 2);
     share.set_displays({{3, 800, 600}}, 3);
-    EXPECT_EQ(share.displays(), (std::vector<DisplayInfo>{{3, 800, 600}}));
+    EXPECT_EQ(share.displays(), (std::vector<varno::media::DisplayInfo>{{3, 800, 600}}));
     EXPECT_EQ(share.shown_display(), 3u);
   });
 }

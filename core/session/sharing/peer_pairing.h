@@ -14,7 +14,7 @@
 
 namespace varno::session::inline sharing {
 
-using PairingResult = std::expected<std::shared_ptr<SecureSession>, SecureError>;
+using PairingResult = std::expected<std::shared_ptr<secure::SecureSession>, secure::SecureError>;
 
 // `link` must outlive the pairing.
 [[nodiscard]] boost::asio::awaitable<PairingResult> pair_as_sharer(PairingTransport& link, std::string secret,

@@ -18,8 +18,8 @@ namespace net = boost::asio;
 
 // The two directions of an in-memory pairing link.
 struct Wires {
-  async::Queue<Bytes> to_sharer;
-  async::Queue<Bytes> to_viewer;
+  async::Queue<wire::Bytes> to_sharer;
+  async::Queue<wire::Bytes> to_viewer;
   void cut() {
     to_sharer.close();
     to_viewer.close();
@@ -33,14 +33,14 @@ class FailingEnd final : public PairingTransport {
   FailingEnd(std::shared_ptr<Wires> wires, bool sharer, int fail_at)
       : wires_(std::move(wires)), sharer_(sharer), fail_at_(fail_at) {}
 
-  net::awaitable<IoResult<void>> send(Bytes message) override {
+  net::awaitable<wire::IoResult<void>> send(wire::Bytes message) override {
     if (fails()) co_return std::unexpected(broken());
     auto& out = sharer_ ? wires_->to_viewer : wires_->to_sharer;
     if (!out.try_push(std::move(message))) co_return std::unexpected(broken());
-    co_return IoResult<void>{};
+    co_return wire::IoResult<void>{};
   }
 
-  net::awaitable<IoResult<Bytes>> receive() override {
+  net::awaitable<wire::IoResult<wire::Bytes>> receive() override {
     if (fails()) co_return std::unexpected(broken());
     auto next = (sharer_ ? wires_->to_sharer : wires_->to_viewer).pop();
     auto message = co_await std::move(next);
@@ -54,7 +54,7 @@ class FailingEnd final : public PairingTransport {
     wires_->cut();
     return true;
   }
-  static IoError broken() { return IoError{IoErrorKind::ConnectionAborted, "link is broken"}; }
+  static wire::IoError broken() { return wire::IoError{wire::IoErrorKind::ConnectionAborted, "link is broken"}; }
 
   std::shared_ptr<Wires> wires_;
   bool sharer_;
@@ -92,16 +92,16 @@ TEST(PeerPairing, FailingEachOperationOfEitherSideEndsAsAnIoFailure) {
       if (failing) {
         ASSERT_TRUE(other) << "failed at operation " << n;
         const std::string hello = "hello";
-        auto sealed = (*other)->seal_message_record(1, as_bytes(hello));
+        auto sealed = (*other)->seal_message_record(1, wire::as_bytes(hello));
         ASSERT_TRUE(sealed);
         auto opened = (*failing)->open_message_record(*sealed);
         ASSERT_TRUE(opened) << "the two sessions must share their keys";
         EXPECT_EQ(std::string(opened->payload.begin(), opened->payload.end()), hello);
         break;
       }
-      EXPECT_EQ(failing.error().kind(), SecureError::Kind::Io) << "failed at operation " << n;
+      EXPECT_EQ(failing.error().kind(), secure::SecureError::Kind::Io) << "failed at operation " << n;
       if (!other) {
-        EXPECT_EQ(other.error().kind(), SecureError::Kind::Io) << "failed at operation " << n;
+        EXPECT_EQ(other.error().kind(), secure::SecureError::Kind::Io) << "failed at operation " << n;
       }
     }
     EXPECT_EQ(n, 4) << "each side sends two messages and receives two";

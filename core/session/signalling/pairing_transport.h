@@ -11,9 +11,9 @@ class PairingTransport {
  public:
   virtual ~PairingTransport() = default;
 
-  [[nodiscard]] virtual boost::asio::awaitable<IoResult<void>> send(Bytes message) = 0;
+  [[nodiscard]] virtual boost::asio::awaitable<wire::IoResult<void>> send(wire::Bytes message) = 0;
   // The next message from the other side.
-  [[nodiscard]] virtual boost::asio::awaitable<IoResult<Bytes>> receive() = 0;
+  [[nodiscard]] virtual boost::asio::awaitable<wire::IoResult<wire::Bytes>> receive() = 0;
 };
 
 }  // namespace varno::session::signalling

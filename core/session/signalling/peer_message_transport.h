@@ -15,11 +15,11 @@ class PeerMessageTransport final : public PairingTransport {
       : join_id_(std::move(join_id)), connection_(connection) {}
 
   // A numbered PeerMessage with this join's id. A closed connection fails with an error carrying Disconnected.
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> send(Bytes message) override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> send(wire::Bytes message) override;
   // The data of the next PeerMessage of this join; every other server message is dropped, PeerMessage and
   // PeerLeft of other joins included. This join's PeerLeft and the connection's failures become errors carrying
   // that SessionError's text.
-  [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<wire::Bytes>> receive() override;
 
  private:
   std::string join_id_;

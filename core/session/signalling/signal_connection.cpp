@@ -36,26 +36,27 @@ v1::Hello hello_from(HelloIdentity identity) {
 
 OutgoingEnd::~OutgoingEnd() { queue_->close(); }
 
-SessionResult<void> OutgoingEnd::push(Bytes envelope) {
+SessionResult<void> OutgoingEnd::push(wire::Bytes envelope) {
   if (!queue_->try_push(std::move(envelope))) return std::unexpected(SessionError::disconnected());
   return {};
 }
 
 IncomingEnd::~IncomingEnd() { queue_->close(); }
 
-net::awaitable<std::optional<Bytes>> IncomingEnd::pop() { return queue_->pop(); }
+net::awaitable<std::optional<wire::Bytes>> IncomingEnd::pop() { return queue_->pop(); }
 
 net::awaitable<SessionResult<SignalConnection>> SignalConnection::connect(std::string url, HelloIdentity identity,
                                                                           SignalSettings settings) {
   // The Hello carries an access token, so a plain connection may only stay on this machine.
-  auto parsed = parse_web_socket_url(url);
-  if (!parsed) co_return std::unexpected(SessionError::io(IoError{IoErrorKind::Other, parsed.error().text}));
+  auto parsed = transport::parse_web_socket_url(url);
+  if (!parsed)
+    co_return std::unexpected(SessionError::io(wire::IoError{wire::IoErrorKind::Other, parsed.error().text}));
   // The socket is used only on the strand of the connection's tasks.
   async::TaskGroup tasks(co_await net::this_coro::executor);
-  RelaySettings socket_settings;
+  transport::RelaySettings socket_settings;
   socket_settings.extra_trust_anchors_pem = std::move(settings.extra_trust_anchors_pem);
-  auto opening =
-      async::on_strand(tasks.strand(), WebSocketClient::open(std::move(*parsed), std::move(socket_settings)));
+  auto opening = async::on_strand(tasks.strand(),
+                                  transport::WebSocketClient::open(std::move(*parsed), std::move(socket_settings)));
   auto socket = co_await std::move(opening);
   if (!socket) co_return std::unexpected(SessionError::io(socket.error()));
 
@@ -93,7 +94,7 @@ net::awaitable<SessionResult<v1::Envelope>> SignalConnection::receive() {
   }
 }
 
-SessionResult<void> SignalConnection::send_to_peer(SecureSession& session, std::string join_id,
+SessionResult<void> SignalConnection::send_to_peer(secure::SecureSession& session, std::string join_id,
                                                    const share::v1::ControlMessage& message) {
   auto record = session.seal_message_record(control_channel, share::encode_control_to_vec(message));
   if (!record) return std::unexpected(SessionError::secure(std::move(record.error())));
@@ -104,7 +105,7 @@ SessionResult<void> SignalConnection::send_to_peer(SecureSession& session, std::
 }
 
 net::awaitable<SessionResult<share::v1::ControlMessage>> SignalConnection::receive_from_peer(
-    std::shared_ptr<SecureSession> session, std::string join_id) {
+    std::shared_ptr<secure::SecureSession> session, std::string join_id) {
   for (;;) {
     auto envelope = co_await receive();
     if (!envelope) co_return std::unexpected(envelope.error());
@@ -113,7 +114,7 @@ net::awaitable<SessionResult<share::v1::ControlMessage>> SignalConnection::recei
       co_return std::unexpected(SessionError::peer_left());
     }
     if (!envelope->has_peer_message() || envelope->peer_message().join_id() != join_id) continue;
-    auto record = session->open_message_record(as_bytes(envelope->peer_message().data()));
+    auto record = session->open_message_record(wire::as_bytes(envelope->peer_message().data()));
     if (!record) co_return std::unexpected(SessionError::secure(std::move(record.error())));
     if (record->channel != control_channel)
       co_return std::unexpected(SessionError::protocol("record is for another channel"));

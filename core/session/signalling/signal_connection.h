@@ -44,19 +44,19 @@ struct SignalSettings {
 // the connection's tasks: the socket task and the relay measurement.
 class OutgoingEnd {
  public:
-  OutgoingEnd(std::shared_ptr<async::Queue<Bytes>> queue, async::TaskGroup tasks)
+  OutgoingEnd(std::shared_ptr<async::Queue<wire::Bytes>> queue, async::TaskGroup tasks)
       : queue_(std::move(queue)), tasks_(std::move(tasks)) {}
   OutgoingEnd(const OutgoingEnd&) = delete;
   OutgoingEnd& operator=(const OutgoingEnd&) = delete;
   ~OutgoingEnd();
 
   // Queues one encoded Envelope; Disconnected once the socket task has ended.
-  [[nodiscard]] SessionResult<void> push(Bytes envelope);
+  [[nodiscard]] SessionResult<void> push(wire::Bytes envelope);
 
   [[nodiscard]] async::TaskGroup& tasks() { return tasks_; }
 
  private:
-  std::shared_ptr<async::Queue<Bytes>> queue_;
+  std::shared_ptr<async::Queue<wire::Bytes>> queue_;
   async::TaskGroup tasks_;
 };
 
@@ -64,16 +64,16 @@ class OutgoingEnd {
 // the next message from the server.
 class IncomingEnd {
  public:
-  explicit IncomingEnd(std::shared_ptr<async::Queue<Bytes>> queue) : queue_(std::move(queue)) {}
+  explicit IncomingEnd(std::shared_ptr<async::Queue<wire::Bytes>> queue) : queue_(std::move(queue)) {}
   IncomingEnd(const IncomingEnd&) = delete;
   IncomingEnd& operator=(const IncomingEnd&) = delete;
   ~IncomingEnd();
 
   // The next payload; none once the socket task has ended and every payload was taken.
-  [[nodiscard]] boost::asio::awaitable<std::optional<Bytes>> pop();
+  [[nodiscard]] boost::asio::awaitable<std::optional<wire::Bytes>> pop();
 
  private:
-  std::shared_ptr<async::Queue<Bytes>> queue_;
+  std::shared_ptr<async::Queue<wire::Bytes>> queue_;
 };
 
 // A further sending end of a connection's outgoing queue, for tasks that only report to the server. Its
@@ -120,12 +120,12 @@ class SignalConnection {
   [[nodiscard]] boost::asio::awaitable<SessionResult<v1::Envelope>> receive();
 
   // Seals a control message as a message record of channel 1 and sends it in a numbered PeerMessage.
-  [[nodiscard]] SessionResult<void> send_to_peer(SecureSession& session, std::string join_id,
+  [[nodiscard]] SessionResult<void> send_to_peer(secure::SecureSession& session, std::string join_id,
                                                  const share::v1::ControlMessage& message);
   // The next control message from the peer of `join_id`. Every other server message is dropped, PeerMessage
   // and PeerLeft of other joins included: a second viewer's traffic must not break this join.
   [[nodiscard]] boost::asio::awaitable<SessionResult<share::v1::ControlMessage>> receive_from_peer(
-      std::shared_ptr<SecureSession> session, std::string join_id);
+      std::shared_ptr<secure::SecureSession> session, std::string join_id);
 
   [[nodiscard]] SignalSender sender() const { return SignalSender(outgoing_); }
 

@@ -116,7 +116,7 @@ TEST(SignalConnection, UrlsThatMayNotCarryTheTokenFailBeforeAnyTraffic) {
       EXPECT_FALSE(connection);
       if (!connection) {
         EXPECT_EQ(connection.error().kind(), SessionError::Kind::Io) << connection.error();
-        EXPECT_EQ(connection.error().io_error()->kind, IoErrorKind::Other);
+        EXPECT_EQ(connection.error().io_error()->kind, wire::IoErrorKind::Other);
       }
       EXPECT_EQ(server.clients(), 0);
     });
@@ -137,8 +137,8 @@ TEST(SignalConnection, ReceiveTakesWhatArrivedThenReportsTheEnd) {
     server.send(1, rendezvous::with_body(first));
     // Skipped: a text message, an Envelope without body and one whose body this client does not know.
     server.send_text(1, "hello");
-    server.send_raw(1, Bytes{0x08, 0x05});
-    server.send_raw(1, Bytes{0x9a, 0x06, 0x02, 0x08, 0x01});
+    server.send_raw(1, wire::Bytes{0x08, 0x05});
+    server.send_raw(1, wire::Bytes{0x9a, 0x06, 0x02, 0x08, 0x01});
     server.send(1, rendezvous::with_body(second));
     server.close(1);
 

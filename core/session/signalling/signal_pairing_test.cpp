@@ -26,8 +26,8 @@ struct Parties {
   SignalConnection sharer;
   SignalConnection viewer;
   std::string join_id;
-  std::shared_ptr<SecureSession> sharer_session;
-  std::shared_ptr<SecureSession> viewer_session;
+  std::shared_ptr<secure::SecureSession> sharer_session;
+  std::shared_ptr<secure::SecureSession> viewer_session;
 };
 
 // Registers a share, joins it by link and pairs the two sides with `secret` over relayed peer messages: SPAKE2
@@ -48,23 +48,26 @@ net::awaitable<Parties> pair_through(SignalServer& server, std::string secret) {
 
   PeerMessageTransport sharer_link(join_id, sharer);
   PeerMessageTransport viewer_link(join_id, viewer);
-  const ByteView id_a = as_bytes(pairing_identity_a), id_b = as_bytes(pairing_identity_b);
-  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, as_bytes(secret), id_a, id_b);
-  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, as_bytes(secret), id_a, id_b);
-  must(co_await sharer_link.send(Bytes(from_sharer.begin(), from_sharer.end())), "sharer spake2");
-  must(co_await viewer_link.send(Bytes(from_viewer.begin(), from_viewer.end())), "viewer spake2");
-  auto sharer_key = must(spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");
-  auto viewer_key = must(spake2_finish(std::move(viewer_spake), must(co_await viewer_link.receive(), "b")), "key b");
+  const wire::ByteView id_a = wire::as_bytes(secure::pairing_identity_a),
+                       id_b = wire::as_bytes(secure::pairing_identity_b);
+  auto [sharer_spake, from_sharer] = spake2::Spake2::start(spake2::Side::a, wire::as_bytes(secret), id_a, id_b);
+  auto [viewer_spake, from_viewer] = spake2::Spake2::start(spake2::Side::b, wire::as_bytes(secret), id_a, id_b);
+  must(co_await sharer_link.send(wire::Bytes(from_sharer.begin(), from_sharer.end())), "sharer spake2");
+  must(co_await viewer_link.send(wire::Bytes(from_viewer.begin(), from_viewer.end())), "viewer spake2");
+  auto sharer_key =
+      must(secure::spake2_finish(std::move(sharer_spake), must(co_await sharer_link.receive(), "a")), "key a");
+  auto viewer_key =
+      must(secure::spake2_finish(std::move(viewer_spake), must(co_await viewer_link.receive(), "b")), "key b");
 
-  const Bytes prologue = noise_prologue(as_bytes(join_id));
-  auto viewer_hs = must(must(noise_builder(viewer_key, prologue), "builder").build_initiator(), "initiator");
-  auto sharer_hs = must(must(noise_builder(sharer_key, prologue), "builder").build_responder(), "responder");
-  must(co_await viewer_link.send(must(noise_write_handshake(viewer_hs), "write 1")), "send 1");
-  must(noise_read_handshake(sharer_hs, must(co_await sharer_link.receive(), "receive 1")), "read 1");
-  must(co_await sharer_link.send(must(noise_write_handshake(sharer_hs), "write 2")), "send 2");
-  must(noise_read_handshake(viewer_hs, must(co_await viewer_link.receive(), "receive 2")), "read 2");
-  auto sharer_session = must(SecureSession::from_handshake(std::move(sharer_hs)), "sharer session");
-  auto viewer_session = must(SecureSession::from_handshake(std::move(viewer_hs)), "viewer session");
+  const wire::Bytes prologue = secure::noise_prologue(wire::as_bytes(join_id));
+  auto viewer_hs = must(must(secure::noise_builder(viewer_key, prologue), "builder").build_initiator(), "initiator");
+  auto sharer_hs = must(must(secure::noise_builder(sharer_key, prologue), "builder").build_responder(), "responder");
+  must(co_await viewer_link.send(must(secure::noise_write_handshake(viewer_hs), "write 1")), "send 1");
+  must(secure::noise_read_handshake(sharer_hs, must(co_await sharer_link.receive(), "receive 1")), "read 1");
+  must(co_await sharer_link.send(must(secure::noise_write_handshake(sharer_hs), "write 2")), "send 2");
+  must(secure::noise_read_handshake(viewer_hs, must(co_await viewer_link.receive(), "receive 2")), "read 2");
+  auto sharer_session = must(secure::SecureSession::from_handshake(std::move(sharer_hs)), "sharer session");
+  auto viewer_session = must(secure::SecureSession::from_handshake(std::move(viewer_hs)), "viewer session");
   co_return Parties{std::move(sharer), std::move(viewer), join_id, std::move(sharer_session),
                     std::move(viewer_session)};
 }
@@ -136,18 +139,18 @@ TEST(SignalPairing, PeerMessagesAndPeerLeftOfOtherJoinsAreDropped) {
     server.send(1, rendezvous::with_body(other_message));
     server.send(1, rendezvous::with_body(other_left));
     PeerMessageTransport viewer_link(p.join_id, p.viewer);
-    Bytes message{1, 2, 3};
+    wire::Bytes message{1, 2, 3};
     must(co_await viewer_link.send(std::move(message)), "send");
     PeerMessageTransport sharer_link(p.join_id, p.sharer);
     auto got = co_await sharer_link.receive();
-    EXPECT_TRUE(got && *got == (Bytes{1, 2, 3}));
+    EXPECT_TRUE(got && *got == (wire::Bytes{1, 2, 3}));
   });
 }
 
 TEST(SignalPairing, BrokenPeerRecordsAndPeerLeft) {
   run_with_server([](SignalServer& server) -> net::awaitable<void> {
     auto p = co_await pair_through(server, std::string("secret"));
-    const auto send_record = [&](std::uint8_t channel, Bytes payload) {
+    const auto send_record = [&](std::uint8_t channel, wire::Bytes payload) {
       auto record = must(p.viewer_session->seal_message_record(channel, payload), "seal");
       v1::PeerMessage message;
       message.set_join_id(p.join_id);
@@ -158,10 +161,10 @@ TEST(SignalPairing, BrokenPeerRecordsAndPeerLeft) {
     send_record(2, share::encode_control_to_vec(control_hello()));
     EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id),
               std::unexpected(SessionError::protocol("record is for another channel")));
-    send_record(1, Bytes{0xff, 0xff});
+    send_record(1, wire::Bytes{0xff, 0xff});
     EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id),
               std::unexpected(SessionError::protocol("invalid control message")));
-    send_record(1, Bytes{});
+    send_record(1, wire::Bytes{});
     EXPECT_EQ(co_await p.sharer.receive_from_peer(p.sharer_session, p.join_id),
               std::unexpected(SessionError::protocol("invalid control message")));
 
@@ -185,15 +188,15 @@ TEST(SignalPairing, PeerTransportCarriesPeerLeftAndTheEndAsIoErrors) {
     PeerMessageTransport sharer_link(p.join_id, p.sharer);
     // The viewer's connection goes away without a word: the server tells the sharer.
     server.drop(2);
-    const IoError peer_left{IoErrorKind::Other, std::string("the other side left")};
-    const IoError disconnected{IoErrorKind::Other, std::string("the connection to the server ended")};
+    const wire::IoError peer_left{wire::IoErrorKind::Other, std::string("the other side left")};
+    const wire::IoError disconnected{wire::IoErrorKind::Other, std::string("the connection to the server ended")};
     auto left = co_await sharer_link.receive();
     EXPECT_TRUE(!left && left.error() == peer_left);
 
     server.close(1);
     auto ended = co_await sharer_link.receive();
     EXPECT_TRUE(!ended && ended.error() == disconnected);
-    Bytes message{1, 2, 3};
+    wire::Bytes message{1, 2, 3};
     auto sent = co_await sharer_link.send(std::move(message));
     EXPECT_TRUE(!sent && sent.error() == disconnected);
   });

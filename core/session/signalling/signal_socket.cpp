@@ -14,12 +14,13 @@ namespace {
 
 // Payloads of binary messages go to the receiver in arrival order; other messages are dropped. Ends with the
 // connection, or when the receiver is gone.
-net::awaitable<void> read_loop(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<IncomingQueue> incoming) {
+net::awaitable<void> read_loop(std::shared_ptr<transport::WebSocketClient> socket,
+                               std::shared_ptr<IncomingQueue> incoming) {
   for (;;) {
     auto message = co_await socket->read();
     if (!message) break;
     if (!message->binary) continue;
-    Bytes payload(message->bytes.begin(), message->bytes.end());
+    wire::Bytes payload(message->bytes.begin(), message->bytes.end());
     if (!incoming->try_push(std::move(payload))) break;
   }
   socket->close();
@@ -27,7 +28,8 @@ net::awaitable<void> read_loop(std::shared_ptr<WebSocketClient> socket, std::sha
 
 // The connection's only writer: queued Envelopes and the pings, one at a time. When every sending end is gone
 // it says goodbye with a Close frame; at any failure it just ends.
-net::awaitable<void> write_loop(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<OutgoingQueue> outgoing,
+net::awaitable<void> write_loop(std::shared_ptr<transport::WebSocketClient> socket,
+                                std::shared_ptr<OutgoingQueue> outgoing,
                                 std::chrono::steady_clock::duration ping_period) {
   net::steady_timer ping(co_await net::this_coro::executor);
   auto next_ping = std::chrono::steady_clock::now() + ping_period;
@@ -55,8 +57,8 @@ net::awaitable<void> write_loop(std::shared_ptr<WebSocketClient> socket, std::sh
 
 }  // namespace
 
-net::awaitable<void> run_signal_socket(std::shared_ptr<WebSocketClient> socket, std::shared_ptr<OutgoingQueue> outgoing,
-                                       std::shared_ptr<IncomingQueue> incoming,
+net::awaitable<void> run_signal_socket(std::shared_ptr<transport::WebSocketClient> socket,
+                                       std::shared_ptr<OutgoingQueue> outgoing, std::shared_ptr<IncomingQueue> incoming,
                                        std::chrono::steady_clock::duration ping_period) {
   // The task ends by its queues, not by its group's stop: the closing of the outgoing queue when the last
   // sending end goes is its stop, after which it still says goodbye to the server.

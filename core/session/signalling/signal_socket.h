@@ -15,13 +15,13 @@
 namespace varno::session::inline signalling {
 
 // An item of the outgoing queue: one encoded Envelope, sent as one binary message.
-using OutgoingQueue = async::Queue<Bytes>;
+using OutgoingQueue = async::Queue<wire::Bytes>;
 // Payloads of binary messages from the server, not yet decoded.
-using IncomingQueue = async::Queue<Bytes>;
+using IncomingQueue = async::Queue<wire::Bytes>;
 
 // Runs on the socket's strand and ignores cancellation. A Ping with an empty payload goes out one `ping_period` after the start and
 // then every `ping_period`.
-boost::asio::awaitable<void> run_signal_socket(std::shared_ptr<WebSocketClient> socket,
+boost::asio::awaitable<void> run_signal_socket(std::shared_ptr<transport::WebSocketClient> socket,
                                                std::shared_ptr<OutgoingQueue> outgoing,
                                                std::shared_ptr<IncomingQueue> incoming,
                                                std::chrono::steady_clock::duration ping_period);

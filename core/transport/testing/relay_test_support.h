@@ -46,21 +46,21 @@ inline void run_async(std::function<net::awaitable<void>(net::any_io_executor)> 
   if (failure) std::rethrow_exception(failure);
 }
 
-inline Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline wire::Bytes text_bytes(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
 
 // The ready signal as a named value (core/async/README.md).
-inline Bytes ready_signal() { return Bytes(1, 0x01); }
+inline wire::Bytes ready_signal() { return wire::Bytes(1, 0x01); }
 
 struct LinkPair {
-  std::unique_ptr<RelayLink> sharer;
-  std::unique_ptr<RelayLink> viewer;
+  std::unique_ptr<transport::RelayLink> sharer;
+  std::unique_ptr<transport::RelayLink> viewer;
 };
 
-inline net::awaitable<LinkPair> connect_pair(std::string url, RelaySettings settings) {
+inline net::awaitable<LinkPair> connect_pair(std::string url, transport::RelaySettings settings) {
   using namespace net::experimental::awaitable_operators;
-  const Bytes ticket = text_bytes("ticket-of-the-pair");
-  auto [sharer, viewer] = co_await (RelayLink::connect(url, ticket, false, settings) &&
-                                    RelayLink::connect(url, ticket, true, settings));
+  const wire::Bytes ticket = text_bytes("ticket-of-the-pair");
+  auto [sharer, viewer] = co_await (transport::RelayLink::connect(url, ticket, false, settings) &&
+                                    transport::RelayLink::connect(url, ticket, true, settings));
   EXPECT_TRUE(sharer.has_value()) << (sharer ? "" : sharer.error().text);
   EXPECT_TRUE(viewer.has_value()) << (viewer ? "" : viewer.error().text);
   LinkPair pair;
@@ -69,24 +69,26 @@ inline net::awaitable<LinkPair> connect_pair(std::string url, RelaySettings sett
   co_return pair;
 }
 
-inline net::awaitable<LinkPair> connect_pair(std::string url) { return connect_pair(std::move(url), RelaySettings{}); }
+inline net::awaitable<LinkPair> connect_pair(std::string url) {
+  return connect_pair(std::move(url), transport::RelaySettings{});
+}
 
-inline Bytes random_bytes(std::size_t n, unsigned seed) {
+inline wire::Bytes random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 random(seed);
-  Bytes out(n);
+  wire::Bytes out(n);
   for (auto& b : out) b = static_cast<std::uint8_t>(random());
   return out;
 }
 
-inline std::string sha256(ByteView bytes) {
+inline std::string sha256(wire::ByteView bytes) {
   unsigned char digest[32];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  return to_hex(ByteView(digest, length));
+  return wire::to_hex(wire::ByteView(digest, length));
 }
 
 // Writes every byte, in pieces of at most `piece` bytes.
-inline net::awaitable<bool> write_all(LinkStream& stream, ByteView bytes, std::size_t piece = 65536) {
+inline net::awaitable<bool> write_all(transport::LinkStream& stream, wire::ByteView bytes, std::size_t piece = 65536) {
   while (!bytes.empty()) {
     auto n = co_await stream.write(bytes.first(std::min(piece, bytes.size())));
     if (!n) co_return false;
@@ -96,9 +98,9 @@ inline net::awaitable<bool> write_all(LinkStream& stream, ByteView bytes, std::s
 }
 
 // Reads until the peer ends its direction (or an error).
-inline net::awaitable<Bytes> read_to_end(LinkStream& stream) {
-  Bytes all;
-  Bytes buffer(32768);
+inline net::awaitable<wire::Bytes> read_to_end(transport::LinkStream& stream) {
+  wire::Bytes all;
+  wire::Bytes buffer(32768);
   for (;;) {
     auto n = co_await stream.read(buffer);
     if (!n || *n == 0) co_return all;

@@ -22,11 +22,11 @@ VerifyingKey TestSigner::public_key() const {
 
 std::string TestSigner::public_key_text() const { return encode_base64url(public_key()); }
 
-Bytes TestSigner::sign(std::string_view message) const {
+wire::Bytes TestSigner::sign(std::string_view message) const {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  Bytes signature(64);
+  wire::Bytes signature(64);
   std::size_t size = signature.size();
-  const auto m = as_bytes(message);
+  const auto m = wire::as_bytes(message);
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
       EVP_DigestSign(ctx.get(), signature.data(), &size, m.data(), m.size()) != 1 || size != 64)
     throw std::runtime_error("cannot sign");
@@ -34,7 +34,7 @@ Bytes TestSigner::sign(std::string_view message) const {
 }
 
 std::string TestSigner::mint_with_header(std::string_view header_segment, std::string_view payload_json) const {
-  std::string signed_part = std::string(header_segment) + "." + encode_base64url(as_bytes(payload_json));
+  std::string signed_part = std::string(header_segment) + "." + encode_base64url(wire::as_bytes(payload_json));
   return signed_part + "." + encode_base64url(sign(signed_part));
 }
 

@@ -19,7 +19,7 @@ class TestSigner {
 
   [[nodiscard]] VerifyingKey public_key() const;
   [[nodiscard]] std::string public_key_text() const;
-  [[nodiscard]] Bytes sign(std::string_view message) const;
+  [[nodiscard]] wire::Bytes sign(std::string_view message) const;
 
   // header "." payload "." signature, with the header segment and payload text as given.
   [[nodiscard]] std::string mint_with_header(std::string_view header_segment, std::string_view payload_json) const;

@@ -38,8 +38,9 @@ void write_file(const std::string& path, std::string_view content, mode_t mode) 
 std::string stamped(const access_token::TestSigner& signer, std::string_view content, std::string_view version,
                     std::string_view description) {
   const std::string info = "FileVersion=" + std::string(version) + "\nFileDescription=" + std::string(description) + "\n";
-  const Bytes out = with_stamp(as_bytes(content), info, [&](ByteView b) { return signer.sign(as_text(b)); });
-  return std::string(as_text(out));
+  const wire::Bytes out =
+      with_stamp(wire::as_bytes(content), info, [&](wire::ByteView b) { return signer.sign(wire::as_text(b)); });
+  return std::string(wire::as_text(out));
 }
 
 std::string stamped_script(const access_token::TestSigner& signer, std::string_view lines, std::string_view version,
@@ -57,9 +58,9 @@ Installation::Installation(const TempRoot& root, const access_token::TestSigner&
                            std::string main_program_text)
     : folder(root.path() + "/opt/varno"), main_program(folder + "/varno") {
   write_file(main_program, main_program_text, 0755);
-  const Bytes signature = signer.sign(main_program_text);
+  const wire::Bytes signature = signer.sign(main_program_text);
   ::chmod(folder.c_str(), 0755);
-  write_file(main_program + ".sig", as_text(signature));
+  write_file(main_program + ".sig", wire::as_text(signature));
   write_file(folder + "/varno_service", "service", 0755);
   settings.root = root.path();
   settings.program = folder + "/varno_service";
@@ -81,7 +82,7 @@ RunningService::~RunningService() {
   thread_.join();
 }
 
-std::optional<std::uint8_t> ask(const platform::PipePlaces& places, ByteView request) {
+std::optional<std::uint8_t> ask(const platform::PipePlaces& places, wire::ByteView request) {
   auto pipe = platform::open_service_pipe(places);
   if (!pipe || !pipe->write_all(request)) return std::nullopt;
   std::array<std::uint8_t, 1> status{};

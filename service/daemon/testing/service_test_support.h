@@ -93,7 +93,7 @@ class RunningService {
 
 // One request on the service socket: the bytes written, then the status byte (none when the connection closed
 // without one).
-[[nodiscard]] std::optional<std::uint8_t> ask(const platform::PipePlaces& places, ByteView request);
+[[nodiscard]] std::optional<std::uint8_t> ask(const platform::PipePlaces& places, wire::ByteView request);
 
 }  // namespace varno::service::test_support
 

@@ -9,20 +9,20 @@
 
 namespace varno::media_api::test {
 
-class GoneStream : public LinkStream {
+class GoneStream : public transport::LinkStream {
  public:
-  boost::asio::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
-  boost::asio::awaitable<IoResult<std::size_t>> write(ByteView) override {
-    co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, "peer is gone"});
+  boost::asio::awaitable<wire::IoResult<std::size_t>> read(std::span<std::uint8_t>) override { co_return 0; }
+  boost::asio::awaitable<wire::IoResult<std::size_t>> write(wire::ByteView) override {
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, "peer is gone"});
   }
-  boost::asio::awaitable<IoResult<void>> flush() override { co_return IoResult<void>{}; }
-  boost::asio::awaitable<IoResult<void>> shutdown() override { co_return IoResult<void>{}; }
+  boost::asio::awaitable<wire::IoResult<void>> flush() override { co_return wire::IoResult<void>{}; }
+  boost::asio::awaitable<wire::IoResult<void>> shutdown() override { co_return wire::IoResult<void>{}; }
 };
 
-inline std::shared_ptr<SharedControlSender> gone_peer_sender() {
-  auto stream = std::make_shared<SharedStream>(std::make_unique<GoneStream>());
-  return std::make_shared<SharedControlSender>(
-      RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, control_channel));
+inline std::shared_ptr<secure::SharedControlSender> gone_peer_sender() {
+  auto stream = std::make_shared<secure::SharedStream>(std::make_unique<GoneStream>());
+  return std::make_shared<secure::SharedControlSender>(
+      secure::RecordWriter(stream, varno::test::paired_sessions("gone").sharer, 0, secure::control_channel));
 }
 
 }  // namespace varno::media_api::test

@@ -4,7 +4,7 @@
 
 namespace varno::share::test {
 
-inline Bytes cat(Bytes a, const Bytes& b) {
+inline wire::Bytes cat(wire::Bytes a, const wire::Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }

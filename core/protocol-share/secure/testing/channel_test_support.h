@@ -29,11 +29,11 @@ struct ChannelPeers {
     std::tie(viewer_link, sharer_link) = MemoryLink::make_pair(io.get_executor(), max_datagram_size);
   }
 
-  SecureConnection viewer() const { return {viewer_link, viewer_session}; }
-  SecureConnection sharer() const { return {sharer_link, sharer_session}; }
+  secure::SecureConnection viewer() const { return {viewer_link, viewer_session}; }
+  secure::SecureConnection sharer() const { return {sharer_link, sharer_session}; }
 
   // A stream of the viewer's with the given bytes written on it, as a misbehaving peer would write them.
-  std::unique_ptr<LinkStream> raw_viewer_stream(const Bytes& bytes) {
+  std::unique_ptr<transport::LinkStream> raw_viewer_stream(const wire::Bytes& bytes) {
     auto raw = run(viewer_link->open_stream());
     EXPECT_TRUE(raw.has_value());
     auto n = run((*raw)->write(bytes));
@@ -65,16 +65,16 @@ struct ChannelPeers {
   }
 
   boost::asio::io_context io;
-  std::shared_ptr<SecureSession> viewer_session;
-  std::shared_ptr<SecureSession> sharer_session;
+  std::shared_ptr<secure::SecureSession> viewer_session;
+  std::shared_ptr<secure::SecureSession> sharer_session;
   std::shared_ptr<MemoryLink> viewer_link;
   std::shared_ptr<MemoryLink> sharer_link;
 };
 
 // The first record of a channel's stream, sealed by `session`: the channel's announcement.
-inline Bytes announcement(SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
-                          std::size_t payload = 0) {
-  auto record = session.seal_stream_record(channel, sequence, Bytes(payload, 0x5A));
+inline wire::Bytes announcement(secure::SecureSession& session, std::uint8_t channel, std::uint64_t sequence,
+                                std::size_t payload = 0) {
+  auto record = session.seal_stream_record(channel, sequence, wire::Bytes(payload, 0x5A));
   EXPECT_TRUE(record.has_value());
   return *record;
 }

@@ -20,7 +20,7 @@ constexpr std::size_t queue_len = 256;
 // One direction of a stream: chunks of written bytes in order; an empty chunk ends the direction.
 struct Pipe {
   explicit Pipe(net::any_io_executor executor) : chunks(executor, queue_len) {}
-  concurrent_channel<void(boost::system::error_code, Bytes)> chunks;
+  concurrent_channel<void(boost::system::error_code, wire::Bytes)> chunks;
 };
 
 // Both directions of a stream, as the opener hands it to the peer.
@@ -29,17 +29,17 @@ struct PipePair {
   std::shared_ptr<Pipe> to_acceptor;
 };
 
-class MemoryStream : public LinkStream {
+class MemoryStream : public transport::LinkStream {
  public:
   MemoryStream(std::shared_ptr<Pipe> in, std::shared_ptr<Pipe> out) : in_(std::move(in)), out_(std::move(out)) {}
   ~MemoryStream() override {
-    if (!shut_) (void)out_->chunks.try_send(boost::system::error_code{}, Bytes{});
+    if (!shut_) (void)out_->chunks.try_send(boost::system::error_code{}, wire::Bytes{});
   }
 
-  net::awaitable<IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override {
+  net::awaitable<wire::IoResult<std::size_t>> read(std::span<std::uint8_t> buffer) override {
     if (at_ == pending_.size() && !ended_) {
       auto [ec, chunk] = co_await in_->chunks.async_receive(net::as_tuple(net::use_awaitable));
-      if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
+      if (ec) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, ec.message()});
       ended_ = chunk.empty();
       pending_ = std::move(chunk);
       at_ = 0;
@@ -51,31 +51,31 @@ class MemoryStream : public LinkStream {
     co_return n;
   }
 
-  net::awaitable<IoResult<std::size_t>> write(ByteView bytes) override {
-    if (shut_) co_return std::unexpected(IoError{IoErrorKind::NotConnected, "stream was shut down"});
+  net::awaitable<wire::IoResult<std::size_t>> write(wire::ByteView bytes) override {
+    if (shut_) co_return std::unexpected(wire::IoError{wire::IoErrorKind::NotConnected, "stream was shut down"});
     if (bytes.empty()) co_return 0;
-    auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, Bytes(bytes.begin(), bytes.end()),
+    auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, wire::Bytes(bytes.begin(), bytes.end()),
                                                  net::as_tuple(net::use_awaitable));
-    if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
+    if (ec) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, ec.message()});
     co_return bytes.size();
   }
 
-  net::awaitable<IoResult<void>> flush() override { co_return IoResult<void>{}; }
+  net::awaitable<wire::IoResult<void>> flush() override { co_return wire::IoResult<void>{}; }
 
-  net::awaitable<IoResult<void>> shutdown() override {
+  net::awaitable<wire::IoResult<void>> shutdown() override {
     if (!shut_) {
       shut_ = true;
-      auto [ec] =
-          co_await out_->chunks.async_send(boost::system::error_code{}, Bytes{}, net::as_tuple(net::use_awaitable));
-      if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
+      auto [ec] = co_await out_->chunks.async_send(boost::system::error_code{}, wire::Bytes{},
+                                                   net::as_tuple(net::use_awaitable));
+      if (ec) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, ec.message()});
     }
-    co_return IoResult<void>{};
+    co_return wire::IoResult<void>{};
   }
 
  private:
   std::shared_ptr<Pipe> in_;
   std::shared_ptr<Pipe> out_;
-  Bytes pending_;
+  wire::Bytes pending_;
   std::size_t at_ = 0;
   bool ended_ = false;
   bool shut_ = false;
@@ -93,7 +93,8 @@ struct MemoryLinkWire {
 
   net::any_io_executor executor;
   std::array<concurrent_channel<void(boost::system::error_code, PipePair)>, 2> streams;
-  std::array<async::Queue<Bytes>, 2> datagrams{async::Queue<Bytes>(queue_len), async::Queue<Bytes>(queue_len)};
+  std::array<async::Queue<wire::Bytes>, 2> datagrams{async::Queue<wire::Bytes>(queue_len),
+                                                     async::Queue<wire::Bytes>(queue_len)};
 };
 
 std::pair<std::shared_ptr<MemoryLink>, std::shared_ptr<MemoryLink>> MemoryLink::make_pair(
@@ -111,33 +112,33 @@ void MemoryLink::close() {
   for (auto& queue : wire_->datagrams) queue.close();
 }
 
-net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::open_stream() {
+net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> MemoryLink::open_stream() {
   PipePair pipes{std::make_shared<Pipe>(wire_->executor), std::make_shared<Pipe>(wire_->executor)};
-  std::unique_ptr<LinkStream> own = std::make_unique<MemoryStream>(pipes.to_opener, pipes.to_acceptor);
+  std::unique_ptr<transport::LinkStream> own = std::make_unique<MemoryStream>(pipes.to_opener, pipes.to_acceptor);
   auto [ec] = co_await wire_->streams[1 - side_].async_send(boost::system::error_code{}, std::move(pipes),
                                                             net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
+  if (ec) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::move(own);
 }
 
-net::awaitable<IoResult<std::unique_ptr<LinkStream>>> MemoryLink::accept_stream() {
+net::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> MemoryLink::accept_stream() {
   auto [ec, pipes] = co_await wire_->streams[side_].async_receive(net::as_tuple(net::use_awaitable));
-  if (ec) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, ec.message()});
+  if (ec) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, ec.message()});
   co_return std::make_unique<MemoryStream>(pipes.to_acceptor, pipes.to_opener);
 }
 
-net::awaitable<IoResult<void>> MemoryLink::send_datagram(ByteView bytes) {
+net::awaitable<wire::IoResult<void>> MemoryLink::send_datagram(wire::ByteView bytes) {
   if (bytes.size() > max_datagram_size_) {
-    co_return std::unexpected(IoError{IoErrorKind::InvalidInput, "datagram is too large"});
+    co_return std::unexpected(wire::IoError{wire::IoErrorKind::InvalidInput, "datagram is too large"});
   }
-  (void)wire_->datagrams[1 - side_].try_push(Bytes(bytes.begin(), bytes.end()));
-  co_return IoResult<void>{};
+  (void)wire_->datagrams[1 - side_].try_push(wire::Bytes(bytes.begin(), bytes.end()));
+  co_return wire::IoResult<void>{};
 }
 
-net::awaitable<IoResult<Bytes>> MemoryLink::receive_datagram() {
+net::awaitable<wire::IoResult<wire::Bytes>> MemoryLink::receive_datagram() {
   auto next = wire_->datagrams[side_].pop();
   auto datagram = co_await std::move(next);
-  if (!datagram) co_return std::unexpected(IoError{IoErrorKind::ConnectionAborted, "link closed"});
+  if (!datagram) co_return std::unexpected(wire::IoError{wire::IoErrorKind::ConnectionAborted, "link closed"});
   co_return std::move(*datagram);
 }
 

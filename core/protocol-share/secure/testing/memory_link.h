@@ -14,7 +14,7 @@ namespace varno::test {
 
 struct MemoryLinkWire;
 
-class MemoryLink : public MediaLink {
+class MemoryLink : public transport::MediaLink {
  public:
   // Streams opened on one link are accepted on the other, and datagrams sent on one arrive on the other.
   static std::pair<std::shared_ptr<MemoryLink>, std::shared_ptr<MemoryLink>> make_pair(
@@ -26,12 +26,12 @@ class MemoryLink : public MediaLink {
   // connection-aborted kind.
   void close() override;
 
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> open_stream() override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<std::unique_ptr<LinkStream>>> accept_stream() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> open_stream() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<std::unique_ptr<transport::LinkStream>>> accept_stream() override;
   // A datagram above the largest size is refused with the invalid-input kind; one that finds the peer's queue
   // full is dropped.
-  [[nodiscard]] boost::asio::awaitable<IoResult<void>> send_datagram(ByteView bytes) override;
-  [[nodiscard]] boost::asio::awaitable<IoResult<Bytes>> receive_datagram() override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<void>> send_datagram(wire::ByteView bytes) override;
+  [[nodiscard]] boost::asio::awaitable<wire::IoResult<wire::Bytes>> receive_datagram() override;
   [[nodiscard]] std::size_t max_datagram_size() const override { return max_datagram_size_; }
   [[nodiscard]] std::size_t queued_datagram_bytes() const override { return 0; }
 

@@ -11,26 +11,27 @@
 namespace varno::test {
 
 struct SessionPair {
-  std::shared_ptr<SecureSession> sharer;
-  std::shared_ptr<SecureSession> viewer;
+  std::shared_ptr<secure::SecureSession> sharer;
+  std::shared_ptr<secure::SecureSession> viewer;
 };
 
 inline void check_fixed_handshake(bool ok) {
-  if (!ok) fail_fast("the fixed-key handshake failed");
+  if (!ok) wire::fail_fast("the fixed-key handshake failed");
 }
 
 inline SessionPair paired_sessions(std::string_view join_id = "join-test") {
-  Key32 key;
+  secure::Key32 key;
   key.bytes.fill(0x42);
-  auto builder = noise_builder(key, noise_prologue(as_bytes(join_id)));
+  auto builder = secure::noise_builder(key, secure::noise_prologue(wire::as_bytes(join_id)));
   check_fixed_handshake(builder.has_value());
   auto initiator = builder->build_initiator();
   auto responder = builder->build_responder();
-  auto first = noise_write_handshake(*initiator);
-  check_fixed_handshake(first && noise_read_handshake(*responder, *first));
-  auto second = noise_write_handshake(*responder);
-  check_fixed_handshake(second && noise_read_handshake(*initiator, *second));
-  return {*SecureSession::from_handshake(std::move(*responder)), *SecureSession::from_handshake(std::move(*initiator))};
+  auto first = secure::noise_write_handshake(*initiator);
+  check_fixed_handshake(first && secure::noise_read_handshake(*responder, *first));
+  auto second = secure::noise_write_handshake(*responder);
+  check_fixed_handshake(second && secure::noise_read_handshake(*initiator, *second));
+  return {*secure::SecureSession::from_handshake(std::move(*responder)),
+          *secure::SecureSession::from_handshake(std::move(*initiator))};
 }
 
 }  // namespace varno::test

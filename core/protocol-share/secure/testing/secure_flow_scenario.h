@@ -13,8 +13,8 @@ namespace varno::test {
 
 // Both parties' links of one media path: what the viewer opened and what the sharer accepted.
 struct LinkPair {
-  std::shared_ptr<MediaLink> viewer;
-  std::shared_ptr<MediaLink> sharer;
+  std::shared_ptr<transport::MediaLink> viewer;
+  std::shared_ptr<transport::MediaLink> sharer;
 };
 
 struct FlowOutcome {

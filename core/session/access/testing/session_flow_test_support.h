@@ -54,11 +54,11 @@ inline PeerInfo viewer_me() {
                   .os = "Android",
                   .app_version = "9.9",
                   .device_name = "noy-phone",
-                  .photo = Bytes{0xff, 0xd8},
+                  .photo = wire::Bytes{0xff, 0xd8},
                   .staff_badge = {}};
 }
 
-inline const Displays two_displays{{{1, 1920, 1080}, {2, 1280, 1024}}, 2};
+inline const varno::media::Displays two_displays{{{1, 1920, 1080}, {2, 1280, 1024}}, 2};
 
 // How the viewer joins and what the sharer grants it.
 struct Road {
@@ -111,8 +111,8 @@ inline net::awaitable<Parties> let_in(fixture::SignalServer& server, Road road, 
   co_return Parties{std::move(sharer), std::move(std::get<ViewerSession>(outcome))};
 }
 
-inline net::awaitable<std::expected<void, SecureError>> send_control(std::shared_ptr<SharedControlSender> to,
-                                                                     share::v1::ControlMessage message) {
+inline net::awaitable<std::expected<void, secure::SecureError>> send_control(
+    std::shared_ptr<secure::SharedControlSender> to, share::v1::ControlMessage message) {
   std::vector<share::v1::ControlMessage> messages{std::move(message)};
   co_return co_await to->send(std::move(messages));
 }

@@ -68,9 +68,9 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 struct FileSide {
-  std::optional<SecureConnection> connection;
+  std::optional<secure::SecureConnection> connection;
   std::shared_ptr<SessionChannels> channels;
-  std::shared_ptr<SharedControlSender> control;
+  std::shared_ptr<secure::SharedControlSender> control;
   std::optional<FileSession> files;
 };
 
@@ -87,8 +87,8 @@ class FilePair {
 
   // The media links of both sides, what ends them, and what must live as long as they do.
   struct Links {
-    std::shared_ptr<MediaLink> viewer;
-    std::shared_ptr<MediaLink> sharer;
+    std::shared_ptr<transport::MediaLink> viewer;
+    std::shared_ptr<transport::MediaLink> sharer;
     std::function<void()> close;
     std::shared_ptr<void> keep;
   };
@@ -106,15 +106,15 @@ class FilePair {
   // A QUIC connection on loopback between two endpoints of the pair's io_context.
   static Links quic_links(FilePair& pair) {
     const auto endpoint = [&pair] {
-      auto made = QuicEndpoint::create(pair.io.get_executor(), varno::test::loopback_udp_socket());
+      auto made = transport::QuicEndpoint::create(pair.io.get_executor(), varno::test::loopback_udp_socket());
       if (!made) throw std::runtime_error(made.error().text);
-      return std::make_shared<QuicEndpoint>(std::move(*made));
+      return std::make_shared<transport::QuicEndpoint>(std::move(*made));
     };
     auto client = endpoint();
     auto server = endpoint();
-    using LinkPair = std::pair<std::shared_ptr<MediaLink>, std::shared_ptr<MediaLink>>;
-    auto connecting = [](std::shared_ptr<QuicEndpoint> client,
-                         std::shared_ptr<QuicEndpoint> server) -> net::awaitable<LinkPair> {
+    using LinkPair = std::pair<std::shared_ptr<transport::MediaLink>, std::shared_ptr<transport::MediaLink>>;
+    auto connecting = [](std::shared_ptr<transport::QuicEndpoint> client,
+                         std::shared_ptr<transport::QuicEndpoint> server) -> net::awaitable<LinkPair> {
       using namespace net::experimental::awaitable_operators;
       auto connect = client->connect(server->local_address());
       auto accept = server->accept();
@@ -124,7 +124,7 @@ class FilePair {
       co_return LinkPair{std::move(*connected), std::move(*accepted)};
     };
     auto [viewer, sharer] = pair.run(connecting(client, server));
-    using Endpoints = std::pair<std::shared_ptr<QuicEndpoint>, std::shared_ptr<QuicEndpoint>>;
+    using Endpoints = std::pair<std::shared_ptr<transport::QuicEndpoint>, std::shared_ptr<transport::QuicEndpoint>>;
     return {viewer, sharer, [] {}, std::make_shared<Endpoints>(client, server)};
   }
 
@@ -136,13 +136,13 @@ class FilePair {
     auto sessions = varno::test::paired_sessions("join-files");
     viewer.connection.emplace(links.viewer, sessions.viewer);
     sharer.connection.emplace(links.sharer, sessions.sharer);
-    auto opened = run(SecureChannel::open(*viewer.connection, control_channel));
-    auto accepted = run(SecureChannel::accept(*sharer.connection));
+    auto opened = run(secure::SecureChannel::open(*viewer.connection, secure::control_channel));
+    auto accepted = run(secure::SecureChannel::accept(*sharer.connection));
     if (!opened || !accepted) throw std::runtime_error("no control channel");
     auto [viewer_reader, viewer_writer] = std::move(*opened).into_halves();
     auto [sharer_reader, sharer_writer] = std::move(*accepted).into_halves();
-    viewer.control = std::make_shared<SharedControlSender>(std::move(viewer_writer));
-    sharer.control = std::make_shared<SharedControlSender>(std::move(sharer_writer));
+    viewer.control = std::make_shared<secure::SharedControlSender>(std::move(viewer_writer));
+    sharer.control = std::make_shared<secure::SharedControlSender>(std::move(sharer_writer));
     viewer.channels = SessionChannels::start(io.get_executor(), *viewer.connection, PeerInput::refused);
     sharer.channels = SessionChannels::start(io.get_executor(), *sharer.connection, PeerInput::refused);
     viewer.files.emplace(FileSession::start(io.get_executor(), flags.allowed, flags.peer_supports, flags.size_limit,
@@ -248,15 +248,15 @@ class FilePair {
   FileSide viewer;
   FileSide sharer;
   // The sharer's pacing: holding it keeps the sharer's sending where it is.
-  std::shared_ptr<PaceLimit> sharer_pace = std::make_shared<PaceLimit>();
+  std::shared_ptr<varno::media::PaceLimit> sharer_pace = std::make_shared<varno::media::PaceLimit>();
   // Present with simulated time.
   std::shared_ptr<varno::test::SimClock> clock;
 
  private:
   // Hands the peer's file messages to the transfer, as the session's control dispatch does.
-  static net::awaitable<void> pump(MessageReader reader, std::shared_ptr<FileControlQueue> queue) {
+  static net::awaitable<void> pump(secure::MessageReader reader, std::shared_ptr<FileControlQueue> queue) {
     for (;;) {
-      auto message = co_await reader.read_message<share::v1::ControlMessage>(control_message_limit);
+      auto message = co_await reader.read_message<share::v1::ControlMessage>(secure::control_message_limit);
       if (!message) co_return;
       if (message->has_file_offer() || message->has_file_answer() || message->has_file_cancel() ||
           message->has_file_done()) {

@@ -22,7 +22,7 @@ class KeepAliveCounter {
  public:
   KeepAliveCounter() : socket_(varno::test::loopback_udp_socket()) {}
 
-  UdpAddress address() const { return *local_address_of(socket_.get()); }
+  transport::UdpAddress address() const { return *transport::local_address_of(socket_.get()); }
 
   int drain() {
     int count = 0;
@@ -35,7 +35,7 @@ class KeepAliveCounter {
   }
 
  private:
-  UniqueFd socket_;
+  transport::UniqueFd socket_;
 };
 
 // Runs the scenario, then lets the runtime finish closing what it left behind before the test's io_context stops:

@@ -31,10 +31,10 @@ inline const std::string join_id = "join-run";
 
 // The peer's end of the control channel.
 struct Peer {
-  SecureConnection connection;
+  secure::SecureConnection connection;
   std::shared_ptr<varno::test::MemoryLink> link;
-  std::optional<MessageReader> reader;
-  std::optional<RecordWriter> writer;
+  std::optional<secure::MessageReader> reader;
+  std::optional<secure::RecordWriter> writer;
 };
 
 class Rig {
@@ -99,17 +99,17 @@ class Rig {
     auto sessions = varno::test::paired_sessions(join_id);
     auto [peer_link, own_link] = varno::test::MemoryLink::make_pair(io.get_executor());
     this->own_link = own_link;
-    SecureConnection own{own_link, sessions.sharer};
-    peer.emplace(Peer{SecureConnection{peer_link, sessions.viewer}, peer_link, {}, {}});
-    auto opened = run(SecureChannel::open(peer->connection, control_channel));
-    auto accepted = run(SecureChannel::accept(own));
+    secure::SecureConnection own{own_link, sessions.sharer};
+    peer.emplace(Peer{secure::SecureConnection{peer_link, sessions.viewer}, peer_link, {}, {}});
+    auto opened = run(secure::SecureChannel::open(peer->connection, secure::control_channel));
+    auto accepted = run(secure::SecureChannel::accept(own));
     EXPECT_TRUE(opened && accepted);
     auto [peer_reader, peer_writer] = std::move(*opened).into_halves();
     peer->reader.emplace(std::move(peer_reader));
     peer->writer.emplace(std::move(peer_writer));
     auto [reader, writer] = std::move(*accepted).into_halves();
     return MediaSession{std::move(reader), own, SessionChannels::start(io.get_executor(), own, PeerInput::refused),
-                        std::make_shared<SharedControlSender>(std::move(writer)), nullptr,
+                        std::make_shared<secure::SharedControlSender>(std::move(writer)), nullptr,
                         MediaPath::relay_link};
   }
 
@@ -133,7 +133,7 @@ class Rig {
                                                         .media = std::move(media),
                                                         .clipboard = ClipboardGate(true, true, true),
                                                         .files = std::move(files_of),
-                                                        .pace = std::make_shared<PaceLimit>(),
+                                                        .pace = std::make_shared<varno::media::PaceLimit>(),
                                                         .displays = {},
                                                         .viewer_protocol_minor = 6,
                                                         .control_allowed = true,
@@ -157,7 +157,7 @@ class Rig {
 
   // The peer sends one control message.
   void peer_sends(const share::v1::ControlMessage& message) {
-    EXPECT_TRUE(run(ControlSender::send(*peer->writer, message)).has_value());
+    EXPECT_TRUE(run(secure::ControlSender::send(*peer->writer, message)).has_value());
   }
 
   // What the server got from this side.

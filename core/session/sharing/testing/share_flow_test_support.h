@@ -54,7 +54,7 @@ inline PeerInfo sharer_me() {
                   .os = "Linux",
                   .app_version = "1.2.3",
                   .device_name = "somchai-pc",
-                  .photo = Bytes{0xff, 0xd8, 0xff},
+                  .photo = wire::Bytes{0xff, 0xd8, 0xff},
                   .staff_badge = {}};
 }
 
@@ -84,7 +84,7 @@ inline net::awaitable<RawViewer> raw_viewer(fixture::SignalServer& server, std::
   co_return RawViewer{std::move(connection), accepted.join_accepted().join_id()};
 }
 
-inline net::awaitable<std::shared_ptr<SecureSession>> pair_raw(RawViewer& viewer, std::string secret) {
+inline net::awaitable<std::shared_ptr<secure::SecureSession>> pair_raw(RawViewer& viewer, std::string secret) {
   PeerMessageTransport link(viewer.join_id, viewer.connection);
   auto paired = co_await pair_as_viewer(link, std::move(secret), viewer.join_id);
   if (!paired) throw std::runtime_error("pairing: " + paired.error().text());

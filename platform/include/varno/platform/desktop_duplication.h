@@ -34,7 +34,7 @@ enum class PointerKind { monochrome, color, masked_color };
 // monochrome holds rows of AND mask bits followed by as many rows of XOR mask bits (most significant bit first).
 // x, y place the image's top-left pixel in the display's coordinates.
 struct PointerShape {
-  Bytes bytes;
+  wire::Bytes bytes;
   std::uint32_t width = 0;
   std::uint32_t rows = 0;
   std::uint32_t pitch = 0;
@@ -84,7 +84,7 @@ class Duplicator {
                                                                            const async::ThreadWake& wake) = 0;
 
   // The latest desktop image (BGRA, A 255): 0 × 0 and empty until the first one.
-  virtual const Picture& picture() const noexcept = 0;
+  virtual const media::Picture& picture() const noexcept = 0;
   // The last pointer shape with the current position and visibility; none until the first shape.
   virtual const std::optional<PointerShape>& pointer() const noexcept = 0;
   virtual DisplayArea display() const noexcept = 0;
@@ -100,7 +100,7 @@ class Desktop {
       std::optional<std::uint32_t> display) = 0;
 
   // The displays, the primary one first; empty when they cannot be listed.
-  virtual std::vector<DisplayInfo> display_list() = 0;
+  virtual std::vector<media::DisplayInfo> display_list() = 0;
 };
 
 // The desktop of the X display with this name (empty: the DISPLAY of the environment).

@@ -19,7 +19,7 @@ class StagedFile {
   ~StagedFile();
 
   // Writes `bytes` with `mode` under a fresh temporary name in the target's folder, flushed to disk.
-  [[nodiscard]] static std::optional<StagedFile> stage(const std::filesystem::path& target, ByteView bytes,
+  [[nodiscard]] static std::optional<StagedFile> stage(const std::filesystem::path& target, wire::ByteView bytes,
                                                        mode_t mode);
   // Puts the staged file in the target's place in one step and flushes the folder; false when that failed.
   [[nodiscard]] bool commit();
@@ -34,6 +34,6 @@ class StagedFile {
 };
 
 // Stages and commits in one call.
-[[nodiscard]] bool replace_file(const std::filesystem::path& target, ByteView bytes, mode_t mode);
+[[nodiscard]] bool replace_file(const std::filesystem::path& target, wire::ByteView bytes, mode_t mode);
 
 }  // namespace varno::platform

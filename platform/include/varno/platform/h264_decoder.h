@@ -14,7 +14,7 @@ namespace varno::platform {
 
 // One decoded picture: width × height × 4 bytes of RGBA, rows top to bottom without padding.
 struct DecodedPicture {
-  Bytes rgba;
+  wire::Bytes rgba;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
@@ -49,11 +49,11 @@ class H264Decoder {
 
   // Decodes one frame (an H.264 byte stream with start codes) and gives its pictures in output order: usually one,
   // possibly none. A failure leaves the decoder usable for the next frame.
-  [[nodiscard]] virtual std::expected<std::vector<DecodedPicture>, H264DecodeError> decode(ByteView frame) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<DecodedPicture>, H264DecodeError> decode(wire::ByteView frame) = 0;
 
   // The same as decode for a frame that will not be shown: the frame is decoded (later frames may refer to it) but
   // its pictures are dropped without colour conversion.
-  [[nodiscard]] virtual std::expected<void, H264DecodeError> feed(ByteView frame) = 0;
+  [[nodiscard]] virtual std::expected<void, H264DecodeError> feed(wire::ByteView frame) = 0;
 };
 
 [[nodiscard]] std::expected<std::unique_ptr<H264Decoder>, H264DecodeError> open_h264_decoder();

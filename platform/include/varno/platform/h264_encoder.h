@@ -41,8 +41,9 @@ class H264Encoder {
   // Encodes one NV12 picture of width × height × 3 / 2 bytes (luma plane, then interleaved U, V rows, both with
   // stride width). The result holds the access units the encoder produced, each an H.264 byte stream with start
   // codes and, at key frames, its parameter sets in-band. time_ms is the capture time; key_frame asks for an IDR.
-  [[nodiscard]] virtual std::expected<std::vector<Bytes>, H264EncodeError> encode(ByteView nv12, std::uint32_t time_ms,
-                                                                                  bool key_frame) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<wire::Bytes>, H264EncodeError> encode(wire::ByteView nv12,
+                                                                                        std::uint32_t time_ms,
+                                                                                        bool key_frame) = 0;
 
   virtual std::uint32_t width() const noexcept = 0;
   virtual std::uint32_t height() const noexcept = 0;
@@ -60,6 +61,6 @@ class H264Encoder {
 
 // Whether the bytes hold an IDR slice: a three-byte start code 00 00 01 followed by a NAL header whose low five
 // bits are 5 (a four-byte start code contains the three-byte one).
-[[nodiscard]] bool contains_idr(ByteView bytes) noexcept;
+[[nodiscard]] bool contains_idr(wire::ByteView bytes) noexcept;
 
 }  // namespace varno::platform

@@ -48,7 +48,7 @@ class PipeStream {
   ~PipeStream();
 
   // Writes every byte (interrupted writes are retried; a write of nothing is a failure).
-  [[nodiscard]] std::expected<void, LocalPipeError> write_all(ByteView bytes);
+  [[nodiscard]] std::expected<void, LocalPipeError> write_all(wire::ByteView bytes);
   // Reads what is there, at most into.size() bytes; 0 at the end of the stream.
   [[nodiscard]] std::expected<std::size_t, LocalPipeError> read_some(std::span<std::uint8_t> into);
   // Ends both directions: a read or write blocked in another thread returns. The socket stays open until the
