@@ -1,7 +1,6 @@
 // The account's two actions: "Sign out", and "Delete account" after a confirmation; both off while one runs.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
@@ -31,13 +30,11 @@ ColumnLayout {
         onClicked: confirm.open()
     }
 
-    Dialog {
+    VarNoDialog {
         id: confirm
         objectName: "account-delete-dialog"
         parent: Overlay.overlay
         modal: true
-        // The software renderer cannot draw the style's shadow, and would lose the card with it.
-        M.Material.elevation: confirm.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
         anchors.centerIn: Overlay.overlay
         width: Math.min(440, (parent ? parent.width : 440) - 40)
         title: qsTrId("accountDeleteTitle")

@@ -3,11 +3,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
-Dialog {
+VarNoDialog {
     id: dialog
     required property VarNoColors colors
     required property ControlLook look
@@ -17,8 +16,6 @@ Dialog {
 
     objectName: "heard-from"
     modal: true
-    // The software renderer cannot draw the style's shadow, and would lose the card with it.
-    M.Material.elevation: dialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 40)

@@ -1,11 +1,10 @@
 // Asks for a name: confirmed only when the trimmed name is not empty, and answered trimmed.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
-Dialog {
+VarNoDialog {
     id: dialog
     required property ControlLook look
     property string help: ""
@@ -16,8 +15,6 @@ Dialog {
 
     modal: true
     anchors.centerIn: Overlay.overlay
-    // The software renderer cannot draw the style's shadow, and would lose the card with it.
-    M.Material.elevation: dialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     width: Math.min(420, (parent ? parent.width : 420) - 40)
     onAboutToShow: {
         field.text = initial

@@ -338,7 +338,7 @@ ColumnLayout {
         onNamed: name => list.cards.rename(deviceId, name)
     }
 
-    Dialog {
+    VarNoDialog {
         id: signOutDialog
         property string deviceId: ""
         property string deviceName: ""
@@ -346,8 +346,6 @@ ColumnLayout {
         anchors.centerIn: Overlay.overlay
         width: Math.min(420, (parent ? parent.width : 420) - 40)
         modal: true
-        // The software renderer cannot draw the style's shadow, and would lose the card with it.
-        M.Material.elevation: signOutDialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
         title: qsTrId("signOutDeviceTitle").arg(deviceName)
         function ask(id, name) {
             deviceId = id

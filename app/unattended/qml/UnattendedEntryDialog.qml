@@ -2,11 +2,10 @@
 // user may instead ask for approval, or cancel.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
-Dialog {
+VarNoDialog {
     id: dialog
     required property VarNoColors colors
     required property ControlLook look
@@ -22,8 +21,6 @@ Dialog {
     title: qsTrId("enterDeviceTitle").arg(deviceName)
     modal: true
     padding: 24
-    // The software renderer cannot draw the style's shadow, and would lose the card with it.
-    M.Material.elevation: dialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     onAboutToShow: {

@@ -4,7 +4,6 @@
 // choice and the way to end.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import VarNo
 
@@ -380,13 +379,11 @@ Rectangle {
     }
 
     // Updating an own device ends this connection, so the user confirms it first.
-    Dialog {
+    VarNoDialog {
         id: updateDialog
         objectName: "viewer-update-dialog"
         parent: Overlay.overlay
         modal: true
-        // The software renderer cannot draw the style's shadow, and would lose the card with it.
-        M.Material.elevation: updateDialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
         anchors.centerIn: Overlay.overlay
         width: Math.min(460, (parent ? parent.width : 460) - 40)
         VarNoLabel {
