@@ -19,8 +19,8 @@ inline QApplication& desktop_app() {
   static DesktopSession desktop;
   if (!desktop.ready()) throw std::runtime_error("no X server");
   QApplication& app = qt_app();
-  // The scenes draw with the renderer the program picks on this display.
-  runner::choose_scene_renderer();
+  // The scenes draw with the renderer the program picks on this display, chosen once before the first window.
+  [[maybe_unused]] static const bool chosen = (runner::choose_scene_renderer(), true);
   return app;
 }
 
