@@ -148,6 +148,10 @@ class CaptureLoop {
   }
 
   std::expected<void, std::string> encode_pass() {
+    // After a whole pass the previous picture equals the current one; taking the current buffer as the previous
+    // picture spares copying a full screen on every pass.
+    if (previous_is_current_) std::swap(current_, previous_);
+    previous_is_current_ = false;
     copy_picture(*duplicator_, current_);
     while (std::max(current_.width, current_.height) > max_encoded_side) {
       color::half_size(current_, scratch_);
@@ -157,9 +161,7 @@ class CaptureLoop {
     if (current_.width < 2 || current_.height < 2) return std::unexpected("the captured picture is empty");
     color::bgra_to_nv12(current_, nv12_);
     auto changed = changed_blocks(current_, previous_);
-    previous_.width = current_.width;
-    previous_.height = current_.height;
-    previous_.pixels.assign(current_.pixels.begin(), current_.pixels.end());
+    previous_is_current_ = true;
 
     const std::uint32_t base = base_bit_rate(current_.width, current_.height);
     if (!encoder_ || encoder_->width() != current_.width || encoder_->height() != current_.height) {
@@ -210,6 +212,8 @@ class CaptureLoop {
   std::shared_ptr<std::atomic<bool>> stop_;
   Clock::time_point started_;
   media::Picture current_, scratch_, previous_;
+  // The previous picture is the current one, to be taken over at the next pass rather than copied now.
+  bool previous_is_current_ = false;
   wire::Bytes nv12_;
   std::unique_ptr<platform::Duplicator> duplicator_;
   std::optional<std::uint32_t> requested_;

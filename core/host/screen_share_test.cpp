@@ -263,6 +263,11 @@ TEST(ScreenShare, StillScreenEncodesNothingAndAKeyWishEncodesOnce) {
   EXPECT_FALSE(third.key);
   ASSERT_TRUE(third.changed);
   EXPECT_EQ(*third.changed, wire::Bytes{1});
+  // Compared with the picture sent last, not an older one: the same screen again changes nothing.
+  rig.sink->ask_key();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 4; }));
+  ASSERT_TRUE(rig.sink->frames()[3].changed);
+  EXPECT_EQ(*rig.sink->frames()[3].changed, wire::Bytes{0});
   EXPECT_EQ(rig.status->get(), (platform::DisplayArea{0, 0, 64, 64, 1}));
   rig.share->stop();
   EXPECT_EQ(rig.status->get(), std::nullopt);

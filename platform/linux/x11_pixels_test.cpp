@@ -27,16 +27,24 @@ TEST(X11Pixels, LayoutFollowsTheServersByteOrderAndMasks) {
   }
 }
 
-// Two pixels, red 0x11 green 0x22 blue 0x33 and red 0xA1 green 0xB2 blue 0xC3, with junk in the unused byte.
+// Pixels red 0x11 green 0x22 blue 0x33 and red 0xA1 green 0xB2 blue 0xC3 in turn, with junk in the unused byte;
+// enough of them for the copy's wide steps and an odd tail.
 TEST(X11Pixels, EitherLayoutGivesOpaqueBgra) {
-  const std::vector<std::uint8_t> expected = {0x33, 0x22, 0x11, 0xFF, 0xC3, 0xB2, 0xA1, 0xFF};
-  const std::vector<std::uint8_t> blue_first = {0x33, 0x22, 0x11, 0x7E, 0xC3, 0xB2, 0xA1, 0x00};
-  const std::vector<std::uint8_t> blue_last = {0x7E, 0x11, 0x22, 0x33, 0x00, 0xA1, 0xB2, 0xC3};
-  std::vector<std::uint8_t> out(8);
-  copy_x11_pixels(blue_first.data(), out.data(), 2, X11PixelLayout::blue_first);
-  EXPECT_EQ(out, expected);
-  copy_x11_pixels(blue_last.data(), out.data(), 2, X11PixelLayout::blue_last);
-  EXPECT_EQ(out, expected);
+  constexpr std::size_t pixels = 37;
+  std::vector<std::uint8_t> expected, blue_first, blue_last;
+  for (std::size_t i = 0; i < pixels; i += 2) {
+    expected.insert(expected.end(), {0x33, 0x22, 0x11, 0xFF, 0xC3, 0xB2, 0xA1, 0xFF});
+    blue_first.insert(blue_first.end(), {0x33, 0x22, 0x11, 0x7E, 0xC3, 0xB2, 0xA1, 0x00});
+    blue_last.insert(blue_last.end(), {0x7E, 0x11, 0x22, 0x33, 0x00, 0xA1, 0xB2, 0xC3});
+  }
+  expected.resize(pixels * 4);
+  std::vector<std::uint8_t> out(pixels * 4 + 4, 0x5A);
+  copy_x11_pixels(blue_first.data(), out.data(), pixels, X11PixelLayout::blue_first);
+  EXPECT_EQ(std::vector(out.begin(), out.begin() + pixels * 4), expected);
+  copy_x11_pixels(blue_last.data(), out.data(), pixels, X11PixelLayout::blue_last);
+  EXPECT_EQ(std::vector(out.begin(), out.begin() + pixels * 4), expected);
+  // Nothing is written past the last pixel.
+  EXPECT_EQ(std::vector(out.end() - 4, out.end()), std::vector<std::uint8_t>(4, 0x5A));
 }
 
 }  // namespace
