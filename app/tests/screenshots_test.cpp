@@ -153,7 +153,7 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     sharing(*share);
     grab("share-sharing-narrow");
     flow()->stop();
-    QTest::qWait(400);  // the page leaves
+    test::finish_animations();  // the page leaves
 
     resize({1120, 720});
     home_.startShare(QStringLiteral("Somchai"));
@@ -176,7 +176,7 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     links_.arrived(QStringLiteral("https://varno.example/j/482915736024#0f3a9c2e71d84b56a0c7e913f2d4b8a6"));
     grab("viewer-link-offer");
     asker_.declineLink();
-    QTest::qWait(300);  // the dialog leaves
+    test::finish_animations();  // the dialog leaves
 
     asker_.askTarget(QStringLiteral("4829 1573 6024"));
     auto joining = std::make_shared<FakeJoiningHandle>();
@@ -186,7 +186,7 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     // The request goes out once the device's own details are read, which may come after the first frame.
     ASSERT_TRUE(QTest::qWaitFor([&] { return joining->request.has_value(); }));
     std::move(*joining->request)(std::unexpected(JoinFailure(api::ShareFailure::declined)));
-    QTest::qWait(400);  // the page leaves
+    test::finish_animations();  // the page leaves
     grab("viewer-request-declined");
     // The refusal's notice belongs to the home page it was shown on, not to the session that follows.
     close_notice();
