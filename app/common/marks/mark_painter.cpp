@@ -1,11 +1,15 @@
 #include "common/marks/mark_painter.h"
 
 #include <QColor>
+#include <QLineF>
 #include <QPen>
+#include <QPolygonF>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace varno::app {
 namespace {
@@ -26,20 +30,49 @@ double blink_factor(double t) {
   return ramp(t, 0.50, 0.54, 0.1, 1);
 }
 
-QPointF point_at_length(const QPainterPath& path, double length) {
-  const double total = path.length();
-  length = std::fmod(length, total);
-  if (length < 0) length += total;
-  return path.pointAtPercent(path.percentAtLength(length));
+// The light's track as a polyline, with each corner's distance along it from the start, made once: the light needs
+// fifty points on the track every frame, and measuring the curves again for each took most of a frame's time.
+struct FlatTrack {
+  QPolygonF points;
+  std::vector<double> along;
+};
+
+const FlatTrack& flat_track() {
+  static const FlatTrack track = [] {
+    // Flattened at 64 times the design size, so that the polyline stays far under a pixel off the curves.
+    constexpr double fine = 64;
+    FlatTrack flat;
+    for (const QPointF& fine_point : light_track().toFillPolygon(QTransform::fromScale(fine, fine))) {
+      const QPointF point = fine_point / fine;
+      flat.along.push_back(flat.points.empty() ? 0 : flat.along.back() + QLineF(flat.points.back(), point).length());
+      flat.points.append(point);
+    }
+    return flat;
+  }();
+  return track;
+}
+
+double track_length() { return flat_track().along.back(); }
+
+// The point `length` along the track from its start, going round as often as it takes.
+QPointF point_at_length(double length) {
+  const FlatTrack& track = flat_track();
+  length = std::fmod(length, track_length());
+  if (length < 0) length += track_length();
+  const auto after = std::upper_bound(track.along.begin(), track.along.end(), length);
+  if (after == track.along.end()) return track.points.back();
+  const auto i = after - track.along.begin();
+  const double span = track.along[i] - track.along[i - 1];
+  const double share = span > 0 ? (length - track.along[i - 1]) / span : 0;
+  return track.points[i - 1] + (track.points[i] - track.points[i - 1]) * share;
 }
 
 void draw_light(QPainter& p, double t) {
-  const QPainterPath track = light_track();
-  const double total = track.length();
+  const double total = track_length();
   QPainterPath stretch;
   constexpr int steps = 48;
   for (int i = 0; i <= steps; ++i) {
-    const QPointF point = point_at_length(track, t * total + 0.22 * total * i / steps);
+    const QPointF point = point_at_length(t * total + 0.22 * total * i / steps);
     if (i == 0)
       stretch.moveTo(point);
     else
@@ -83,8 +116,7 @@ MarkPose mark_pose(LoadingKind kind, double t, bool still) {
   MarkPose pose;
   if (still) return pose;
   if (kind == LoadingKind::working) {
-    const QPainterPath track = light_track();
-    const QPointF look = point_at_length(track, (t + 0.11) * track.length()) - QPointF(50, 50);
+    const QPointF look = point_at_length((t + 0.11) * track_length()) - QPointF(50, 50);
     const double norm = std::hypot(look.x(), look.y());
     if (norm > 0) pose.eye_offset = QPointF(3 * look.x() / norm, 2.5 * look.y() / norm);
   }
