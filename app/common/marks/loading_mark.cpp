@@ -34,8 +34,15 @@ void LoadingMark::restart() {
   animation_.setDuration(int(mark_period(LoadingKind(kind_)).count()));
   progress_ = 0;
   emit progressChanged();
-  if (!still_) animation_.start();
+  if (!still_ && isVisible()) animation_.start();
   update();
+}
+
+void LoadingMark::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickPaintedItem::itemChange(change, value);
+  // A running animation asks the window for a frame at every step even while the mark is hidden, as it is once
+  // a page has loaded what the mark waited for.
+  if (change == ItemVisibleHasChanged) restart();
 }
 
 void LoadingMark::paint(QPainter* painter) {

@@ -1,6 +1,6 @@
 #pragma once
-// The animated product mark shown while the app waits; with `still` set (animations switched off) it is drawn
-// without motion. VarNoLogo is the still mark of kind person.
+// The animated product mark shown while the app waits, moving only while it is visible; with `still` set
+// (animations switched off) it is drawn without motion. VarNoLogo is the still mark of kind person.
 #include <QQuickPaintedItem>
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +36,9 @@ class LoadingMark : public QQuickPaintedItem {
   [[nodiscard]] bool running() const { return animation_.state() == QAbstractAnimation::Running; }
 
   void paint(QPainter* painter) override;
+
+ protected:
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
 
  signals:
   void kindChanged();

@@ -111,6 +111,19 @@ class MarksTest : public QObject {
     QVERIFY(mark.running());
   }
 
+  void hiddenMarksStopAndStartAgainWhenShown() {
+    QQuickItem page;
+    LoadingMark mark(&page);
+    QVERIFY(mark.running());
+    page.setVisible(false);
+    QVERIFY(!mark.running());
+    page.setVisible(true);
+    QVERIFY(mark.running());
+    mark.setVisible(false);
+    mark.setKind(LoadingMark::Kind::Person);
+    QVERIFY(!mark.running());
+  }
+
   void codeBoxesTakeDigitsOnly() {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
