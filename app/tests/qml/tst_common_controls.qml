@@ -78,9 +78,12 @@ Item {
             const picker = createTemporaryObject(pickerMaker, stage,
                                                  { sideBySide: data.sideBySide && !data.stackedFirst, width: data.first })
             waitForRendering(picker)
-            picker.width = data.width
-            picker.sideBySide = data.sideBySide
-            waitForRendering(picker)
+            // A frame comes only when something changed; waiting for one otherwise lasts the whole timeout.
+            if (picker.width !== data.width || picker.sideBySide !== data.sideBySide) {
+                picker.width = data.width
+                picker.sideBySide = data.sideBySide
+                waitForRendering(picker)
+            }
             const cards = [findChild(picker, "permission-view-only"), findChild(picker, "permission-control")]
             for (const card of cards) {
                 const texts = findChild(card, "permission-texts")
