@@ -93,7 +93,7 @@ class VncScreenshots : public varno::test::ScreenshotScene {
   QQuickItem* stack() { return window_->findChild<QQuickItem*>(QStringLiteral("stack")); }
   void backHome() {
     QQmlExpression(engine_.rootContext(), stack(), QStringLiteral("pop(null)")).evaluate();
-    QTest::qWait(400);
+    varno::test::finish_animations();
   }
 
   varno::test::FakeQuickShareApi api_;
@@ -168,7 +168,7 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     running->use(vnc_tool_keys::keys);
     grab("vnc-session-keys");
     running->end();
-    QTest::qWait(400);
+    varno::test::finish_animations();
     backHome();
   }
 }
