@@ -41,8 +41,10 @@ void LoadingMark::restart() {
 void LoadingMark::itemChange(ItemChange change, const ItemChangeData& value) {
   QQuickPaintedItem::itemChange(change, value);
   // A running animation asks the window for a frame at every step even while the mark is hidden, as it is once
-  // a page has loaded what the mark waited for.
-  if (change == ItemVisibleHasChanged) restart();
+  // a page has loaded what the mark waited for. The change waits for the event loop: an animation stopped before
+  // Qt's animation timer took in its start, as one made inside a hidden page would be, leaves that timer
+  // stopping a clock that never ran.
+  if (change == ItemVisibleHasChanged) QMetaObject::invokeMethod(this, &LoadingMark::restart, Qt::QueuedConnection);
 }
 
 void LoadingMark::paint(QPainter* painter) {

@@ -1,9 +1,11 @@
 // The product mark's frames at fixed animation values, and the code boxes' input rules, typed into the real view.
 #include <QClipboard>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QtTest>
 
 #include "common/marks/loading_mark.h"
@@ -112,16 +114,30 @@ class MarksTest : public QObject {
   }
 
   void hiddenMarksStopAndStartAgainWhenShown() {
-    QQuickItem page;
-    LoadingMark mark(&page);
-    QVERIFY(mark.running());
-    page.setVisible(false);
-    QVERIFY(!mark.running());
-    page.setVisible(true);
-    QVERIFY(mark.running());
-    mark.setVisible(false);
-    mark.setKind(LoadingMark::Kind::Person);
-    QVERIFY(!mark.running());
+    // Made inside a hidden page, as the program makes them, a mark stops once the event loop has run.
+    QQuickWindow window;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport VarNo\nItem { visible: false; LoadingMark { objectName: \"mark\" } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+    QVERIFY2(page, qPrintable(component.errorString()));
+    page->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* mark = page->findChild<LoadingMark*>(QStringLiteral("mark"));
+    QVERIFY(mark);
+    QTRY_VERIFY(!mark->running());
+    page->setVisible(true);
+    QTRY_VERIFY(mark->running());
+    page->setVisible(false);
+    QTRY_VERIFY(!mark->running());
+    page->setVisible(true);
+    QTRY_VERIFY(mark->running());
+    mark->setVisible(false);
+    mark->setKind(LoadingMark::Kind::Person);
+    QTRY_VERIFY(!mark->running());
   }
 
   void codeBoxesTakeDigitsOnly() {
