@@ -2,16 +2,21 @@
 // drops 5 % of the datagrams it forwards (seeded, so runs repeat). The sharer captures a private 1920 × 1080
 // Xvfb screen on which a desktop scrolls, a new picture every 70 ms.
 // - BM_LongestGapUnderLoss: the longest time between two pictures the viewer publishes, over several windows of
-//   the same share; the median and the worst window. Goal: both under 1 s.
+//   the same share; the median and the worst window. Goal: both under 1 s. Beside each window it prints the frames
+//   the viewer gave up on, read from the processes' debug log: a given-up frame is repaired only by a key frame
+//   that arrives whole, with no resends while the viewer waits for it, and so sets the longest gaps.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,32 +35,70 @@ using namespace std::chrono_literals;
 constexpr int loss_percent = 5;
 
 ViewerProcess* viewer = nullptr;
+std::filesystem::path debug_log;
+
+// What the debug log says so far: the viewer's count of frames given up, and the key frames the sharer was asked
+// for.
+struct LogCounts {
+  unsigned gave_up = 0;
+  unsigned keyframes_asked = 0;
+};
+
+LogCounts read_log() {
+  LogCounts counts;
+  std::ifstream in(debug_log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with(" keyframe asked")) ++counts.keyframes_asked;
+    if (const auto at = line.find(" gave_up "); at != std::string::npos)
+      counts.gave_up = static_cast<unsigned>(std::strtoul(line.c_str() + at + 9, nullptr, 10));
+  }
+  return counts;
+}
+
+struct Window {
+  double gap_ms = 0;
+  unsigned gave_up = 0;
+  unsigned keyframes_asked = 0;
+};
 
 void BM_LongestGapUnderLoss(benchmark::State& state) {
   constexpr auto window = 15s;
   constexpr int windows = 5;
-  std::vector<double> gaps_ms;
+  std::vector<Window> seen;
   const auto before = viewer->stats();
   for (auto _ : state) {
     for (int i = 0; i < windows; ++i) {
+      const LogCounts start = read_log();
       viewer->start_gaps();
       std::this_thread::sleep_for(window);
-      gaps_ms.push_back(static_cast<double>(viewer->longest_gap().count()));
+      const double gap = static_cast<double>(viewer->longest_gap().count());
+      const LogCounts end = read_log();
+      seen.push_back({gap, end.gave_up - start.gave_up, end.keyframes_asked - start.keyframes_asked});
     }
   }
   // Frames that reached the viewer over all windows, to tell a stalled stream from slow pictures.
   const auto frames = viewer->stats().video_frames - before.video_frames;
-  std::ranges::sort(gaps_ms);
-  const double median = gaps_ms[gaps_ms.size() / 2], worst = gaps_ms.back();
+  std::ranges::sort(seen, {}, &Window::gap_ms);
+  const double median = seen[seen.size() / 2].gap_ms, worst = seen.back().gap_ms;
+  double worst_without = 0;
+  for (const Window& w : seen)
+    if (w.gave_up == 0) worst_without = w.gap_ms;
   state.counters["median_longest_gap_ms"] = median;
   state.counters["worst_longest_gap_ms"] = worst;
   state.counters["frames_received"] = static_cast<double>(frames);
   std::string each;
-  for (double g : gaps_ms) each += " " + std::to_string(static_cast<int>(g));
+  for (const Window& w : seen) {
+    char text[96];
+    std::snprintf(text, sizeof text, " %.0f (%u given up, %u key frames asked)", w.gap_ms, w.gave_up,
+                  w.keyframes_asked);
+    each += text;
+  }
   std::printf("longest gap between the viewer's pictures with %d %% of datagrams lost, over %d windows of %lld s:"
-              " median %.0f ms, worst %.0f ms (goal under 1000: %s); each, sorted:%s ms; %llu frames received\n",
+              " median %.0f ms, worst %.0f ms (goal under 1000: %s); %llu frames received\n"
+              "  each window, sorted: frames the viewer gave up on wait for a key frame that arrives whole:%s ms\n"
+              "  worst window in which no frame was given up: %.0f ms\n",
               loss_percent, windows, static_cast<long long>(window.count()), median, worst,
-              worst < 1000 ? "met" : "MISSED", each.c_str(), static_cast<unsigned long long>(frames));
+              worst < 1000 ? "met" : "MISSED", static_cast<unsigned long long>(frames), each.c_str(), worst_without);
 }
 
 BENCHMARK(BM_LongestGapUnderLoss)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -68,6 +111,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   ::setenv("DISPLAY", x->name().c_str(), 1);
+  // Both processes of the share write their debug lines here; the benchmark reads the viewer's repair counts.
+  debug_log = std::filesystem::temp_directory_path() / ("varno-bench-loss-" + std::to_string(::getpid()) + ".log");
+  ::setenv("VARNO_DEBUG_LOG", debug_log.c_str(), 1);
   test::SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH,
                                    {"--relay-udp-only", "--relay-loss", std::to_string(loss_percent)});
   DrawLog& log = make_shared_draw_log();
@@ -86,6 +132,7 @@ int run(int argc, char** argv) {
   }
   ::kill(drawer, SIGKILL);
   ::waitpid(drawer, nullptr, 0);
+  std::filesystem::remove(debug_log);
   benchmark::Shutdown();
   return 0;
 }
