@@ -15,7 +15,7 @@ ShareSinkCell::Sink::~Sink() {
 
 std::shared_ptr<host::FrameQueue> ShareSinkCell::attach_share_session(boost::asio::any_io_executor executor,
                                                                       ShareSinkWiring wiring) {
-  auto frames = std::make_shared<host::FrameQueue>(host::frame_queue_capacity);
+  auto frames = std::make_shared<host::FrameQueue>(host::frame_queue_capacity, wiring.frames_watcher);
   wiring.keyframe_wanted->wake_on_change(wake_);
   wiring.refine_slot->wake_on_change(wake_);
   wiring.pace_limit->wake_on_change(wake_);

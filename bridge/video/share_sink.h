@@ -33,6 +33,7 @@ struct ShareSinkWiring {
   std::shared_ptr<async::Queue<std::uint32_t>> display_shown;  // read by the displays watcher
   std::shared_ptr<async::Queue<bool>> screen_hidden;           // read by the screen watcher
   std::shared_ptr<async::Wake> gave_up;                    // tells the sharing API that capture gave up
+  std::shared_ptr<async::Wake> frames_watcher;             // notified with each frame queued, and at its close
 };
 
 class ShareSinkCell : public host::CaptureSink {

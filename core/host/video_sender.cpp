@@ -40,6 +40,8 @@ class Sender {
   net::awaitable<Sent> run() {
     std::minstd_rand order;
     for (;;) {
+      // Taken before the queues are looked at, so that an item that comes after the look ends the wait below.
+      const auto seen = wiring_.inputs->changes();
       // Each pass serves one ready branch, starting from a random one so that none starves the others.
       const unsigned first = order() % 4;
       bool served = false;
@@ -75,7 +77,9 @@ class Sender {
       }
       if (served) continue;
       const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
-      auto work = async::race(wiring_.frames->ready(), wiring_.resends->ready());
+      // One wait for both queues: a still screen wakes the sender at every tick, and each wait that the timer
+      // ends is stopped, which costs an exception at every level of the waits it stops.
+      auto work = wiring_.inputs->wait_since(seen);
       auto woken = async::race(std::move(work), wiring_.clock->sleep_until(wake_at));
       (void)co_await std::move(woken);
     }

@@ -16,6 +16,7 @@
 #include "async/clock.h"
 #include "protocol-share/secure/shared_control_sender.h"
 #include "async/shared_flag.h"
+#include "async/wake.h"
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
@@ -28,6 +29,8 @@ struct VideoSenderWiring {
   std::shared_ptr<secure::SharedControlSender> control;
   std::shared_ptr<RefineTileQueue> tile_queue;
   std::shared_ptr<media::ResendQueue> resends;
+  // The watcher both queues were made with, on which the sender waits for either.
+  std::shared_ptr<async::Wake> inputs;
   std::shared_ptr<async::SharedFlag> keyframe_wanted;
   std::shared_ptr<media::PictureControl> picture_control;
   std::shared_ptr<media::PaceLimit> pace_limit;

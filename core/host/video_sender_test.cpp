@@ -39,6 +39,7 @@ class SenderTest : public testing::Test {
                            control_sender,
                            std::make_shared<RefineTileQueue>(),
                            resends,
+                           inputs,
                            keyframe_wanted,
                            picture_control,
                            std::make_shared<media::PaceLimit>(),
@@ -124,8 +125,10 @@ class SenderTest : public testing::Test {
   std::shared_ptr<test::SimClock> clock = std::make_shared<test::SimClock>(p.io);
   std::shared_ptr<secure::SharedControlSender> control_sender;
   int pictures_sent = 0;
-  std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(frame_queue_capacity);
-  std::shared_ptr<media::ResendQueue> resends = std::make_shared<media::ResendQueue>(media::resend_queue_capacity);
+  std::shared_ptr<async::Wake> inputs = std::make_shared<async::Wake>();
+  std::shared_ptr<FrameQueue> frames = std::make_shared<FrameQueue>(frame_queue_capacity, inputs);
+  std::shared_ptr<media::ResendQueue> resends =
+      std::make_shared<media::ResendQueue>(media::resend_queue_capacity, inputs);
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<media::PictureControl> picture_control = std::make_shared<media::PictureControl>();
   std::optional<secure::MessageReader> control_reader;

@@ -84,7 +84,7 @@ class VideoPath {
     net::co_spawn(ex,
                   host::run_video_sender(
                       {frames_, sharer, std::make_shared<secure::SharedControlSender>(std::move(sharer_writer)),
-                       std::make_shared<host::RefineTileQueue>(), resends_, sharer_keyframe_,
+                       std::make_shared<host::RefineTileQueue>(), resends_, inputs_, sharer_keyframe_,
                        std::make_shared<media::PictureControl>(), std::make_shared<media::PaceLimit>(), clock_}),
                   [this](std::exception_ptr, std::expected<void, secure::SecureError> r) {
                     sender_result_ = r;
@@ -200,8 +200,10 @@ class VideoPath {
   std::shared_ptr<varno::test::SimClock> clock_ = std::make_shared<varno::test::SimClock>(p_.io);
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
-  std::shared_ptr<host::FrameQueue> frames_ = std::make_shared<host::FrameQueue>(host::frame_queue_capacity);
-  std::shared_ptr<media::ResendQueue> resends_ = std::make_shared<media::ResendQueue>(media::resend_queue_capacity);
+  std::shared_ptr<async::Wake> inputs_ = std::make_shared<async::Wake>();
+  std::shared_ptr<host::FrameQueue> frames_ = std::make_shared<host::FrameQueue>(host::frame_queue_capacity, inputs_);
+  std::shared_ptr<media::ResendQueue> resends_ =
+      std::make_shared<media::ResendQueue>(media::resend_queue_capacity, inputs_);
   std::shared_ptr<async::SharedFlag> sharer_keyframe_ = std::make_shared<async::SharedFlag>();
   std::shared_ptr<media::VideoIdleQueue> idle_ = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<video::FrameAssembler> assembler_ = std::make_shared<video::FrameAssembler>(true);

@@ -52,6 +52,7 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
                                                                         .display_shown = display_notices,
                                                                         .screen_hidden = screen_notices,
                                                                         .gave_up = gave_up,
+                                                                        .frames_watcher = session.video_inputs,
                                                                     });
   tasks.spawn(watch_screen(screen_notices, session.parts.control_sender));
   tasks.spawn(watch_displays(display_notices, session.shared_displays,
@@ -64,6 +65,7 @@ net::awaitable<std::expected<void, SharerMediaFailure>> start_sharer_media(
           .control = session.parts.control_sender,
           .tile_queue = std::move(tile_queue),
           .resends = session.resends,
+          .inputs = session.video_inputs,
           .keyframe_wanted = targets.keyframe_request,
           .picture_control = targets.picture,
           .pace_limit = session.pace,

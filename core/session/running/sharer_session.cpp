@@ -53,7 +53,8 @@ struct FirstFrameExchange {
 SharerSession::SharerSession(net::any_io_executor executor, SharerSetup setup)
     : pace(std::move(setup.pace)),
       shared_displays(display_list(setup.displays)),
-      resends(std::make_shared<varno::media::ResendQueue>(varno::media::resend_queue_capacity)),
+      video_inputs(std::make_shared<async::Wake>()),
+      resends(std::make_shared<varno::media::ResendQueue>(varno::media::resend_queue_capacity, video_inputs)),
       refine(std::make_shared<varno::media::RefineSlot>()),
       viewer_protocol_minor(setup.viewer_protocol_minor),
       control_allowed(setup.control_allowed),

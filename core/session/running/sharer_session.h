@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "async/wake.h"
 #include "media/pace_limit.h"
 #include "media/video_requests.h"
 #include "media/display_list.h"
@@ -59,6 +60,8 @@ struct SharerSession {
   // Released after the parts both sides hold.
   std::shared_ptr<varno::media::PaceLimit> pace;
   std::shared_ptr<varno::media::DisplayList> shared_displays;
+  // Notified by the resend queue and by the frame queue the video sender is given, which waits on it for both.
+  std::shared_ptr<async::Wake> video_inputs;
   std::shared_ptr<varno::media::ResendQueue> resends;
   std::shared_ptr<varno::media::RefineSlot> refine;
   std::uint32_t viewer_protocol_minor;
