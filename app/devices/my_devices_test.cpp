@@ -59,6 +59,16 @@ class MyDevicesTest : public ::testing::Test {
     return wait;
   }
 
+  // Starts the model on a watch the test feeds, with the account's devices listed.
+  FakeWatch* startWatching() {
+    auto* watch = new FakeWatch;
+    nextWatch_ = watch;
+    model_.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
+    EXPECT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+    return watch;
+  }
+
   QString idOf(const QString& name) {
     for (const auto& device : model_.devices().value_or(QList<MyDevice>{}))
       if (device.name == name) return device.deviceId;
@@ -110,11 +120,7 @@ TEST_F(MyDevicesTest, NoticesShowWhatHappenedElsewhereAndEveryNotMe) {
   ASSERT_TRUE(call<void>([&](auto done) { phone.describeThisDevice(QStringLiteral("Phone"), std::move(done)); }));
   std::vector<EntryNotice> handed;
   model_.setOnNotice([&](const EntryNotice& notice) { handed.push_back(notice); });
-  auto* watch = new FakeWatch;
-  nextWatch_ = watch;
-  model_.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
-  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  FakeWatch* watch = startWatching();
   const QString desk = idOf(QStringLiteral("Desk"));
   const QString phoneId = idOf(QStringLiteral("Phone"));
   ASSERT_FALSE(desk.isEmpty());
@@ -166,11 +172,7 @@ TEST_F(MyDevicesTest, NotMeAboutAnEntryIntoThisComputerEndsItAtOnce) {
   model_.setOnNotice([&](const EntryNotice& notice) { handed.push_back(notice); });
   std::vector<QString> ended;
   model_.setOnEntryDisowned([&](const QString& entryId) { ended.push_back(entryId); });
-  auto* watch = new FakeWatch;
-  nextWatch_ = watch;
-  model_.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
-  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  FakeWatch* watch = startWatching();
   const QString desk = idOf(QStringLiteral("Desk"));
   ASSERT_FALSE(desk.isEmpty());
 

@@ -273,6 +273,22 @@ def sees_the_other(journey, varno, t):
                                            lambda n: n == t("viewerWaitingPicture")), "the first picture")
 
 
+def both_signed_in(a_side, b_side, t):
+    """A and B, each a `varno` in the language of `t` on its own display, signed in to one account of the test
+    service, which names the support address. Gives the two and the environment they were started with."""
+    # A key's release can come late on a loaded machine, and a repeated key would spoil the typed password.
+    for journey in (a_side, b_side):
+        subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
+    service = AccountService(a_side)
+    b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
+    env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
+    a = a_side.start_varno(language=t.language, env=env)
+    sign_in_by_code(a_side, service, a, True, t)
+    b = b_side.start_varno(language=t.language, env=env)
+    sign_in_by_code(b_side, service, b, False, t)
+    return a, b, env
+
+
 def turn_on_entering_without_approval(b_side, b, t, shot):
     """B turns entering without approval on: the authenticator app first, confirmed with a code computed from the
     setup key on the screen, then the password; B's home page is alone on screen again after. Gives the setup key."""
@@ -310,16 +326,7 @@ def own_devices_ask_and_enter(language):
         journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-%s.png" % (name, language)))
 
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
-        # A key's release can come late on a loaded machine, and a repeated key would spoil the typed password.
-        for journey in (a_side, b_side):
-            subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
-        service = AccountService(a_side)
-        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
-        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
-        a = a_side.start_varno(language=language, env=env)
-        sign_in_by_code(a_side, service, a, True, t)
-        b = b_side.start_varno(language=language, env=env)
-        sign_in_by_code(b_side, service, b, False, t)
+        a, b, _ = both_signed_in(a_side, b_side, t)
 
         # Each sees the other open.
         for journey, varno in ((a_side, a), (b_side, b)):
@@ -397,15 +404,7 @@ def own_device_entered_anywhere_then_not_me():
         journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-en.png" % name))
 
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
-        for journey in (a_side, b_side):
-            subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
-        service = AccountService(a_side)
-        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
-        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
-        a = a_side.start_varno(language="en", env=env)
-        sign_in_by_code(a_side, service, a, True, t)
-        b = b_side.start_varno(language="en", env=env)
-        sign_in_by_code(b_side, service, b, False, t)
+        a, b, env = both_signed_in(a_side, b_side, t)
         go_home(b_side, b, t)
         setup_key = turn_on_entering_without_approval(b_side, b, t, shot)
 
