@@ -417,6 +417,12 @@ def own_device_entered_anywhere_then_not_me():
             return found if found and found.getState().contains(pyatspi.STATE_ENABLED) else None
         press(a_side.wait_for(remote_b, "B's tile offering Remote"))
         shot(a_side, "own-entry-from-home")
+        # A dialog closed without an answer ends that ask, and the next one opens it again.
+        password_fields(a_side, a, 1)
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("cancel")))
+        a_side.wait_for(lambda: not on_screen(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("enter")),
+                        "the entry dialog closed")
+        press(a_side.wait_for(remote_b, "B's tile offering Remote again"))
         enter_with_the_dialog(a_side, a, t, setup_key)
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
 
