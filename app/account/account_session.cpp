@@ -148,8 +148,10 @@ void AccountSession::guarded(Operation operation, AccountDone<T> done) {
   accessToken([self = QPointer(this), operation = std::move(operation),
                done = std::move(done)](AccountResult<QString> token) mutable {
     if (!token) return done(std::unexpected(std::move(token.error())));
-    operation(*token, [self, done = std::move(done)](AccountResult<T> result) mutable {
-      if (!result && self && self->tokens_)
+    // The token belongs to the session of now: a signed-out answer speaks only for that session, never for one
+    // signed in after it.
+    operation(*token, [self, epoch = self ? self->epoch_ : 0, done = std::move(done)](AccountResult<T> result) mutable {
+      if (!result && self && self->current(self, epoch))
         if (const auto code = accountErrorCode(result.error()); code && AccountError{*code}.signedOut())
           self->forget(*code);
       done(std::move(result));
@@ -233,9 +235,9 @@ void AccountSession::signInWithBrowser(BrowserProvider provider, AccountDone<boo
 }
 
 void AccountSession::loadInfo(AccountDone<AccountInfo> done) {
-  const auto forgetOnSignedOut = [](const QPointer<AccountSession>& self, const AccountFailure& failure) {
-    if (const auto code = accountErrorCode(failure); self && self->tokens_ && code && AccountError{*code}.signedOut())
-      self->forget(*code);
+  const auto forgetOnSignedOut = [](const QPointer<AccountSession>& self, quint64 epoch, const AccountFailure& failure) {
+    if (!self || !self->current(self, epoch)) return;
+    if (const auto code = accountErrorCode(failure); code && AccountError{*code}.signedOut()) self->forget(*code);
   };
   accessToken([self = QPointer(this), forgetOnSignedOut,
                done = std::move(done)](AccountResult<QString> token) mutable {
@@ -244,7 +246,7 @@ void AccountSession::loadInfo(AccountDone<AccountInfo> done) {
     self->api_.me(*token, [self, token = *token, forgetOnSignedOut, epoch = self->epoch_,
                            done = std::move(done)](AccountResult<AccountInfo> info) mutable {
       if (!info) {
-        forgetOnSignedOut(self, info.error());
+        forgetOnSignedOut(self, epoch, info.error());
         return done(std::unexpected(std::move(info.error())));
       }
       if (!self->current(self, epoch)) return done(std::move(*info));
@@ -258,10 +260,10 @@ void AccountSession::loadInfo(AccountDone<AccountInfo> done) {
       };
       if (!info->hasPhoto) return keep(std::move(*info), std::nullopt, std::move(done));
       if (self->photo_) return keep(std::move(*info), self->photo_, std::move(done));
-      self->api_.photo(token, [self, keep, forgetOnSignedOut, info = std::move(*info),
+      self->api_.photo(token, [self, epoch, keep, forgetOnSignedOut, info = std::move(*info),
                                done = std::move(done)](AccountResult<std::optional<QByteArray>> photo) mutable {
         if (!photo) {
-          forgetOnSignedOut(self, photo.error());
+          forgetOnSignedOut(self, epoch, photo.error());
           return done(std::unexpected(std::move(photo.error())));
         }
         keep(std::move(info), std::move(*photo), std::move(done));

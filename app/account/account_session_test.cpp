@@ -245,6 +245,51 @@ TEST_F(AccountSessionTest, SignedOutAnswersForgetTheSessionAndOtherFailuresDoNot
   }
 }
 
+// A request made before a sign-out and a new sign-in is answered "signed out" only once the new session runs: the
+// answer speaks for the session that was, and the new one stays signed in.
+TEST_F(AccountSessionTest, ALateSignedOutAnswerLeavesTheNextSessionSignedIn) {
+  struct Case {
+    const char* name;
+    const char* operation;
+    std::function<void(AccountSession&, AccountDone<void>)> ask;
+  };
+  const std::vector<Case> cases = {
+      {"a guarded call", "listDevices",
+       [](AccountSession& s, AccountDone<void> done) {
+         s.listDevices([done = std::move(done)](AccountResult<QList<MyDevice>> r) mutable {
+           done(r ? AccountResult<void>{} : std::unexpected(std::move(r.error())));
+         });
+       }},
+      {"the account's details", "me",
+       [](AccountSession& s, AccountDone<void> done) {
+         s.loadInfo([done = std::move(done)](AccountResult<AccountInfo> r) mutable {
+           done(r ? AccountResult<void>{} : std::unexpected(std::move(r.error())));
+         });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::MemoryDevice device;
+    auto s = session(device);
+    signIn(*s);
+    const std::optional<QString> stored = device.secret;
+    server_.fail_next(c.operation, {.status = 401, .body = R"({"code":"signed_in_elsewhere"})"});
+    std::optional<AccountResult<void>> answer;
+    c.ask(*s, [&answer](AccountResult<void> r) { answer = std::move(r); });
+    // Out and in again before the answer can come: both run without the event loop.
+    s->forget(std::nullopt);
+    device.secret = stored;
+    s->load([] {});
+    ASSERT_TRUE(s->signedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
+    ASSERT_FALSE(*answer);
+    EXPECT_EQ(codeOf(answer->error()), QStringLiteral("signed_in_elsewhere"));
+    EXPECT_TRUE(s->signedIn());
+    EXPECT_EQ(s->signedOutReason(), std::nullopt);
+    EXPECT_TRUE(device.secret.has_value());
+  }
+}
+
 TEST_F(AccountSessionTest, SignOutAlwaysForgetsAndDeleteAccountOnlyWhenTheServiceDid) {
   auto s = session(device_);
   signIn(*s);

@@ -210,6 +210,7 @@ void MyDevices::noticed(OwnDeviceNoticed event, bool reloaded) {
   const QString me = thisDeviceId();
   const bool fromThis = !me.isEmpty() && event.entering_device_id == me;
   const bool toThis = !me.isEmpty() && event.entered_device_id == me;
+  if (event.notice == OwnNotice::notMe && toThis && onEntryDisowned_) onEntryDisowned_(event.entry_id);
   bool shown = true;
   switch (event.notice) {
     case OwnNotice::entered:
@@ -266,6 +267,8 @@ void MyDevices::signOutDevice(const QString& deviceId, AccountDone<void> done) {
 
 void MyDevices::disown(const QString& entryId, bool intoThisDevice, AccountDone<void> done) {
   disowned_.insert(entryId);
+  // Whoever entered is not to stay a moment longer, nor until a service that may not answer has answered.
+  if (intoThisDevice && onEntryDisowned_) onEntryDisowned_(entryId);
   session_.disownUnattendedEntry(entryId, [self = QPointer(this), entryId, intoThisDevice, done = std::move(done)](
                                               AccountResult<void> disowned) mutable {
     if (!disowned || !self) return done(std::move(disowned));

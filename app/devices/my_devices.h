@@ -43,6 +43,7 @@ class MyDevices : public QObject {
   using AskHandler = std::function<void(const OwnDeviceAsked& ask, const MyDevice& device,
                                         std::move_only_function<void(std::optional<QString> failure)> done)>;
   using NoticeHandler = std::function<void(const EntryNotice& notice)>;
+  using EntryHandler = std::function<void(const QString& entryId)>;
 
   // The session and the store belong to the caller and outlive the model.
   MyDevices(AccountSession& session, WatchOpener openWatch, std::function<QString()> deviceName,
@@ -52,6 +53,9 @@ class MyDevices : public QObject {
 
   void setOnAsk(AskHandler handler) { onAsk_ = std::move(handler); }
   void setOnNotice(NoticeHandler handler) { onNotice_ = std::move(handler); }
+  // Hears of every "Not me" about an entry into this computer, said here (at once, before the service answers)
+  // or on another device of the account, so that whatever the entry opened ends.
+  void setOnEntryDisowned(EntryHandler handler) { onEntryDisowned_ = std::move(handler); }
 
   // Follows the session from now on, and at once.
   void start();
@@ -103,6 +107,7 @@ class MyDevices : public QObject {
   Delay delay_;
   AskHandler onAsk_;
   NoticeHandler onNotice_;
+  EntryHandler onEntryDisowned_;
   std::optional<EntryNotice> notice_;
   quint64 noticeTurn_ = 0;
   QSet<QString> disowned_;

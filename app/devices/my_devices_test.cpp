@@ -59,6 +59,16 @@ class MyDevicesTest : public ::testing::Test {
     return wait;
   }
 
+  // Starts the model on a watch the test feeds, with the account's devices listed.
+  FakeWatch* startWatching() {
+    auto* watch = new FakeWatch;
+    nextWatch_ = watch;
+    model_.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
+    EXPECT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+    return watch;
+  }
+
   QString idOf(const QString& name) {
     for (const auto& device : model_.devices().value_or(QList<MyDevice>{}))
       if (device.name == name) return device.deviceId;
@@ -110,11 +120,7 @@ TEST_F(MyDevicesTest, NoticesShowWhatHappenedElsewhereAndEveryNotMe) {
   ASSERT_TRUE(call<void>([&](auto done) { phone.describeThisDevice(QStringLiteral("Phone"), std::move(done)); }));
   std::vector<EntryNotice> handed;
   model_.setOnNotice([&](const EntryNotice& notice) { handed.push_back(notice); });
-  auto* watch = new FakeWatch;
-  nextWatch_ = watch;
-  model_.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
-  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  FakeWatch* watch = startWatching();
   const QString desk = idOf(QStringLiteral("Desk"));
   const QString phoneId = idOf(QStringLiteral("Phone"));
   ASSERT_FALSE(desk.isEmpty());
@@ -155,6 +161,63 @@ TEST_F(MyDevicesTest, NoticesShowWhatHappenedElsewhereAndEveryNotMe) {
     watch->push(OwnDeviceNoticed{"marker", OwnNotice::notMe, phoneId, phoneId});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, 60000)) << c.name;
     EXPECT_EQ(handed.front().entryId, QStringLiteral("marker")) << c.name;
+  }
+}
+
+// "Not me" about an entry into this computer ends what the entry opened before the service has answered, and
+// whether or not it answers; one said on another device of the account does too.
+TEST_F(MyDevicesTest, NotMeAboutAnEntryIntoThisComputerEndsItAtOnce) {
+  signIn(session_);
+  std::vector<EntryNotice> handed;
+  model_.setOnNotice([&](const EntryNotice& notice) { handed.push_back(notice); });
+  std::vector<QString> ended;
+  model_.setOnEntryDisowned([&](const QString& entryId) { ended.push_back(entryId); });
+  FakeWatch* watch = startWatching();
+  const QString desk = idOf(QStringLiteral("Desk"));
+  ASSERT_FALSE(desk.isEmpty());
+
+  struct Said {
+    const char* name;
+    bool intoThisDevice;
+    std::optional<fixture::AccountFault> fault;
+    std::vector<QString> ended;
+  };
+  const fixture::AccountFault down{.kind = fixture::AccountFault::Kind::html, .status = 503};
+  for (const Said& c : std::initializer_list<Said>{
+           {"into this computer, the service down", true, down, {QStringLiteral("e1")}},
+           {"into this computer, the service answers", true, std::nullopt, {QStringLiteral("e1")}},
+           {"into another device", false, std::nullopt, {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    ended.clear();
+    if (c.fault) server_.fail_next("disownUnattendedEntry", *c.fault);
+    bool answered = false;
+    model_.disown(QStringLiteral("e1"), c.intoThisDevice, [&](AccountResult<void>) { answered = true; });
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(ended, c.ended) << "before the service answered";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 60000));
+    EXPECT_EQ(ended, c.ended) << "once";
+  }
+
+  struct Heard {
+    const char* name;
+    OwnDeviceNoticed event;
+    std::vector<QString> ended;
+  };
+  const QString phone = QStringLiteral("phone-unlisted");
+  for (const Heard& c : std::initializer_list<Heard>{
+           {"not me about this computer", {"e2", OwnNotice::notMe, phone, desk}, {QStringLiteral("e2")}},
+           {"not me about another device", {"e3", OwnNotice::notMe, desk, phone}, {}},
+           {"an entry into this computer", {"e4", OwnNotice::entered, phone, desk}, {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    ended.clear();
+    handed.clear();
+    watch->push(c.event);
+    // Not me is always noticed: the marker behind the case tells when the case has been handled.
+    watch->push(OwnDeviceNoticed{"marker", OwnNotice::notMe, phone, phone});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty() && handed.back().entryId == QStringLiteral("marker"); }, 60000));
+    EXPECT_EQ(ended, c.ended);
   }
 }
 

@@ -41,6 +41,16 @@ OwnAskAnswerer::OwnAskAnswerer(OwnAskServices services, QObject* parent) : QObje
 
 OwnAskAnswerer::~OwnAskAnswerer() = default;
 
+void OwnAskAnswerer::endEntry(const QString& entryId) {
+  // One share runs at a time, so the entry's session, if any still runs, is the active one.
+  ShareFlow* flow = s_.active.flow();
+  if (!flow) return;
+  const std::shared_ptr<SharingHandle> share = flow->sharingHandle();
+  if (!share || share->unlockEntryId() != entryId) return;
+  ask_note(QStringLiteral("entry disowned, ending ") + entryId);
+  flow->stop();
+}
+
 bool OwnAskAnswerer::free(bool homeAlone) const { return !busy_ && !s_.active.flow() && homeAlone; }
 
 void OwnAskAnswerer::answer(const OwnDeviceAsked& ask, const MyDevice& device, Done done) {

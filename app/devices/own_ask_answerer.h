@@ -59,6 +59,8 @@ class OwnAskAnswerer : public QObject {
   ~OwnAskAnswerer() override;
 
   void answer(const OwnDeviceAsked& ask, const MyDevice& device, Done done);
+  // The entry was disowned: the session it opened here ends at once, as a stop by this computer's user ends it.
+  void endEntry(const QString& entryId);
 
   // An ask is being answered.
   [[nodiscard]] bool busy() const { return busy_; }

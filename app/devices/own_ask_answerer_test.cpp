@@ -196,6 +196,33 @@ TEST_F(OwnAskAnswererTest, AnEntryThatEndsIsReportedTwiceAndClipboardNeedsTheSet
   EXPECT_EQ(account_.reports, (std::vector<QString>{QStringLiteral("entry-9 entered"), QStringLiteral("entry-9 ended")}));
 }
 
+// "Not me" ends the session its entry opened, and only that one: a session of another entry, or one the person
+// here approved, runs on.
+TEST_F(OwnAskAnswererTest, NotMeEndsTheSessionItsEntryOpenedAndNoOther) {
+  struct Case {
+    const char* name;
+    std::optional<QString> openedBy;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"the entry's session", QStringLiteral("entry-7"), true},
+      {"another entry's session", QStringLiteral("entry-8"), false},
+      {"a session approved here", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto share = std::make_shared<FakeSharing>();
+    share->entry_id = c.openedBy;
+    active_.begin(ShareFlow::approved(api_, clock_, false, true, share, test::peer("Ann"), api::ConnectionPath::direct));
+    ShareFlow* flow = active_.flow();
+    ASSERT_NE(flow, nullptr);
+    answerer_.endEntry(QStringLiteral("entry-7"));
+    EXPECT_EQ(share->stops > 0, c.ends);
+    EXPECT_EQ(active_.flow() == nullptr, c.ends);
+    if (!c.ends) flow->stop();
+  }
+}
+
 // An entry without approval is a session like one approved by a click: its files show on the share's page, its
 // file problems become the share's notices, and the page names the path the approval opened.
 TEST_F(OwnAskAnswererTest, AnEntryWithoutApprovalCarriesTheSessionsFilesAndPath) {

@@ -123,6 +123,7 @@ void RemoteAsker::giveSecret(const QString& password, const QString& code) {
     if (!self || !self->own_) return;
     if (ticket) {
       ask_note(QStringLiteral("ticket got"));
+      self->secret_password_.clear();
       MyDevice device = *std::exchange(self->own_, std::nullopt);
       return self->askOwnWith(std::move(device), RemoteRequest::Unlock{.secret = password, .ticket = *ticket});
     }
@@ -134,6 +135,7 @@ void RemoteAsker::giveSecret(const QString& password, const QString& code) {
       return self->showSecret(true);
     }
     self->own_.reset();
+    self->secret_password_.clear();
     emit self->changed();
     emit self->said(accountErrorText(ticket.error()));
   });
@@ -143,6 +145,7 @@ void RemoteAsker::askApprovalInstead() {
   if (!own_ || !secret_shown_) return;
   MyDevice device = *std::exchange(own_, std::nullopt);
   secret_shown_ = false;
+  secret_password_.clear();
   askOwnWith(std::move(device), std::nullopt);
 }
 
@@ -150,6 +153,7 @@ void RemoteAsker::dismissSecret() {
   if (!own_) return;
   own_.reset();
   secret_shown_ = false;
+  secret_password_.clear();
   emit changed();
 }
 

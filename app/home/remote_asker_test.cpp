@@ -284,6 +284,7 @@ TEST_F(RemoteAskerOwnTest, APasswordDeviceAsksForTheSecretUntilTheCodeIsRightThe
 
   asker->giveSecret(" Plum-Kettle-83 ", QString::fromStdString(server.totp_now("den@example.com")) + " ");
   ASSERT_TRUE(waitForStart());
+  EXPECT_EQ(asker->secretPassword(), "") << "the ask took the password with it";
   EXPECT_EQ(starter.started, QStringList({"own " + laptopId}));
   EXPECT_TRUE(starter.tokenGiven);
   EXPECT_EQ(starter.ownKeys.first, desk.deviceKey()->privateKey);
@@ -294,6 +295,49 @@ TEST_F(RemoteAskerOwnTest, APasswordDeviceAsksForTheSecretUntilTheCodeIsRightThe
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls[0].startsWith("unattended Bo  Plum-Kettle-83  ")) << calls[0].toStdString();
   EXPECT_GT(calls[0].size(), QStringLiteral("unattended Bo  Plum-Kettle-83  ").size()) << "a ticket goes with it";
+}
+
+// However the ask for a password device ends after a wrong code, the password typed for it goes with it, and the
+// next ask to that device can begin.
+TEST_F(RemoteAskerOwnTest, ThePasswordKeptForTheNextTryGoesWhenTheAskEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(RemoteAsker&)> end;
+  };
+  const std::vector<Case> cases = {
+      {"the dialog closed", [](RemoteAsker& a) { a.dismissSecret(); }},
+      {"approval asked for instead",
+       [this](RemoteAsker& a) {
+         a.askApprovalInstead();
+         ASSERT_TRUE(waitForStart());
+         join(a);
+         a.request()->cancel();
+       }},
+      {"the service refused the ticket",
+       [this](RemoteAsker& a) {
+         server.fail_next("unattendedTicket", {.kind = fixture::AccountFault::Kind::html, .status = 503});
+         QSignalSpy said(&a, &RemoteAsker::said);
+         a.giveSecret(QStringLiteral("Plum-Kettle-83"), wrongCode());
+         ASSERT_TRUE(said.wait(60000));
+       }},
+  };
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    starter.started.clear();
+    starter.done.reset();
+    asker->askOwn(laptopId, false);
+    ASSERT_TRUE(waitForSecret());
+    asker->giveSecret(QStringLiteral("Plum-Kettle-83"), wrongCode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asker->secretError().isEmpty() && !asker->secretFor().isEmpty(); }, 60000));
+    ASSERT_EQ(asker->secretPassword(), QStringLiteral("Plum-Kettle-83"));
+    c.end(*asker);
+    EXPECT_EQ(asker->secretFor(), "");
+    EXPECT_EQ(asker->secretPassword(), "");
+    EXPECT_FALSE(asker->busy());
+  }
+  asker->askOwn(laptopId, false);
+  EXPECT_TRUE(waitForSecret()) << "a later ask begins";
 }
 
 TEST_F(RemoteAskerOwnTest, ApprovalIsAskedForWhenChosenOrWhenTheDeviceHasNoPassword) {

@@ -133,6 +133,7 @@ void AppShell::account_loaded() {
   my_devices_->setOnAsk([this](const OwnDeviceAsked& ask, const MyDevice& device, OwnAskAnswerer::Done done) {
     ask_answerer_->answer(ask, device, std::move(done));
   });
+  my_devices_->setOnEntryDisowned([this](const QString& entryId) { ask_answerer_->endEntry(entryId); });
   my_devices_->start();
   unattended_ = std::make_unique<Unattended>(account_, unattended_core_);
   unattended_->start([self = QPointer(this)] {

@@ -48,8 +48,9 @@ void RemoteRequest::sendAs(const api::PeerInfo& me) {
   auto done = [self = QPointer(this)](JoinOutcome<bool> answer) {
     if (self && self->stage_ == Stage::Waiting) self->answered(std::move(answer));
   };
-  if (unlock_)
-    joining_->requestUnattended(me, unlock_->secret, unlock_->ticket, std::move(done));
+  // The other device's password is needed for this one request and kept no longer.
+  if (const auto unlock = std::exchange(unlock_, std::nullopt))
+    joining_->requestUnattended(me, unlock->secret, unlock->ticket, std::move(done));
   else
     joining_->requestAccess(me, std::move(done));
 }

@@ -7,7 +7,8 @@ the account page with the account's address as its name.
 The own-devices journey goes on from there: each computer lists the other under My devices, open, and the entry
 history has no entries yet. The longer one goes on further: one asks the other and is let in by its user; then the
 other lets the account's devices in by themselves with a password and the authenticator app, the first enters with
-both, and "Not me" in the entry history turns it off again. Both programs run on one machine and describe themselves with the same computer name, so a
+both, and "Not me" in the entry history turns it off again. Another enters from the home page and from the page of
+all devices, and "Not me" while it is in ends its session. Both programs run on one machine and describe themselves with the same computer name, so a
 device is told apart by what its card offers, never by its name."""
 
 import base64
@@ -25,7 +26,7 @@ import urllib.request
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
-from viewing_journeys import Texts
+from viewing_journeys import Texts, extents
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
 ADDRESS = "ann@example.com"
@@ -272,6 +273,49 @@ def sees_the_other(journey, varno, t):
                                            lambda n: n == t("viewerWaitingPicture")), "the first picture")
 
 
+def both_signed_in(a_side, b_side, t):
+    """A and B, each a `varno` in the language of `t` on its own display, signed in to one account of the test
+    service, which names the support address. Gives the two and the environment they were started with."""
+    # A key's release can come late on a loaded machine, and a repeated key would spoil the typed password.
+    for journey in (a_side, b_side):
+        subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
+    service = AccountService(a_side)
+    b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
+    env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
+    a = a_side.start_varno(language=t.language, env=env)
+    sign_in_by_code(a_side, service, a, True, t)
+    b = b_side.start_varno(language=t.language, env=env)
+    sign_in_by_code(b_side, service, b, False, t)
+    return a, b, env
+
+
+def turn_on_entering_without_approval(b_side, b, t, shot):
+    """B turns entering without approval on: the authenticator app first, confirmed with a code computed from the
+    setup key on the screen, then the password; B's home page is alone on screen again after. Gives the setup key."""
+    shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+    press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+    open_section(b_side, b, t("unattendedTitle"))
+    act(control(b_side, b, t("unattendedTitle"), (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)))
+    setup_key = control(b_side, b, "the setup key", LABELS, lambda n: bool(n and SETUP_KEY.match(n))).name
+    shot(b_side, "own-authenticator")
+    # Return in the code boxes confirms, as "Confirm" below them does.
+    b_side.type_into(field(b_side, b, t("totpCodeLabel")), totp(setup_key))
+    key(b_side, "Return")
+    b_side.wait_for(lambda: not on_screen(b_side, b, LABELS, lambda n: n == setup_key), "the authenticator set up")
+    password, again = password_fields(b_side, b, 2)
+    type_secret(b_side, password, PASSWORD)
+    type_secret(b_side, again, PASSWORD)
+    shot(b_side, "own-unattended-setup")
+    # Return in the second field turns it on, as "Turn on" below the fold does.
+    key(b_side, "Return")
+    control(b_side, b, t("unattendedTitle") + ": " + t("unattendedOn"), LABELS)
+    # The authenticator card names the support address of the settings.
+    present(b_side, b, LABELS, t("totpLost", SUPPORT))
+    shot(b_side, "own-unattended-on")
+    go_home(b_side, b, t)
+    return setup_key
+
+
 def own_devices_ask_and_enter(language):
     """A asks its own device B, and B's user approves; then B lets the account's devices in by themselves with a
     password and the authenticator app, and A enters B with both and nobody at B; B's history shows the entry, and
@@ -282,16 +326,7 @@ def own_devices_ask_and_enter(language):
         journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-%s.png" % (name, language)))
 
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
-        # A key's release can come late on a loaded machine, and a repeated key would spoil the typed password.
-        for journey in (a_side, b_side):
-            subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
-        service = AccountService(a_side)
-        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
-        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
-        a = a_side.start_varno(language=language, env=env)
-        sign_in_by_code(a_side, service, a, True, t)
-        b = b_side.start_varno(language=language, env=env)
-        sign_in_by_code(b_side, service, b, False, t)
+        a, b, _ = both_signed_in(a_side, b_side, t)
 
         # Each sees the other open.
         for journey, varno in ((a_side, a), (b_side, b)):
@@ -311,29 +346,7 @@ def own_devices_ask_and_enter(language):
         shot(a_side, "own-viewing")
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
 
-        # B turns entering without approval on: the authenticator app first, confirmed with a code computed from
-        # the setup key on the screen, then the password.
-        shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
-        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
-        open_section(b_side, b, t("unattendedTitle"))
-        act(control(b_side, b, t("unattendedTitle"), (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)))
-        setup_key = control(b_side, b, "the setup key", LABELS, lambda n: bool(n and SETUP_KEY.match(n))).name
-        shot(b_side, "own-authenticator")
-        # Return in the code boxes confirms, as "Confirm" below them does.
-        b_side.type_into(field(b_side, b, t("totpCodeLabel")), totp(setup_key))
-        key(b_side, "Return")
-        b_side.wait_for(lambda: not on_screen(b_side, b, LABELS, lambda n: n == setup_key), "the authenticator set up")
-        password, again = password_fields(b_side, b, 2)
-        type_secret(b_side, password, PASSWORD)
-        type_secret(b_side, again, PASSWORD)
-        shot(b_side, "own-unattended-setup")
-        # Return in the second field turns it on, as "Turn on" below the fold does.
-        key(b_side, "Return")
-        control(b_side, b, t("unattendedTitle") + ": " + t("unattendedOn"), LABELS)
-        # The authenticator card names the support address of the settings.
-        present(b_side, b, LABELS, t("totpLost", SUPPORT))
-        shot(b_side, "own-unattended-on")
-        go_home(b_side, b, t)
+        setup_key = turn_on_entering_without_approval(b_side, b, t, shot)
 
         # A enters B with the password and a fresh code; nobody at B approves.
         go_home(a_side, a, t)
@@ -362,6 +375,91 @@ def own_devices_ask_and_enter(language):
         control(b_side, b, t("unattendedTitle") + ": " + t("unattendedOff"), LABELS)
 
 
+def enter_with_the_dialog(a_side, a, t, setup_key):
+    """Fills the entry dialog, wherever the ask opened it, with B's password and a fresh code, and enters."""
+    type_secret(a_side, password_fields(a_side, a, 1)[0], PASSWORD)
+    a_side.type_into(field(a_side, a, t("entryCodeLabel")), totp(setup_key))
+    press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enter")))
+    sees_the_other(a_side, a, t)
+
+
+def pointer_of(journey):
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, check=True,
+                         env=dict(os.environ, DISPLAY=journey.display)).stdout
+    where = dict(line.split("=") for line in out.split())
+    return int(where["X"]), int(where["Y"])
+
+
+def move_pointer(journey, x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True, env=dict(os.environ, DISPLAY=journey.display))
+
+
+def own_device_entered_anywhere_then_not_me():
+    """A enters B without approval from the home page's My devices tile, and again from the page of all its
+    devices; while A controls B, B's user says "Not me" for that entry: A's viewer ends with its text at once and
+    B's pointer no longer follows A's."""
+    t = ENGLISH
+
+    def shot(journey, name):
+        journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-en.png" % name))
+
+    with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        a, b, env = both_signed_in(a_side, b_side, t)
+        go_home(b_side, b, t)
+        setup_key = turn_on_entering_without_approval(b_side, b, t, shot)
+
+        # From the home page's tile, once B is open there.
+        go_home(a_side, a, t)
+
+        def remote_b():
+            found = on_screen(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,),
+                              lambda n: bool(n) and n.startswith(t("homeDeviceRemote") + " "))
+            return found if found and found.getState().contains(pyatspi.STATE_ENABLED) else None
+        press(a_side.wait_for(remote_b, "B's tile offering Remote"))
+        shot(a_side, "own-entry-from-home")
+        # A dialog closed without an answer ends that ask, and the next one opens it again.
+        password_fields(a_side, a, 1)
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("cancel")))
+        a_side.wait_for(lambda: not on_screen(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("enter")),
+                        "the entry dialog closed")
+        press(a_side.wait_for(remote_b, "B's tile offering Remote again"))
+        enter_with_the_dialog(a_side, a, t, setup_key)
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+
+        # Again from the page of all devices, once B's home page is alone again.
+        shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+        go_home(a_side, a, t)
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("homeMyDevicesSeeAllName")))
+        press(control(a_side, a, t("enterWithPassword"), (pyatspi.ROLE_PUSH_BUTTON,)))
+        shot(a_side, "own-entry-from-all-devices")
+        enter_with_the_dialog(a_side, a, t, setup_key)
+
+        # A's pointer over the picture moves B's.
+        x, y, width, height = extents(shown_control(a_side, a, pyatspi.ROLE_IMAGE, t("viewerRemoteScreen")))
+        before = pointer_of(b_side)
+        move_pointer(a_side, x + width // 3, y + height // 3)
+        a_side.wait_for(lambda: pointer_of(b_side) != before, "B's pointer following A's")
+
+        # B's user brings the program forward (a second start does) and says the entry was not them.
+        if b_side.wait_for_exit(b_side.start_varno(home=b.home, env=env)) != 0:
+            raise vj.JourneyError("a second start on B did not hand over to the first")
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+        open_section(b_side, b, t("entryHistoryTitle"))
+        # The newest entry, the one A is in now, comes first.
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMe")))
+        press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMeYes")))
+
+        # A's viewer ends with its text; A's pointer where the picture was moves B's no more.
+        control(a_side, a, t("failurePeerLeft"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        shot(a_side, "own-not-me-ended")
+        left_at = pointer_of(b_side)
+        move_pointer(a_side, x + 2 * width // 3, y + 2 * height // 3)
+        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
+        control(b_side, b, t("entryMarkedNotMe"), LABELS)
+        if pointer_of(b_side) != left_at:
+            raise vj.JourneyError("B's pointer still followed A's after Not me")
+
+
 def two_computers_sign_in_to_one_account_by_code():
     with Journey(width=1280, height=800) as first, Journey(width=1280, height=800) as second:
         service = AccountService(first)
@@ -380,4 +478,5 @@ if __name__ == "__main__":
             "own-devices-list-each-other": own_devices_list_each_other,
             "own-devices-ask-and-enter": lambda: own_devices_ask_and_enter("en"),
             "own-devices-ask-and-enter-th": lambda: own_devices_ask_and_enter("th"),
-            "own-devices-ask-and-enter-lo": lambda: own_devices_ask_and_enter("lo")})
+            "own-devices-ask-and-enter-lo": lambda: own_devices_ask_and_enter("lo"),
+            "own-device-entered-anywhere-then-not-me": own_device_entered_anywhere_then_not_me})

@@ -1,6 +1,5 @@
-// The body of one account page section: the profile, the account's devices with the asks they start (and the
-// password dialog of an entry without approval), entering this computer without approval, or the history of
-// such entries.
+// The body of one account page section: the profile, the account's devices with the asks they start, entering
+// this computer without approval, or the history of such entries.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -72,35 +71,4 @@ ColumnLayout {
         }
     }
     // qmllint enable unqualified
-
-    // The asker wants the password and the authenticator's code of the device this list asked to enter.
-    Connections {
-        target: body.asker
-        function onChanged() {
-            if (body.asker.secretFor !== "" && body.section === "devices" && body.visible && !entry.opened) {
-                entry.deviceName = body.asker.secretFor
-                entry.error = body.asker.secretError
-                entry.secret = body.asker.secretPassword
-                entry.answered = false
-                entry.open()
-            }
-        }
-    }
-
-    UnattendedEntryDialog {
-        id: entry
-        property bool answered: false
-        parent: Overlay.overlay
-        colors: body.colors
-        look: body.look
-        onEnterWith: (password, code) => {
-            entry.answered = true
-            body.asker.giveSecret(password, code)
-        }
-        onAskForApproval: {
-            entry.answered = true
-            body.asker.askApprovalInstead()
-        }
-        onClosed: if (!entry.answered) body.asker.dismissSecret()
-    }
 }

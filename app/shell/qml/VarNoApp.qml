@@ -95,13 +95,42 @@ Control {
                 }
             }
 
-            // A join link from outside is asked about on the home page.
+            // A join link from outside is asked about on the home page. The password of an own device is asked
+            // for over whatever page the ask started on: the home page's devices, the list of all of them or the
+            // account page.
             Connections {
                 target: root.shell.asker
                 function onChanged() {
-                    if (root.shell.asker.offeredLink !== "")
+                    const asker = root.shell.asker
+                    if (asker.offeredLink !== "")
                         root.shell.remotes.show(-1)
+                    if (asker.secretFor !== "" && !entry.opened) {
+                        entry.deviceName = asker.secretFor
+                        entry.error = asker.secretError
+                        entry.secret = asker.secretPassword
+                        entry.answered = false
+                        entry.open()
+                    }
                 }
+            }
+
+            UnattendedEntryDialog {
+                id: entry
+                objectName: "entry-dialog"
+                property bool answered: false
+                parent: Overlay.overlay
+                colors: root.colors
+                look: root.look
+                onEnterWith: (password, code) => {
+                    entry.answered = true
+                    root.shell.asker.giveSecret(password, code)
+                }
+                onAskForApproval: {
+                    entry.answered = true
+                    root.shell.asker.askApprovalInstead()
+                }
+                // Closed without an answer, the ask ends, so that the next one can begin.
+                onClosed: if (!entry.answered) root.shell.asker.dismissSecret()
             }
 
             // A session that ended by itself: the way home, with why.

@@ -23,6 +23,12 @@ VarNoDialog {
     padding: 24
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
+    // The other device's password leaves the dialog with it, whichever way it closed.
+    onClosed: {
+        password.text = ""
+        code.text = ""
+        secret = ""
+    }
     onAboutToShow: {
         shown = false
         password.text = secret
