@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 #include "command_line.h"
 #include "main_window.h"
 #include "scene_renderer.h"
@@ -20,8 +22,11 @@ int main(int argc, char** argv) {
   const QString base = varno::runner::instance_base_path();
   auto first = varno::runner::InstanceClaim::claim(base);
   if (!first) {
-    if (!varno::runner::started_hidden(arguments))
+    if (!varno::runner::started_hidden(arguments)) {
       varno::runner::forward_to_first_instance(base, varno::runner::join_link_argument(arguments));
+      // Someone who started it from a terminal would otherwise see it end without a word.
+      std::fputs("VarNo is already running; its window was brought to the front.\n", stderr);
+    }
     return 0;
   }
 

@@ -11,6 +11,7 @@
 #include "calllayer/core_lib.h"
 #include "sharing/core_outcome.h"
 #include "shell/qt_post_hook.h"
+#include "wire/debug_log.h"
 
 namespace varno::app {
 
@@ -155,7 +156,7 @@ void AppShell::lock_after_automatic_sign_in() {
   // The core decides whether to lock; the wait lets the desktop settle after an automatic sign-in first.
   QTimer::singleShot(std::chrono::seconds(12), this, [] {
     lockAfterAutomaticSignInOnWindows([](Outcome<api::WindowsLockOutcome, NoFailure> outcome) {
-      if (outcome) qInfo().noquote() << "VarNo after sign-in: " + QString::fromUtf8(to_string(*outcome));
+      if (outcome) wire::debug_log("after sign-in: " + std::string(to_string(*outcome)));
     });
   });
 }

@@ -42,17 +42,20 @@ class InstanceTest : public ::testing::Test {
             .revealer = {.show_in_file_manager = [](const QString&, std::function<void()>) {}, .open_folder = {}}};
   }
 
-  // Runs a later start of the program and waits for it to end; its exit code.
+  // Runs a later start of the program and waits for it to end; its exit code. What it wrote to the terminal is
+  // left in `said_`.
   int second_start(const QStringList& arguments) {
     QProcess second;
     second.setProcessEnvironment(offscreen_environment());
     QSignalSpy ended(&second, &QProcess::finished);
     second.start(QStringLiteral(VARNO_PROGRAM), arguments);
     if (!ended.wait(60000)) return -1;
+    said_ = QString::fromUtf8(second.readAllStandardError());
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
   }
 
   QTemporaryDir dir_;
+  QString said_;
 };
 
 // The link the UI holds: the home page's asker takes an arriving link to offer it, and a link it has not taken
@@ -96,6 +99,8 @@ TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
     raised.clear();
     forwarded.clear();
     EXPECT_EQ(second_start(c.arguments), 0);
+    // Started by hand, it tells the person why no second window comes; started by the system, it keeps quiet.
+    EXPECT_EQ(said_.contains("already running"), c.raises > 0) << said_.toStdString();
     // A later start that raises the window sends its link first; wait for the raise, which comes last.
     if (c.raises > 0) {
       EXPECT_TRUE(raised.count() > 0 || raised.wait(60000));

@@ -25,6 +25,8 @@ CALL_LIMIT = 30.0  # seconds: how long one call on the accessibility bus waits f
 LOOK_EVERY = 0.2  # seconds: the shortest time between two looks at a program's tree while waiting
 PR_SET_PDEATHSIG = 1
 DEBUG_LOG = "varno-debug.log"  # each varno's diagnostic log, in its own home
+# Lines that belong in the debug log, not on a person's terminal: the core's own names and Qt's layout warnings.
+INTERNAL = ("Outcome.", "Polish loop detected")
 
 
 def on_private_bus():
@@ -148,7 +150,7 @@ class Journey:
             raise
         return self
 
-    def __exit__(self, *_):
+    def __exit__(self, failure, *_):
         for process in reversed(self.processes):
             process.end()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -157,7 +159,18 @@ class Journey:
                 pyatspi.Registry.deregisterEventListener(listener, *events)
             except GLib.Error:
                 pass  # the bus is gone; nothing is left to tell
+        if failure is None:
+            self._check_the_terminals()
         return False
+
+    def _check_the_terminals(self):
+        """What a program writes to its terminal is for the person who started it: nothing of its inner workings."""
+        for process in self.processes:
+            if not isinstance(process, Varno):
+                continue
+            internal = [line for line in process.stderr().splitlines() if any(mark in line for mark in INTERNAL)]
+            if internal:
+                raise JourneyError("varno told its terminal of its inner workings: " + "; ".join(internal[:5]))
 
     def _start(self, argv, name, env=None, stdout=subprocess.DEVNULL):
         process = Process(argv, env if env is not None else self.environment(), name, stdout)
