@@ -9,6 +9,7 @@
 #include "common/settings/stored_setting.h"
 #include "sharing/share_failure_text.h"
 #include "sharing/share_format.h"
+#include "viewer/viewer_tools.h"
 
 namespace varno::app {
 namespace {
@@ -48,7 +49,7 @@ ViewerSession::~ViewerSession() {
 
 bool ViewerSession::adminUnreachable() const { return stats_.admin_unreachable && hasAdminWindows(sharer_os_); }
 
-bool ViewerSession::sharerHasKeyboard() const { return sharer_os_ == "Windows" || sharer_os_ == "macOS"; }
+bool ViewerSession::sharerHasKeyboard() const { return app::sharerHasKeyboard(sharer_os_); }
 
 int ViewerSession::frames() const { return clampedInt(stats_.frames_received); }
 

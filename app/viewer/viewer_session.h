@@ -58,7 +58,7 @@ class ViewerSession : public QObject {
   [[nodiscard]] QString sharerOs() const { return sharer_os_; }
   [[nodiscard]] bool control() const { return control_; }
   [[nodiscard]] bool ownDevice() const { return own_device_; }
-  // Only a sharer on Windows or macOS takes the keyboard language key.
+  // Whether the sharer takes the keyboard language key, by the same rule as the tools' "Switch language".
   [[nodiscard]] bool sharerHasKeyboard() const;
   [[nodiscard]] int frames() const;
   [[nodiscard]] int kilobytes() const;

@@ -193,6 +193,31 @@ TEST_F(ViewerSessionTest, TextsMadeForTheToolsFollowALanguageChangeAtOnce) {
   EXPECT_EQ(floating.statusText("Nok", 1, 0, 0), "Nok · ควบคุมได้ · 0:00");
 }
 
+// The surface passes a switch of this computer's keyboard language to exactly the sharers whose tools offer
+// "Switch language" and whose special keys show the language key.
+TEST_F(ViewerSessionTest, TheSurfaceAndTheToolsAgreeOnWhoTakesTheLanguageKey) {
+  struct Case {
+    const char* os;
+    bool takes;
+  };
+  const Case cases[] = {{"Windows", true}, {"Linux", true}, {"macOS", true}, {"Android", false}, {"iOS", false}};
+  for (const Case& c : cases) {
+    joining = std::make_shared<FakeJoiningHandle>();
+    joining->sharer_info.os = c.os;
+    auto session = open();
+    SessionTools& tools = *session->tools();
+    EXPECT_EQ(session->sharerHasKeyboard(), c.takes) << c.os;
+    QStringList keys;
+    for (int row = 0; row < tools.list()->count(); ++row)
+      keys << tools.list()->data(tools.list()->index(row), ViewerToolList::KeyRole).toString();
+    EXPECT_EQ(keys.contains(tool_keys::language), c.takes) << c.os;
+    if (!c.takes) continue;  // no special keys either
+    tools.use(tool_keys::keyboard);
+    ASSERT_NE(tools.keyboard(), nullptr) << c.os;
+    EXPECT_TRUE(tools.keyboard()->languageKey()) << c.os;
+  }
+}
+
 class RemotesEndTest : public ViewerSessionTest {
  protected:
   Remotes remotes{nullptr, alarms, &store};
