@@ -36,6 +36,7 @@ ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool contro
     original_size_ = true;
     joining_->setPictureSizeOnScreen(0, 0);
   }
+  if (store_ && read_setting(*store_, keys::viewer_touchpad_mode, false).toBool()) finger_mode_ = FingerMode::Touchpad;
   followEnd();
   stats_alarm_ = alarms([this] { readStats(); });
   stats_alarm_->start(stats_period);
@@ -98,6 +99,13 @@ void ViewerSession::setOriginalSize(bool on) {
     emit originalSizeChanged();
   }
   if (store_) write_setting(*store_, keys::viewer_original_size, on);
+}
+
+void ViewerSession::chooseFingerMode(FingerMode mode) {
+  if (mode == finger_mode_) return;
+  finger_mode_ = mode;
+  emit fingerModeChanged();
+  if (store_) write_setting(*store_, keys::viewer_touchpad_mode, mode == FingerMode::Touchpad);
 }
 
 void ViewerSession::pictureLaidOut(QSizeF offered, double device_pixel_ratio) {

@@ -193,6 +193,29 @@ TEST_F(ViewerSessionTest, TextsMadeForTheToolsFollowALanguageChangeAtOnce) {
   EXPECT_EQ(floating.statusText("Nok", 1, 0, 0), "Nok · ควบคุมได้ · 0:00");
 }
 
+// The finger mode starts from "viewer.touchpadMode"; picking the other mode switches and stores it for the next
+// session, picking the one in force does nothing.
+TEST_F(ViewerSessionTest, TheFingerModeIsKeptSwitchedAndSaved) {
+  using Mode = ViewerSession::FingerMode;
+  auto first = open();
+  EXPECT_EQ(first->fingerMode(), Mode::Direct);
+  QSignalSpy changes(first.get(), &ViewerSession::fingerModeChanged);
+  first->chooseFingerMode(Mode::Direct);
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_FALSE(store.contains(keys::viewer_touchpad_mode));
+  first->chooseFingerMode(Mode::Touchpad);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(first->fingerMode(), Mode::Touchpad);
+  EXPECT_TRUE(store.value(keys::viewer_touchpad_mode).toBool());
+
+  auto later = open();
+  EXPECT_EQ(later->fingerMode(), Mode::Touchpad);
+  later->chooseFingerMode(Mode::Direct);
+  EXPECT_TRUE(store.contains(keys::viewer_touchpad_mode));
+  EXPECT_FALSE(store.value(keys::viewer_touchpad_mode).toBool());
+  EXPECT_EQ(open()->fingerMode(), Mode::Direct);
+}
+
 // The surface passes a switch of this computer's keyboard language to exactly the sharers whose tools offer
 // "Switch language" and whose special keys show the language key.
 TEST_F(ViewerSessionTest, TheSurfaceAndTheToolsAgreeOnWhoTakesTheLanguageKey) {
