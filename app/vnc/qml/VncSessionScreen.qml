@@ -72,6 +72,8 @@ Rectangle {
                 Accessible.focusable: true
 
                 onActiveFocusChanged: screen.session.focusChanged(activeFocus)
+                // Every key reaches the remote: no window shortcut (Alt+Left and Back go home) sees them.
+                Keys.onShortcutOverride: event => event.accepted = true
                 Keys.onPressed: event => {
                     screen.session.key(event.nativeScanCode, true, event.text)
                     event.accepted = true
