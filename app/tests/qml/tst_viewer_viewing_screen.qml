@@ -72,9 +72,11 @@ Item {
             mouseRelease(surface, surface.width / 4, surface.height / 2, Qt.LeftButton)
             mouseWheel(surface, surface.width / 2, surface.height / 2, 0, -120)
             const calls = TestViewer.calls().filter(c => !c.startsWith("keyboard") && !c.startsWith("picture"))
-            compare(calls, ["activity", "button PointerButton.left down 0.25 0.5",
-                            "activity", "button PointerButton.left up 0.25 0.5",
-                            "activity", "wheel 0 -144"])
+            compare(calls.filter(c => c !== "activity"), ["button PointerButton.left down 0.25 0.5",
+                                                          "button PointerButton.left up 0.25 0.5", "wheel 0 -144"])
+            for (let i = 0; i < calls.length; ++i)
+                if (calls[i] !== "activity")
+                    compare(calls[i - 1], "activity", calls[i])
         }
 
         function test_aSizeChoiceResizesInTwoRoundsTheSecondAfterTheFirstWasLaidOut() {
@@ -103,13 +105,19 @@ Item {
             compare(TestViewer.calls().filter(c => c.startsWith("keyboard")), ["keyboard off"])
         }
 
-        function test_viewOnlySendsNothing() {
+        // Viewing only, nothing is sent, but the user's presses, moves and wheel turns keep the session from
+        // ending as idle all the same; a release adds nothing to its press.
+        function test_viewOnlySendsNothingButNotesActivity() {
             const screen = open(false, true)
             TestViewer.setPicture(1600, 900)
             waitForRendering(screen)
             TestViewer.calls()
-            mouseClick(byKey(screen, "viewer-picture-area"))
-            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), [])
+            const area = byKey(screen, "viewer-picture-area")
+            mouseClick(area)
+            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), ["activity"])
+            mouseMove(area, 40, 40)
+            mouseWheel(area, 40, 40, 0, -120)
+            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), ["activity", "activity"])
             verify(!screen.surface.visible)
         }
 

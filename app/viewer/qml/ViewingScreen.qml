@@ -119,6 +119,12 @@ Rectangle {
         function onCountChanged() { screen.session.tools.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
+    // Every pointer event over the screen tells the core the user is here, with control or viewing only.
+    NotesActivity {
+        anchors.fill: parent
+        session: screen.session
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
