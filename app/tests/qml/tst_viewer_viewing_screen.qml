@@ -105,6 +105,28 @@ Item {
             compare(TestViewer.calls().filter(c => c.startsWith("keyboard")), ["keyboard off"])
         }
 
+        // Files dragged over the window of the screen in front show the hint with the sharer's name until they
+        // leave; a screen sent behind gives up the drops and hides the hint.
+        function test_dragHintWhileFilesAreOverTheScreenInFront() {
+            const session = TestViewer.sessionWithFiles(true)
+            const screen = createTemporaryObject(screenMaker, stage, { session: session, shown: true })
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const hint = byKey(screen, "viewer-drop-hint")
+            verify(!hint.visible)
+            TestViewer.dragFiles(true)
+            verify(hint.visible)
+            compare(hint.Accessible.name, "Drop to send files to " + session.sharerName)
+            TestViewer.dragFiles(false)
+            verify(!hint.visible)
+            TestViewer.dragFiles(true)
+            screen.shown = false
+            verify(!hint.visible)
+            verify(!TestViewer.takesDrops())
+            TestViewer.dragFiles(true)
+            verify(!hint.visible)
+        }
+
         // Viewing only, nothing is sent, but the user's presses, moves and wheel turns keep the session from
         // ending as idle all the same; a release adds nothing to its press.
         function test_viewOnlySendsNothingButNotesActivity() {

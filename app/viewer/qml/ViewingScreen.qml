@@ -315,6 +315,28 @@ Rectangle {
             }
             // qmllint enable unqualified
 
+            // Files dragged over the window go to this sharer when dropped.
+            Rectangle {
+                objectName: "viewer-drop-hint"
+                anchors.fill: parent
+                visible: screen.session.tools.files !== null && screen.session.tools.files.dragging
+                color: Qt.rgba(screen.colors.accent.r, screen.colors.accent.g, screen.colors.accent.b, 0.6)
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: dropText.text
+
+                Label {
+                    id: dropText
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 32, 420)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: "white"
+                    font: Metrics.font(Metrics.TitleMedium)
+                    text: qsTrId("viewerDropToSend").arg(screen.session.sharerName)
+                    Accessible.ignored: true
+                }
+            }
+
             FloatingTools {
                 anchors.fill: parent
                 model: screen.services.floatingTools
