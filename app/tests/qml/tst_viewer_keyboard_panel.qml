@@ -96,5 +96,19 @@ Item {
             mouseClick(byKey(strip, "typing-key-⌫"))
             compare(TestTools.sent(), "e0+ 2a+ 2a-")
         }
+
+        // The keys act without taking the keyboard from the remote screen.
+        function test_keysLeaveTheFocusWhereItWas() {
+            const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
+            const remote = createTemporaryQmlObject("import QtQuick; Item { focus: true }", stage)
+            remote.forceActiveFocus()
+            mouseClick(byKey(strip, "typing-key-Tab"))
+            mouseClick(byKey(strip, "typing-key-Ctrl"))
+            const copy = byKey(openShortcuts(strip), "typing-shortcut-Ctrl + C")
+            waitForRendering(copy)
+            mouseClick(copy)
+            compare(TestTools.sent(), "2b+ 2b- e0+ 6+ 6- e0-")
+            verify(remote.activeFocus)
+        }
     }
 }

@@ -40,6 +40,18 @@ Item {
             return null
         }
 
+        // The first item of that key that is on screen: a tool has a bar button and a tile, one of them hidden.
+        function shownByKey(item, key) {
+            if (item.objectName === key && item.visible)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = shownByKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function open(control, shown) {
             const session = TestViewer.session(control)
             const screen = createTemporaryObject(screenMaker, stage, { session: session, shown: shown })
@@ -125,6 +137,31 @@ Item {
             verify(!TestViewer.takesDrops())
             TestViewer.dragFiles(true)
             verify(!hint.visible)
+        }
+
+        // The circle, the bar's tools and the special keys act without keeping the keyboard: the remote screen
+        // has it after each; closing the special keys gives it back from wherever it went.
+        function test_toolsLeaveTheKeyboardWithTheRemote() {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            tryVerify(() => surface.activeFocus)
+            mouseClick(byKey(screen, "viewer-circle"))
+            verify(surface.activeFocus)
+            const keysTool = shownByKey(screen, "viewer-keyboard")
+            waitForRendering(keysTool)
+            mouseClick(keysTool)
+            verify(screen.session.tools.keyboard !== null)
+            verify(surface.activeFocus)
+            const tab = byKey(screen, "typing-key-Tab")
+            waitForRendering(tab)
+            mouseClick(tab)
+            verify(surface.activeFocus)
+            screen.forceActiveFocus()
+            mouseClick(byKey(screen, "typing-hide"))
+            tryVerify(() => screen.session.tools.keyboard === null)
+            verify(surface.activeFocus)
         }
 
         // Viewing only, nothing is sent, but the user's presses, moves and wheel turns keep the session from

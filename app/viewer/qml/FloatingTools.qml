@@ -169,6 +169,7 @@ Item {
                         id: endButton
                         objectName: "viewer-end"
                         anchors.centerIn: parent
+                        focusPolicy: Qt.NoFocus
                         // The software renderer cannot draw the style's shadow, and would lose the button with it.
                         background.layer.enabled: endButton.enabled && endButton.GraphicsInfo.api !== GraphicsInfo.Software
                         width: 44
@@ -237,6 +238,8 @@ Item {
     AbstractButton {
         id: circle
         objectName: "viewer-circle"
+        // The tools act without taking the keyboard from the remote screen.
+        focusPolicy: Qt.NoFocus
         width: 56
         height: 56
         x: tools.dragging ? tools.dragAt.x : tools.restAt.x
@@ -333,6 +336,7 @@ Item {
         required property string signMark
         required property int badgeCount
         required property bool attention
+        focusPolicy: Qt.NoFocus
         width: 64
         Accessible.role: Accessible.Button
         Accessible.name: name

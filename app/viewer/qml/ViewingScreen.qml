@@ -42,6 +42,14 @@ Rectangle {
     // control takes the keyboard.
     function cameOnShow() {
         screen.session.cameOnShow()
+        takeKeys()
+    }
+
+    // Keys go to the remote screen of a session with control; a view-only screen keeps them from anything else.
+    // A tool that acted, and the special keys as they close, give the keys back this way.
+    function takeKeys() {
+        if (!screen.shown)
+            return
         if (screen.session.control)
             surface.forceActiveFocus()
         else
@@ -107,6 +115,10 @@ Rectangle {
         target: screen.session.tools
         function onSwitcherWanted() { screen.switcherWanted() }
         function onTold(text) { screen.say(text) }
+        function onKeyboardChanged() {
+            if (screen.session.tools.keyboard === null)
+                screen.takeKeys()
+        }
         function onUpdateWanted(title, text) {
             updateDialog.title = title
             updateText.text = text
@@ -348,7 +360,11 @@ Rectangle {
                 details: detailsPanel
                 clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0
                 onOpening: screen.session.tools.closeKeyboard()
-                onToolChosen: key => screen.session.tools.use(key)
+                // The keys go back to the remote screen first, so that a tool that opens a dialog gives them to it.
+                onToolChosen: key => {
+                    screen.takeKeys()
+                    screen.session.tools.use(key)
+                }
                 onEndRequested: screen.remotes.end(screen.index)
             }
         }

@@ -151,7 +151,12 @@ Rectangle {
                 startedAt: screen.session.startedAt
                 // A tap on the circle first closes the special keys.
                 onOpening: screen.session.closeKeyboard()
-                onToolChosen: key => screen.session.use(key)
+                // The keys go back to the picture first, so that a tool that opens a dialog gives them to it.
+                onToolChosen: key => {
+                    if (screen.session.shown)
+                        picture.forceActiveFocus()
+                    screen.session.use(key)
+                }
                 onEndRequested: screen.session.end()
             }
         }
