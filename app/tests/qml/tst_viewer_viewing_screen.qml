@@ -117,6 +117,34 @@ Item {
             compare(TestViewer.calls().filter(c => c.startsWith("keyboard")), ["keyboard off"])
         }
 
+        // At its own pixels a picture larger than the screen has two bars, each with a track that stands out from
+        // any picture; dragging a bar's handle scrolls the picture along that bar only.
+        function test_originalSizeBarsCanBeSeenAndDragged_data() {
+            return [{ tag: "horizontal", key: "viewer-scroll-horizontal", along: "contentX", across: "contentY" },
+                    { tag: "vertical", key: "viewer-scroll-vertical", along: "contentY", across: "contentX" }]
+        }
+
+        function test_originalSizeBarsCanBeSeenAndDragged(data) {
+            const screen = open(true, true)
+            TestViewer.setPicture(2400, 1800)
+            screen.session.setOriginalSize(true)
+            waitForRendering(screen)
+            const bar = byKey(screen, data.key)
+            verify(bar.visible)
+            compare(bar.horizontal ? bar.height : bar.width, 12)
+            verify(bar.background.visible)
+            verify(bar.background.opacity * bar.background.color.a >= 0.5, "the track can be seen")
+            const view = bar.parent
+            compare(view[data.along], 0)
+            const handle = bar.contentItem
+            const from = bar.mapFromItem(handle, handle.width / 2, handle.height / 2)
+            mousePress(bar, from.x, from.y)
+            mouseMove(bar, from.x + (bar.horizontal ? 100 : 0), from.y + (bar.horizontal ? 0 : 100))
+            mouseRelease(bar, from.x + (bar.horizontal ? 100 : 0), from.y + (bar.horizontal ? 0 : 100))
+            verify(view[data.along] > 0)
+            compare(view[data.across], 0)
+        }
+
         // Files dragged over the window of the screen in front show the hint with the sharer's name until they
         // leave; a screen sent behind gives up the drops and hides the hint.
         function test_dragHintWhileFilesAreOverTheScreenInFront() {

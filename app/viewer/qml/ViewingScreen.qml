@@ -5,6 +5,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import VarNo
 
 Rectangle {
@@ -214,12 +215,12 @@ Rectangle {
                 interactive: false
                 contentWidth: Math.max(width, ownPixels.width)
                 contentHeight: Math.max(height, ownPixels.height)
-                ScrollBar.horizontal: ScrollBar {
-                    policy: ScrollBar.AlwaysOn
+                ScrollBar.horizontal: PictureScrollBar {
+                    objectName: "viewer-scroll-horizontal"
                     height: 12
                 }
-                ScrollBar.vertical: ScrollBar {
-                    policy: ScrollBar.AlwaysOn
+                ScrollBar.vertical: PictureScrollBar {
+                    objectName: "viewer-scroll-vertical"
                     width: 12
                 }
 
@@ -399,6 +400,26 @@ Rectangle {
         }
     }
     // qmllint enable unqualified
+
+    // A scroll bar a person sees and can drag over any picture, light or dark: a dark track with a light handle,
+    // shown at once (the style's bars fade in and out).
+    component PictureScrollBar: T.ScrollBar {
+        id: bar
+        policy: T.ScrollBar.AlwaysOn
+        implicitWidth: 12
+        implicitHeight: 12
+        padding: 2
+        minimumSize: 0.05
+        background: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.72)
+        }
+        contentItem: Rectangle {
+            implicitWidth: 8
+            implicitHeight: 8
+            radius: 4
+            color: bar.pressed ? "white" : bar.hovered ? "#e6e8ec" : "#b9bec7"
+        }
+    }
 
     component LockMark: Item {
         implicitWidth: 28
