@@ -145,6 +145,20 @@ Item {
             compare(view[data.across], 0)
         }
 
+        // The header's words are one line as tall as its font, centred with the badge in the strip.
+        function test_headerTitleIsCentredWithTheBadge() {
+            const screen = open(true, true)
+            const title = byKey(screen, "viewer-header-title")
+            const badge = byKey(screen, "viewer-header-badge")
+            compare(title.lineCount, 1)
+            const metrics = Qt.createQmlObject("import QtQuick; FontMetrics {}", title)
+            metrics.font = title.font
+            fuzzyCompare(title.contentHeight, metrics.height, 1)
+            const words = title.mapToItem(screen, 0, (title.height - title.contentHeight) / 2 + title.contentHeight / 2)
+            const middle = badge.mapToItem(screen, 0, badge.height / 2)
+            fuzzyCompare(words.y, middle.y, 1)
+        }
+
         // Files dragged over the window of the screen in front show the hint with the sharer's name until they
         // leave; a screen sent behind gives up the drops and hides the hint.
         function test_dragHintWhileFilesAreOverTheScreenInFront() {

@@ -155,14 +155,18 @@ Rectangle {
                 spacing: 10
 
                 NameBadge {
+                    objectName: "viewer-header-badge"
                     colors: screen.colors
                     name: screen.session.sharerName
                     diameter: 32
                 }
+                // One line in a style without extra line spacing, so that the words sit centred with the badge.
                 VarNoLabel {
+                    objectName: "viewer-header-title"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     look: screen.look
+                    textStyle: Metrics.LabelLarge
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
                     text: qsTrId(screen.session.control ? "viewerControlling" : "viewerViewing")
