@@ -181,6 +181,21 @@ Item {
             verify(!hint.visible)
         }
 
+        // The file cards keep off the middle of the picture: in the bottom corner away from the tools' circle.
+        function test_fileCardsSitInTheCornerAwayFromTheCircle() {
+            const screen = createTemporaryObject(screenMaker, stage,
+                                                 { session: TestViewer.sessionWithFiles(true), shown: true })
+            waitForRendering(screen)
+            const area = byKey(screen, "viewer-picture-area")
+            const cards = byKey(screen, "viewer-file-panel")
+            const tools = byKey(screen, "viewer-floating-tools")
+            tools.onRight = true
+            verify(cards.x + cards.width <= area.width / 2, "left of the middle")
+            tools.onRight = false
+            verify(cards.x >= area.width / 2, "right of the middle")
+            compare(cards.y + cards.height + 16, area.height)
+        }
+
         // The circle, the bar's tools and the special keys act without keeping the keyboard: the remote screen
         // has it after each; closing the special keys gives it back from wherever it went.
         function test_toolsLeaveTheKeyboardWithTheRemote() {

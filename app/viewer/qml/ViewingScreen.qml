@@ -314,12 +314,14 @@ Rectangle {
                 }
             }
 
+            // The file cards sit in a bottom corner, where they hide least of the picture, on the side away from
+            // the tools' circle.
             // qmllint disable unqualified
             Loader {
                 id: filePanel
                 objectName: "viewer-file-panel"
                 active: screen.session.tools.files !== null
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: floating.onRight ? 12 : parent.width - width - 12
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 16
                 width: Math.min(420, parent.width - 24)
@@ -355,6 +357,8 @@ Rectangle {
             }
 
             FloatingTools {
+                id: floating
+                objectName: "viewer-floating-tools"
                 anchors.fill: parent
                 model: screen.services.floatingTools
                 toolList: screen.session.tools.list
