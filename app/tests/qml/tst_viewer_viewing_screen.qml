@@ -159,6 +159,30 @@ Item {
             fuzzyCompare(words.y, middle.y, 1)
         }
 
+        // On a short window the More panel shows that it scrolls, and the wheel over it, past its top too, never
+        // reaches the remote under it.
+        function test_morePanelShowsItScrollsAndKeepsTheWheel() {
+            const screen = open(true, true)
+            screen.height = 380
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const tools = byKey(screen, "viewer-floating-tools")
+            tools.open = true
+            tools.moreOpen = true
+            const panel = byKey(screen, "viewer-more-panel")
+            waitForRendering(panel)
+            verify(panel.visible)
+            const bar = byKey(panel, "viewer-more-scroll")
+            verify(bar.visible)
+            verify(bar.height > panel.height / 2, "the bar runs along the panel")
+            verify(bar.x > panel.width / 2, "at its right edge")
+            TestViewer.calls()
+            mouseWheel(panel, panel.width / 2, 40, 0, 120)
+            mouseWheel(panel, panel.width / 2, 40, 0, -120)
+            mouseWheel(panel, panel.width / 2, 40, 0, 120)
+            compare(TestViewer.calls().filter(c => c.startsWith("wheel")), [])
+        }
+
         // Files dragged over the window of the screen in front show the hint with the sharer's name until they
         // leave; a screen sent behind gives up the drops and hides the hint.
         function test_dragHintWhileFilesAreOverTheScreenInFront() {

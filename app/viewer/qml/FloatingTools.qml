@@ -4,6 +4,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import VarNo
 
 Item {
@@ -83,6 +84,8 @@ Item {
         radius: 32
         color: "#e61b1e24"
         border.color: "#3a3f4b"
+
+        WheelStop {}
 
         Flickable {
             anchors.fill: parent
@@ -206,12 +209,32 @@ Item {
         color: "#f2121418"
         border.color: "#3a3f4b"
 
+        WheelStop {}
+
         Flickable {
+            id: moreView
             anchors.fill: parent
             anchors.margins: 16
             contentHeight: moreColumn.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            // Content cut at the panel's foot shows that it scrolls, from the moment the panel opens.
+            ScrollBar.vertical: T.ScrollBar {
+                objectName: "viewer-more-scroll"
+                parent: more
+                x: more.width - width - 6
+                y: 6
+                height: more.height - 12
+                policy: moreView.contentHeight > moreView.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
+                visible: policy === T.ScrollBar.AlwaysOn
+                implicitWidth: 6
+                minimumSize: 0.1
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    radius: 3
+                    color: "#9aa0aa"
+                }
+            }
 
             Column {
                 id: moreColumn
@@ -327,6 +350,14 @@ Item {
             sheet.close()
             tools.endRequested()
         }
+    }
+
+    // Turns of the wheel over a panel stay in it, also past the ends of what it scrolls: the remote under the
+    // tools never gets them.
+    component WheelStop: MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => wheel.accepted = true
     }
 
     component BarButton: AbstractButton {
