@@ -3,7 +3,9 @@
 // reach it as the singleton TestRemotes of the module VarNoTest.
 #include <QColor>
 #include <QObject>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <memory>
@@ -25,7 +27,8 @@ class RemotesFixture : public QObject {
   Q_PROPERTY(varno::app::ViewerServices* services READ services CONSTANT)
 
  public:
-  using QObject::QObject;
+  // The screens' floating tools keep their place in a settings file of the fixture's own.
+  RemotesFixture() { services_.setFloatingTools(&floating_); }
 
   [[nodiscard]] app::Remotes* remotes() { return &remotes_; }
   [[nodiscard]] app::ViewerServices* services() { return &services_; }
@@ -121,6 +124,9 @@ class RemotesFixture : public QObject {
 
   static std::unique_ptr<app::ViewerAlarm> idle(std::function<void()>) { return std::make_unique<IdleAlarm>(); }
 
+  QTemporaryDir folder_;
+  QSettings store_{folder_.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat};
+  app::FloatingToolsModel floating_{store_, [] { return std::chrono::system_clock::now(); }, idle};
   app::TextureRegistrar textures_;
   app::ViewerServices services_{textures_, nullptr, nullptr, 3};
   std::vector<std::shared_ptr<app::FakeJoiningHandle>> joins_;
