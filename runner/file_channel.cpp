@@ -90,10 +90,15 @@ bool FileChannelImpl::eventFilter(QObject* watched, QEvent* event) {
       }
       drag->setDropAction(Qt::CopyAction);
       drag->accept();
+      if (event->type() == QEvent::DragEnter) emit dragging(true);
       return true;
     }
+    case QEvent::DragLeave:
+      emit dragging(false);
+      return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      emit dragging(false);
       if (!accept_drops_ || !(drop->possibleActions() & Qt::CopyAction)) return true;
       QStringList paths;
       for (const QUrl& url : drop->mimeData()->urls())

@@ -64,6 +64,9 @@ NativeDeviceFiles::NativeDeviceFiles(FilesChannel* channel, std::function<QStrin
     const std::optional<PickedFiles> picked = picked_from(files);
     if (picked && !picked->empty() && on_dropped_) on_dropped_(*picked);
   });
+  connect(channel_, &FilesChannel::dragging, this, [this](const QVariant& over) {
+    if (on_dragging_) on_dragging_(over.typeId() == QMetaType::Bool && over.toBool());
+  });
 }
 
 void NativeDeviceFiles::pick(std::function<void(std::optional<PickedFiles>)> done) {

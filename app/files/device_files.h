@@ -45,6 +45,8 @@ class DeviceFiles {
   virtual void finish(const SavePlace& place, bool succeeded) = 0;
   // Files dropped on the window go to `handler`; none turns drops off.
   virtual void setOnDropped(std::function<void(PickedFiles)> handler) = 0;
+  // Told whether files are being dragged over the window; none stops telling.
+  virtual void setOnDragging(std::function<void(bool)> handler) = 0;
   // The user's Downloads folder, or none when there is no such folder.
   virtual void placeFor(std::function<void(std::optional<SavePlace>)> done) = 0;
   // Shows the first of the received files selected in its folder in the file manager (never opens it), or the
@@ -73,6 +75,7 @@ class NativeDeviceFiles final : public QObject, public DeviceFiles {
   void discard(const PickedFiles& files) override;
   void finish(const SavePlace&, bool) override {}
   void setOnDropped(std::function<void(PickedFiles)> handler) override;
+  void setOnDragging(std::function<void(bool)> handler) override { on_dragging_ = std::move(handler); }
   void placeFor(std::function<void(std::optional<SavePlace>)> done) override;
   void reveal(const QStringList& paths) override;
 
@@ -80,6 +83,7 @@ class NativeDeviceFiles final : public QObject, public DeviceFiles {
   FilesChannel* channel_;
   std::function<QString()> downloads_;
   std::function<void(PickedFiles)> on_dropped_;
+  std::function<void(bool)> on_dragging_;
 };
 
 }  // namespace varno::app

@@ -233,13 +233,27 @@ void SessionFiles::revealReceived() {
 }
 
 void SessionFiles::takeDrops(bool on) {
-  if (!on) return device_.setOnDropped({});
+  if (!on) {
+    device_.setOnDropped({});
+    device_.setOnDragging({});
+    return setDragging(false);
+  }
+  device_.setOnDragging([self = QPointer(this)](bool over) {
+    if (self) self->setDragging(over);
+  });
   device_.setOnDropped([self = QPointer(this)](PickedFiles files) {
     if (!self) return;
+    self->setDragging(false);
     self->send(std::move(files), [self](std::optional<QString> text) {
       if (self) self->tell(std::move(text));
     });
   });
+}
+
+void SessionFiles::setDragging(bool on) {
+  if (on == dragging_) return;
+  dragging_ = on;
+  emit draggingChanged();
 }
 
 }  // namespace varno::app

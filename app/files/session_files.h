@@ -32,6 +32,8 @@ class SessionFiles : public QObject {
   Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
   Q_PROPERTY(bool offerWaiting READ offerWaiting NOTIFY changed)
   Q_PROPERTY(QString saveNote READ saveNote NOTIFY changed)
+  // Files are being dragged over the window while this session takes drops.
+  Q_PROPERTY(bool dragging READ dragging NOTIFY draggingChanged)
 
  public:
   SessionFiles(std::unique_ptr<FileLink> link, DeviceFiles& device, QObject* parent = nullptr);
@@ -48,6 +50,7 @@ class SessionFiles : public QObject {
   // Where received files go and that they do not open by themselves. Like the cards, it is read anew when the
   // language changes.
   [[nodiscard]] QString saveNote() const;
+  [[nodiscard]] bool dragging() const { return dragging_; }
 
   // Run when the peer offers files (the sharer's side brings its window to the front).
   void onOffer(std::function<void()> offered) { on_offer_ = std::move(offered); }
@@ -70,11 +73,12 @@ class SessionFiles : public QObject {
   Q_INVOKABLE void cancel(bool incoming);
   Q_INVOKABLE void dismiss(bool incoming);
   Q_INVOKABLE void revealReceived();
-  // While on, files dropped on the window are offered.
+  // While on, files dropped on the window are offered, and files dragged over it are told as `dragging`.
   Q_INVOKABLE void takeDrops(bool on);
 
  signals:
   void changed();
+  void draggingChanged();
   void told(const QString& text);
 
  private:
@@ -86,6 +90,7 @@ class SessionFiles : public QObject {
   void decline_incoming(api::FileDeclineReason reason);
   void placed(std::uint32_t offer_id, std::optional<SavePlace> place, TextDone done);
   void tell(std::optional<QString> text);
+  void setDragging(bool on);
 
   std::unique_ptr<FileLink> link_;
   DeviceFiles& device_;
@@ -95,6 +100,7 @@ class SessionFiles : public QObject {
   bool ended_ = false;
   // The offer whose accept waits for its save place; a second accept of it does nothing meanwhile.
   std::optional<std::uint32_t> accepting_;
+  bool dragging_ = false;
 };
 
 }  // namespace varno::app

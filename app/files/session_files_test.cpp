@@ -447,5 +447,31 @@ TEST(DeviceFilesTest, DropsRevealsAndDiscardsGoThroughTheChannel) {
   EXPECT_EQ(picked, std::nullopt);
 }
 
+// Files dragged over the window show the drop hint of the session in front, from the moment they come until they
+// are dropped or leave, or the session stops taking drops; a value of the wrong kind reads as not dragging.
+TEST(DeviceFilesTest, DraggingReachesTheSessionThatTakesDrops) {
+  test::qt_app();
+  RecordingFiles channel;
+  NativeDeviceFiles device(&channel, [] { return QString(); });
+  SessionFiles files(std::make_unique<FakeLink>(), device);
+  QSignalSpy changes(&files, &SessionFiles::draggingChanged);
+  emit channel.dragging(true);
+  EXPECT_FALSE(files.dragging());  // not taking drops yet
+  files.takeDrops(true);
+  emit channel.dragging(true);
+  EXPECT_TRUE(files.dragging());
+  emit channel.dragging(QStringLiteral("yes"));
+  EXPECT_FALSE(files.dragging());
+  emit channel.dragging(true);
+  emit channel.dropped({QVariantMap{{"name", "a"}, {"size", 1}}});
+  EXPECT_FALSE(files.dragging());
+  emit channel.dragging(true);
+  files.takeDrops(false);
+  EXPECT_FALSE(files.dragging());
+  emit channel.dragging(true);
+  EXPECT_FALSE(files.dragging());
+  EXPECT_EQ(changes.count(), 6);
+}
+
 }  // namespace
 }  // namespace varno::app

@@ -88,6 +88,8 @@ class FilesChannel : public QObject {
 
  signals:
   void dropped(const QVariantList& files);
+  // Files are being dragged over the window (the value true) or no longer are (anything else).
+  void dragging(const QVariant& over);
 };
 
 // The channels the main program serves; each may be null.

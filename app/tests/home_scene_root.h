@@ -55,7 +55,7 @@ SceneWindow {
         active: window.session !== null
         sourceComponent: ViewingScreen {
             session: window.session
-            remotes: null
+            remotes: window.remotes
             index: 0
             displayId: 0
             shown: true

@@ -95,6 +95,7 @@ class Screenshots : public test::ScreenshotScene {
   IncomingLinks links_{nullptr, QStringLiteral("https://varno.example/j/")};
   RemoteAsker asker_{starter_, identity_, &links_, [](RemoteRequest::Entry) {}};
   test::RemotesFixture remotes_;
+  FakeDevice device_;
 };
 
 TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
@@ -199,6 +200,48 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     grab("viewer-screen-hidden");
     window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
     close_notice();
+
+    // A session with files: an offer in the corner away from the tools, files dragged over the picture, the
+    // picture at its own pixels with its scroll bars, and on a small screen the More panel that scrolls.
+    FakeLink* link = nullptr;
+    auto with_files = std::make_shared<FakeJoiningHandle>();
+    with_files->sharer_info = {.typed_name = "Somchai", .device_name = "Somchai-desk"};
+    with_files->sharer_info.os = "Windows";
+    with_files->file_link = [&link] {
+      auto made = std::make_unique<FakeLink>();
+      link = made.get();
+      return made;
+    };
+    with_files->stats = {.picture_width = 2560, .picture_height = 1440};
+    ViewerSession shown(with_files, true, false, nullptr, [](std::function<void()>) { return qtAlarm([] {}); });
+    shown.tools()->followFiles(device_);
+    shown.readStats();
+    window_->setProperty("session", QVariant::fromValue(&shown));
+    ASSERT_TRUE(link);
+    api::FileUpdate offer;
+    offer.kind = api::FileUpdateKind::offered;
+    offer.offer_id = 1;
+    offer.incoming = true;
+    offer.files = {{"report-2026.pdf", 2'400'000}};
+    ASSERT_TRUE(link->event(offer));
+    grab("viewer-offer");
+    ASSERT_TRUE(device_.dragging) << "the screen in front takes drops";
+    device_.dragging(true);
+    grab("viewer-drop-hint");
+    device_.dragging(false);
+    shown.setOriginalSize(true);
+    grab("viewer-original");
+    shown.setOriginalSize(false);
+    resize({1024, 640});
+    grab("viewer-offer-small");
+    QObject* tools = window_->findChild<QObject*>(QStringLiteral("viewer-floating-tools"));
+    ASSERT_TRUE(tools);
+    tools->setProperty("open", true);
+    tools->setProperty("moreOpen", true);
+    grab("viewer-more-small");
+    tools->setProperty("open", false);
+    resize({1120, 720});
+    window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
   }
 }
 
@@ -210,6 +253,7 @@ TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
     SCOPED_TRACE(texts_.localeName().toStdString());
     resize({1120, 720});
     remotes_.open(QStringLiteral("Somchai"), {0}, 0, QStringLiteral("#2f7d6d"));
+    remotes_.openVnc(QStringLiteral("Office Mac"), QStringLiteral("#8a5a2b"));
     remotes_.open(QStringLiteral("Noy · Noy-pc"), {1, 2}, 1, QStringLiteral("#3a5fb0"));
     grab("remotes-strip");
     appearance_.choose(AppearanceSetting::Appearance::Dark);
@@ -219,6 +263,9 @@ TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
     ASSERT_TRUE(workspace);
     QMetaObject::invokeMethod(workspace, "showSwitcher");
     grab("remotes-switcher");
+    resize({1024, 640});
+    grab("remotes-switcher-small");
+    resize({1120, 720});
     appearance_.choose(AppearanceSetting::Appearance::Dark);
     grab("remotes-switcher-dark");
     appearance_.choose(AppearanceSetting::Appearance::Light);

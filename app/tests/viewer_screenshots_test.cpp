@@ -60,7 +60,8 @@ ApplicationWindow {
         FilePanel {
             id: filePanel
             objectName: "files"
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: 12
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
             width: 420

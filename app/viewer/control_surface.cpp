@@ -70,6 +70,16 @@ void ControlSurface::itemChange(ItemChange change, const ItemChangeData& value) 
   if (change == ItemActiveFocusHasChanged) followKeyboard();
 }
 
+// Every key reaches the sharer while the surface has the keyboard: taking the shortcut check keeps the window's
+// shortcuts (Alt+Left and Back go home) from firing on keys typed into the remote.
+bool ControlSurface::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && input_) {
+    event->accept();
+    return true;
+  }
+  return QQuickItem::event(event);
+}
+
 void ControlSurface::mouse(QPointF at, Qt::MouseButtons buttons) {
   if (input_) input_->mouse(at, size(), static_cast<int>(buttons.toInt()));
 }

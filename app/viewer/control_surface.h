@@ -40,6 +40,7 @@ class ControlSurface : public QQuickItem {
   void inFrontChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -44,6 +44,9 @@ void sent(Outcome<void, NoFailure> outcome) {
 
 }  // namespace
 
+CoreJoining::CoreJoining(JoinHandleImpl handle)
+    : handle_(std::move(handle)), activity_([this] { sent(handle_.noteActivity()); }) {}
+
 void CoreJoining::requestAccess(const api::PeerInfo& me, JoinDone<bool> done) {
   handle_.requestAccess(me, forward(std::move(done)));
 }
@@ -89,7 +92,7 @@ std::optional<api::PictureCopy> CoreJoining::pictureCopy(std::uint32_t largest_s
   return valueOr(handle_.pictureCopy(largest_side), std::optional<api::PictureCopy>{});
 }
 
-void CoreJoining::noteActivity() { sent(handle_.noteActivity()); }
+void CoreJoining::noteActivity() { activity_.note(); }
 
 void CoreJoining::sendMouseMove(double x, double y) {
   sent(handle_.sendMouseMove(static_cast<float>(x), static_cast<float>(y)));

@@ -3,13 +3,14 @@
 // to the debug log; a waiting call then fails as a broken call, a getter answers its empty value.
 #include "api_client.h"
 
+#include "viewer/activity_notes.h"
 #include "viewer/joining_handle.h"
 
 namespace varno::app {
 
 class CoreJoining final : public JoiningHandle {
  public:
-  explicit CoreJoining(JoinHandleImpl handle) : handle_(std::move(handle)) {}
+  explicit CoreJoining(JoinHandleImpl handle);
 
   void requestAccess(const api::PeerInfo& me, JoinDone<bool> done) override;
   void requestUnattended(const api::PeerInfo& me, const QString& secret, const QString& ticket,
@@ -44,6 +45,7 @@ class CoreJoining final : public JoiningHandle {
 
  private:
   JoinHandleImpl handle_;
+  ActivityNotes activity_;
 };
 
 }  // namespace varno::app

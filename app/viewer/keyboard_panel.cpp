@@ -4,6 +4,8 @@
 #include <array>
 #include <ranges>
 
+#include <QGuiApplication>
+
 #include "common/texts/language_news.h"
 
 namespace varno::app {
@@ -67,8 +69,18 @@ KeyboardPanel::KeyboardPanel(RemoteKeyboard& keyboard, bool mac_keys, bool ctrl_
       keyboard_(keyboard),
       mac_keys_(mac_keys),
       ctrl_alt_del_(ctrl_alt_del),
-      next_language_(next_language) {
+      next_language_(next_language),
+      in_front_(QGuiApplication::applicationState() == Qt::ApplicationActive) {
   connect(&LanguageNews::instance(), &LanguageNews::changed, this, &KeyboardPanel::changed);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { setInFront(state == Qt::ApplicationActive); });
+}
+
+void KeyboardPanel::setInFront(bool in_front) {
+  if (in_front == in_front_) return;
+  in_front_ = in_front;
+  if (!in_front_) leftFront();
+  emit inFrontChanged();
 }
 
 KeyboardPanel::~KeyboardPanel() {

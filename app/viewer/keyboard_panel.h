@@ -44,6 +44,8 @@ class KeyboardPanel : public QObject {
   Q_PROPERTY(QString holdTitle READ holdTitle NOTIFY changed)
   Q_PROPERTY(QStringList shortcuts READ shortcuts NOTIFY changed)
   Q_PROPERTY(QStringList meanings READ meanings NOTIFY changed)
+  // Whether the program is the one in front; follows the application's state unless a test sets it.
+  Q_PROPERTY(bool inFront READ inFront WRITE setInFront NOTIFY inFrontChanged)
 
  public:
   // `mac_keys`: the remote is a Mac (its modifier table; Left Control and Left Meta exchanged on sending).
@@ -65,6 +67,9 @@ class KeyboardPanel : public QObject {
   // The open panel's shortcuts (labels and, in the language in force, meanings) after its Hold tile.
   [[nodiscard]] QStringList shortcuts() const;
   [[nodiscard]] QStringList meanings() const;
+  [[nodiscard]] bool inFront() const { return in_front_; }
+  // Leaving the front forgets the held modifiers (`leftFront`).
+  void setInFront(bool in_front);
 
   Q_INVOKABLE void hide();
   Q_INVOKABLE void switchLanguage();
@@ -92,6 +97,7 @@ class KeyboardPanel : public QObject {
 
  signals:
   void changed();
+  void inFrontChanged();
   void closeRequested();
   void ctrlAltDelRequested();
   void nextLanguageRequested();
@@ -110,6 +116,7 @@ class KeyboardPanel : public QObject {
   // Held modifiers' physical keys in the order they were pressed.
   std::vector<std::uint32_t> held_;
   int open_ = -1;
+  bool in_front_;
 };
 
 }  // namespace varno::app

@@ -269,9 +269,10 @@ void Remotes::takeSnapshot(const Tab& tab) {
 
 std::optional<api::PictureCopy> Remotes::pictureCopy(int index, std::uint32_t largest_side) const {
   if (index < 0 || index >= count()) return std::nullopt;
-  const auto& joining = tabs_[static_cast<std::size_t>(index)]->joining;
-  if (!joining) return std::nullopt;
-  return joining->pictureCopy(largest_side);
+  const Tab& tab = *tabs_[static_cast<std::size_t>(index)];
+  if (tab.joining) return tab.joining->pictureCopy(largest_side);
+  if (tab.vnc) return tab.vnc->pictureCopy(largest_side);
+  return std::nullopt;
 }
 
 int Remotes::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

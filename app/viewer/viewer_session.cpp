@@ -9,6 +9,7 @@
 #include "common/settings/stored_setting.h"
 #include "sharing/share_failure_text.h"
 #include "sharing/share_format.h"
+#include "viewer/viewer_tools.h"
 
 namespace varno::app {
 namespace {
@@ -35,6 +36,7 @@ ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool contro
     original_size_ = true;
     joining_->setPictureSizeOnScreen(0, 0);
   }
+  if (store_ && read_setting(*store_, keys::viewer_touchpad_mode, false).toBool()) finger_mode_ = FingerMode::Touchpad;
   followEnd();
   stats_alarm_ = alarms([this] { readStats(); });
   stats_alarm_->start(stats_period);
@@ -48,7 +50,7 @@ ViewerSession::~ViewerSession() {
 
 bool ViewerSession::adminUnreachable() const { return stats_.admin_unreachable && hasAdminWindows(sharer_os_); }
 
-bool ViewerSession::sharerHasKeyboard() const { return sharer_os_ == "Windows" || sharer_os_ == "macOS"; }
+bool ViewerSession::sharerHasKeyboard() const { return app::sharerHasKeyboard(sharer_os_); }
 
 int ViewerSession::frames() const { return clampedInt(stats_.frames_received); }
 
@@ -97,6 +99,13 @@ void ViewerSession::setOriginalSize(bool on) {
     emit originalSizeChanged();
   }
   if (store_) write_setting(*store_, keys::viewer_original_size, on);
+}
+
+void ViewerSession::chooseFingerMode(FingerMode mode) {
+  if (mode == finger_mode_) return;
+  finger_mode_ = mode;
+  emit fingerModeChanged();
+  if (store_) write_setting(*store_, keys::viewer_touchpad_mode, mode == FingerMode::Touchpad);
 }
 
 void ViewerSession::pictureLaidOut(QSizeF offered, double device_pixel_ratio) {

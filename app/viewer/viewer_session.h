@@ -41,11 +41,15 @@ class ViewerSession : public QObject {
   Q_PROPERTY(QString updateOffered READ updateOffered NOTIFY statsChanged)
   Q_PROPERTY(bool clipboardOpen READ clipboardOpen NOTIFY statsChanged)
   Q_PROPERTY(bool originalSize READ originalSize NOTIFY originalSizeChanged)
+  Q_PROPERTY(FingerMode fingerMode READ fingerMode NOTIFY fingerModeChanged)
   Q_PROPERTY(varno::app::SessionTools* tools READ tools CONSTANT)
 
  public:
   enum class Path { Direct, QuicRelay, WssRelay, Unknown };
   Q_ENUM(Path)
+  // How fingers act on a touch screen: where they point, or moving the remote pointer like a touchpad.
+  enum class FingerMode { Direct, Touchpad };
+  Q_ENUM(FingerMode)
 
   // `own_device`: the sharer is one of the user's own devices. `store` (may be null) keeps the picture size
   // choice; `alarms` makes the statistics alarm.
@@ -58,7 +62,7 @@ class ViewerSession : public QObject {
   [[nodiscard]] QString sharerOs() const { return sharer_os_; }
   [[nodiscard]] bool control() const { return control_; }
   [[nodiscard]] bool ownDevice() const { return own_device_; }
-  // Only a sharer on Windows or macOS takes the keyboard language key.
+  // Whether the sharer takes the keyboard language key, by the same rule as the tools' "Switch language".
   [[nodiscard]] bool sharerHasKeyboard() const;
   [[nodiscard]] int frames() const;
   [[nodiscard]] int kilobytes() const;
@@ -72,12 +76,16 @@ class ViewerSession : public QObject {
   [[nodiscard]] QString updateOffered() const { return update_offered_; }
   [[nodiscard]] bool clipboardOpen() const { return clipboard_open_; }
   [[nodiscard]] bool originalSize() const { return original_size_; }
+  [[nodiscard]] FingerMode fingerMode() const { return finger_mode_; }
   [[nodiscard]] SessionTools* tools() const { return tools_.get(); }
 
   // Reads the statistics once; the alarm does it every 250 ms.
   void readStats();
   // The picture at its own pixels (the sharer is told to send it unshrunk) or fitted to the screen.
   Q_INVOKABLE void setOriginalSize(bool on);
+  // The finger mode picked: a mode other than the one in force takes its place and is kept for later sessions;
+  // the one in force changes nothing.
+  Q_INVOKABLE void chooseFingerMode(FingerMode mode);
   // The picture view was laid out at `offered` logical pixels: the sharer hears of each new physical size.
   Q_INVOKABLE void pictureLaidOut(QSizeF offered, double device_pixel_ratio);
   // The picture's size is no longer reported (hidden, or at its own pixels): the sharer sends it unshrunk, and
@@ -90,6 +98,7 @@ class ViewerSession : public QObject {
  signals:
   void statsChanged();
   void originalSizeChanged();
+  void fingerModeChanged();
   // Administrator windows on the other side just became out of reach: the text tells why.
   void adminNotice(const QString& text);
   // The session ended by itself: the sharer left, or why it failed.
@@ -108,6 +117,7 @@ class ViewerSession : public QObject {
   QString update_offered_;
   bool clipboard_open_ = false;
   bool original_size_ = false;
+  FingerMode finger_mode_ = FingerMode::Direct;
   PictureSizeReporter size_reporter_;
   std::unique_ptr<ViewerAlarm> stats_alarm_;
   std::unique_ptr<SessionTools> tools_;

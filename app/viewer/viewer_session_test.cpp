@@ -193,6 +193,54 @@ TEST_F(ViewerSessionTest, TextsMadeForTheToolsFollowALanguageChangeAtOnce) {
   EXPECT_EQ(floating.statusText("Nok", 1, 0, 0), "Nok · ควบคุมได้ · 0:00");
 }
 
+// The finger mode starts from "viewer.touchpadMode"; picking the other mode switches and stores it for the next
+// session, picking the one in force does nothing.
+TEST_F(ViewerSessionTest, TheFingerModeIsKeptSwitchedAndSaved) {
+  using Mode = ViewerSession::FingerMode;
+  auto first = open();
+  EXPECT_EQ(first->fingerMode(), Mode::Direct);
+  QSignalSpy changes(first.get(), &ViewerSession::fingerModeChanged);
+  first->chooseFingerMode(Mode::Direct);
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_FALSE(store.contains(keys::viewer_touchpad_mode));
+  first->chooseFingerMode(Mode::Touchpad);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(first->fingerMode(), Mode::Touchpad);
+  EXPECT_TRUE(store.value(keys::viewer_touchpad_mode).toBool());
+
+  auto later = open();
+  EXPECT_EQ(later->fingerMode(), Mode::Touchpad);
+  later->chooseFingerMode(Mode::Direct);
+  EXPECT_TRUE(store.contains(keys::viewer_touchpad_mode));
+  EXPECT_FALSE(store.value(keys::viewer_touchpad_mode).toBool());
+  EXPECT_EQ(open()->fingerMode(), Mode::Direct);
+}
+
+// The surface passes a switch of this computer's keyboard language to exactly the sharers whose tools offer
+// "Switch language" and whose special keys show the language key.
+TEST_F(ViewerSessionTest, TheSurfaceAndTheToolsAgreeOnWhoTakesTheLanguageKey) {
+  struct Case {
+    const char* os;
+    bool takes;
+  };
+  const Case cases[] = {{"Windows", true}, {"Linux", true}, {"macOS", true}, {"Android", false}, {"iOS", false}};
+  for (const Case& c : cases) {
+    joining = std::make_shared<FakeJoiningHandle>();
+    joining->sharer_info.os = c.os;
+    auto session = open();
+    SessionTools& tools = *session->tools();
+    EXPECT_EQ(session->sharerHasKeyboard(), c.takes) << c.os;
+    QStringList keys;
+    for (int row = 0; row < tools.list()->count(); ++row)
+      keys << tools.list()->data(tools.list()->index(row), ViewerToolList::KeyRole).toString();
+    EXPECT_EQ(keys.contains(tool_keys::language), c.takes) << c.os;
+    if (!c.takes) continue;  // no special keys either
+    tools.use(tool_keys::keyboard);
+    ASSERT_NE(tools.keyboard(), nullptr) << c.os;
+    EXPECT_TRUE(tools.keyboard()->languageKey()) << c.os;
+  }
+}
+
 class RemotesEndTest : public ViewerSessionTest {
  protected:
   Remotes remotes{nullptr, alarms, &store};

@@ -22,6 +22,9 @@ class CoreVncConnection : public VncConnection {
   std::uint32_t updatesShown() override { return handle_.updatesShown().value_or(0); }
   QString remoteName() override { return QString::fromStdString(handle_.remoteName().value_or(std::string())); }
   void setOnScreen(bool on) override { (void)handle_.setOnScreen(on); }
+  std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) override {
+    return handle_.pictureCopy(largest_side).value_or(std::nullopt);
+  }
   void setKeyboardActive(bool on) override { (void)handle_.setKeyboardActive(on); }
   void releaseKeys() override { (void)handle_.releaseKeys(); }
   void nextLanguage() override { (void)handle_.nextLanguage(); }

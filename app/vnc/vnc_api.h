@@ -25,6 +25,8 @@ class VncConnection {
   [[nodiscard]] virtual std::uint32_t updatesShown() = 0;  // a running count that wraps
   [[nodiscard]] virtual QString remoteName() = 0;
   virtual void setOnScreen(bool on) = 0;
+  // A small copy of the current picture whose longer side is at most `largest_side`; none before the first.
+  [[nodiscard]] virtual std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) = 0;
   virtual void setKeyboardActive(bool on) = 0;
   virtual void releaseKeys() = 0;
   virtual void nextLanguage() = 0;

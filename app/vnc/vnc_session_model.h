@@ -57,6 +57,10 @@ class VncSessionModel : public QObject, public RemoteKeyboard {
   // The picture gained or lost the keyboard focus (or the window its activation).
   Q_INVOKABLE void focusChanged(bool focused);
   Q_INVOKABLE void nextLanguage() { tab_.connection->nextLanguage(); }
+  // A small copy of the current picture whose longer side is at most `largest_side`; none before the first.
+  [[nodiscard]] std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) const {
+    return tab_.connection->pictureCopy(largest_side);
+  }
   // The screen's place among the open remotes, which the switcher tool depends on.
   Q_INVOKABLE void place(bool full_screen, int open_tabs);
   // Runs the floating tool with this key.

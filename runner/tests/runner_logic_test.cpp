@@ -357,6 +357,42 @@ TEST(FileChannel, DropsReachTheUiOnlyWhileAccepted) {
   EXPECT_EQ(dropped.count(), 1);
 }
 
+// The UI hears when files come over the window that it would take, and when they leave or are dropped, so that it
+// shows its drop hint just that long.
+TEST(FileChannel, DraggingIsToldWhileDropsAreAccepted) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QFile(dir.filePath("one.txt")).open(QIODevice::WriteOnly);
+  QWindow window;
+  FileChannelImpl files(window, desktop_revealer());
+  QSignalSpy dragging(&files, &app::FilesChannel::dragging);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dir.filePath("one.txt"))});
+  const auto told = [&] {
+    QVariantList values;
+    for (const QList<QVariant>& call : dragging) values << call[0];
+    dragging.clear();
+    return values;
+  };
+  const auto enter = [&] {
+    QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+  };
+  enter();
+  EXPECT_EQ(told(), QVariantList());  // drops are off
+  files.acceptDrops(true);
+  enter();
+  QDragMoveEvent move(QPoint(9, 9), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &move);
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(&window, &leave);
+  EXPECT_EQ(told(), (QVariantList{true, false}));
+  enter();
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  EXPECT_EQ(told(), (QVariantList{true, false}));
+}
+
 // The window only reads dropped files and sends them, so it takes them as a copy, whatever the source proposes: a
 // source told "moved" deletes its file. A source that only lets its files move, and a drop without a readable
 // file, are refused, so that the source knows nothing was taken.

@@ -3,7 +3,8 @@ control.
 
 - The clipboard: a text copied on one computer reaches the other, both ways, only while A's switch shares it.
 - The special keys: the keys and shortcuts of B's on-screen keyboard arrive as key presses in a window on A, and
-  its Ctrl+Alt+Del reaches A's input, which on this desktop has no such key and only notes it in its log.
+  its Ctrl+Alt+Del reaches A's input, which on this desktop has no such key and only notes it in its log; a key
+  clicked with the mouse leaves the keyboard with the remote, so keys typed on B next, Alt+Left too, reach A.
 
 Everything is driven over the accessibility bus, with xdotool, and with xclip on each computer's display."""
 
@@ -14,7 +15,7 @@ import subprocess
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
 from session_files_journeys import connect
-from viewing_journeys import Pair, Texts, on_screen, wait_shown, xdotool
+from viewing_journeys import Pair, Texts, extents, on_screen, wait_shown, xdotool
 
 A_SIZE = (1280, 800)
 # How long a text copied while the clipboard is not shared is watched for on the other side. Nothing can show
@@ -193,6 +194,21 @@ def special_keys_reach_the_sharer():
             j.wait_for(lambda: pressed_keys(key_log) == expected, "the key after Ctrl+Alt+Del on A")
         except vj.JourneyError as error:
             raise vj.JourneyError("%s; A got %s" % (error, pressed_keys(key_log))) from None
+
+        # A special key clicked with the mouse keeps no keyboard: what is typed on B next reaches A, Space as
+        # Space (not a second press of the key) and Alt+Left as Alt+Left (not B's way back home).
+        x, y, width, height = extents(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Tab"))
+        xdotool(pair.b_display, "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+        expected.append("Tab")
+        j.wait_for(lambda: pressed_keys(key_log) == expected, "the clicked Tab on A")
+        xdotool(pair.b_display, "key", "space", "alt+Left")
+        expected += ["space", "Alt_L", "Left"]
+        try:
+            j.wait_for(lambda: pressed_keys(key_log) == expected, "Space and Alt+Left typed on B, on A")
+        except vj.JourneyError as error:
+            raise vj.JourneyError("%s; A got %s" % (error, pressed_keys(key_log))) from None
+        if not on_screen(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Hide keyboard"):
+            raise vj.JourneyError("B left the session's screen")
 
 
 if __name__ == "__main__":

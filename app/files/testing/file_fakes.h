@@ -70,11 +70,13 @@ class FakeDevice final : public DeviceFiles {
   std::vector<std::pair<SavePlace, bool>> finished;
   std::vector<QStringList> revealed;
   std::function<void(PickedFiles)> dropped;
+  std::function<void(bool)> dragging;
 
   void pick(std::function<void(std::optional<PickedFiles>)> done) override { done(picked); }
   void discard(const PickedFiles& files) override { discarded.push_back(files); }
   void finish(const SavePlace& p, bool ok) override { finished.emplace_back(p, ok); }
   void setOnDropped(std::function<void(PickedFiles)> handler) override { dropped = std::move(handler); }
+  void setOnDragging(std::function<void(bool)> handler) override { dragging = std::move(handler); }
   void placeFor(std::function<void(std::optional<SavePlace>)> done) override {
     if (answer_at_once) return done(place);
     place_waits.push_back(std::move(done));

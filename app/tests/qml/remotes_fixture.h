@@ -3,7 +3,9 @@
 // reach it as the singleton TestRemotes of the module VarNoTest.
 #include <QColor>
 #include <QObject>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <memory>
@@ -13,6 +15,8 @@
 #include "viewer/testing/fake_joining_handle.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
+#include "vnc/testing/vnc_fakes.h"
+#include "vnc/vnc_session_model.h"
 
 namespace varno::test {
 
@@ -23,7 +27,8 @@ class RemotesFixture : public QObject {
   Q_PROPERTY(varno::app::ViewerServices* services READ services CONSTANT)
 
  public:
-  using QObject::QObject;
+  // The screens' floating tools keep their place in a settings file of the fixture's own.
+  RemotesFixture() { services_.setFloatingTools(&floating_); }
 
   [[nodiscard]] app::Remotes* remotes() { return &remotes_; }
   [[nodiscard]] app::ViewerServices* services() { return &services_; }
@@ -34,16 +39,23 @@ class RemotesFixture : public QObject {
     auto joining = std::make_shared<app::FakeJoiningHandle>();
     joining->sharer_info.typed_name = sharer.toStdString();
     joining->remote_displays = displays(ids, shown);
-    if (!colour.isEmpty()) {
-      const QColor c(colour);
-      api::PictureCopy picture{.width = 160, .height = 90, .rgba = {}};
-      const std::uint8_t pixel[4] = {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()), 255};
-      for (int i = 0; i < 160 * 90; ++i) picture.rgba.insert(picture.rgba.end(), pixel, pixel + 4);
-      joining->picture = std::move(picture);
-    }
+    if (!colour.isEmpty()) joining->picture = picture(colour);
     joins_.push_back(joining);
     remotes_.add({joining, joins_.size() % 2 == 1, std::nullopt});
     answerScreens();
+  }
+
+  // Opens a VNC remote of the device `name` whose picture is of one colour.
+  Q_INVOKABLE void openVnc(const QString& name, const QString& colour) {
+    auto connection = std::make_shared<FakeVncConnection>();
+    connection->picture = picture(colour);
+    app::VncDevice device;
+    device.name = name;
+    device.address = QStringLiteral("192.168.1.20");
+    vncs_.push_back(std::make_unique<app::VncSessionModel>(
+        app::VncTab{device, connection, std::nullopt}, idle, [] { return std::chrono::steady_clock::now(); },
+        QDateTime::currentDateTime()));
+    remotes_.addVnc(vncs_.back().get());
   }
 
   // The sharer of the remote opened `n`-th now reports these displays; the display poll reads them.
@@ -82,9 +94,18 @@ class RemotesFixture : public QObject {
       answerStops();
     }
     joins_.clear();
+    vncs_.clear();
   }
 
  private:
+  static api::PictureCopy picture(const QString& colour) {
+    const QColor c(colour);
+    api::PictureCopy copy{.width = 160, .height = 90, .rgba = {}};
+    const std::uint8_t pixel[4] = {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()), 255};
+    for (int i = 0; i < 160 * 90; ++i) copy.rgba.insert(copy.rgba.end(), pixel, pixel + 4);
+    return copy;
+  }
+
   static api::RemoteDisplays displays(const QVariantList& ids, uint shown) {
     api::RemoteDisplays d{.shown = shown};
     for (const QVariant& id : ids) d.displays.push_back({id.toUInt(), 1920, 1080});
@@ -101,10 +122,16 @@ class RemotesFixture : public QObject {
     bool on_ = false;
   };
 
+  static std::unique_ptr<app::ViewerAlarm> idle(std::function<void()>) { return std::make_unique<IdleAlarm>(); }
+
+  QTemporaryDir folder_;
+  QSettings store_{folder_.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat};
+  app::FloatingToolsModel floating_{store_, [] { return std::chrono::system_clock::now(); }, idle};
   app::TextureRegistrar textures_;
   app::ViewerServices services_{textures_, nullptr, nullptr, 3};
   std::vector<std::shared_ptr<app::FakeJoiningHandle>> joins_;
-  app::Remotes remotes_{nullptr, [](std::function<void()>) { return std::make_unique<IdleAlarm>(); }};
+  std::vector<std::unique_ptr<app::VncSessionModel>> vncs_;
+  app::Remotes remotes_{nullptr, idle};
 };
 
 }  // namespace varno::test

@@ -79,5 +79,36 @@ Item {
             compare(byKey(shortcuts, "typing-shortcut-Ctrl+Alt+Del") !== null, data.offered)
             compare(byKey(shortcuts, "typing-hold-Ctrl").Accessible.name, "Hold Ctrl, With the next key")
         }
+
+        // Leaving the front, keyboard capture lets go of every key on the remote: the held Ctrl goes dark without a
+        // second key-up, and the next key goes alone.
+        function test_leavingTheFrontForgetsTheHeldKeys() {
+            const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
+            strip.panel.inFront = true
+            mouseClick(byKey(strip, "typing-key-Ctrl"))
+            const hold = byKey(openShortcuts(strip), "typing-hold-Ctrl")
+            waitForRendering(hold)
+            mouseClick(hold)
+            verify(strip.panel.lit[0])
+            strip.panel.inFront = false
+            verify(!strip.panel.lit[0])
+            strip.panel.inFront = true
+            mouseClick(byKey(strip, "typing-key-⌫"))
+            compare(TestTools.sent(), "e0+ 2a+ 2a-")
+        }
+
+        // The keys act without taking the keyboard from the remote screen.
+        function test_keysLeaveTheFocusWhereItWas() {
+            const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
+            const remote = createTemporaryQmlObject("import QtQuick; Item { focus: true }", stage)
+            remote.forceActiveFocus()
+            mouseClick(byKey(strip, "typing-key-Tab"))
+            mouseClick(byKey(strip, "typing-key-Ctrl"))
+            const copy = byKey(openShortcuts(strip), "typing-shortcut-Ctrl + C")
+            waitForRendering(copy)
+            mouseClick(copy)
+            compare(TestTools.sent(), "2b+ 2b- e0+ 6+ 6- e0-")
+            verify(remote.activeFocus)
+        }
     }
 }

@@ -141,6 +141,23 @@ Item {
             compare(TestRemotes.take(1), ["show display 7"])
         }
 
+        function test_aVncRemoteCarriesItsTagAndItsPicture() {
+            TestRemotes.openVnc("Office Mac", "#30c030")
+            const strip = createTemporaryObject(stripMaker, stage)
+            waitForRendering(strip)
+            verify(byKey(strip, "remote-tab-2-vnc").visible)
+            verify(!byKey(strip, "remote-tab-0-vnc").visible)
+
+            const content = openSwitcher().contentItem
+            verify(byKey(content, "remote-switcher-vnc-2").visible)
+            verify(!byKey(content, "remote-switcher-permission-2").visible)
+            verify(byKey(content, "remote-switcher-permission-0").visible)
+            verify(!byKey(content, "remote-switcher-vnc-0").visible)
+            const office = byKey(content, "remote-switcher-2")
+            compare(office.caption, "Viewing")
+            verify(office.pictured)
+        }
+
         function test_endingInTheSwitcherKeepsItOpen() {
             const panel = openSwitcher()
             tap(byKey(panel.contentItem, "remote-switcher-end-1"))

@@ -40,6 +40,18 @@ Item {
             return null
         }
 
+        // The first item of that key that is on screen: a tool has a bar button and a tile, one of them hidden.
+        function shownByKey(item, key) {
+            if (item.objectName === key && item.visible)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = shownByKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function open(control, shown) {
             const session = TestViewer.session(control)
             const screen = createTemporaryObject(screenMaker, stage, { session: session, shown: shown })
@@ -72,9 +84,11 @@ Item {
             mouseRelease(surface, surface.width / 4, surface.height / 2, Qt.LeftButton)
             mouseWheel(surface, surface.width / 2, surface.height / 2, 0, -120)
             const calls = TestViewer.calls().filter(c => !c.startsWith("keyboard") && !c.startsWith("picture"))
-            compare(calls, ["activity", "button PointerButton.left down 0.25 0.5",
-                            "activity", "button PointerButton.left up 0.25 0.5",
-                            "activity", "wheel 0 -144"])
+            compare(calls.filter(c => c !== "activity"), ["button PointerButton.left down 0.25 0.5",
+                                                          "button PointerButton.left up 0.25 0.5", "wheel 0 -144"])
+            for (let i = 0; i < calls.length; ++i)
+                if (calls[i] !== "activity")
+                    compare(calls[i - 1], "activity", calls[i])
         }
 
         function test_aSizeChoiceResizesInTwoRoundsTheSecondAfterTheFirstWasLaidOut() {
@@ -103,13 +117,147 @@ Item {
             compare(TestViewer.calls().filter(c => c.startsWith("keyboard")), ["keyboard off"])
         }
 
-        function test_viewOnlySendsNothing() {
+        // At its own pixels a picture larger than the screen has two bars, each with a track that stands out from
+        // any picture; dragging a bar's handle scrolls the picture along that bar only.
+        function test_originalSizeBarsCanBeSeenAndDragged_data() {
+            return [{ tag: "horizontal", key: "viewer-scroll-horizontal", along: "contentX", across: "contentY" },
+                    { tag: "vertical", key: "viewer-scroll-vertical", along: "contentY", across: "contentX" }]
+        }
+
+        function test_originalSizeBarsCanBeSeenAndDragged(data) {
+            const screen = open(true, true)
+            TestViewer.setPicture(2400, 1800)
+            screen.session.setOriginalSize(true)
+            waitForRendering(screen)
+            const bar = byKey(screen, data.key)
+            verify(bar.visible)
+            compare(bar.horizontal ? bar.height : bar.width, 12)
+            verify(bar.background.visible)
+            verify(bar.background.opacity * bar.background.color.a >= 0.5, "the track can be seen")
+            const view = bar.parent
+            compare(view[data.along], 0)
+            const handle = bar.contentItem
+            const from = bar.mapFromItem(handle, handle.width / 2, handle.height / 2)
+            mousePress(bar, from.x, from.y)
+            mouseMove(bar, from.x + (bar.horizontal ? 100 : 0), from.y + (bar.horizontal ? 0 : 100))
+            mouseRelease(bar, from.x + (bar.horizontal ? 100 : 0), from.y + (bar.horizontal ? 0 : 100))
+            verify(view[data.along] > 0)
+            compare(view[data.across], 0)
+        }
+
+        // The header's words are one line as tall as its font, centred with the badge in the strip.
+        function test_headerTitleIsCentredWithTheBadge() {
+            const screen = open(true, true)
+            const title = byKey(screen, "viewer-header-title")
+            const badge = byKey(screen, "viewer-header-badge")
+            compare(title.lineCount, 1)
+            const metrics = Qt.createQmlObject("import QtQuick; FontMetrics {}", title)
+            metrics.font = title.font
+            fuzzyCompare(title.contentHeight, metrics.height, 1)
+            const words = title.mapToItem(screen, 0, (title.height - title.contentHeight) / 2 + title.contentHeight / 2)
+            const middle = badge.mapToItem(screen, 0, badge.height / 2)
+            fuzzyCompare(words.y, middle.y, 1)
+        }
+
+        // On a short window the More panel shows that it scrolls, and the wheel over it, past its top too, never
+        // reaches the remote under it.
+        function test_morePanelShowsItScrollsAndKeepsTheWheel() {
+            const screen = open(true, true)
+            screen.height = 380
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const tools = byKey(screen, "viewer-floating-tools")
+            tools.open = true
+            tools.moreOpen = true
+            const panel = byKey(screen, "viewer-more-panel")
+            waitForRendering(panel)
+            verify(panel.visible)
+            const bar = byKey(panel, "viewer-more-scroll")
+            verify(bar.visible)
+            verify(bar.height > panel.height / 2, "the bar runs along the panel")
+            verify(bar.x > panel.width / 2, "at its right edge")
+            TestViewer.calls()
+            mouseWheel(panel, panel.width / 2, 40, 0, 120)
+            mouseWheel(panel, panel.width / 2, 40, 0, -120)
+            mouseWheel(panel, panel.width / 2, 40, 0, 120)
+            compare(TestViewer.calls().filter(c => c.startsWith("wheel")), [])
+        }
+
+        // Files dragged over the window of the screen in front show the hint with the sharer's name until they
+        // leave; a screen sent behind gives up the drops and hides the hint.
+        function test_dragHintWhileFilesAreOverTheScreenInFront() {
+            const session = TestViewer.sessionWithFiles(true)
+            const screen = createTemporaryObject(screenMaker, stage, { session: session, shown: true })
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const hint = byKey(screen, "viewer-drop-hint")
+            verify(!hint.visible)
+            TestViewer.dragFiles(true)
+            verify(hint.visible)
+            compare(hint.Accessible.name, "Drop to send files to " + session.sharerName)
+            TestViewer.dragFiles(false)
+            verify(!hint.visible)
+            TestViewer.dragFiles(true)
+            screen.shown = false
+            verify(!hint.visible)
+            verify(!TestViewer.takesDrops())
+            TestViewer.dragFiles(true)
+            verify(!hint.visible)
+        }
+
+        // The file cards keep off the middle of the picture: in the bottom corner away from the tools' circle.
+        function test_fileCardsSitInTheCornerAwayFromTheCircle() {
+            const screen = createTemporaryObject(screenMaker, stage,
+                                                 { session: TestViewer.sessionWithFiles(true), shown: true })
+            waitForRendering(screen)
+            const area = byKey(screen, "viewer-picture-area")
+            const cards = byKey(screen, "viewer-file-panel")
+            const tools = byKey(screen, "viewer-floating-tools")
+            tools.onRight = true
+            verify(cards.x + cards.width <= area.width / 2, "left of the middle")
+            tools.onRight = false
+            verify(cards.x >= area.width / 2, "right of the middle")
+            compare(cards.y + cards.height + 16, area.height)
+        }
+
+        // The circle, the bar's tools and the special keys act without keeping the keyboard: the remote screen
+        // has it after each; closing the special keys gives it back from wherever it went.
+        function test_toolsLeaveTheKeyboardWithTheRemote() {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            tryVerify(() => surface.activeFocus)
+            mouseClick(byKey(screen, "viewer-circle"))
+            verify(surface.activeFocus)
+            const keysTool = shownByKey(screen, "viewer-keyboard")
+            waitForRendering(keysTool)
+            mouseClick(keysTool)
+            verify(screen.session.tools.keyboard !== null)
+            verify(surface.activeFocus)
+            const tab = byKey(screen, "typing-key-Tab")
+            waitForRendering(tab)
+            mouseClick(tab)
+            verify(surface.activeFocus)
+            screen.forceActiveFocus()
+            mouseClick(byKey(screen, "typing-hide"))
+            tryVerify(() => screen.session.tools.keyboard === null)
+            verify(surface.activeFocus)
+        }
+
+        // Viewing only, nothing is sent, but the user's presses, moves and wheel turns keep the session from
+        // ending as idle all the same; a release adds nothing to its press.
+        function test_viewOnlySendsNothingButNotesActivity() {
             const screen = open(false, true)
             TestViewer.setPicture(1600, 900)
             waitForRendering(screen)
             TestViewer.calls()
-            mouseClick(byKey(screen, "viewer-picture-area"))
-            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), [])
+            const area = byKey(screen, "viewer-picture-area")
+            mouseClick(area)
+            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), ["activity"])
+            mouseMove(area, 40, 40)
+            mouseWheel(area, 40, 40, 0, -120)
+            compare(TestViewer.calls().filter(c => !c.startsWith("picture")), ["activity", "activity"])
             verify(!screen.surface.visible)
         }
 

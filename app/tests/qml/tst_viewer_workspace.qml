@@ -81,9 +81,20 @@ Item {
             verify(!opened[1].visible)
             compare(screens(workspace)[1], opened[1])
 
-            // In full screen the strip goes; going back brings the home page all the same.
+            // Alt+Left and Back typed into Ann's controlled remote are hers: no window shortcut sees them.
+            const annSurface = opened[0].surface
+            tryVerify(() => annSurface.activeFocus)
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            keyClick(Qt.Key_Back)
+            compare(TestRemotes.remotes.shownIndex, 0)
+
+            // In full screen the strip goes; going back from Ben's view-only remote brings the home page all the
+            // same.
+            TestRemotes.remotes.show(1)
+            TestRemotes.answerScreens()
             TestRemotes.remotes.setFullScreen(true)
             verify(!byKey(workspace, "remote-tab-home").visible)
+            tryVerify(() => !annSurface.activeFocus)
             keyClick(Qt.Key_Left, Qt.AltModifier)
             compare(TestRemotes.remotes.shownIndex, -1)
             verify(field.visible)

@@ -3,12 +3,15 @@
 // it as the singleton TestViewer of the module VarNoTest.
 #include <QObject>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "files/testing/file_fakes.h"
 #include "shell/channels.h"
 #include "viewer/testing/fake_joining_handle.h"
 #include "viewer/remote_request.h"
@@ -23,7 +26,8 @@ class ViewerFixture : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
+  // The screens' floating tools keep their place in a settings file of the test's own, on a still clock.
+  ViewerFixture() { services_.setFloatingTools(&floating_); }
 
   // A session on a fresh fake join; its statistics change only through `setPicture`.
   Q_INVOKABLE varno::app::ViewerSession* session(bool control, const QString& sharer_os = QStringLiteral("Windows")) {
@@ -38,6 +42,21 @@ class ViewerFixture : public QObject {
     QQmlEngine::setObjectOwnership(session, QQmlEngine::CppOwnership);
     return session;
   }
+
+  // A session like `session` whose file transfer is open, over the user's fake files.
+  Q_INVOKABLE varno::app::ViewerSession* sessionWithFiles(bool control) {
+    app::ViewerSession* made = session(control);
+    joining_->file_link = [] { return std::make_unique<app::FakeLink>(); };
+    made->tools()->followFiles(device_);
+    return made;
+  }
+
+  // Files come over the window (true) or leave it (false), as the main program tells.
+  Q_INVOKABLE void dragFiles(bool over) {
+    if (device_.dragging) device_.dragging(over);
+  }
+  // Whether a session takes files dropped on the window.
+  Q_INVOKABLE bool takesDrops() const { return static_cast<bool>(device_.dropped); }
 
   // Services of a main program that shows no picture; its window channel only notes the client sizes asked.
   Q_INVOKABLE varno::app::ViewerServices* services() {
@@ -93,7 +112,12 @@ class ViewerFixture : public QObject {
   };
 
 
+  QTemporaryDir folder_;
+  QSettings store_{folder_.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat};
+  app::FloatingToolsModel floating_{store_, [] { return std::chrono::system_clock::time_point(); },
+                                    [](std::function<void()>) { return std::make_unique<StillAlarm>(); }};
   app::TextureRegistrar textures_;
+  app::FakeDevice device_;
   RecordingWindow window_;
   app::ViewerServices services_{textures_, nullptr, &window_, 3};
   std::shared_ptr<app::FakeJoiningHandle> joining_;

@@ -4,6 +4,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import VarNo
 
 Item {
@@ -83,6 +84,8 @@ Item {
         radius: 32
         color: "#e61b1e24"
         border.color: "#3a3f4b"
+
+        WheelStop {}
 
         Flickable {
             anchors.fill: parent
@@ -169,6 +172,7 @@ Item {
                         id: endButton
                         objectName: "viewer-end"
                         anchors.centerIn: parent
+                        focusPolicy: Qt.NoFocus
                         // The software renderer cannot draw the style's shadow, and would lose the button with it.
                         background.layer.enabled: endButton.enabled && endButton.GraphicsInfo.api !== GraphicsInfo.Software
                         width: 44
@@ -205,12 +209,32 @@ Item {
         color: "#f2121418"
         border.color: "#3a3f4b"
 
+        WheelStop {}
+
         Flickable {
+            id: moreView
             anchors.fill: parent
             anchors.margins: 16
             contentHeight: moreColumn.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            // Content cut at the panel's foot shows that it scrolls, from the moment the panel opens.
+            ScrollBar.vertical: T.ScrollBar {
+                objectName: "viewer-more-scroll"
+                parent: more
+                x: more.width - width - 6
+                y: 6
+                height: more.height - 12
+                policy: moreView.contentHeight > moreView.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
+                visible: policy === T.ScrollBar.AlwaysOn
+                implicitWidth: 6
+                minimumSize: 0.1
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    radius: 3
+                    color: "#9aa0aa"
+                }
+            }
 
             Column {
                 id: moreColumn
@@ -237,6 +261,8 @@ Item {
     AbstractButton {
         id: circle
         objectName: "viewer-circle"
+        // The tools act without taking the keyboard from the remote screen.
+        focusPolicy: Qt.NoFocus
         width: 56
         height: 56
         x: tools.dragging ? tools.dragAt.x : tools.restAt.x
@@ -326,6 +352,14 @@ Item {
         }
     }
 
+    // Turns of the wheel over a panel stay in it, also past the ends of what it scrolls: the remote under the
+    // tools never gets them.
+    component WheelStop: MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => wheel.accepted = true
+    }
+
     component BarButton: AbstractButton {
         id: button
         required property string name
@@ -333,6 +367,7 @@ Item {
         required property string signMark
         required property int badgeCount
         required property bool attention
+        focusPolicy: Qt.NoFocus
         width: 64
         Accessible.role: Accessible.Button
         Accessible.name: name

@@ -118,6 +118,8 @@ Rectangle {
         required property string label
         required property string spoken
         required property bool lit
+        // The keyboard stays with the remote screen.
+        focusPolicy: Qt.NoFocus
         implicitWidth: Math.max(48, implicitContentWidth + 16)
         implicitHeight: 40
         Accessible.role: Accessible.Button
@@ -143,6 +145,7 @@ Rectangle {
         required property string title
         required property string subtitle
         required property bool highlighted
+        focusPolicy: Qt.NoFocus
         width: (shortcuts.width - 16 - (shortcuts.columns - 1) * 8) / shortcuts.columns
         implicitHeight: 56
         Accessible.role: Accessible.Button

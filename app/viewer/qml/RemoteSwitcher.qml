@@ -65,6 +65,7 @@ Popup {
                     required property var displayIds
                     required property var displaySizes
                     required property int shownDisplay
+                    required property VncSessionModel vnc
 
                     width: column.width
                     spacing: 12
@@ -87,7 +88,7 @@ Popup {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, parent.width - 16 - chip.width - end.width - 24)
+                            width: Math.min(implicitWidth, parent.width - 16 - (chip.visible ? chip.width : vncTag.width) - end.width - 24)
                             text: machine.name
                             elide: Text.ElideRight
                             font: Metrics.font(Metrics.TitleMedium)
@@ -95,8 +96,17 @@ Popup {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
+                        VncTag {
+                            id: vncTag
+                            objectName: "remote-switcher-vnc-" + machine.index
+                            visible: machine.vnc !== null
+                            large: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         Rectangle {
                             id: chip
+                            objectName: "remote-switcher-permission-" + machine.index
+                            visible: machine.vnc === null
                             anchors.verticalCenter: parent.verticalCenter
                             width: chipText.implicitWidth + 16
                             height: 22

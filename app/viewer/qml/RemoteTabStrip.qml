@@ -62,6 +62,7 @@ Rectangle {
                     required property var displayIds
                     required property var displayKeys
                     required property int shownDisplay
+                    required property VncSessionModel vnc
 
                     height: row.height
 
@@ -89,6 +90,11 @@ Rectangle {
                             font: Metrics.font(Metrics.LabelLarge)
                             color: single.ink
                             Accessible.ignored: true
+                        }
+                        VncTag {
+                            objectName: entry.key + "-vnc"
+                            visible: entry.vnc !== null
+                            anchors.verticalCenter: parent.verticalCenter
                         }
                         PausedMark {
                             visible: !single.selected

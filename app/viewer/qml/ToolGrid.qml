@@ -30,6 +30,8 @@ Flow {
             required property int count
 
             visible: !(grid.offBarOnly && onBar)
+            // The tools act without taking the keyboard from the remote screen.
+            focusPolicy: Qt.NoFocus
             width: (grid.width - 20) / 3
             height: visible ? 76 : 0
             objectName: key

@@ -90,6 +90,7 @@ ColumnLayout {
         implicitHeight: 34
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         horizontalPadding: 12
+        focusPolicy: Qt.NoFocus
         Accessible.role: Accessible.Button
         Accessible.name: marked ? label + ", " + qsTrId("viewerRemoteScreen") : label
         Accessible.checkable: selected

@@ -44,6 +44,7 @@ ColumnLayout {
                     height: 42
                     objectName: modelData.key
                     checkable: false
+                    focusPolicy: Qt.NoFocus
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.text
                     Accessible.checkable: true

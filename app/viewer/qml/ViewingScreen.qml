@@ -5,6 +5,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import VarNo
 
 Rectangle {
@@ -42,6 +43,14 @@ Rectangle {
     // control takes the keyboard.
     function cameOnShow() {
         screen.session.cameOnShow()
+        takeKeys()
+    }
+
+    // Keys go to the remote screen of a session with control; a view-only screen keeps them from anything else.
+    // A tool that acted, and the special keys as they close, give the keys back this way.
+    function takeKeys() {
+        if (!screen.shown)
+            return
         if (screen.session.control)
             surface.forceActiveFocus()
         else
@@ -107,6 +116,10 @@ Rectangle {
         target: screen.session.tools
         function onSwitcherWanted() { screen.switcherWanted() }
         function onTold(text) { screen.say(text) }
+        function onKeyboardChanged() {
+            if (screen.session.tools.keyboard === null)
+                screen.takeKeys()
+        }
         function onUpdateWanted(title, text) {
             updateDialog.title = title
             updateText.text = text
@@ -117,6 +130,12 @@ Rectangle {
         target: screen.remotes
         function onFullScreenChanged() { screen.session.tools.place(screen.remotes.fullScreen, screen.remotes.count) }
         function onCountChanged() { screen.session.tools.place(screen.remotes.fullScreen, screen.remotes.count) }
+    }
+
+    // Every pointer event over the screen tells the core the user is here, with control or viewing only.
+    NotesActivity {
+        anchors.fill: parent
+        session: screen.session
     }
 
     ColumnLayout {
@@ -136,14 +155,18 @@ Rectangle {
                 spacing: 10
 
                 NameBadge {
+                    objectName: "viewer-header-badge"
                     colors: screen.colors
                     name: screen.session.sharerName
                     diameter: 32
                 }
+                // One line in a style without extra line spacing, so that the words sit centred with the badge.
                 VarNoLabel {
+                    objectName: "viewer-header-title"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     look: screen.look
+                    textStyle: Metrics.LabelLarge
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
                     text: qsTrId(screen.session.control ? "viewerControlling" : "viewerViewing")
@@ -196,12 +219,12 @@ Rectangle {
                 interactive: false
                 contentWidth: Math.max(width, ownPixels.width)
                 contentHeight: Math.max(height, ownPixels.height)
-                ScrollBar.horizontal: ScrollBar {
-                    policy: ScrollBar.AlwaysOn
+                ScrollBar.horizontal: PictureScrollBar {
+                    objectName: "viewer-scroll-horizontal"
                     height: 12
                 }
-                ScrollBar.vertical: ScrollBar {
-                    policy: ScrollBar.AlwaysOn
+                ScrollBar.vertical: PictureScrollBar {
+                    objectName: "viewer-scroll-vertical"
                     width: 12
                 }
 
@@ -291,12 +314,14 @@ Rectangle {
                 }
             }
 
+            // The file cards sit in a bottom corner, where they hide least of the picture, on the side away from
+            // the tools' circle.
             // qmllint disable unqualified
             Loader {
                 id: filePanel
                 objectName: "viewer-file-panel"
                 active: screen.session.tools.files !== null
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: floating.onRight ? 12 : parent.width - width - 12
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 16
                 width: Math.min(420, parent.width - 24)
@@ -309,7 +334,31 @@ Rectangle {
             }
             // qmllint enable unqualified
 
+            // Files dragged over the window go to this sharer when dropped.
+            Rectangle {
+                objectName: "viewer-drop-hint"
+                anchors.fill: parent
+                visible: screen.session.tools.files !== null && screen.session.tools.files.dragging
+                color: Qt.rgba(screen.colors.accent.r, screen.colors.accent.g, screen.colors.accent.b, 0.6)
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: dropText.text
+
+                Label {
+                    id: dropText
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 32, 420)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: "white"
+                    font: Metrics.font(Metrics.TitleMedium)
+                    text: qsTrId("viewerDropToSend").arg(screen.session.sharerName)
+                    Accessible.ignored: true
+                }
+            }
+
             FloatingTools {
+                id: floating
+                objectName: "viewer-floating-tools"
                 anchors.fill: parent
                 model: screen.services.floatingTools
                 toolList: screen.session.tools.list
@@ -320,7 +369,11 @@ Rectangle {
                 details: detailsPanel
                 clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0
                 onOpening: screen.session.tools.closeKeyboard()
-                onToolChosen: key => screen.session.tools.use(key)
+                // The keys go back to the remote screen first, so that a tool that opens a dialog gives them to it.
+                onToolChosen: key => {
+                    screen.takeKeys()
+                    screen.session.tools.use(key)
+                }
                 onEndRequested: screen.remotes.end(screen.index)
             }
         }
@@ -355,6 +408,26 @@ Rectangle {
         }
     }
     // qmllint enable unqualified
+
+    // A scroll bar a person sees and can drag over any picture, light or dark: a dark track with a light handle,
+    // shown at once (the style's bars fade in and out).
+    component PictureScrollBar: T.ScrollBar {
+        id: bar
+        policy: T.ScrollBar.AlwaysOn
+        implicitWidth: 12
+        implicitHeight: 12
+        padding: 2
+        minimumSize: 0.05
+        background: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.72)
+        }
+        contentItem: Rectangle {
+            implicitWidth: 8
+            implicitHeight: 8
+            radius: 4
+            color: bar.pressed ? "white" : bar.hovered ? "#e6e8ec" : "#b9bec7"
+        }
+    }
 
     component LockMark: Item {
         implicitWidth: 28

@@ -72,6 +72,8 @@ Rectangle {
                 Accessible.focusable: true
 
                 onActiveFocusChanged: screen.session.focusChanged(activeFocus)
+                // Every key reaches the remote: no window shortcut (Alt+Left and Back go home) sees them.
+                Keys.onShortcutOverride: event => event.accepted = true
                 Keys.onPressed: event => {
                     screen.session.key(event.nativeScanCode, true, event.text)
                     event.accepted = true
@@ -149,7 +151,12 @@ Rectangle {
                 startedAt: screen.session.startedAt
                 // A tap on the circle first closes the special keys.
                 onOpening: screen.session.closeKeyboard()
-                onToolChosen: key => screen.session.use(key)
+                // The keys go back to the picture first, so that a tool that opens a dialog gives them to it.
+                onToolChosen: key => {
+                    if (screen.session.shown)
+                        picture.forceActiveFocus()
+                    screen.session.use(key)
+                }
                 onEndRequested: screen.session.end()
             }
         }

@@ -19,6 +19,10 @@ class FakeVncConnection : public VncConnection {
   std::uint32_t updatesShown() override { return updates; }
   QString remoteName() override { return QStringLiteral("office"); }
   void setOnScreen(bool on) override { on_screen = on; }
+  std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) override {
+    copies_asked.push_back(largest_side);
+    return picture;
+  }
   void setKeyboardActive(bool on) override { keyboard_active = on; }
   void releaseKeys() override { ++released; }
   void nextLanguage() override { ++languages; }
@@ -51,6 +55,8 @@ class FakeVncConnection : public VncConnection {
   bool waiting = true;
   std::uint32_t updates = 0;
   bool on_screen = false;
+  std::optional<api::PictureCopy> picture;
+  std::vector<std::uint32_t> copies_asked;
   bool keyboard_active = false;
   int released = 0;
   int languages = 0;
