@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QStringList>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -28,10 +30,17 @@ class ScreenshotScene : public ::testing::Test {
   explicit ScreenshotScene(bool dark = false) : theme_{appearance_, [dark] { return dark; }} {
     QDir().mkpath(folder_);
     engine_.addImportPath(QStringLiteral("qrc:/"));
+    polish_loops().clear();
+    earlier_handler() = qInstallMessageHandler(&note_polish_loops);
   }
 
   // The window goes before the models of the test that it shows.
-  void TearDown() override { window_.reset(); }
+  void TearDown() override {
+    window_.reset();
+    qInstallMessageHandler(earlier_handler());
+    // A layout whose size keeps changing while it is laid out never settles on screen: every scene fails on it.
+    EXPECT_TRUE(polish_loops().isEmpty()) << polish_loops().join('\n').toStdString();
+  }
 
   // Makes the window from the QML root (named `url`) with these properties and the theme, and waits until it shows.
   void show(const QByteArray& root_qml, const QString& url, QVariantMap properties) {
@@ -49,6 +58,20 @@ class ScreenshotScene : public ::testing::Test {
     const QString path = folder_ + "/" + name + "-" + texts_.localeName() + ".png";
     EXPECT_TRUE(grab_window(*window_, path)) << path.toStdString();
     return path;
+  }
+
+  // Qt's message handler has no room for a context, so the scene keeps what it heard where the handler finds it.
+  static QStringList& polish_loops() {
+    static QStringList heard;
+    return heard;
+  }
+  static QtMessageHandler& earlier_handler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+  }
+  static void note_polish_loops(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("Polish loop detected"))) polish_loops().append(message);
+    if (earlier_handler()) earlier_handler()(type, context, message);
   }
 
   // The desktop and the application come first: the texts and the engine need them.

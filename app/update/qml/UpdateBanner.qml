@@ -26,21 +26,31 @@ Item {
         border.width: 1
         border.color: banner.colors.accentLine
 
-        RowLayout {
+        // The texts sit between the mark and the buttons at the width left to them. In a row layout their wrapped
+        // height fed back into the row while it was laid out, which Qt stopped as a polish loop.
+        Item {
             id: row
             x: 16
             y: 14
             width: box.width - 32
-            spacing: 14
+            implicitHeight: Math.max(mark.implicitHeight, texts.implicitHeight, buttons.implicitHeight)
+
             Label {
-                Layout.alignment: Qt.AlignVCenter
+                id: mark
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
                 text: "⟳"
                 font.pixelSize: 24
                 color: banner.colors.accent
                 Accessible.ignored: true
             }
             ColumnLayout {
-                Layout.fillWidth: true
+                id: texts
+                anchors.left: mark.right
+                anchors.leftMargin: 14
+                anchors.right: buttons.left
+                anchors.rightMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 VarNoLabel {
                     id: title
@@ -68,25 +78,33 @@ Item {
                     value: banner.updates.progress
                 }
             }
-            VarNoButton {
-                objectName: "update-install"
-                Layout.minimumHeight: 44
-                visible: !banner.updates.installing
-                enabled: !banner.updates.busy
-                look: banner.look
-                text: banner.updates.downloadPage ? qsTrId("updateDownload") : qsTrId("updateInstall")
-                onClicked: banner.updates.install()
-            }
-            VarNoButton {
-                objectName: "update-close"
-                enabled: !banner.updates.busy
-                look: banner.look
-                kind: VarNoButton.Quiet
-                text: "✕"
-                ToolTip.visible: hovered
-                ToolTip.text: qsTrId("updateLater")
-                Accessible.name: qsTrId("updateLater")
-                onClicked: banner.updates.close()
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 14
+                VarNoButton {
+                    objectName: "update-install"
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: Math.max(44, implicitHeight)
+                    visible: !banner.updates.installing
+                    enabled: !banner.updates.busy
+                    look: banner.look
+                    text: banner.updates.downloadPage ? qsTrId("updateDownload") : qsTrId("updateInstall")
+                    onClicked: banner.updates.install()
+                }
+                VarNoButton {
+                    objectName: "update-close"
+                    anchors.verticalCenter: parent.verticalCenter
+                    enabled: !banner.updates.busy
+                    look: banner.look
+                    kind: VarNoButton.Quiet
+                    text: "✕"
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTrId("updateLater")
+                    Accessible.name: qsTrId("updateLater")
+                    onClicked: banner.updates.close()
+                }
             }
         }
     }
