@@ -1,4 +1,6 @@
 // The program the user starts: one instance per user and display, the URL scheme, the main window with the UI.
+#include <sys/prctl.h>
+
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -11,6 +13,9 @@
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
 int main(int argc, char** argv) {
+  // Other processes of the user may then neither read nor write this one's memory through /proc or a debugger:
+  // the service trusts this program only as long as nothing but its own code runs in it.
+  ::prctl(PR_SET_DUMPABLE, 0);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VarNo"));
   QApplication::setOrganizationName(QStringLiteral("VarNo"));

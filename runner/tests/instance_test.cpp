@@ -2,6 +2,13 @@
 // only brings the window to the front.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,6 +116,46 @@ TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
     EXPECT_EQ(held_link(window.shell()), QString::fromUtf8(c.pending));
     if (std::string_view(c.name) == "a link of 4097 bytes") EXPECT_EQ(forwarded.count(), 0);
   }
+}
+
+// Leaves the calling process without any capability, now and after an exec, so that only the user's rights
+// count. Without them root is like any other user, and a prober needs as few capabilities as its target.
+void drop_capabilities() {
+  for (int cap = 0; ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap) (void)::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+  __user_cap_data_struct none[2]{};
+  (void)::syscall(SYS_capset, &header, none);
+}
+
+// Whether another process of the user, as powerless as the program, may open the program's /proc/PID/environ,
+// which like its memory is open only to whoever may trace it.
+bool others_of_the_user_can_look_inside(qint64 pid) {
+  const std::string environ = "/proc/" + std::to_string(pid) + "/environ";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    drop_capabilities();
+    ::_exit(::open(environ.c_str(), O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) ADD_FAILURE() << "no look";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(InstanceTest, OtherProcessesOfTheUserCannotLookInsideTheProgram) {
+  QProcess program;
+  program.setProcessEnvironment(offscreen_environment());
+  program.setChildProcessModifier(drop_capabilities);
+  program.start(QStringLiteral(VARNO_PROGRAM), {});
+  ASSERT_TRUE(program.waitForStarted(60000));
+  // The program listens for later starts right after it has started.
+  const QString socket = instance_base_path() + QStringLiteral(".socket");
+  QElapsedTimer timer;
+  timer.start();
+  while (!QFile::exists(socket) && timer.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(QFile::exists(socket));
+  EXPECT_FALSE(others_of_the_user_can_look_inside(program.processId()));
+  program.kill();
+  program.waitForFinished(60000);
 }
 
 // A link clicked while the first instance is still starting (its lock taken, its window not made yet) reaches it.
