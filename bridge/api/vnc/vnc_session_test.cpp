@@ -16,6 +16,7 @@
 
 #include "memory_clipboard.h"
 #include "protocol-vnc/client_messages.h"
+#include "rfb_server_start.h"
 #include "scripted_peer.h"
 
 namespace varno::vnc {
@@ -89,20 +90,7 @@ class VncSessionTest : public ::testing::Test {
   // Connects through a 3.8 handshake without security and keeps the handle.
   void connect(std::uint16_t w, std::uint16_t h, VncServices services = patient()) {
     auto started = start(server_.port(), std::move(services));
-    ASSERT_TRUE(server_.accept());
-    ASSERT_TRUE(server_.write(wire::as_bytes("RFB 003.008\n")));
-    ASSERT_TRUE(server_.read(12));
-    ASSERT_TRUE(server_.write(wire::Bytes{1, 1}));
-    ASSERT_TRUE(server_.read(1));
-    ASSERT_TRUE(server_.write(wire::Bytes{0, 0, 0, 0}));
-    ASSERT_TRUE(server_.read(1));
-    wire::Bytes init;
-    wire::append_be(init, w);
-    wire::append_be(init, h);
-    init.resize(init.size() + 16, 0);
-    init.insert(init.end(), {0, 0, 0, 4, 'd', 'e', 's', 'k'});
-    ASSERT_TRUE(server_.write(init));
-    ASSERT_TRUE(server_.read(44));
+    ASSERT_TRUE(test::serve_rfb_start(server_, w, h, "desk"));
     auto result = started.get();
     ASSERT_TRUE(result);
     handle_ = *result;
