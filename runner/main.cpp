@@ -1,4 +1,6 @@
 // The program the user starts: one instance per user and display, the URL scheme, the main window with the UI.
+#include <sys/prctl.h>
+
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -13,6 +15,13 @@
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
 int main(int argc, char** argv) {
+  // Other processes of the user may then neither read nor write this one's memory through /proc or a debugger:
+  // the service trusts this program only as long as nothing but its own code runs in it.
+  ::prctl(PR_SET_DUMPABLE, 0);
+  // For the same trust all of its executable memory is installed files: regular expressions and QML run without
+  // making machine code. Qt reads both settings once, before the first expression and with the QML engine.
+  qputenv("QT_ENABLE_REGEXP_JIT", "0");
+  qputenv("QV4_FORCE_INTERPRETER", "1");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VarNo"));
   QApplication::setOrganizationName(QStringLiteral("VarNo"));
@@ -39,6 +48,9 @@ int main(int argc, char** argv) {
   varno::runner::choose_scene_renderer();
   varno::runner::MainWindow window({.arguments = arguments, .video = &varno::runner::bind_video_exports});
   window.create();
+  // The programs started from here make their own choice.
+  qunsetenv("QT_ENABLE_REGEXP_JIT");
+  qunsetenv("QV4_FORCE_INTERPRETER");
   window.serve(*first);
   QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);
   return application.exec();

@@ -2,6 +2,13 @@
 // only brings the window to the front.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -9,6 +16,7 @@
 
 #include "home/incoming_links.h"
 #include "home/remote_asker.h"
+#include "daemon/mapped_code.h"
 #include "main_window.h"
 #include "qt_test_app.h"
 #include "single_instance.h"
@@ -114,6 +122,83 @@ TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
     EXPECT_EQ(held_link(window.shell()), QString::fromUtf8(c.pending));
     if (std::string_view(c.name) == "a link of 4097 bytes") EXPECT_EQ(forwarded.count(), 0);
   }
+}
+
+// Leaves the calling process without any capability, now and after an exec, so that only the user's rights
+// count. Without them root is like any other user, and a prober needs as few capabilities as its target.
+void drop_capabilities() {
+  for (int cap = 0; ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap) (void)::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+  __user_cap_data_struct none[2]{};
+  (void)::syscall(SYS_capset, &header, none);
+}
+
+// Whether another process of the user, as powerless as the program, may open the program's /proc/PID/environ,
+// which like its memory is open only to whoever may trace it.
+bool others_of_the_user_can_look_inside(qint64 pid) {
+  const std::string environ = "/proc/" + std::to_string(pid) + "/environ";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    drop_capabilities();
+    ::_exit(::open(environ.c_str(), O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) ADD_FAILURE() << "no look";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts the real program as the first instance, without capabilities, and waits until it listens for later
+// starts, which it does right after it has started.
+void start_until_listening(QProcess& program, const QProcessEnvironment& environment) {
+  program.setProcessEnvironment(environment);
+  program.setChildProcessModifier(drop_capabilities);
+  program.start(QStringLiteral(VARNO_PROGRAM), {});
+  ASSERT_TRUE(program.waitForStarted(60000));
+  const QString socket = instance_base_path() + QStringLiteral(".socket");
+  QElapsedTimer timer;
+  timer.start();
+  while (!QFile::exists(socket) && timer.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(QFile::exists(socket));
+}
+
+// The program's executable memory as the service's caller check judges it, with the build folder, which holds the
+// program and its core library, in place of the installation folder.
+bool runs_only_installed_code(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = maps.readAll();
+  return service::maps_run_only_installed_code(std::string_view(text.constData(), text.size()), VARNO_BUILD_FOLDER,
+                                               service::host_file_identity);
+}
+
+TEST_F(InstanceTest, OtherProcessesOfTheUserCannotLookInsideTheProgram) {
+  QProcess program;
+  ASSERT_NO_FATAL_FAILURE(start_until_listening(program, offscreen_environment()));
+  EXPECT_FALSE(others_of_the_user_can_look_inside(program.processId()));
+  program.kill();
+  program.waitForFinished(60000);
+}
+
+TEST_F(InstanceTest, TheProgramMakesNoMachineCode) {
+  // Were QML compiled at all, it would be at a function's first call.
+  QProcessEnvironment environment = offscreen_environment();
+  environment.insert("QV4_JIT_CALL_THRESHOLD", "0");
+  QProcess program;
+  ASSERT_NO_FATAL_FAILURE(start_until_listening(program, environment));
+  // By now the display's name has gone through a regular expression.
+  EXPECT_TRUE(runs_only_installed_code(program.processId()));
+  // The core library is loaded once the window has shown its first frame, that is once its QML has run.
+  const auto core_loaded = [&] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libvarno_bridge.so");
+  };
+  QElapsedTimer timer;
+  timer.start();
+  while (!core_loaded() && timer.elapsed() < 60000) QTest::qWait(20);
+  ASSERT_TRUE(core_loaded());
+  EXPECT_TRUE(runs_only_installed_code(program.processId()));
+  program.kill();
+  program.waitForFinished(60000);
 }
 
 // A link clicked while the first instance is still starting (its lock taken, its window not made yet) reaches it.

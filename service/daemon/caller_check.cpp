@@ -16,6 +16,7 @@
 
 #include "access-token/access_token.h"
 #include "daemon/launch.h"
+#include "daemon/mapped_code.h"
 #include "transport/unique_fd.h"
 
 #ifndef SO_PEERPIDFD
@@ -24,8 +25,6 @@
 
 namespace varno::service::inline daemon {
 namespace {
-
-
 
 // The process's start in clock ticks since boot, from /proc/PID/stat.
 std::optional<std::uint64_t> start_ticks(pid_t pid) {
@@ -57,18 +56,6 @@ std::optional<Caller> pin_by_id(pid_t pid) {
   return caller;
 }
 
-bool plain_absolute(std::string_view path) {
-  if (path.empty() || path[0] != '/') return false;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    const auto end = std::min(path.find('/', start), path.size());
-    const auto part = path.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 std::optional<wire::Bytes> read_all(int fd, std::uint64_t limit) {
   struct stat s{};
   if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || static_cast<std::uint64_t>(s.st_size) > limit)
@@ -86,10 +73,6 @@ std::optional<wire::Bytes> read_all(int fd, std::uint64_t limit) {
 
 inline constexpr std::uint64_t max_program_bytes = 1ull << 30;
 
-// The folders whose files a trusted caller may run besides its own folder's: the system's libraries.
-constexpr std::string_view system_code_folders[] = {"/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/",
-                                                     "/lib/",     "/lib32/",     "/lib64/",     "/libx32/"};
-
 // No process traces the caller: a tracer can change its code at will.
 bool untraced(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -98,27 +81,14 @@ bool untraced(pid_t pid) {
   return false;
 }
 
-// Every file the caller has mapped executable lies in the system's library folders or its program's folder:
-// a library preloaded from elsewhere would run inside the signed image.
+// Every file the caller has mapped executable is an installed one: a library preloaded from elsewhere, or from a
+// file system laid over a library folder, would run inside the signed image.
 bool runs_only_installed_code(pid_t pid, std::string_view program_folder) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
   if (!in) return false;
-  for (std::string line; std::getline(in, line);) {
-    // address perms offset device inode path, the path (which may hold blanks) from the sixth field on.
-    std::istringstream fields(line);
-    std::string address, perms, offset, device, inode;
-    if (!(fields >> address >> perms >> offset >> device >> inode) || perms.size() < 3) return false;
-    if (perms[2] != 'x') continue;
-    std::string path;
-    std::getline(fields >> std::ws, path);
-    if (path.empty() || path.starts_with('[')) continue;  // anonymous memory, or the kernel's own pages
-    const bool allowed =
-        std::any_of(std::begin(system_code_folders), std::end(system_code_folders),
-                    [&](std::string_view folder) { return path.starts_with(folder); }) ||
-        (path.starts_with(program_folder) && path.size() > program_folder.size() && path[program_folder.size()] == '/');
-    if (!allowed || !plain_absolute(path) || path.ends_with(" (deleted)")) return false;
-  }
-  return true;
+  std::ostringstream maps;
+  maps << in.rdbuf();
+  return maps_run_only_installed_code(maps.str(), program_folder, host_file_identity);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 const std::string sleeper = "import time; time.sleep(120)";
 
-// A sleeper that first makes the file `ready`: once it exists, the loader has mapped every library the program
-// runs with, as it has for a client that connects.
-std::vector<std::string> sleeper_saying_when_ready(const std::string& ready) {
-  return {"-c", "import sys, time; open(sys.argv[1], 'w').close(); time.sleep(120)", ready};
+// A sleeper that first runs `first` and then makes the file `ready`: once it exists, the loader has mapped every
+// library the program runs with, as it has for a client that connects.
+std::vector<std::string> sleeper_saying_when_ready(const std::string& ready, const std::string& first = "pass") {
+  return {"-c", first + "\nimport sys, time; open(sys.argv[1], 'w').close(); time.sleep(120)", ready};
 }
 
 bool became_ready(const std::string& ready) {
@@ -121,6 +121,7 @@ TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
     std::function<std::vector<std::string>(Machine&)> environment;
     bool traced;
     bool trusted;
+    std::string first = "pass";  // what the program runs before it says it is ready
   };
   const auto preloading = [](const std::string& path) { return std::vector<std::string>{"LD_PRELOAD=" + path}; };
   const auto cases = std::to_array<Case>({
@@ -133,12 +134,14 @@ TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
        },
        false, false},
       {"traced by another process", [](Machine&) { return std::vector<std::string>{}; }, true, false},
+      {"anonymous executable memory", [](Machine&) { return std::vector<std::string>{}; }, false, false,
+       "import mmap; code = mmap.mmap(-1, 4096, flags=mmap.MAP_PRIVATE, prot=mmap.PROT_READ | mmap.PROT_EXEC)"},
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
     const std::string ready = m.root.path() + "/ready";
-    RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), c.environment(m));
+    RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready, c.first), c.environment(m));
     ASSERT_TRUE(became_ready(ready));
     // Seized, the program runs on: the tracer is this process, as a debugger's would be.
     if (c.traced) ASSERT_EQ(::ptrace(PTRACE_SEIZE, program.pid(), nullptr, nullptr), 0) << std::strerror(errno);

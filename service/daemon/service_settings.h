@@ -23,6 +23,7 @@ struct ServiceSettings {
   ReleaseKey release_key{};
   std::size_t max_connections = 32;                  // requests served at once
   std::size_t max_connections_per_user = 8;          // of those, held by one user other than root
+  std::size_t connections_kept_for_root = 4;         // of those, never held by users other than root
   std::chrono::milliseconds read_deadline{30'000};   // for each request's header
   std::chrono::milliseconds installer_deadline{600'000};  // for a whole installer
   std::size_t max_helpers = 64;                      // running helpers the service keeps track of

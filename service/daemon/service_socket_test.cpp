@@ -61,6 +61,7 @@ struct Machine {
     s.read_deadline = 60s;
     s.max_connections = 4;
     s.max_connections_per_user = 2;
+    s.connections_kept_for_root = 1;
     return s;
   }();
   std::shared_ptr<FakeSessions> sessions = std::make_shared<FakeSessions>(own_session(":99", root.path()));

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include "daemon/connection_room.h"
 
 namespace varno::service::inline daemon {
 namespace {
@@ -111,15 +114,6 @@ void serve_socket(Service& service, const ServiceSocket& socket, const StopSigna
       }
     }
   };
-  const std::size_t max_connections = service.settings().max_connections;
-  const std::size_t max_per_user = service.settings().max_connections_per_user;
-  // So that one user holding connections open cannot keep everyone else out.
-  const auto user_has_room = [&](uid_t user) {
-    if (user == 0) return true;
-    const auto held =
-        std::count_if(connections.begin(), connections.end(), [&](const Connection& c) { return c.user == user; });
-    return static_cast<std::size_t>(held) < max_per_user;
-  };
   while (!stop.raised()) {
     pollfd p[2] = {{.fd = socket.fd(), .events = POLLIN, .revents = 0}, {.fd = stop.fd(), .events = POLLIN, .revents = 0}};
     if (::poll(p, 2, -1) < 0) {
@@ -132,7 +126,9 @@ void serve_socket(Service& service, const ServiceSocket& socket, const StopSigna
     if (!peer->is_open()) continue;
     finish_done();
     const auto user = admitted_user(peer->native_handle(), service.sessions());
-    if (!user || connections.size() >= max_connections || !user_has_room(*user)) {
+    std::vector<uid_t> held;
+    for (const auto& c : connections) held.push_back(c.user);
+    if (!user || !has_room_for(held, *user, service.settings())) {
       reply(*peer, 0);
       continue;
     }

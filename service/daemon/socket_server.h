@@ -1,8 +1,8 @@
 #pragma once
 // The service's socket: a root-owned folder that only root may change, a socket anyone on the machine may
 // connect to, of whom root and the users logged in on the machine are served, one request per connection on a
-// thread of its own, at most a fixed number of connections served at once and fewer of one user other than
-// root, each request's reads under a deadline.
+// thread of its own, at most a fixed number of connections served at once, fewer of one user other than root and
+// a few kept for root alone (connection_room.h), each request's reads under a deadline.
 #include <atomic>
 #include <expected>
 #include <list>

@@ -55,7 +55,7 @@ TEST_F(ShareFlow, JoinByCodeApproveAndStopFromTheSharer) {
   share.requestCode(code.done());
   const auto c = code.get(loop_);
   ASSERT_TRUE(c);
-  ASSERT_EQ(c->size(), 9u);
+  ASSERT_EQ(c->size(), 12u);
 
   // White space typed into a code is ignored.
   auto join = start_join(" " + c->substr(0, 3) + " " + c->substr(3) + " ");

@@ -101,6 +101,11 @@ class ScriptedPeer {
     }
   }
 
+  // Ends the connection both ways at once; a write blocked in another thread then fails.
+  void hang_up() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  }
+
   void close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "api/vnc/first_picture.h"
 #include "async/blocking.h"
@@ -116,7 +117,11 @@ class SessionLoop {
         if (!handle(**event)) co_return shared_->end(failure_code(VncFailure::network));
         continue;
       }
-      // Nothing complete has arrived: wait for the server, the end, or the first picture's time limit.
+      // Every update that has arrived is applied: their picture is shown once, so a server that sends many small
+      // updates costs one copy of the screen per read, not one per update.
+      if (std::exchange(picture_due_, false)) shared_->show_framebuffer(client_->reader().framebuffer());
+      // Nothing complete has arrived: wait for the server, the end, or the first picture's time limit. The wait
+      // always goes through the runtime, so the writer and the handle's calls get their turn between two reads.
       VncResult<void> readable;
       auto waiting = async::race(client_->wait_readable(), shared_->ended.wait());
       if (first_) {
@@ -147,6 +152,7 @@ class SessionLoop {
   void give_up_on_first() {
     log_first_picture(*first_, "shown before complete");
     first_.reset();
+    picture_due_ = false;
     shared_->show_framebuffer(client_->reader().framebuffer());
   }
 
@@ -168,6 +174,8 @@ class SessionLoop {
         if (first_) first_->cover(event.rect);
         return true;
       case VncEventKind::size_changed:
+        // The new screen is shown once its first picture is complete, not as it stands now.
+        picture_due_ = false;
         full_update_ = true;
         first_.emplace(event.rect.width, event.rect.height, Clock::now());
         shared_->waiting_for_picture.store(true);
@@ -199,14 +207,14 @@ class SessionLoop {
     const auto& fb = client_->reader().framebuffer();
     shared_->screen_size.store(pack_size(fb.width(), fb.height()));
     if (!first_) {
-      shared_->show_framebuffer(fb);
+      picture_due_ = true;
       return true;
     }
     ++first_->updates;
     if (first_->complete()) {
       log_first_picture(*first_, "complete");
       first_.reset();
-      shared_->show_framebuffer(fb);
+      picture_due_ = true;
     }
     return true;
   }
@@ -217,6 +225,7 @@ class SessionLoop {
   VncTiming timings_;
   std::optional<FirstPicture> first_;
   bool full_update_ = false;
+  bool picture_due_ = false;  // a finished update has not been shown yet
 };
 
 net::awaitable<void> run_session(std::unique_ptr<VncClient> client, OutgoingSender sender,

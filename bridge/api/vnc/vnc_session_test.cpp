@@ -10,11 +10,13 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
 #include "memory_clipboard.h"
 #include "protocol-vnc/client_messages.h"
+#include "rfb_server_start.h"
 #include "scripted_peer.h"
 
 namespace varno::vnc {
@@ -88,20 +90,7 @@ class VncSessionTest : public ::testing::Test {
   // Connects through a 3.8 handshake without security and keeps the handle.
   void connect(std::uint16_t w, std::uint16_t h, VncServices services = patient()) {
     auto started = start(server_.port(), std::move(services));
-    ASSERT_TRUE(server_.accept());
-    ASSERT_TRUE(server_.write(wire::as_bytes("RFB 003.008\n")));
-    ASSERT_TRUE(server_.read(12));
-    ASSERT_TRUE(server_.write(wire::Bytes{1, 1}));
-    ASSERT_TRUE(server_.read(1));
-    ASSERT_TRUE(server_.write(wire::Bytes{0, 0, 0, 0}));
-    ASSERT_TRUE(server_.read(1));
-    wire::Bytes init;
-    wire::append_be(init, w);
-    wire::append_be(init, h);
-    init.resize(init.size() + 16, 0);
-    init.insert(init.end(), {0, 0, 0, 4, 'd', 'e', 's', 'k'});
-    ASSERT_TRUE(server_.write(init));
-    ASSERT_TRUE(server_.read(44));
+    ASSERT_TRUE(test::serve_rfb_start(server_, w, h, "desk"));
     auto result = started.get();
     ASSERT_TRUE(result);
     handle_ = *result;
@@ -231,6 +220,60 @@ TEST_F(VncSessionTest, AServerThatFloodsUpdatesGetsNoMoreThanTwoRequestsOutstand
       EXPECT_EQ(*requests, 2u);
     ASSERT_TRUE(server_.read(8));  // the marker's release
   }
+}
+
+// A whole screen drawn by one CopyRect onto itself: the first picture is complete with a few bytes.
+wire::Bytes whole_screen(std::uint16_t w, std::uint16_t h) {
+  wire::Bytes out = cat({update(1), rect(0, 0, w, h, 1)});
+  out.insert(out.end(), {0, 0, 0, 0});
+  return out;
+}
+
+wire::Bytes empty_updates(std::size_t count) {
+  wire::Bytes out;
+  for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), {0, 0, 0, 0});
+  return out;
+}
+
+wire::Bytes cut_text(const std::string& text) {
+  wire::Bytes out{3, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(text.size())};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+TEST_F(VncSessionTest, ManyUpdatesArrivingTogetherAreShownAsOnePicture) {
+  ASSERT_NO_FATAL_FAILURE(connect(1920, 1080));
+  ASSERT_TRUE(server_.write(whole_screen(1920, 1080)));
+  ASSERT_TRUE(eventually([&] { return handle_->updates_shown() == 1; }));
+  // 2,000 updates in one write of 8 KB come in a few reads at most, even over a link of small segments; copying
+  // the whole picture for each would take the session seconds at this size.
+  constexpr std::size_t flood = 2000;
+  ASSERT_TRUE(server_.write(cat({empty_updates(flood), cut_text("done")})));
+  // The text comes after the updates; their last picture is shown once the read that brought it is applied.
+  ASSERT_TRUE(eventually([&] { return clipboard_->text() == "done"; }));
+  ASSERT_TRUE(eventually([&] { return handle_->updates_shown() > 1; }));
+  EXPECT_LT(handle_->updates_shown() - 1, 100u);
+  EXPECT_EQ(store_.picture_copy()->width, 1920u);
+}
+
+TEST_F(VncSessionTest, AKeyTypedWhileTheServerFloodsReachesIt) {
+  ASSERT_NO_FATAL_FAILURE(connect(1920, 1080));
+  ASSERT_TRUE(server_.write(whole_screen(1920, 1080)));
+  ASSERT_TRUE(eventually([&] { return handle_->updates_shown() == 1; }));
+  // The server sends updates without pause until it has read the key.
+  std::atomic<bool> key_arrived{false};
+  std::thread flooding([&] {
+    const wire::Bytes burst = empty_updates(16'384);
+    while (!key_arrived.load() && server_.write(burst)) {
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return handle_->updates_shown() > 1; }));
+  handle_->send_text("k");
+  const auto requests = requests_before_key(server_);
+  key_arrived.store(true);
+  server_.hang_up();
+  flooding.join();
+  EXPECT_TRUE(requests) << "the key did not come while the server flooded";
 }
 
 TEST_F(VncSessionTest, StopReleasesHeldKeysAndButtonsBeforeClosing) {

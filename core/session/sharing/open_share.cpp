@@ -204,10 +204,16 @@ net::awaitable<SessionResult<void>> OpenShare::wait_until_withdrawn(std::string 
   }
 }
 
-SessionResult<void> OpenShare::reject(std::string_view join_id, std::uint32_t route) {
+SessionResult<void> OpenShare::refuse(std::string_view join_id) {
   v1::RejectAccess refusal;
   refusal.set_join_id(std::string(join_id));
-  if (auto sent = connection_.send(std::move(refusal)); !sent) return sent;
+  return connection_.send(std::move(refusal));
+}
+
+bool OpenShare::expired() const { return expiry_ && std::chrono::steady_clock::now() >= *expiry_; }
+
+SessionResult<void> OpenShare::reject(std::string_view join_id, std::uint32_t route) {
+  if (auto sent = refuse(join_id); !sent) return sent;
   auto& count = refusals_[route == code_route_number ? 1 : 0];
   ++count;
   if (count < refusals_before_void) return {};
@@ -215,9 +221,7 @@ SessionResult<void> OpenShare::reject(std::string_view join_id, std::uint32_t ro
 }
 
 SessionResult<void> OpenShare::reject_and_void(std::string_view join_id, std::uint32_t route) {
-  v1::RejectAccess refusal;
-  refusal.set_join_id(std::string(join_id));
-  if (auto sent = connection_.send(std::move(refusal)); !sent) return sent;
+  if (auto sent = refuse(join_id); !sent) return sent;
   return void_route(route);
 }
 
@@ -251,6 +255,12 @@ net::awaitable<SessionResult<PendingRequest>> OpenShare::wait_for_request() {
     if (!event->has_join_requested()) continue;
     std::string join_id = event->join_requested().join_id();
     const std::uint32_t route = route_of(event->join_requested().route());
+    // Past the expiry the user was shown, the link and code let nobody ask, whatever the server let through.
+    // Nothing is counted: the routes are not worn out, they have run out of time.
+    if (expired()) {
+      if (auto refused = refuse(join_id); !refused) co_return std::unexpected(std::move(refused.error()));
+      continue;
+    }
 
     auto secret = routes_.secret_for_route(static_cast<std::int32_t>(route));
     if (!secret) {

@@ -48,8 +48,9 @@ class OpenShare {
   [[nodiscard]] boost::asio::awaitable<SessionResult<v1::Envelope>> next_event();
 
   // Waits for a viewer that pairs with the secret of its route, says Hello with this protocol's major and asks
-  // for access. Joins that fail on the way are refused (counted against their route) or dropped, and the wait
-  // goes on; it ends with ShareVoided once neither route is left.
+  // for access. Joins that fail on the way are refused (counted against their route) or dropped, and joins that
+  // arrive after the expiry are refused uncounted; the wait goes on. It ends with ShareVoided once neither route
+  // is left.
   [[nodiscard]] boost::asio::awaitable<SessionResult<PendingRequest>> wait_for_request();
 
   // Succeeds when the viewer of `join_id` has left; other messages are read and dropped, a second viewer's
@@ -93,6 +94,10 @@ class OpenShare {
             std::optional<std::chrono::steady_clock::time_point> expiry)
       : connection_(std::move(connection)), routes_(std::move(routes)), me_(std::move(me)), expiry_(expiry) {}
 
+  // Tells the server that the join is refused, and nothing more.
+  [[nodiscard]] SessionResult<void> refuse(std::string_view join_id);
+  // Whether the expiry has passed.
+  [[nodiscard]] bool expired() const;
   // Forgets the route's secret and tells the server.
   [[nodiscard]] SessionResult<void> void_route(std::uint32_t route);
   // One server message or one code request; none when the event was handled here.

@@ -211,6 +211,45 @@ TEST(WaitForRequest, ThreeWrongSecretsVoidTheLinkAndEndTheShare) {
   });
 }
 
+TEST(WaitForRequest, AJoinAfterTheExpiryIsRefusedThoughTheServerLetItThrough) {
+  for (const bool by_code : {false, true}) {
+    SCOPED_TRACE(by_code ? "code" : "link");
+    // The server's clock stands still, so it never sees the share expire; the sharer's own runs on.
+    SignalServer::Options options;
+    options.server_time_ms = 1'700'000'000'000;
+    options.share_lifetime_ms = 1;
+    run_with_server(options, [&](SignalServer& server) -> net::awaitable<void> {
+      const auto executor = co_await net::this_coro::executor;
+      auto share = co_await registered_share(server);
+      VARNO_CO_ASSERT(share.expiry().has_value());
+      auto waiting = start(executor, share.wait_for_request());
+      JoinTarget target = test::link_of(share);
+      if (by_code) {
+        auto code = co_await (co_await share.code_requester().request_code()).receive();
+        VARNO_CO_ASSERT(code && *code);
+        target = must(parse_join_code(**code), "parse");
+      }
+      net::steady_timer expiry(executor);
+      expiry.expires_at(*share.expiry());
+      co_await expiry.async_wait(net::use_awaitable);
+      auto joined = co_await join(server, std::move(target));
+      VARNO_CO_ASSERT(!joined);
+      const auto refused = sent_of(server, 1, v1::Envelope::kRejectAccess);
+      VARNO_CO_ASSERT(refused.size() == 1u);
+      EXPECT_EQ(share.refusals()[0] + share.refusals()[1], 0u);
+      EXPECT_TRUE(sent_of(server, 1, v1::Envelope::kVoidRoute).empty());
+      EXPECT_FALSE(waiting->has_value());
+
+      // The wait goes on until something else ends it.
+      v1::Error error;
+      error.set_code(3);
+      server.send(1, rendezvous::with_body(std::move(error)));
+      auto ended = co_await finish(waiting);
+      EXPECT_EQ(ended, std::unexpected(SessionError::server(ServerErrorCode::Busy)));
+    });
+  }
+}
+
 TEST(WaitForRequest, JoinsOnARouteWithoutASecretAreRefusedAtOnce) {
   struct Case {
     const char* name;

@@ -151,8 +151,8 @@ TEST(OpenShareCodes, TwoRequestsBeforeTheAnswerServeOnlyTheSecond) {
     EXPECT_FALSE((co_await first.receive()).has_value());
     auto code = co_await second.receive();
     VARNO_CO_ASSERT(code && *code);
-    EXPECT_EQ((*code)->size(), 9u);
-    const std::string first_digits = (*code)->substr(4);
+    EXPECT_EQ((*code)->size(), 12u);
+    const std::string first_digits = (*code)->substr(5);
     EXPECT_EQ(share.routes().code_secret, first_digits);
     EXPECT_TRUE(share.routes().code_valid);
     // The second answer finds nobody waiting; its digits still replace the first code's.
