@@ -47,6 +47,7 @@ Item {
                         anchors.centerIn: parent
                         visible: parent.filled
                         text: parent.filled ? field.text.charAt(slot.index) : ""
+                        textFormat: Text.PlainText
                         font.pixelSize: 22
                         font.weight: Font.DemiBold
                         color: boxes.colors.ink
