@@ -63,5 +63,12 @@ Button {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: button.clicked()
+
+    // A screen reader's press, called by name when the press action is done: a click, only while the button is
+    // on. Made as this function rather than a handler of the press action, which would list "Press" a second time
+    // beside the one a button's role already lists.
+    function accessiblePressAction() {
+        if (button.enabled)
+            button.clicked()
+    }
 }
