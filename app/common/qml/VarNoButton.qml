@@ -49,8 +49,8 @@ Button {
         color: button.kind === VarNoButton.Filled ? (button.enabled ? button.look.fill : button.look.fillDisabled)
              : button.kind === VarNoButton.Stop ? button.look.stopFill
              : button.kind === VarNoButton.Outlined ? button.look.outlineFill : "transparent"
-        border.width: button.visualFocus ? 2 : button.kind === VarNoButton.Outlined ? 1 : 0
-        border.color: button.visualFocus ? button.look.fieldFocusBorder : button.look.outline
+        border.width: button.kind === VarNoButton.Outlined ? 1 : 0
+        border.color: button.look.outline
 
         // Pressed and hovered: a wash of the text colour over the button.
         Rectangle {
@@ -58,6 +58,18 @@ Button {
             radius: parent.radius
             color: button.textColor
             opacity: button.pressed ? 0.16 : button.hovered ? 0.08 : 0
+        }
+
+        // The keyboard focus: a ring clear of the button's edge, so that it shows on any fill and in either look.
+        Rectangle {
+            objectName: "button-focus-ring"
+            visible: button.visualFocus
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: parent.radius + 4
+            color: "transparent"
+            border.width: 2
+            border.color: button.look.focusRing
         }
     }
 

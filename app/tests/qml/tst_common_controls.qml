@@ -1,5 +1,5 @@
 // The shared controls: button kinds and their looks on the page and on the accent colour, texts kept as written,
-// the field's borders, the permission cards holding their wrapped texts.
+// the keyboard focus ring, the field's borders, the permission cards holding their wrapped texts.
 import QtQuick
 import QtTest
 import VarNo
@@ -93,6 +93,31 @@ Item {
             }
             if (data.sideBySide)
                 compare(cards[0].height, cards[1].height)
+        }
+
+        // A ring clear of the button, in either look, that leaves the button's own size and border as they were.
+        function test_keyboardFocusDrawsARing_data() {
+            return [
+                { tag: "filled on the page", kind: VarNoButton.Filled, look: TestTheme.look },
+                { tag: "outlined on the page", kind: VarNoButton.Outlined, look: TestTheme.look },
+                { tag: "quiet on the page", kind: VarNoButton.Quiet, look: TestTheme.look },
+                { tag: "filled on the accent", kind: VarNoButton.Filled, look: TestTheme.onAccentLook },
+            ]
+        }
+
+        function test_keyboardFocusDrawsARing(data) {
+            const button = createTemporaryObject(buttonMaker, stage,
+                                                 { kind: data.kind, look: data.look, text: "Approve", x: 20, y: 20 })
+            const ring = findChild(button, "button-focus-ring")
+            verify(ring)
+            verify(!ring.visible)
+            const before = [button.width, button.height, button.background.border.width]
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            verify(ring.visible)
+            compare(ring.border.color, data.look.focusRing)
+            verify(ring.width >= button.width + 8 && ring.height >= button.height + 8)
+            compare([button.width, button.height, button.background.border.width], before)
         }
 
         function test_fieldBorders() {
