@@ -18,6 +18,11 @@ Item {
     readonly property int current: CodeRules.currentBox(field.text.length, field.activeFocus)
     readonly property real boxWidth: (width - 4 * 6 - 14) / 6
 
+    // Puts the typing cursor in the boxes, wherever the focus was.
+    function takeFocus() {
+        field.forceActiveFocus()
+    }
+
     Row {
         id: row
         objectName: "code-boxes-row"
