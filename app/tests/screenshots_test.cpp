@@ -3,6 +3,7 @@
 // with zbarimg.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -123,6 +124,15 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     share->session_files->follow();
     sharing(*share);
     grab("share-sharing-wide");
+    // Off while sharing, the remote card's field and button tell a screen reader why, as the card tells in words.
+    for (const char* key : {"join-target", "home-remote-ask"}) {
+      const auto* control = window_->findChild<QQuickItem*>(QLatin1String(key));
+      ASSERT_NE(control, nullptr) << key;
+      EXPECT_FALSE(control->isEnabled()) << key;
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(control))->text(QAccessible::Description),
+                qtTrId("notWhileSharing"))
+          << key;
+    }
     files.event(api::FileUpdate{.kind = api::FileUpdateKind::offered, .offer_id = 1, .incoming = true,
                                 .files = {{"quarterly-report.pdf", 2'400'000}, {"photo.jpg", 512}}});
     // The offer comes below the clipboard card; the page scrolls until it is whole in the window.
