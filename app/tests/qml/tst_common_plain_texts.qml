@@ -155,9 +155,14 @@ Item {
         function test_approvalCardShowsTheRequesterAsGiven_data() {
             let rows = []
             for (const h of stage.hostile) {
-                rows.push({ tag: "name, " + h.tag, name: h.text, os: "Windows", given: h.text })
-                rows.push({ tag: "system, " + h.tag, name: "Nok", os: h.text, given: h.text })
+                rows.push({ tag: "name, " + h.tag, name: h.text, os: "Windows", given: h.text, shownOs: "Windows" })
+                rows.push({ tag: "system, " + h.tag, name: "Nok", os: h.text, given: h.text, shownOs: h.text })
             }
+            // Line breaks would push "name typed by them" out of sight, a turning mark would turn it round.
+            rows.push({ tag: "system on lines of its own", name: "Nok", os: "Windows · VarNo 2.1.0 · staff\n\n\n\n",
+                        given: "Windows · VarNo 2.1.0 · staff    ", shownOs: "Windows · VarNo 2.1.0 · staff    " })
+            rows.push({ tag: "system turning what follows", name: "Nok", os: "Windows\u202E", given: "Windows",
+                        shownOs: "Windows" })
             return rows
         }
 
@@ -168,7 +173,7 @@ Item {
             verifyShownAsGiven(panel, data.given)
             const trust = showing(panel, " · name typed by them")
             compare(trust.length, 1)
-            compare(trust[0].text, data.os + " · VarNo 2.1.0 · name typed by them")
+            compare(trust[0].text, data.shownOs + " · VarNo 2.1.0 · name typed by them")
             compare(trust[0].textFormat, Text.PlainText)
 
             flow.approve()
