@@ -222,7 +222,15 @@ void ShareFlow::reject() {
   handle_->reject([self = QPointer(this)](ShareOutcome<void> rejected) {
     if (!self) return;
     if (!rejected) self->emit_notice(ShareNotice::failed(rejected.error()));
-    if (self->stage_ != Stage::Ended && !self->stopping_) self->after_request();
+    if (self->stage_ == Stage::Ended || self->stopping_) return;
+    if (!rejected || !self->waits_again_) return self->after_request();
+    // The core voids the way the declined request came in, so its code or link would let nobody in any more: a
+    // new share brings a code and a link that work.
+    self->stage_ = Stage::Starting;
+    self->requester_.reset();
+    self->staff_name_.reset();
+    self->busy_ = false;
+    self->renew();
   });
 }
 

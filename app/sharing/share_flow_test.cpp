@@ -186,13 +186,24 @@ TEST_F(ShareFlowTest, AWithdrawalGoesBackToWaitingOnTheSameCode) {
   EXPECT_EQ(flow_->code(), "123456789012");
   EXPECT_EQ(share->code_requests, 1);
   EXPECT_EQ(notices(), std::vector{ShareNotice::requestWithdrawn()});
-  // A second request on the same share, declined: waiting again, still without a new code.
-  answer<api::PeerInfo>(share->request, test::peer("Lek"));
+}
+
+// The declined request's code or link no longer lets anyone in: the page shows a new share's code, never the
+// used one with its countdown.
+TEST_F(ShareFlowTest, ADeclineStartsANewShareWithANewCode) {
+  auto share = deciding();
   flow_->reject();
   answer<void>(share->rejection, {});
+  EXPECT_EQ(flow_->stage(), Stage::Starting);
+  EXPECT_EQ(flow_->code(), QString());
+  EXPECT_EQ(flow_->requesterName(), QString());
+  EXPECT_EQ(share->stops, 1);
+  ASSERT_EQ(api_.starts.size(), 1u) << "a new share is started";
+  auto fresh = api_.answerStart();
   EXPECT_EQ(flow_->stage(), Stage::Waiting);
-  EXPECT_EQ(share->code_requests, 1);
-  EXPECT_EQ(share->stops, 0);
+  EXPECT_EQ(flow_->name(), "Somchai");
+  EXPECT_EQ(fresh->code_requests, 1);
+  EXPECT_TRUE(notices().empty());
 }
 
 TEST_F(ShareFlowTest, StoppingEndsWithoutANoticeFromEveryStage) {
