@@ -137,21 +137,12 @@ Rectangle {
     }
 
     // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
-    function bringIntoView(part) {
-        const top = part.mapToItem(scroller.contentItem, 0, 0).y
-        scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight, top,
-                                                   part.height)
-    }
+    function bringIntoView(part) { scroller.bringIntoView(part) }
 
-    Flickable {
+    PageScroller {
         id: scroller
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
-        clip: true
-        // Kept in sight while the page runs below the window, so that a mouse user sees there is more.
-        ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        }
 
         ColumnLayout {
             id: column
@@ -415,7 +406,6 @@ Rectangle {
             look: page.look
             onSaid: text => page.say(text)
             onEditName: editDialog.ask(flow)
-            onEnded: if (StackView.view && StackView.status === StackView.Active) StackView.view.pop()
         }
     }
     Component {
