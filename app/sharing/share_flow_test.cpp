@@ -7,11 +7,14 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "qt_test_app.h"
 #include "common/settings/language_setting.h"
 #include "files/testing/file_fakes.h"
+#include "home/remote_asker.h"
 #include "sharing/active_share.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
@@ -501,6 +504,72 @@ TEST_F(ShareFlowTest, ActiveShareLetsGoOfAnEndedFlow) {
   running->stop();
   EXPECT_EQ(active.flow(), nullptr);
   api_.answerStart();
+}
+
+// This side as the account names it, or by the typed name when it does not.
+class AccountSelf final : public AskerIdentity {
+ public:
+  bool account = true;
+  [[nodiscard]] bool fromAccount() const override { return account; }
+  [[nodiscard]] QString seenAs() const override { return "Ann · Office"; }
+  void staffBadge(const QString&, std::move_only_function<void(std::optional<QString>)> done) override {
+    done(std::nullopt);
+  }
+  [[nodiscard]] api::PeerInfo details(const QString& staff_badge, const QString& typed_name) const override {
+    return {.typed_name = account ? "Ann" : typed_name.toStdString(), .device_name = account ? "Office" : "",
+            .staff_badge = staff_badge.toStdString()};
+  }
+};
+
+TEST_F(ShareFlowTest, AShareGoesUnderTheAccountsNameWhenTheAccountNamesThisSide) {
+  struct Case {
+    const char* name;
+    bool account;
+    const char* shown;
+    const char* sent;
+    const char* remembered;
+  };
+  for (const Case& c : {Case{"named by the account", true, "Ann · Office", "Ann", ""},
+                        Case{"signed out or no display name", false, "Somchai", "Somchai", "Somchai"}}) {
+    SCOPED_TRACE(c.name);
+    api_.remembered.clear();
+    api_.started_as.clear();
+    AccountSelf self;
+    self.account = c.account;
+    ShareFlow flow(api_, clock_, QString(), &self);
+    flow.start(QStringLiteral("Somchai"));
+    EXPECT_EQ(flow.name(), c.shown);
+    EXPECT_EQ(flow.fromAccount(), c.account);
+    EXPECT_EQ(api_.started_as, std::vector<QString>{c.sent});
+    EXPECT_EQ(api_.remembered, c.remembered) << "the account's name is not remembered as a typed one";
+    flow.stop();
+  }
+}
+
+TEST_F(ShareFlowTest, TheRequestersPhotoReachesTheBadge) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPEG");
+  struct Case {
+    const char* name;
+    QByteArray photo;
+    bool shown;
+  };
+  for (const Case& c : {Case{"a photo", jpeg, true}, Case{"no photo", {}, false},
+                        Case{"bytes that are no picture", "not a jpeg", false}}) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    auto share = waiting();
+    api::PeerInfo nok = test::peer("Nok");
+    nok.photo.assign(c.photo.begin(), c.photo.end());
+    answer<api::PeerInfo>(share->request, nok);
+    EXPECT_EQ(flow_->requesterPhoto().startsWith("data:image/png;base64,"), c.shown);
+    EXPECT_EQ(flow_->requesterPhoto().isEmpty(), !c.shown);
+    flow_->stop();
+  }
 }
 
 }  // namespace

@@ -66,9 +66,10 @@ Rectangle {
             page.StackView.view.push(accountPage, { section: "history" })
     }
 
-    // Narrow, a share starts under the suggested name, or asks for one when there is none.
+    // A share starts under the account's name when the account names this side, else under the given name; narrow,
+    // it asks for one when there is none.
     function startShare(name) {
-        if (name.trim() !== "")
+        if (page.home.nameFromAccount || name.trim() !== "")
             page.home.startShare(name)
         else if (!page.wide)
             startDialog.open()
