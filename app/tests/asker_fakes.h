@@ -12,7 +12,7 @@ namespace varno::test {
 class HeldJoinStarter final : public app::JoinStarter {
  public:
   std::vector<app::JoinDone<std::shared_ptr<app::JoiningHandle>>> starts;
-  void startJoin(const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
+  void startJoin(const QString&, const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
     starts.push_back(std::move(done));
   }
   void startJoinOwnDevice(const QString&, const QString&, const QByteArray&, const QByteArray&,

@@ -99,6 +99,10 @@ Rectangle {
             page.saidFailure = page.asker.failureText
             if (page.asker.needsName && !askNameDialog.opened)
                 askNameDialog.open()
+            if (page.asker.needsSignIn && !page.signingInForAsk && page.accountScreens && page.StackView.view) {
+                page.signingInForAsk = true
+                page.StackView.view.push(signInPage)
+            }
             if (page.asker.offeredLink !== "" && !linkDialog.opened)
                 linkDialog.open()
             else if (page.asker.offeredLink === "" && linkDialog.opened)
@@ -107,6 +111,8 @@ Rectangle {
     }
     property RemoteRequest shownRequest: null
     property string saidFailure: ""
+    // The sign-in page that an ask waits for is open.
+    property bool signingInForAsk: false
 
     onFlowChanged: {
         if (page.flow)
@@ -128,8 +134,16 @@ Rectangle {
         if (page.myDevices)
             page.myDevices.load()
     }
-    // Devices added, starred or used on the VNC pages show on return.
-    StackView.onActivated: if (page.vnc) page.vnc.reload()
+    // Devices added, starred or used on the VNC pages show on return; an ask that waited for the sign-in goes on
+    // when the sign-in page has left signed in, and is dropped otherwise.
+    StackView.onActivated: {
+        if (page.vnc)
+            page.vnc.reload()
+        if (page.signingInForAsk) {
+            page.signingInForAsk = false
+            page.asker.signInDone()
+        }
+    }
 
     // Notices keep coming from a flow that has just ended, such as the failure that ended it.
     Connections {
@@ -256,6 +270,7 @@ Rectangle {
                     look: page.look
                     wide: page.wide
                     sharing: page.flow !== null
+                    signedOut: page.accountScreens !== null && !page.signedIn
                     opacity: page.wide && page.flow ? 0.55 : 1
                     enabled: !(page.wide && page.flow)
                 }
