@@ -68,6 +68,20 @@ Item {
         id: spyMaker
         SignalSpy {}
     }
+    Component {
+        id: scrollerMaker
+        PageScroller {
+            width: 300
+            height: 200
+            contentHeight: column.height
+            Column {
+                id: column
+                Rectangle { objectName: "above"; width: 300; height: 500 }
+                Rectangle { objectName: "asks"; width: 300; height: 40 }
+                Rectangle { objectName: "below"; width: 300; height: 100 }
+            }
+        }
+    }
 
     TestCase {
         name: "PageKit"
@@ -151,6 +165,23 @@ Item {
             compare(chosen.signalArguments[1][0], false)
             keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
             verify(byKey(owner, "before").activeFocus, "Shift+Tab leaves the choice")
+        }
+
+        // A part that asks to be seen stays in view while the page settles, and once it has gone the page goes back
+        // to where it was.
+        function test_aPartIsKeptInViewUntilItGoes() {
+            const scroller = createTemporaryObject(scrollerMaker, stage)
+            const asks = byKey(scroller, "asks")
+            scroller.bringIntoView(asks)
+            compare(scroller.contentY, 500 + 40 - 200 + 16)
+            byKey(scroller, "below").height = 150
+            waitForRendering(scroller)
+            compare(scroller.contentY, 500 + 40 - 200 + 16, "a change below keeps the part where it is")
+            byKey(scroller, "above").height = 550
+            tryCompare(scroller, "contentY", 550 + 40 - 200 + 16, 5000, "a change above keeps the part in view")
+            asks.visible = false
+            byKey(scroller, "below").height = 120
+            tryCompare(scroller, "contentY", 0, 5000, "the part gone, the page is back where it was")
         }
 
         function test_labeledFieldShowsHelpOnlyWhenGiven() {
