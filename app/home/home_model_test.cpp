@@ -6,6 +6,7 @@
 
 #include "account/http_account_api.h"
 #include "account/testing/account_test_support.h"
+#include "asker_fakes.h"
 #include "qt_test_app.h"
 #include "sharing_fakes.h"
 
@@ -37,17 +38,6 @@ TEST(HomeModel, StartsOneShareAtATimeUnderATrimmedName) {
   EXPECT_EQ(api.starts.size(), 2u);
 }
 
-class NamedByAccount final : public AskerIdentity {
- public:
-  bool account = true;
-  [[nodiscard]] bool fromAccount() const override { return account; }
-  [[nodiscard]] QString seenAs() const override { return "Ann · Office"; }
-  void staffBadge(const QString&, std::move_only_function<void(std::optional<QString>)> done) override {
-    done(std::nullopt);
-  }
-  [[nodiscard]] api::PeerInfo details(const QString&, const QString&) const override { return {.typed_name = "Ann"}; }
-};
-
 TEST(HomeModel, AnAccountThatNamesThisSideSharesWithoutATypedName) {
   varno::test::qt_app();
   varno::test::FakeQuickShareApi api;
@@ -55,7 +45,7 @@ TEST(HomeModel, AnAccountThatNamesThisSideSharesWithoutATypedName) {
   HttpAccountApi unused(QStringLiteral("http://127.0.0.1:9"));
   test::MemoryDevice device;
   AccountSession session(unused, device);
-  NamedByAccount self;
+  varno::test::AccountIdentity self;
   HomeModel home(api, clock, QString());
   QSignalSpy changed(&home, &HomeModel::selfChanged);
   home.setSelf(self, session);

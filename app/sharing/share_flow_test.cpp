@@ -11,10 +11,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "asker_fakes.h"
 #include "qt_test_app.h"
 #include "common/settings/language_setting.h"
 #include "files/testing/file_fakes.h"
-#include "home/remote_asker.h"
 #include "sharing/active_share.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
@@ -506,21 +506,6 @@ TEST_F(ShareFlowTest, ActiveShareLetsGoOfAnEndedFlow) {
   api_.answerStart();
 }
 
-// This side as the account names it, or by the typed name when it does not.
-class AccountSelf final : public AskerIdentity {
- public:
-  bool account = true;
-  [[nodiscard]] bool fromAccount() const override { return account; }
-  [[nodiscard]] QString seenAs() const override { return "Ann · Office"; }
-  void staffBadge(const QString&, std::move_only_function<void(std::optional<QString>)> done) override {
-    done(std::nullopt);
-  }
-  [[nodiscard]] api::PeerInfo details(const QString& staff_badge, const QString& typed_name) const override {
-    return {.typed_name = account ? "Ann" : typed_name.toStdString(), .device_name = account ? "Office" : "",
-            .staff_badge = staff_badge.toStdString()};
-  }
-};
-
 TEST_F(ShareFlowTest, AShareGoesUnderTheAccountsNameWhenTheAccountNamesThisSide) {
   struct Case {
     const char* name;
@@ -534,7 +519,7 @@ TEST_F(ShareFlowTest, AShareGoesUnderTheAccountsNameWhenTheAccountNamesThisSide)
     SCOPED_TRACE(c.name);
     api_.remembered.clear();
     api_.started_as.clear();
-    AccountSelf self;
+    test::AccountIdentity self;
     self.account = c.account;
     ShareFlow flow(api_, clock_, QString(), &self);
     flow.start(QStringLiteral("Somchai"));

@@ -253,19 +253,6 @@ TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
   }
 }
 
-// This side as an account with a display name names it.
-class AccountNamed final : public AskerIdentity {
- public:
-  [[nodiscard]] bool fromAccount() const override { return true; }
-  [[nodiscard]] QString seenAs() const override { return QStringLiteral("Somchai Jaidee · Office-PC"); }
-  void staffBadge(const QString&, std::move_only_function<void(std::optional<QString>)> done) override {
-    done(std::nullopt);
-  }
-  [[nodiscard]] api::PeerInfo details(const QString&, const QString&) const override {
-    return {.typed_name = "Somchai Jaidee", .device_name = "Office-PC"};
-  }
-};
-
 // A share under the account's name, and a requester who sends a photo.
 TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage) {
   QImage picture(96, 96, QImage::Format_RGB32);
@@ -274,7 +261,7 @@ TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage)
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   picture.save(&buffer, "JPEG");
-  AccountNamed self;
+  test::AccountIdentity self;
   resize({1120, 720});
   for (Language language : {Language::En, Language::Th, Language::Lo}) {
     language_.choose(language);
