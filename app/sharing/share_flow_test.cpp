@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include "asker_fakes.h"
@@ -532,24 +530,19 @@ TEST_F(ShareFlowTest, AShareGoesUnderTheAccountsNameWhenTheAccountNamesThisSide)
 }
 
 TEST_F(ShareFlowTest, TheRequestersPhotoReachesTheBadge) {
-  QImage picture(40, 30, QImage::Format_RGB32);
-  picture.fill(Qt::darkCyan);
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "JPEG");
+  const std::string no_picture = "not a jpeg";
   struct Case {
     const char* name;
-    QByteArray photo;
+    std::vector<std::uint8_t> photo;
     bool shown;
   };
-  for (const Case& c : {Case{"a photo", jpeg, true}, Case{"no photo", {}, false},
-                        Case{"bytes that are no picture", "not a jpeg", false}}) {
+  for (const Case& c : {Case{"a photo", test::photo(Qt::darkCyan), true}, Case{"no photo", {}, false},
+                        Case{"bytes that are no picture", {no_picture.begin(), no_picture.end()}, false}}) {
     SCOPED_TRACE(c.name);
     fresh();
     auto share = waiting();
     api::PeerInfo nok = test::peer("Nok");
-    nok.photo.assign(c.photo.begin(), c.photo.end());
+    nok.photo = c.photo;
     answer<api::PeerInfo>(share->request, nok);
     EXPECT_EQ(flow_->requesterPhoto().startsWith("data:image/png;base64,"), c.shown);
     EXPECT_EQ(flow_->requesterPhoto().isEmpty(), !c.shown);

@@ -3,9 +3,7 @@
 // with zbarimg.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -255,12 +253,6 @@ TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
 
 // A share under the account's name, and a requester who sends a photo.
 TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage) {
-  QImage picture(96, 96, QImage::Format_RGB32);
-  picture.fill(QColor("#c2703d"));
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "JPEG");
   test::AccountIdentity self;
   resize({1120, 720});
   for (Language language : {Language::En, Language::Th, Language::Lo}) {
@@ -273,7 +265,7 @@ TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage)
     std::move(share->code)(QStringLiteral("482915736024"));
     grab("share-from-account-wide");
     api::PeerInfo nok = test::peer("Nok", "Nok's phone");
-    nok.photo.assign(jpeg.begin(), jpeg.end());
+    nok.photo = test::photo(QColor("#c2703d"));
     std::move(share->request)(nok);
     grab("share-deciding-photo-wide");
     flow()->stop();
