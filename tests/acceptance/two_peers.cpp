@@ -121,7 +121,7 @@ std::string TwoPeers::let_in(bool by_link, bool control, bool clipboard) {
   } else {
     const auto code = sharer->call("code");
     EXPECT_TRUE(code.ok()) << code.failure();
-    EXPECT_EQ(code.word(0).size(), 9u);
+    EXPECT_EQ(code.word(0).size(), 12u);
     target = text_word(code.word(0));
   }
   const auto joined = viewer->call("join " + target);
