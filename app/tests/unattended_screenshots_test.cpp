@@ -247,8 +247,7 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     // The password: what is wrong shows as it is typed; under it, how ready this computer is.
     using Item = api::ReadinessItem;
     using State = api::ReadinessState;
-    world.core.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::notReady},
-                         {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
+    world.core.checks = {{Item::automaticSignIn, State::notReady}, {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
                          {Item::serviceInstalled, State::ready}, {Item::serviceAllowsVarNo, State::notReady}};
     invoke("showSetup");
     ASSERT_TRUE(waitFor("unattended-password"));

@@ -53,7 +53,7 @@ void SystemUnattendedCore::clear(std::move_only_function<void()> done) {
 
 void SystemUnattendedCore::keepRunning(bool on) {
   startAtSignInOnWindows(on, [on](Outcome<bool, NoFailure> set) {
-    qInfo().noquote() << QStringLiteral("VarNo keeps running: %1, Run key %2")
+    qInfo().noquote() << QStringLiteral("VarNo keeps running: %1, autostart entry %2")
                              .arg(on ? QStringLiteral("true") : QStringLiteral("false"),
                                   set && *set ? QStringLiteral("set") : QStringLiteral("refused"));
   });

@@ -186,20 +186,18 @@ TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAg
   AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
   using Item = api::ReadinessItem;
   using State = api::ReadinessState;
-  core_.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::ready},
-                  {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
-                  {Item::serviceInstalled, State::notReady}};
+  core_.checks = {{Item::automaticSignIn, State::notReady}, {Item::startAfterPowerLoss, State::unknown},
+                  {Item::neverSleep, State::ready}, {Item::serviceInstalled, State::notReady}};
   UnattendedSetup setup;
   setup.setUnattended(&model_);
   setup.begin();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.readiness().size() == 5; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.readiness().size() == 4; }, 60000));
   struct Row {
     const char* item;
     const char* state;
     const char* action;
   };
   const std::vector<Row> rows{{"automaticSignIn", "notReady", "Open settings"},
-                              {"windowsHelloOnlyOff", "ready", "Open settings"},
                               {"startAfterPowerLoss", "unknown", ""},
                               {"neverSleep", "ready", "Open settings"},
                               {"serviceInstalled", "notReady", "Download"}};
@@ -210,10 +208,8 @@ TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAg
     EXPECT_EQ(row["action"].toString(), QString::fromUtf8(rows[i].action)) << i;
     EXPECT_FALSE(row["name"].toString().isEmpty()) << i;
   }
-  EXPECT_EQ(setup.readiness()[1].toMap()["name"].toString(),
-            QStringLiteral("\"Only allow Windows Hello sign-in\" off"));
-  EXPECT_TRUE(setup.readiness()[4].toMap()["help"].toString().endsWith(
-      QStringLiteral("Install with VarNo-Setup.exe from varno.example as an administrator.")));
+  EXPECT_TRUE(setup.readiness()[3].toMap()["help"].toString().endsWith(
+      QStringLiteral("Get VarNo from varno.example, then run \"varno_service --install\" as root.")));
 
   // An item opened, then the answer read again shows the change; an unknown key opens nothing.
   const int reads = core_.readinessReads;
@@ -230,6 +226,27 @@ TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAg
     const ReadinessWords words = readinessWords(item, QStringLiteral("varno.example"));
     EXPECT_FALSE(words.name.isEmpty() || words.help.isEmpty()) << n;
     EXPECT_EQ(words.action.isEmpty(), item == Item::startAfterPowerLoss || item == Item::serviceAllowsVarNo) << n;
+  }
+}
+
+// The items this computer's core lists are told in this system's words, in every language: no other system's
+// settings, password or installer.
+TEST(ReadinessWords, ItemsListedHereSpeakOfThisSystemOnly) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  using Item = api::ReadinessItem;
+  for (const auto chosen : {LanguageSetting::Language::En, LanguageSetting::Language::Th, LanguageSetting::Language::Lo}) {
+    language.choose(chosen);
+    for (const Item item : {Item::automaticSignIn, Item::startAfterPowerLoss, Item::neverSleep, Item::serviceInstalled,
+                            Item::serviceAllowsVarNo}) {
+      const ReadinessWords words = readinessWords(item, QStringLiteral("varno.example"));
+      for (const QString& text : {words.name, words.help, words.action})
+        for (const char* foreign : {"Windows", ".exe", "code signed", "FileVault", "Mac"})
+          EXPECT_FALSE(text.contains(QString::fromLatin1(foreign))) << readinessKey(item).toStdString() << ": " << text.toStdString();
+    }
   }
 }
 
