@@ -244,7 +244,7 @@ TEST(ReadinessWords, ItemsListedHereSpeakOfThisSystemOnly) {
                             Item::serviceAllowsVarNo}) {
       const ReadinessWords words = readinessWords(item, QStringLiteral("varno.example"));
       for (const QString& text : {words.name, words.help, words.action})
-        for (const char* foreign : {"Windows", ".exe", "code signed", "FileVault", "Mac"})
+        for (const char* foreign : {"Windows", ".exe", "installer", "code signed", "FileVault", "Mac"})
           EXPECT_FALSE(text.contains(QString::fromLatin1(foreign))) << readinessKey(item).toStdString() << ": " << text.toStdString();
     }
   }
