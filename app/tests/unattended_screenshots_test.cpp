@@ -284,6 +284,13 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     invoke("showSection");
     ASSERT_TRUE(waitFor("unattended-clipboard-switch"));
     grab("unattended-section");
+    // Nothing on this desktop could ask the owner: the section offers the settings.
+    world.core.owner = api::WindowsHelloOutcome::notSetUp;
+    press("unattended-change-password");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("unattended-owner-offer")->isVisible(); }, 60000));
+    grab("unattended-owner-offer");
+    press("unattended-owner-offer-close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-owner-offer")->isVisible(); }, 60000));
 
     // The other devices: one with a password, one that cannot be remoted, one offline.
     world.listOtherDevices();

@@ -204,10 +204,8 @@ void SystemUnattendedCore::openReadiness(api::ReadinessItem item, std::move_only
 
 QString SystemUnattendedCore::webHost() const { return QUrl(webSite_).host(); }
 
-void Unattended::confirmOwner(std::move_only_function<void(bool passed)> done) {
-  core_.confirmOwner(qtTrId("ownerCheckReason"), [done = std::move(done)](api::WindowsHelloOutcome outcome) mutable {
-    done(outcome != api::WindowsHelloOutcome::failed);
-  });
+void Unattended::confirmOwner(std::move_only_function<void(api::WindowsHelloOutcome)> done) {
+  core_.confirmOwner(qtTrId("ownerCheckReason"), std::move(done));
 }
 
 bool clipboardOnEntry(QSettings& store) { return read_setting(store, keys::unattended_clipboard, true).toBool(); }

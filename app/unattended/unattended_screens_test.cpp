@@ -2,6 +2,7 @@
 // set-up and the authenticator set-up, and the rules of what may be typed.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -160,10 +161,13 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheChe
     const char* name;
     api::WindowsHelloOutcome owner;
     bool opens;
+    bool says;
+    bool offers;
   };
-  for (const Case& c : std::initializer_list<Case>{{"passed", api::WindowsHelloOutcome::passed, true},
-                                                   {"no check on this desktop", api::WindowsHelloOutcome::notSetUp, true},
-                                                   {"failed", api::WindowsHelloOutcome::failed, false}}) {
+  for (const Case& c : std::initializer_list<Case>{
+           {"passed", api::WindowsHelloOutcome::passed, true, false, false},
+           {"nothing could ask the owner", api::WindowsHelloOutcome::notSetUp, false, false, true},
+           {"failed", api::WindowsHelloOutcome::failed, false, true, false}}) {
     core_.owner = c.owner;
     UnattendedSwitch turning;
     turning.setUnattended(&model_);
@@ -171,11 +175,47 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheChe
     QSignalSpy said(&turning, &UnattendedSwitch::said);
     turning.turnOn();
     EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.name;
-    EXPECT_EQ(said.size(), c.opens ? 0 : 1) << c.name;
+    EXPECT_EQ(said.size(), c.says ? 1 : 0) << c.name;
+    EXPECT_EQ(turning.settingsOffered(), c.offers) << c.name;
     EXPECT_EQ(turning.busy(), c.opens) << c.name << ": busy while the set-up screen is open";
     turning.setupClosed();
     EXPECT_FALSE(turning.busy()) << c.name;
   }
+}
+
+// Nothing could ask the owner: the settings are offered; opening them checks again once the app is back in
+// front, and only then.
+TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByItself) {
+  core_.owner = api::WindowsHelloOutcome::notSetUp;
+  UnattendedSwitch turning;
+  turning.setUnattended(&model_);
+  QSignalSpy opened(&turning, &UnattendedSwitch::openSetup);
+  const auto backInFront = [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); };
+  turning.turnOn();
+  ASSERT_TRUE(turning.settingsOffered());
+  backInFront();  // back in front without having opened the settings: nothing
+  EXPECT_TRUE(turning.settingsOffered());
+  EXPECT_TRUE(core_.opened.empty());
+
+  turning.openSettings();
+  EXPECT_FALSE(turning.settingsOffered());
+  EXPECT_EQ(core_.opened, std::vector<api::ReadinessItem>{api::ReadinessItem::automaticSignIn});
+  core_.owner = api::WindowsHelloOutcome::passed;
+  backInFront();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(turning.busy());
+  turning.setupClosed();
+  backInFront();  // once only
+  EXPECT_EQ(opened.size(), 1);
+
+  // Still nothing to ask with: offered again; closing the offer forgets it.
+  core_.owner = api::WindowsHelloOutcome::notSetUp;
+  turning.turnOn();
+  ASSERT_TRUE(turning.settingsOffered());
+  turning.closeOffer();
+  EXPECT_FALSE(turning.settingsOffered());
+  backInFront();
+  EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAgainAfterAnItemIsOpened) {

@@ -101,6 +101,53 @@ ColumnLayout {
         }
     }
 
+    // Nothing on this computer could ask the owner: the settings where that is set up, in either form.
+    Rectangle {
+        objectName: "unattended-owner-offer"
+        Layout.fillWidth: true
+        visible: turning.settingsOffered
+        implicitHeight: offerRow.implicitHeight + 28
+        radius: 14
+        color: section.colors.warningCard
+        border.width: 1
+        border.color: section.colors.warningCardLine
+        RowLayout {
+            id: offerRow
+            x: 14
+            y: 14
+            width: parent.width - 28
+            spacing: 10
+            Label {
+                Layout.fillWidth: true
+                text: qsTrId("ownerCheckNotSetUp")
+                wrapMode: Text.Wrap
+                font: Metrics.font(Metrics.BodyMedium)
+                color: section.colors.warningCardText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            VarNoButton {
+                objectName: "unattended-owner-settings"
+                look: section.look
+                kind: VarNoButton.Outlined
+                text: qsTrId("readinessOpenSettings")
+                Accessible.name: text
+                onClicked: turning.openSettings()
+            }
+            VarNoButton {
+                objectName: "unattended-owner-offer-close"
+                Layout.alignment: Qt.AlignTop
+                look: section.look
+                kind: VarNoButton.Quiet
+                text: "✕"
+                ToolTip.visible: hovered
+                ToolTip.text: qsTrId("noticeClose")
+                Accessible.name: qsTrId("noticeClose")
+                onClicked: turning.closeOffer()
+            }
+        }
+    }
+
     // The full form.
     WarningCard {
         Layout.fillWidth: true
