@@ -156,7 +156,9 @@ TEST_F(UnattendedScreens, TheAuthenticatorIsConfirmedWithATrimmedCodeAndAWrongOn
   ASSERT_TRUE(againDone.wait(60000));
 }
 
-TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheCheckFails) {
+// Turning on and setting up the account's authenticator app, which lets every device of the account in, each go on
+// only after the owner check passed.
+TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpOrTheAuthenticatorAndSaysWhenTheCheckFails) {
   struct Case {
     const char* name;
     api::WindowsHelloOutcome owner;
@@ -164,22 +166,33 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheChe
     bool says;
     bool offers;
   };
-  for (const Case& c : std::initializer_list<Case>{
-           {"passed", api::WindowsHelloOutcome::passed, true, false, false},
-           {"nothing could ask the owner", api::WindowsHelloOutcome::notSetUp, false, false, true},
-           {"failed", api::WindowsHelloOutcome::failed, false, true, false}}) {
-    core_.owner = c.owner;
-    UnattendedSwitch turning;
-    turning.setUnattended(&model_);
-    QSignalSpy opened(&turning, &UnattendedSwitch::openSetup);
-    QSignalSpy said(&turning, &UnattendedSwitch::said);
-    turning.turnOn();
-    EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.name;
-    EXPECT_EQ(said.size(), c.says ? 1 : 0) << c.name;
-    EXPECT_EQ(turning.settingsOffered(), c.offers) << c.name;
-    EXPECT_EQ(turning.busy(), c.opens) << c.name << ": busy while the set-up screen is open";
-    turning.setupClosed();
-    EXPECT_FALSE(turning.busy()) << c.name;
+  struct Step {
+    const char* name;
+    void (UnattendedSwitch::*start)();
+    bool setup;  // opens the set-up screen, else the authenticator's
+  };
+  for (const Step& step : {Step{"turn on", &UnattendedSwitch::turnOn, true},
+                           Step{"set up the authenticator", &UnattendedSwitch::setUpAuthenticator, false}}) {
+    for (const Case& c : std::initializer_list<Case>{
+             {"passed", api::WindowsHelloOutcome::passed, true, false, false},
+             {"nothing could ask the owner", api::WindowsHelloOutcome::notSetUp, false, false, true},
+             {"failed", api::WindowsHelloOutcome::failed, false, true, false}}) {
+      SCOPED_TRACE(std::string(step.name) + ": " + c.name);
+      core_.owner = c.owner;
+      UnattendedSwitch turning;
+      turning.setUnattended(&model_);
+      QSignalSpy setup(&turning, &UnattendedSwitch::openSetup);
+      QSignalSpy authenticator(&turning, &UnattendedSwitch::openAuthenticator);
+      QSignalSpy said(&turning, &UnattendedSwitch::said);
+      (turning.*step.start)();
+      EXPECT_EQ(setup.size(), c.opens && step.setup ? 1 : 0);
+      EXPECT_EQ(authenticator.size(), c.opens && !step.setup ? 1 : 0);
+      EXPECT_EQ(said.size(), c.says ? 1 : 0);
+      EXPECT_EQ(turning.settingsOffered(), c.offers);
+      EXPECT_EQ(turning.busy(), c.opens && step.setup) << "busy while the set-up screen is open";
+      turning.setupClosed();
+      EXPECT_FALSE(turning.busy());
+    }
   }
 }
 
@@ -215,6 +228,15 @@ TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByI
   turning.closeOffer();
   EXPECT_FALSE(turning.settingsOffered());
   backInFront();
+  EXPECT_EQ(opened.size(), 1);
+
+  // The check that comes back after the settings opens what was asked for.
+  QSignalSpy authenticator(&turning, &UnattendedSwitch::openAuthenticator);
+  turning.setUpAuthenticator();
+  turning.openSettings();
+  core_.owner = api::WindowsHelloOutcome::passed;
+  backInFront();
+  EXPECT_EQ(authenticator.size(), 1);
   EXPECT_EQ(opened.size(), 1);
 }
 

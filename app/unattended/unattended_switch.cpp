@@ -30,14 +30,20 @@ void UnattendedSwitch::offerSettings(bool offered) {
   emit changed();
 }
 
-void UnattendedSwitch::turnOn() {
+void UnattendedSwitch::turnOn() { checkOwner(Next::setup); }
+
+void UnattendedSwitch::setUpAuthenticator() { checkOwner(Next::authenticator); }
+
+void UnattendedSwitch::checkOwner(Next next) {
   if (!unattended_ || busy_) return;
+  next_ = next;
   offerSettings(false);
   setBusy(true);
-  unattended_->confirmOwner([self = QPointer(this)](api::WindowsHelloOutcome outcome) {
+  unattended_->confirmOwner([self = QPointer(this), next](api::WindowsHelloOutcome outcome) {
     if (!self) return;
-    if (outcome == api::WindowsHelloOutcome::passed) return emit self->openSetup();
+    if (outcome == api::WindowsHelloOutcome::passed && next == Next::setup) return emit self->openSetup();
     self->setBusy(false);
+    if (outcome == api::WindowsHelloOutcome::passed) return emit self->openAuthenticator();
     if (outcome == api::WindowsHelloOutcome::notSetUp) return self->offerSettings(true);
     emit self->said(qtTrId("ownerCheckFailed"));
   });
@@ -55,7 +61,7 @@ void UnattendedSwitch::closeOffer() { offerSettings(false); }
 void UnattendedSwitch::resumed() {
   if (!settingsOpened_ || busy_) return;
   settingsOpened_ = false;
-  turnOn();
+  checkOwner(next_);
 }
 
 void UnattendedSwitch::turnOff() {

@@ -1,6 +1,7 @@
 #pragma once
 // The switch of entering without approval, on the account page and the home page. Turning it on checks the owner
-// first and then opens the set-up screen, which does the turning on; turning it off needs no check. When nothing
+// first and then opens the set-up screen, which does the turning on; turning it off needs no check. Setting up the
+// account's authenticator app, which lets every device of the account in, checks the owner too. When nothing
 // on this computer could ask the owner, the switch offers the settings, and checks again by itself when the app
 // comes back to the front after them. Each section has its own switch, so one section's flow does not hold up the
 // other.
@@ -32,6 +33,7 @@ class UnattendedSwitch : public QObject {
   [[nodiscard]] bool settingsOffered() const { return settingsOffered_; }
 
   Q_INVOKABLE void turnOn();
+  Q_INVOKABLE void setUpAuthenticator();
   Q_INVOKABLE void turnOff();
   // The set-up screen opened by `openSetup` has closed, whether the feature ended up on or not.
   Q_INVOKABLE void setupClosed();
@@ -43,10 +45,15 @@ class UnattendedSwitch : public QObject {
  signals:
   void changed();
   void openSetup();
+  void openAuthenticator();
   // A text for the notice bar.
   void said(const QString& text);
 
  private:
+  // What a passed owner check opens.
+  enum class Next { setup, authenticator };
+
+  void checkOwner(Next next);
   void setBusy(bool busy);
   void offerSettings(bool offered);
   // The app came back to the front.
@@ -56,6 +63,7 @@ class UnattendedSwitch : public QObject {
   bool busy_ = false;
   bool settingsOffered_ = false;
   bool settingsOpened_ = false;
+  Next next_ = Next::setup;
 };
 
 }  // namespace varno::app

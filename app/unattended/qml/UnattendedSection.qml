@@ -29,6 +29,7 @@ ColumnLayout {
         unattended: section.unattended
         onSaid: text => section.said(text)
         onOpenSetup: section.open(setupScreen)
+        onOpenAuthenticator: section.open(totpScreen)
     }
 
     // qmllint disable unqualified
@@ -215,6 +216,7 @@ ColumnLayout {
         look: section.look
         unattended: section.unattended
         supportAddress: section.supportAddress
-        onSetUp: section.open(totpScreen)
+        enabled: !turning.busy
+        onSetUp: turning.setUpAuthenticator()
     }
 }
