@@ -41,6 +41,8 @@ QString platformName(const QString& platform) {
   return platform;
 }
 
+QString deviceCountText(int count) { return qtTrId("deviceCount", count); }
+
 DeviceCards::DeviceCards(MyDevices& devices, Clock now, QObject* parent)
     : QAbstractListModel(parent), devices_(devices), now_(std::move(now)) {
   connect(&devices_, &MyDevices::changed, this, &DeviceCards::rebuild);
@@ -74,6 +76,11 @@ void DeviceCards::rebuild() {
     endResetModel();
   }
   emit changed();
+}
+
+QString DeviceCards::countText() const {
+  const auto& devices = devices_.devices();
+  return devices ? deviceCountText(int(devices->size())) : QString();
 }
 
 int DeviceCards::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(others_.size()); }

@@ -15,6 +15,8 @@ namespace varno::app {
 
 // "just now", "5 minutes ago", "1 hour ago", "2 days ago": the time from `time` to `now`, cut toward zero.
 [[nodiscard]] QString lastActiveText(const QDateTime& now, const QDateTime& time);
+// "1 device", "0 devices", "3 devices": how many devices the account has.
+[[nodiscard]] QString deviceCountText(int count);
 // Cards in a row at `width`: (width + 12) / 312, between 1 and 3.
 [[nodiscard]] int deviceCardColumns(double width);
 // Device tiles in a row of the home page at `width`: one per 220, between 1 and 5.
@@ -28,6 +30,8 @@ class DeviceCards : public QAbstractListModel {
   QML_UNCREATABLE("made with the devices")
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  // How many devices the account has, this one included; empty while the list is not loaded.
+  Q_PROPERTY(QString countText READ countText NOTIFY changed)
   Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
   Q_PROPERTY(QString signingOut READ signingOut NOTIFY changed)
   Q_PROPERTY(bool hasThisDevice READ hasThisDevice NOTIFY changed)
@@ -69,6 +73,7 @@ class DeviceCards : public QAbstractListModel {
 
   [[nodiscard]] int count() const { return int(others_.size()); }
   [[nodiscard]] bool loaded() const { return devices_.devices().has_value(); }
+  [[nodiscard]] QString countText() const;
   [[nodiscard]] QString loadError() const { return loadError_; }
   [[nodiscard]] QString signingOut() const { return signingOut_; }
   [[nodiscard]] bool hasThisDevice() const { return this_.has_value(); }

@@ -286,6 +286,30 @@ TEST_F(MyDevicesTest, TheCardsTellTheirViewsToReadTheirTextsAgainWhenTheLanguage
   EXPECT_EQ(told[0][0].toModelIndex().row(), 0);
 }
 
+// The account page's devices row counts every device of the account, this one too, once the list is loaded.
+TEST_F(MyDevicesTest, TheDeviceCountIsTheListedDevicesOnceLoaded) {
+  QSettings store(folder_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  language.choose(LanguageSetting::Language::En);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  NamedDevice laptop{QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows")};
+  AccountSession laptopSession{api_, laptop};
+  DeviceCards cards(model_);
+  EXPECT_EQ(cards.countText(), QString());
+  signIn(session_);
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  EXPECT_EQ(cards.countText(), QStringLiteral("1 device"));
+  signIn(laptopSession);
+  QSignalSpy changed(&cards, &DeviceCards::changed);
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  EXPECT_FALSE(changed.isEmpty());
+  EXPECT_EQ(cards.countText(), QStringLiteral("2 devices"));
+  language.choose(LanguageSetting::Language::Th);
+  EXPECT_EQ(cards.countText(), QStringLiteral("2 อุปกรณ์"));
+  language.choose(LanguageSetting::Language::Lo);
+  EXPECT_EQ(cards.countText(), QStringLiteral("2 ອຸປະກອນ"));
+}
+
 TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
   test::qt_app();
   QTemporaryDir dir;
@@ -307,6 +331,10 @@ TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
                                                    {25 * 3600, "1 day ago"},
                                                    {3 * 86400, "3 days ago"}}) {
     EXPECT_EQ(lastActiveText(now, now.addSecs(-c.secondsAgo)), QString::fromUtf8(c.text)) << c.secondsAgo;
+  }
+  for (const auto& [count, text] : std::initializer_list<std::pair<int, const char*>>{
+           {0, "0 devices"}, {1, "1 device"}, {2, "2 devices"}, {21, "21 devices"}}) {
+    EXPECT_EQ(deviceCountText(count), QString::fromUtf8(text)) << count;
   }
   for (const auto& [width, columns] : std::initializer_list<std::pair<double, int>>{
            {0, 1}, {311, 1}, {612, 2}, {636, 2}, {923, 2}, {924, 3}, {2000, 3}}) {

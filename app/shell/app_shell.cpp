@@ -9,6 +9,7 @@
 #include "api_client.h"
 #include "account/account_endpoint.h"
 #include "calllayer/core_lib.h"
+#include "common/services/core_services.h"
 #include "sharing/core_outcome.h"
 #include "shell/qt_post_hook.h"
 #include "wire/debug_log.h"
@@ -95,6 +96,13 @@ void AppShell::account_loaded() {
           (*then)();
         });
       });
+  // Own devices' pictures from the open remotes become their last snapshots, as small JPEGs the core makes.
+  remotes_->setSnapshotKeeper([devices = QPointer<MyDevices>(my_devices_.get())](const QString& device_id,
+                                                                                const api::PictureCopy& copy) {
+    snapshot(copy.rgba, copy.width, copy.height, [devices, device_id](std::optional<QByteArray> jpeg) {
+      if (devices && jpeg) devices->keepSnapshot(device_id, std::move(*jpeg));
+    });
+  });
   identity_ = std::make_unique<SelfDetails>(account_, *my_devices_, *quick_share_);
   asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
     noteApprovedSession();

@@ -7,10 +7,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "account/http_account_api.h"
 #include "account/testing/account_test_support.h"
+#include "own_devices_fakes.h"
 #include "shell/app_shell.h"
+#include "viewer/testing/fake_joining_handle.h"
 
 namespace varno::app {
 namespace {
@@ -62,6 +66,37 @@ TEST(AppShellAccount, SignsInAtTheServiceOfTheEnvironmentAndTheNextStartBeginsSi
   EXPECT_EQ(shell.unattended()->state(), Unattended::State::Off);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("data/VarNo/account.dat"))); },
                               60000));
+
+  // An own device's session that ends leaves its last picture, made a JPEG by the core, on that device's card
+  // and in the snapshots folder.
+  HttpAccountApi laptop_api(QString::fromStdString(server.url()));
+  test::NamedDevice laptop(QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows"));
+  AccountSession laptop_session(laptop_api, laptop);
+  const auto laptop_challenge = call<OtpChallenge>([&](auto done) {
+    laptop_session.requestOtp(OtpChannel::email, QStringLiteral("ann@example.com"), std::move(done));
+  });
+  ASSERT_TRUE(laptop_challenge);
+  const QString laptop_code = QString::fromStdString(server.last_code("ann@example.com"));
+  ASSERT_TRUE(call<void>([&](auto done) { laptop_session.verifyOtp(laptop_challenge->otpId, laptop_code, std::move(done)); }));
+  ASSERT_TRUE(call<void>([&](auto done) { laptop_session.describeThisDevice(QStringLiteral("Office laptop"), std::move(done)); }));
+  ASSERT_TRUE(call<void>([&](auto done) { shell.myDevicesModel()->refresh(std::move(done)); }));
+  DeviceCards& cards = *shell.myDevices();
+  ASSERT_EQ(cards.rowCount(), 1);
+  const QString laptop_id = cards.data(cards.index(0), DeviceCards::DeviceIdRole).toString();
+  EXPECT_EQ(cards.data(cards.index(0), DeviceCards::SnapshotRole).toString(), QString());
+
+  auto joining = std::make_shared<FakeJoiningHandle>();
+  joining->picture = api::PictureCopy{.width = 64, .height = 40, .rgba = std::vector<std::uint8_t>(64 * 40 * 4, 0x80)};
+  shell.remotes()->add({joining, true, laptop_id});
+  shell.remotes()->end(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.myDevicesModel()->snapshotOf(laptop_id).has_value(); }, 60000));
+  EXPECT_TRUE(shell.myDevicesModel()->snapshotOf(laptop_id)->startsWith("\xff\xd8"));  // a JPEG
+  EXPECT_TRUE(cards.data(cards.index(0), DeviceCards::SnapshotRole).toString().startsWith("data:image/jpeg;base64,"));
+  EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/snapshots/" +
+                            FileSnapshotStore::fileName(laptop_id)));
+  ASSERT_TRUE(joining->stopping);
+  (*joining->stopping)({});
+  EXPECT_EQ(shell.remotes()->count(), 0);
 
   // The core takes one start per process, so the next start is this program run again.
   QProcess second;

@@ -1,9 +1,11 @@
 // Entering without approval and the own devices on a real X server with a window manager, against the test
 // account service, in English, Thai and Lao: the authenticator set-up (its QR code is read back with zbarimg and
 // confirmed with a code worked out by python3-pyotp), the password set-up, the switch, the entry dialog and the
-// device list with a device's menu open are each grabbed into build/screenshots/ to be looked at.
+// device list with a device's menu open, the entry history and the account page's sections are each grabbed into
+// build/screenshots/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -48,12 +50,14 @@ SceneWindow {
     required property ClipboardOnEntry clipboard
     required property DeviceCards cards
     required property EntryNotices notices
+    required property AccountScreens screens
 
     function showSection() { stack.clear(); stack.push(sectionPage) }
     function showDevices() { stack.clear(); stack.push(devicesPage) }
     function showTotp() { stack.clear(); stack.push(totpPage) }
     function showSetup() { stack.clear(); stack.push(setupPage) }
     function showHistory() { stack.clear(); stack.push(historyPage) }
+    function showAccount() { stack.clear(); stack.push(accountPage) }
     function openEntry(name, error, secret) {
         entry.deviceName = name
         entry.error = error
@@ -136,6 +140,18 @@ SceneWindow {
             }
         }
     }
+    Component {
+        id: accountPage
+        AccountPage {
+            screens: window.screens
+            colors: window.theme.colors
+            look: window.theme.look
+            cards: window.cards
+            unattended: window.unattended
+            clipboard: window.clipboard
+            notices: window.notices
+        }
+    }
     UnattendedEntryDialog {
         id: entry
         objectName: "entry-dialog"
@@ -174,7 +190,8 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
          {{"unattended", QVariant::fromValue(&world.unattended)},
           {"clipboard", QVariant::fromValue(&clipboard_)},
           {"cards", QVariant::fromValue(&world.cards)},
-          {"notices", QVariant::fromValue(&world.notices)}});
+          {"notices", QVariant::fromValue(&world.notices)},
+          {"screens", QVariant::fromValue(&world.screens)}});
   }
 
   // The item of that key on screen, repeated items and pushed pages included.
@@ -247,8 +264,7 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     // The password: what is wrong shows as it is typed; under it, how ready this computer is.
     using Item = api::ReadinessItem;
     using State = api::ReadinessState;
-    world.core.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::notReady},
-                         {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
+    world.core.checks = {{Item::automaticSignIn, State::notReady}, {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
                          {Item::serviceInstalled, State::ready}, {Item::serviceAllowsVarNo, State::notReady}};
     invoke("showSetup");
     ASSERT_TRUE(waitFor("unattended-password"));
@@ -268,6 +284,13 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     invoke("showSection");
     ASSERT_TRUE(waitFor("unattended-clipboard-switch"));
     grab("unattended-section");
+    // Nothing on this desktop could ask the owner: the section offers the settings.
+    world.core.owner = api::WindowsHelloOutcome::notSetUp;
+    press("unattended-change-password");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("unattended-owner-offer")->isVisible(); }, 60000));
+    grab("unattended-owner-offer");
+    press("unattended-owner-offer-close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-owner-offer")->isVisible(); }, 60000));
 
     // The other devices: one with a password, one that cannot be remoted, one offline.
     world.listOtherDevices();
@@ -317,6 +340,44 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     press("entry-delete-all");
     grab("entry-delete");
     QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("entry-delete-dialog")), "close");
+
+    // The account page: each row shows its sign, its title and its second line, and reads as the title with the
+    // second line as its description.
+    invoke("showAccount");
+    ASSERT_TRUE(waitFor("account-section-devices"));
+    struct Row {
+      const char* name;
+      QString title;
+      QString detail;
+    };
+    const std::vector<Row> rows{{"profile", qtTrId("accountProfile"), QStringLiteral("somchai@example.com")},
+                                {"devices", qtTrId("myDevicesTitle"), deviceCountText(4)},
+                                {"unattended", qtTrId("unattendedTitle"), qtTrId("unattendedOn")},
+                                {"history", qtTrId("entryHistoryTitle"), QString()}};
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const QString key = QStringLiteral("account-section-") + QString::fromLatin1(row.name);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* shown = find(window_->contentItem(), key + "-detail");
+        return shown && shown->isVisible() == !row.detail.isEmpty() && shown->property("text").toString() == row.detail;
+      }, 60000)) << key.toStdString();
+      QAccessibleInterface* read = QAccessible::queryAccessibleInterface(item(key.toLatin1().constData()));
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->text(QAccessible::Name), row.title);
+      EXPECT_EQ(read->text(QAccessible::Description), row.detail);
+    }
+    // Wide, the chosen section's title heads the right column over its help.
+    EXPECT_EQ(item("account-section-title")->property("text").toString(), qtTrId("accountProfile"));
+    EXPECT_FALSE(item("account-section-help")->isVisible());
+    grab("account-wide");
+    press("account-section-devices");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("account-section-title")->property("text").toString() == qtTrId("myDevicesTitle"); }));
+    EXPECT_TRUE(item("account-section-help")->isVisible());
+    EXPECT_EQ(item("account-section-help")->property("text").toString(), qtTrId("homeMyDevicesSubtitle"));
+    grab("account-wide-devices");
+    resize({520, 1000});
+    grab("account-narrow");
+    resize({1000, 900});
     window_.reset();
   }
 }

@@ -53,7 +53,7 @@ void SystemUnattendedCore::clear(std::move_only_function<void()> done) {
 
 void SystemUnattendedCore::keepRunning(bool on) {
   startAtSignInOnWindows(on, [on](Outcome<bool, NoFailure> set) {
-    qInfo().noquote() << QStringLiteral("VarNo keeps running: %1, Run key %2")
+    qInfo().noquote() << QStringLiteral("VarNo keeps running: %1, autostart entry %2")
                              .arg(on ? QStringLiteral("true") : QStringLiteral("false"),
                                   set && *set ? QStringLiteral("set") : QStringLiteral("refused"));
   });
@@ -204,10 +204,8 @@ void SystemUnattendedCore::openReadiness(api::ReadinessItem item, std::move_only
 
 QString SystemUnattendedCore::webHost() const { return QUrl(webSite_).host(); }
 
-void Unattended::confirmOwner(std::move_only_function<void(bool passed)> done) {
-  core_.confirmOwner(qtTrId("ownerCheckReason"), [done = std::move(done)](api::WindowsHelloOutcome outcome) mutable {
-    done(outcome != api::WindowsHelloOutcome::failed);
-  });
+void Unattended::confirmOwner(std::move_only_function<void(api::WindowsHelloOutcome)> done) {
+  core_.confirmOwner(qtTrId("ownerCheckReason"), std::move(done));
 }
 
 bool clipboardOnEntry(QSettings& store) { return read_setting(store, keys::unattended_clipboard, true).toBool(); }

@@ -116,9 +116,14 @@ class Unattended : public QObject {
     core_.openReadiness(item, std::move(done));
   }
   [[nodiscard]] QString webHost() const { return core_.webHost(); }
-  // The owner check before turning on. This desktop has no consent check that proves the owner is present, so
-  // "not set up" lets the set-up go on: the password and the authenticator code guard the feature there.
-  void confirmOwner(std::move_only_function<void(bool passed)> done);
+  // The owner check before turning on: the system asks the person at this computer to prove they are its user.
+  // "Not set up" means nothing could ask, and lets nothing go on.
+  void confirmOwner(std::move_only_function<void(api::WindowsHelloOutcome)> done);
+  // Opens where the user sets up what the owner check asks for: on this system the users page of the settings,
+  // where the password is set, which is also the automatic sign-in's page.
+  void openSignInOptions(std::move_only_function<void()> done) {
+    core_.openReadiness(api::ReadinessItem::automaticSignIn, std::move(done));
+  }
 
  signals:
   void stateChanged();

@@ -2,6 +2,7 @@
 // set-up and the authenticator set-up, and the rules of what may be typed.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -155,27 +156,88 @@ TEST_F(UnattendedScreens, TheAuthenticatorIsConfirmedWithATrimmedCodeAndAWrongOn
   ASSERT_TRUE(againDone.wait(60000));
 }
 
-TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpAndSaysWhenTheCheckFails) {
+// Turning on and setting up the account's authenticator app, which lets every device of the account in, each go on
+// only after the owner check passed.
+TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpOrTheAuthenticatorAndSaysWhenTheCheckFails) {
   struct Case {
     const char* name;
     api::WindowsHelloOutcome owner;
     bool opens;
+    bool says;
+    bool offers;
   };
-  for (const Case& c : std::initializer_list<Case>{{"passed", api::WindowsHelloOutcome::passed, true},
-                                                   {"no check on this desktop", api::WindowsHelloOutcome::notSetUp, true},
-                                                   {"failed", api::WindowsHelloOutcome::failed, false}}) {
-    core_.owner = c.owner;
-    UnattendedSwitch turning;
-    turning.setUnattended(&model_);
-    QSignalSpy opened(&turning, &UnattendedSwitch::openSetup);
-    QSignalSpy said(&turning, &UnattendedSwitch::said);
-    turning.turnOn();
-    EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.name;
-    EXPECT_EQ(said.size(), c.opens ? 0 : 1) << c.name;
-    EXPECT_EQ(turning.busy(), c.opens) << c.name << ": busy while the set-up screen is open";
-    turning.setupClosed();
-    EXPECT_FALSE(turning.busy()) << c.name;
+  struct Step {
+    const char* name;
+    void (UnattendedSwitch::*start)();
+    bool setup;  // opens the set-up screen, else the authenticator's
+  };
+  for (const Step& step : {Step{"turn on", &UnattendedSwitch::turnOn, true},
+                           Step{"set up the authenticator", &UnattendedSwitch::setUpAuthenticator, false}}) {
+    for (const Case& c : std::initializer_list<Case>{
+             {"passed", api::WindowsHelloOutcome::passed, true, false, false},
+             {"nothing could ask the owner", api::WindowsHelloOutcome::notSetUp, false, false, true},
+             {"failed", api::WindowsHelloOutcome::failed, false, true, false}}) {
+      SCOPED_TRACE(std::string(step.name) + ": " + c.name);
+      core_.owner = c.owner;
+      UnattendedSwitch turning;
+      turning.setUnattended(&model_);
+      QSignalSpy setup(&turning, &UnattendedSwitch::openSetup);
+      QSignalSpy authenticator(&turning, &UnattendedSwitch::openAuthenticator);
+      QSignalSpy said(&turning, &UnattendedSwitch::said);
+      (turning.*step.start)();
+      EXPECT_EQ(setup.size(), c.opens && step.setup ? 1 : 0);
+      EXPECT_EQ(authenticator.size(), c.opens && !step.setup ? 1 : 0);
+      EXPECT_EQ(said.size(), c.says ? 1 : 0);
+      EXPECT_EQ(turning.settingsOffered(), c.offers);
+      EXPECT_EQ(turning.busy(), c.opens && step.setup) << "busy while the set-up screen is open";
+      turning.setupClosed();
+      EXPECT_FALSE(turning.busy());
+    }
   }
+}
+
+// Nothing could ask the owner: the settings are offered; opening them checks again once the app is back in
+// front, and only then.
+TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByItself) {
+  core_.owner = api::WindowsHelloOutcome::notSetUp;
+  UnattendedSwitch turning;
+  turning.setUnattended(&model_);
+  QSignalSpy opened(&turning, &UnattendedSwitch::openSetup);
+  const auto backInFront = [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); };
+  turning.turnOn();
+  ASSERT_TRUE(turning.settingsOffered());
+  backInFront();  // back in front without having opened the settings: nothing
+  EXPECT_TRUE(turning.settingsOffered());
+  EXPECT_TRUE(core_.opened.empty());
+
+  turning.openSettings();
+  EXPECT_FALSE(turning.settingsOffered());
+  EXPECT_EQ(core_.opened, std::vector<api::ReadinessItem>{api::ReadinessItem::automaticSignIn});
+  core_.owner = api::WindowsHelloOutcome::passed;
+  backInFront();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(turning.busy());
+  turning.setupClosed();
+  backInFront();  // once only
+  EXPECT_EQ(opened.size(), 1);
+
+  // Still nothing to ask with: offered again; closing the offer forgets it.
+  core_.owner = api::WindowsHelloOutcome::notSetUp;
+  turning.turnOn();
+  ASSERT_TRUE(turning.settingsOffered());
+  turning.closeOffer();
+  EXPECT_FALSE(turning.settingsOffered());
+  backInFront();
+  EXPECT_EQ(opened.size(), 1);
+
+  // The check that comes back after the settings opens what was asked for.
+  QSignalSpy authenticator(&turning, &UnattendedSwitch::openAuthenticator);
+  turning.setUpAuthenticator();
+  turning.openSettings();
+  core_.owner = api::WindowsHelloOutcome::passed;
+  backInFront();
+  EXPECT_EQ(authenticator.size(), 1);
+  EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAgainAfterAnItemIsOpened) {
@@ -186,20 +248,18 @@ TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAg
   AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
   using Item = api::ReadinessItem;
   using State = api::ReadinessState;
-  core_.checks = {{Item::automaticSignIn, State::notReady}, {Item::windowsHelloOnlyOff, State::ready},
-                  {Item::startAfterPowerLoss, State::unknown}, {Item::neverSleep, State::ready},
-                  {Item::serviceInstalled, State::notReady}};
+  core_.checks = {{Item::automaticSignIn, State::notReady}, {Item::startAfterPowerLoss, State::unknown},
+                  {Item::neverSleep, State::ready}, {Item::serviceInstalled, State::notReady}};
   UnattendedSetup setup;
   setup.setUnattended(&model_);
   setup.begin();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.readiness().size() == 5; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup.readiness().size() == 4; }, 60000));
   struct Row {
     const char* item;
     const char* state;
     const char* action;
   };
   const std::vector<Row> rows{{"automaticSignIn", "notReady", "Open settings"},
-                              {"windowsHelloOnlyOff", "ready", "Open settings"},
                               {"startAfterPowerLoss", "unknown", ""},
                               {"neverSleep", "ready", "Open settings"},
                               {"serviceInstalled", "notReady", "Download"}};
@@ -210,10 +270,8 @@ TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAg
     EXPECT_EQ(row["action"].toString(), QString::fromUtf8(rows[i].action)) << i;
     EXPECT_FALSE(row["name"].toString().isEmpty()) << i;
   }
-  EXPECT_EQ(setup.readiness()[1].toMap()["name"].toString(),
-            QStringLiteral("\"Only allow Windows Hello sign-in\" off"));
-  EXPECT_TRUE(setup.readiness()[4].toMap()["help"].toString().endsWith(
-      QStringLiteral("Install with VarNo-Setup.exe from varno.example as an administrator.")));
+  EXPECT_TRUE(setup.readiness()[3].toMap()["help"].toString().endsWith(
+      QStringLiteral("Get VarNo from varno.example, then run \"varno_service --install\" as root.")));
 
   // An item opened, then the answer read again shows the change; an unknown key opens nothing.
   const int reads = core_.readinessReads;
@@ -230,6 +288,27 @@ TEST_F(UnattendedScreens, TheReadinessCardListsTheCoresItemsInItsOrderAndReadsAg
     const ReadinessWords words = readinessWords(item, QStringLiteral("varno.example"));
     EXPECT_FALSE(words.name.isEmpty() || words.help.isEmpty()) << n;
     EXPECT_EQ(words.action.isEmpty(), item == Item::startAfterPowerLoss || item == Item::serviceAllowsVarNo) << n;
+  }
+}
+
+// The items this computer's core lists are told in this system's words, in every language: no other system's
+// settings, password or installer.
+TEST(ReadinessWords, ItemsListedHereSpeakOfThisSystemOnly) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  using Item = api::ReadinessItem;
+  for (const auto chosen : {LanguageSetting::Language::En, LanguageSetting::Language::Th, LanguageSetting::Language::Lo}) {
+    language.choose(chosen);
+    for (const Item item : {Item::automaticSignIn, Item::startAfterPowerLoss, Item::neverSleep, Item::serviceInstalled,
+                            Item::serviceAllowsVarNo}) {
+      const ReadinessWords words = readinessWords(item, QStringLiteral("varno.example"));
+      for (const QString& text : {words.name, words.help, words.action})
+        for (const char* foreign : {"Windows", ".exe", "installer", "code signed", "FileVault", "Mac"})
+          EXPECT_FALSE(text.contains(QString::fromLatin1(foreign))) << readinessKey(item).toStdString() << ": " << text.toStdString();
+    }
   }
 }
 

@@ -1,8 +1,16 @@
 #include "unattended/unattended_switch.h"
 
+#include <QGuiApplication>
+
 #include "account/account_error_text.h"
 
 namespace varno::app {
+
+UnattendedSwitch::UnattendedSwitch(QObject* parent) : QObject(parent) {
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) resumed();
+  });
+}
 
 void UnattendedSwitch::setUnattended(Unattended* unattended) {
   if (unattended_ == unattended) return;
@@ -16,15 +24,44 @@ void UnattendedSwitch::setBusy(bool busy) {
   emit changed();
 }
 
-void UnattendedSwitch::turnOn() {
+void UnattendedSwitch::offerSettings(bool offered) {
+  if (settingsOffered_ == offered) return;
+  settingsOffered_ = offered;
+  emit changed();
+}
+
+void UnattendedSwitch::turnOn() { checkOwner(Next::setup); }
+
+void UnattendedSwitch::setUpAuthenticator() { checkOwner(Next::authenticator); }
+
+void UnattendedSwitch::checkOwner(Next next) {
   if (!unattended_ || busy_) return;
+  next_ = next;
+  offerSettings(false);
   setBusy(true);
-  unattended_->confirmOwner([self = QPointer(this)](bool passed) {
+  unattended_->confirmOwner([self = QPointer(this), next](api::WindowsHelloOutcome outcome) {
     if (!self) return;
-    if (passed) return emit self->openSetup();
+    if (outcome == api::WindowsHelloOutcome::passed && next == Next::setup) return emit self->openSetup();
     self->setBusy(false);
+    if (outcome == api::WindowsHelloOutcome::passed) return emit self->openAuthenticator();
+    if (outcome == api::WindowsHelloOutcome::notSetUp) return self->offerSettings(true);
     emit self->said(qtTrId("ownerCheckFailed"));
   });
+}
+
+void UnattendedSwitch::openSettings() {
+  if (!unattended_ || !settingsOffered_) return;
+  offerSettings(false);
+  settingsOpened_ = true;
+  unattended_->openSignInOptions([] {});
+}
+
+void UnattendedSwitch::closeOffer() { offerSettings(false); }
+
+void UnattendedSwitch::resumed() {
+  if (!settingsOpened_ || busy_) return;
+  settingsOpened_ = false;
+  checkOwner(next_);
 }
 
 void UnattendedSwitch::turnOff() {

@@ -1,7 +1,10 @@
 #pragma once
 // The switch of entering without approval, on the account page and the home page. Turning it on checks the owner
-// first and then opens the set-up screen, which does the turning on; turning it off needs no check. Each section
-// has its own switch, so one section's flow does not hold up the other.
+// first and then opens the set-up screen, which does the turning on; turning it off needs no check. Setting up the
+// account's authenticator app, which lets every device of the account in, checks the owner too. When nothing
+// on this computer could ask the owner, the switch offers the settings, and checks again by itself when the app
+// comes back to the front after them. Each section has its own switch, so one section's flow does not hold up the
+// other.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,30 +20,50 @@ class UnattendedSwitch : public QObject {
   Q_PROPERTY(varno::app::Unattended* unattended READ unattended WRITE setUnattended NOTIFY changed REQUIRED)
   // A check or a turning off is under way, or the set-up screen is open: the switch waits.
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // The last check found nothing that could ask the owner: the settings are offered until used or closed.
+  Q_PROPERTY(bool settingsOffered READ settingsOffered NOTIFY changed)
 
  public:
-  using QObject::QObject;
+  // Follows the app coming back to the front.
+  explicit UnattendedSwitch(QObject* parent = nullptr);
 
   [[nodiscard]] Unattended* unattended() const { return unattended_; }
   void setUnattended(Unattended* unattended);
   [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] bool settingsOffered() const { return settingsOffered_; }
 
   Q_INVOKABLE void turnOn();
+  Q_INVOKABLE void setUpAuthenticator();
   Q_INVOKABLE void turnOff();
   // The set-up screen opened by `openSetup` has closed, whether the feature ended up on or not.
   Q_INVOKABLE void setupClosed();
+  // The offered settings: opening them checks the owner again once the app is back in front; closing the offer
+  // forgets it.
+  Q_INVOKABLE void openSettings();
+  Q_INVOKABLE void closeOffer();
 
  signals:
   void changed();
   void openSetup();
+  void openAuthenticator();
   // A text for the notice bar.
   void said(const QString& text);
 
  private:
+  // What a passed owner check opens.
+  enum class Next { setup, authenticator };
+
+  void checkOwner(Next next);
   void setBusy(bool busy);
+  void offerSettings(bool offered);
+  // The app came back to the front.
+  void resumed();
 
   QPointer<Unattended> unattended_;
   bool busy_ = false;
+  bool settingsOffered_ = false;
+  bool settingsOpened_ = false;
+  Next next_ = Next::setup;
 };
 
 }  // namespace varno::app

@@ -18,7 +18,6 @@ std::vector<ReadinessCheck> unattended_readiness(const SystemPlaces& places) {
   std::vector<ReadinessCheck> checks;
   const bool by_itself = signed_in_by_itself(places.root);
   checks.push_back({automaticSignIn, by_itself ? ready : notReady});
-  if (!by_itself) checks.push_back({windowsHelloOnlyOff, ready});
   checks.push_back({startAfterPowerLoss, unknown});
   switch (platform::idle_sleep(places.root)) {
     case platform::IdleSleep::never:

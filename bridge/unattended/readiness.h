@@ -39,8 +39,9 @@ struct SystemPlaces {
 // Whether the display manager signs this process's user in by itself.
 [[nodiscard]] bool signed_in_by_itself(const std::filesystem::path& root);
 
-// In this order: automaticSignIn; only when it is not ready, windowsHelloOnlyOff (no such sign-in here: ready);
-// startAfterPowerLoss (unknown); neverSleep; serviceInstalled; and when the service answered, serviceAllowsVarNo.
+// In this order: automaticSignIn; startAfterPowerLoss (unknown); neverSleep; serviceInstalled; and when the
+// service answered, serviceAllowsVarNo. The items of other systems (disk encryption, a sign-in that allows only
+// biometrics) have nothing that stands for them here and are never listed.
 [[nodiscard]] std::vector<ReadinessCheck> unattended_readiness(const SystemPlaces& places);
 
 }  // namespace varno::unattended

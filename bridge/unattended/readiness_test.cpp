@@ -59,7 +59,6 @@ TEST_F(Readiness, EverythingAskedWhenNotSignedInByItself) {
     auto server = serve_trust(service, c.answer);
     EXPECT_EQ(unattended_readiness(places_),
               (std::vector<ReadinessCheck>{{automaticSignIn, notReady},
-                                           {windowsHelloOnlyOff, ready},
                                            {startAfterPowerLoss, unknown},
                                            {neverSleep, notReady},
                                            {serviceInstalled, ready},

@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "varno/platform/owner_check.h"
 #include "wire/fail_fast.h"
 
 namespace varno::service::inline daemon {
+
+std::string ServiceSettings::owner_action_path() const {
+  return root + "/usr/share/polkit-1/actions/" + std::string(platform::owner_action) + ".policy";
+}
 
 std::string ServiceSettings::service_dir() const {
   const auto slash = program.rfind('/');

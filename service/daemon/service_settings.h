@@ -32,6 +32,8 @@ struct ServiceSettings {
   std::string unit_path() const { return root + "/etc/systemd/system/VarNoService.service"; }
   std::string policy_folder() const { return root + "/etc/varno/policy"; }
   std::string saved_folder() const { return root + "/var/lib/varno"; }
+  // polkit's description of the owner check's action.
+  std::string owner_action_path() const;
   // The folder of this program; empty when it has none.
   std::string service_dir() const;
 };

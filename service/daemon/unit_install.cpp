@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "daemon/policy_store.h"
+#include "varno/platform/owner_check.h"
 
 extern char** environ;
 
@@ -39,6 +40,42 @@ std::optional<std::string> unit_text(const std::string& program) {
          "WantedBy=multi-user.target\n";
 }
 
+std::string owner_action_text() {
+  // The message is the main program's text "ownerCheckReason" in each of its languages; polkit's agent shows it in
+  // the user's.
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
+         "<policyconfig>\n"
+         "  <vendor>VarNo</vendor>\n"
+         "  <action id=\"" + std::string(platform::owner_action) + "\">\n"
+         "    <description>Allow entering this computer without approval</description>\n"
+         "    <message>VarNo: allow entering this computer without approval</message>\n"
+         "    <message xml:lang=\"th\">VarNo: อนุญาตให้เข้าเครื่องนี้โดยไม่ต้องอนุมัติ</message>\n"
+         "    <message xml:lang=\"lo\">VarNo: ອະນຸຍາດໃຫ້ເຂົ້າເຄື່ອງນີ້ໂດຍບໍ່ຕ້ອງອະນຸມັດ</message>\n"
+         "    <defaults>\n"
+         "      <allow_any>no</allow_any>\n"
+         "      <allow_inactive>no</allow_inactive>\n"
+         "      <allow_active>auth_self</allow_active>\n"
+         "    </defaults>\n"
+         "  </action>\n"
+         "</policyconfig>\n";
+}
+
+namespace {
+
+// Replaces the file with `text`, readable by everyone.
+bool write_file(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
 int install_service(const ServiceSettings& settings, const Systemctl& systemctl) {
   const auto text = unit_text(settings.program);
   if (settings.program.empty() || !text) return 1;
@@ -57,6 +94,7 @@ int install_service(const ServiceSettings& settings, const Systemctl& systemctl)
     policy = *previous | 1;
   }
   if (!write_policy_dword(settings.policy_folder(), sas_policy_name, policy)) return 1;
+  if (!write_file(settings.owner_action_path(), owner_action_text())) return 1;
   return systemctl({"daemon-reload"}) && systemctl({"enable", "--now", unit_name}) ? 0 : 1;
 }
 
@@ -67,6 +105,7 @@ int uninstall_service(const ServiceSettings& settings, const Systemctl& systemct
   (void)systemctl({"disable", unit_name});
   if (::unlink(path.c_str()) != 0) return 1;
   (void)systemctl({"daemon-reload"});
+  (void)::unlink(settings.owner_action_path().c_str());
   if (const auto saved = read_policy_dword(settings.saved_folder(), saved_sas_policy_name)) {
     (void)write_policy_dword(settings.policy_folder(), sas_policy_name, *saved);
     (void)delete_policy_dword(settings.saved_folder(), saved_sas_policy_name);

@@ -1,6 +1,8 @@
 #pragma once
 // Installing and removing the service as a systemd unit, with the Ctrl+Alt+Del policy: installing sets its bit 0
-// and keeps the value it had; removing puts that value back (or removes the policy when there was none).
+// and keeps the value it had; removing puts that value back (or removes the policy when there was none). Installing
+// also gives polkit the action of the owner check, which the main program asks for before it lets this computer be
+// entered without approval; removing takes it away.
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ using Systemctl = std::function<bool(const std::vector<std::string>& arguments)>
 
 // The unit's text for this program; none when the path cannot stand in a unit file.
 [[nodiscard]] std::optional<std::string> unit_text(const std::string& program);
+
+// polkit's description of the owner check: only the active session's user, with their own password, each time.
+[[nodiscard]] std::string owner_action_text();
 
 // Exit codes: 0 success, 1 failure.
 [[nodiscard]] int install_service(const ServiceSettings& settings, const Systemctl& systemctl);

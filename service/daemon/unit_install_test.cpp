@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "daemon/policy_store.h"
 #include "daemon/testing/service_test_support.h"
@@ -31,7 +33,22 @@ struct Machine {
   std::optional<std::uint32_t> policy() const { return read_policy_dword(settings.policy_folder(), sas_policy_name); }
   std::optional<std::uint32_t> saved() const { return read_policy_dword(settings.saved_folder(), saved_sas_policy_name); }
   bool unit() const { return std::filesystem::exists(settings.unit_path()); }
+  std::string owner_action() const {
+    std::ifstream in(settings.owner_action_path());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
 };
+
+// The owner check's action as polkit reads it: the main program's own id, asked of the active user alone, with
+// their own password each time.
+TEST(UnitInstall, TheOwnerCheckActionAsksTheActiveUserForTheirOwnPassword) {
+  const std::string text = owner_action_text();
+  EXPECT_NE(text.find("<action id=\"example.varno.allow-unattended\">"), std::string::npos);
+  EXPECT_NE(text.find("<allow_active>auth_self</allow_active>"), std::string::npos);
+  EXPECT_NE(text.find("<allow_any>no</allow_any>"), std::string::npos);
+  EXPECT_NE(text.find("<allow_inactive>no</allow_inactive>"), std::string::npos);
+  EXPECT_EQ(text.find("auth_self_keep"), std::string::npos);
+}
 
 TEST(UnitInstall, PolicyIsSetOnInstallAndPutBackOnUninstall) {
   struct Case {
@@ -45,6 +62,7 @@ TEST(UnitInstall, PolicyIsSetOnInstallAndPutBackOnUninstall) {
     if (c.before) ASSERT_TRUE(write_policy_dword(m.settings.policy_folder(), sas_policy_name, *c.before));
     EXPECT_EQ(install_service(m.settings, m.systemctl), 0);
     EXPECT_TRUE(m.unit());
+    EXPECT_EQ(m.owner_action(), owner_action_text());
     EXPECT_EQ(m.policy(), c.installed);
     EXPECT_EQ(m.saved(), c.before);
     EXPECT_EQ(m.calls, (Calls{{"daemon-reload"}, {"enable", "--now", unit_name}}));
@@ -56,6 +74,7 @@ TEST(UnitInstall, PolicyIsSetOnInstallAndPutBackOnUninstall) {
 
     EXPECT_EQ(uninstall_service(m.settings, m.systemctl), 0);
     EXPECT_FALSE(m.unit());
+    EXPECT_FALSE(std::filesystem::exists(m.settings.owner_action_path()));
     EXPECT_EQ(m.policy(), c.before);
     EXPECT_EQ(m.saved(), std::nullopt);
   }

@@ -16,8 +16,10 @@ import hashlib
 import hmac
 import os
 import re
+import select
 import struct
 import subprocess
+import threading
 import time
 
 import varno_journey as vj
@@ -34,6 +36,31 @@ SUPPORT = "help@journey.example"
 LABELS = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)
 FIELDS = (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY)
 SETUP_KEY = re.compile(r"^[A-Z2-7]{4}( [A-Z2-7]{1,4})+$")
+
+
+class PolkitStandIn:
+    """polkit's authority on the journey's own bus (polkit_stand_in.py), which the programs take for the system bus:
+    it lets every owner check through and keeps the actions it was asked for, as they come."""
+
+    def __init__(self, journey):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "polkit_stand_in.py")
+        self.process = journey._start(["/usr/bin/python3", script], "polkit stand-in", env=dict(os.environ),
+                                      stdout=subprocess.PIPE)
+        out = self.process.popen.stdout
+        ready, _, _ = select.select([out], [], [], vj.LIMIT)
+        if not ready or out.readline().decode().strip() != "ready":
+            raise vj.JourneyError("the polkit stand-in did not start: " + self.process.stderr())
+        self.checks = []
+        threading.Thread(target=self._read, args=(out,), daemon=True).start()
+
+    def _read(self, out):
+        for line in out:
+            self.checks.append(line.decode().strip())
+
+    @staticmethod
+    def bus():
+        """The address the programs use as their system bus."""
+        return os.environ["DBUS_SESSION_BUS_ADDRESS"]
 
 
 def type_secret(journey, field, text):
@@ -188,8 +215,10 @@ def both_signed_in(a_side, b_side, t):
     for journey in (a_side, b_side):
         subprocess.run(["xset", "r", "off"], check=True, env=dict(os.environ, DISPLAY=journey.display))
     service = AccountService(a_side)
+    b_side.polkit = PolkitStandIn(b_side)
     b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
-    env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT}
+    env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT,
+           "DBUS_SYSTEM_BUS_ADDRESS": PolkitStandIn.bus()}
     a = a_side.start_varno(language=t.language, env=env)
     sign_in_by_code(a_side, service, a, True, t)
     b = b_side.start_varno(language=t.language, env=env)
@@ -204,6 +233,8 @@ def turn_on_entering_without_approval(b_side, b, t, shot):
     press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
     open_section(b_side, b, t("unattendedTitle"))
     act(control(b_side, b, t("unattendedTitle"), (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)))
+    # The owner check went to polkit, which may ask B's user.
+    b_side.wait_for(lambda: "example.varno.allow-unattended 1" in b_side.polkit.checks, "the owner check")
     setup_key = control(b_side, b, "the setup key", LABELS, lambda n: bool(n and SETUP_KEY.match(n))).name
     shot(b_side, "own-authenticator")
     # Return in the code boxes confirms, as "Confirm" below them does.

@@ -21,8 +21,8 @@ Rectangle {
     property ClipboardOnEntry clipboard: null
     property EntryNotices notices: null
     property string supportAddress: ""
-    readonly property bool devicesShown: cards !== null && asker !== null
-    readonly property bool unattendedShown: unattended !== null && clipboard !== null && unattended.available
+    readonly property bool devicesShown: cards !== null
+    readonly property bool unattendedShown: unattended !== null && clipboard !== null
     readonly property bool historyShown: notices !== null
     signal said(string text, int shownFor)
 
@@ -32,7 +32,8 @@ Rectangle {
              : name === "history" ? qsTrId("entryHistoryTitle") : qsTrId("accountProfile")
     }
     function helpOf(name) {
-        return name === "history" ? qsTrId("entryHistoryHelp") : ""
+        return name === "devices" ? qsTrId("homeMyDevicesSubtitle")
+             : name === "history" ? qsTrId("entryHistoryHelp") : ""
     }
 
     objectName: "account"
@@ -118,6 +119,8 @@ Rectangle {
                         look: page.look
                         model: page.model
                         wide: true
+                        cards: page.cards
+                        unattended: page.unattended
                         devicesShown: page.devicesShown
                         unattendedShown: page.unattendedShown
                         historyShown: page.historyShown
@@ -139,8 +142,23 @@ Rectangle {
                 contentHeight: wideBody.y + wideBody.implicitHeight + 24
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
+                // Another section starts at its top.
+                readonly property string shownSection: page.section
+                onShownSectionChanged: contentY = 0
+                VarNoLabel {
+                    id: wideTitle
+                    objectName: "account-section-title"
+                    width: parent.width
+                    look: page.look
+                    textStyle: Metrics.TitleLarge
+                    text: page.titleOf(page.section)
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
                 VarNoLabel {
                     id: wideHelp
+                    objectName: "account-section-help"
+                    y: wideTitle.height + 8
                     width: parent.width
                     visible: text !== ""
                     look: page.look
@@ -150,7 +168,7 @@ Rectangle {
                 }
                 AccountSectionBody {
                     id: wideBody
-                    y: wideHelp.visible ? wideHelp.height + 12 : 0
+                    y: (wideHelp.visible ? wideHelp.y + wideHelp.height : wideTitle.height) + 12
                     width: parent.width
                     section: page.section
                     colors: page.colors
@@ -186,6 +204,8 @@ Rectangle {
             model: page.model
             wide: false
             selected: ""
+            cards: page.cards
+            unattended: page.unattended
             devicesShown: page.devicesShown
             unattendedShown: page.unattendedShown
             historyShown: page.historyShown

@@ -1,6 +1,7 @@
-// The account page's sections in one card: the profile row shows the badge and the shown name, then the account's
-// devices, entering this computer without approval and the history of such entries when the page has them. Wide, the chosen row is
-// highlighted; narrow, each row ends with a chevron and opens its page.
+// The account page's sections in one card, each row with its sign, its title and a second line: the profile's
+// badge and shown name, the account's devices and how many there are, entering this computer without approval and
+// whether it is on, and the history of such entries. A row reads as its title, with the second line as its
+// description. Wide, the chosen row is highlighted; narrow, each row ends with a chevron and opens its page.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,25 +13,32 @@ SectionCard {
     required property AccountPageModel model
     required property bool wide
     required property string selected
+    property DeviceCards cards: null
+    property Unattended unattended: null
     property bool devicesShown: false
     property bool unattendedShown: false
     property bool historyShown: false
     signal picked(string name)
 
-    // A section named by its title alone; the rows are made below with the list's look and choice.
+    // One section: a sign (the badge, or an icon), the title and the second line, which is left out when empty.
     component SectionRow: ItemDelegate {
         id: row
         required property string name
         required property string title
+        required property string detail
         required property VarNoColors colors
         required property ControlLook look
         required property bool wide
         required property string selected
+        property string sign: ""
+        property string badgeName: ""
+        property string badgePhoto: ""
         objectName: "account-section-" + name
         Layout.fillWidth: true
         highlighted: wide && selected === name
         Accessible.role: Accessible.Button
         Accessible.name: title
+        Accessible.description: detail
         Accessible.onPressAction: clicked()
         background: Rectangle {
             radius: 12
@@ -38,11 +46,45 @@ SectionCard {
         }
         contentItem: RowLayout {
             spacing: 12
-            VarNoLabel {
+            NameBadge {
+                visible: row.sign === ""
+                colors: row.colors
+                name: row.badgeName
+                photo: row.badgePhoto
+                diameter: 40
+            }
+            Label {
+                visible: row.sign !== ""
+                Layout.preferredWidth: 40
+                horizontalAlignment: Text.AlignHCenter
+                text: row.sign
+                font.pixelSize: 22
+                color: row.look.mutedText
+                Accessible.ignored: true
+            }
+            ColumnLayout {
                 Layout.fillWidth: true
-                look: row.look
-                textStyle: Metrics.TitleMedium
-                text: row.title
+                spacing: 2
+                VarNoLabel {
+                    Layout.fillWidth: true
+                    look: row.look
+                    textStyle: Metrics.TitleMedium
+                    text: row.title
+                    Accessible.ignored: true
+                }
+                VarNoLabel {
+                    objectName: row.objectName + "-detail"
+                    Layout.fillWidth: true
+                    visible: row.detail !== ""
+                    look: row.look
+                    textStyle: Metrics.BodySmall
+                    color: row.look.mutedText
+                    text: row.detail
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
             }
             VarNoLabel {
                 visible: !row.wide
@@ -54,60 +96,24 @@ SectionCard {
         }
     }
 
-    ItemDelegate {
-        id: profileRow
-        objectName: "account-section-profile"
-        Layout.fillWidth: true
-        highlighted: list.wide && list.selected === "profile"
-        Accessible.role: Accessible.Button
-        Accessible.name: qsTrId("accountProfile")
-        Accessible.onPressAction: clicked()
-        onClicked: list.picked("profile")
-        background: Rectangle {
-            radius: 12
-            color: profileRow.highlighted ? list.colors.accentSoft : profileRow.hovered ? list.colors.track : "transparent"
-        }
-        contentItem: RowLayout {
-            spacing: 12
-            NameBadge {
-                colors: list.colors
-                name: list.model.shownName
-                photo: list.model.photoUrl
-                diameter: 40
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                VarNoLabel {
-                    Layout.fillWidth: true
-                    look: list.look
-                    textStyle: Metrics.TitleMedium
-                    text: qsTrId("accountProfile")
-                }
-                VarNoLabel {
-                    Layout.fillWidth: true
-                    visible: list.model.shownName !== ""
-                    look: list.look
-                    textStyle: Metrics.BodySmall
-                    text: list.model.shownName
-                    wrapMode: Text.NoWrap
-                    elide: Text.ElideRight
-                }
-            }
-            VarNoLabel {
-                visible: !list.wide
-                look: list.look
-                text: "›"
-                font.pixelSize: 22
-                Accessible.ignored: true
-            }
-        }
+    SectionRow {
+        name: "profile"
+        title: qsTrId("accountProfile")
+        detail: list.model.shownName
+        badgeName: list.model.shownName
+        badgePhoto: list.model.photoUrl
+        colors: list.colors
+        look: list.look
+        wide: list.wide
+        selected: list.selected
+        onClicked: list.picked(name)
     }
-
     SectionRow {
         visible: list.devicesShown
         name: "devices"
         title: qsTrId("myDevicesTitle")
+        detail: list.cards !== null ? list.cards.countText : ""
+        sign: "🖥"
         colors: list.colors
         look: list.look
         wide: list.wide
@@ -118,6 +124,9 @@ SectionCard {
         visible: list.unattendedShown
         name: "unattended"
         title: qsTrId("unattendedTitle")
+        detail: list.unattended === null || !list.unattended.available ? ""
+              : list.unattended.state === Unattended.On ? qsTrId("unattendedOn") : qsTrId("unattendedOff")
+        sign: "🔓"
         colors: list.colors
         look: list.look
         wide: list.wide
@@ -128,6 +137,8 @@ SectionCard {
         visible: list.historyShown
         name: "history"
         title: qsTrId("entryHistoryTitle")
+        detail: ""
+        sign: "🕒"
         colors: list.colors
         look: list.look
         wide: list.wide

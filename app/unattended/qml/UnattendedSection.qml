@@ -29,6 +29,7 @@ ColumnLayout {
         unattended: section.unattended
         onSaid: text => section.said(text)
         onOpenSetup: section.open(setupScreen)
+        onOpenAuthenticator: section.open(totpScreen)
     }
 
     // qmllint disable unqualified
@@ -101,6 +102,53 @@ ColumnLayout {
         }
     }
 
+    // Nothing on this computer could ask the owner: the settings where that is set up, in either form.
+    Rectangle {
+        objectName: "unattended-owner-offer"
+        Layout.fillWidth: true
+        visible: turning.settingsOffered
+        implicitHeight: offerRow.implicitHeight + 28
+        radius: 14
+        color: section.colors.warningCard
+        border.width: 1
+        border.color: section.colors.warningCardLine
+        RowLayout {
+            id: offerRow
+            x: 14
+            y: 14
+            width: parent.width - 28
+            spacing: 10
+            Label {
+                Layout.fillWidth: true
+                text: qsTrId("ownerCheckNotSetUp")
+                wrapMode: Text.Wrap
+                font: Metrics.font(Metrics.BodyMedium)
+                color: section.colors.warningCardText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            VarNoButton {
+                objectName: "unattended-owner-settings"
+                look: section.look
+                kind: VarNoButton.Outlined
+                text: qsTrId("readinessOpenSettings")
+                Accessible.name: text
+                onClicked: turning.openSettings()
+            }
+            VarNoButton {
+                objectName: "unattended-owner-offer-close"
+                Layout.alignment: Qt.AlignTop
+                look: section.look
+                kind: VarNoButton.Quiet
+                text: "✕"
+                ToolTip.visible: hovered
+                ToolTip.text: qsTrId("noticeClose")
+                Accessible.name: qsTrId("noticeClose")
+                onClicked: turning.closeOffer()
+            }
+        }
+    }
+
     // The full form.
     WarningCard {
         Layout.fillWidth: true
@@ -168,6 +216,7 @@ ColumnLayout {
         look: section.look
         unattended: section.unattended
         supportAddress: section.supportAddress
-        onSetUp: section.open(totpScreen)
+        enabled: !turning.busy
+        onSetUp: turning.setUpAuthenticator()
     }
 }

@@ -7,6 +7,7 @@
 #include "unattended/readiness_settings.h"
 #include "unattended/unattended_store.h"
 #include "varno/platform/autostart.h"
+#include "varno/platform/owner_check.h"
 
 namespace varno::api {
 
@@ -24,8 +25,16 @@ bool open_readiness_settings(ReadinessItem item) {
   return unattended::open_readiness_settings(static_cast<unattended::ReadinessItem>(item));
 }
 
-// The desktop offers no consent check that proves the owner is present.
-WindowsHelloOutcome confirm_owner_with_windows_hello(std::string) { return WindowsHelloOutcome::notSetUp; }
+// polkit asks the user for their password through the desktop's agent; the question's text is the action's own,
+// in the user's language, from the policy file installed with the service, so the reason passed here is not shown.
+WindowsHelloOutcome confirm_owner_with_windows_hello(std::string) {
+  switch (platform::confirm_owner(platform::owner_action)) {
+    case platform::OwnerCheck::passed: return WindowsHelloOutcome::passed;
+    case platform::OwnerCheck::failed: return WindowsHelloOutcome::failed;
+    case platform::OwnerCheck::notSetUp: return WindowsHelloOutcome::notSetUp;
+  }
+  return WindowsHelloOutcome::failed;
+}
 
 bool start_at_sign_in_on_windows(bool on) {
   return system::start_at_sign_in(on, platform::autostart_folder(), platform::own_program_path());
