@@ -11,6 +11,9 @@
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
 int main(int argc, char** argv) {
+  // Qt holds a window's redraw back for 5 ms after it is asked for, to gather more changes into it; each remote
+  // picture would reach the screen that much later. The window redraws on the event loop's next pass instead.
+  if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VarNo"));
   QApplication::setOrganizationName(QStringLiteral("VarNo"));
