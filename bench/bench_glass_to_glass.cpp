@@ -5,8 +5,13 @@
 // through the windows and not measured). In the same run, then, x11vnc serving A to TigerVNC's viewer shown full
 // screen on B (vnc_pair.h), once our programs have ended, so that neither system works while the other is measured.
 // - BM_GlassToGlass, BM_VncGlassToGlass: a still desktop on which only a number in the top-left corner changes,
-//   every 150 ms (see marked_screen.h); median and 95th percentile over 20 s for each system. Goals: our median at
-//   most 40 ms and below the VNC pair's.
+//   every 150 ms (see marked_screen.h); median and 95th percentile over 20 s for each system. Goals: our median
+//   below 20 ms and below the VNC pair's. Beside ours, its stages: the viewing window's frame as Qt's scene graph
+//   times it (program_pair.h), and the rest.
+// - BM_TimeToExactPicture, BM_VncTimeToExactPicture: a page of dense text replaces the still desktop on A; from
+//   the first change of B's screen to the moment B shows the page exactly (for ours, the refinement tiles done),
+//   compared bit for bit with A's screen over the middle of the screen (exact_picture.h). Goal: ours at most the
+//   VNC pair's.
 // - BM_MovingWindowBytes, BM_VncMovingWindowBytes: a window moving over a still desktop on A (moving_window.h);
 //   the bytes per second each system sends to its viewer over 10 s: ours the video B's program received, as its
 //   session details count it, the VNC pair's what x11vnc sent. Goal: ours below the VNC pair's.
@@ -21,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "exact_picture.h"
 #include "marked_screen.h"
 #include "moving_window.h"
 #include "program_pair.h"
@@ -36,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto latency_window = 20s;
 constexpr auto bytes_window = 10s;
 constexpr auto settle = 2s;
+constexpr auto sharpening_limit = 30s;
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -60,6 +67,7 @@ struct Rig {
   PicturePlace picture;
   // Ours, kept for the VNC benchmarks to print beside theirs.
   LatencyFigures our_latency;
+  SharpeningFigures our_sharpening;
   double our_bytes_per_s = 0;
 };
 Rig* rig = nullptr;
@@ -94,10 +102,68 @@ void latency_counters(benchmark::State& state, const LatencyFigures& f) {
 }
 
 void BM_GlassToGlass(benchmark::State& state) {
-  for (auto _ : state) rig->our_latency = glass_to_glass(rig->picture);
+  WindowFrames frames;
+  for (auto _ : state) {
+    (void)rig->pair.window_frames();
+    rig->our_latency = glass_to_glass(rig->picture);
+    frames = rig->pair.window_frames();
+  }
   latency_counters(state, rig->our_latency);
-  std::printf("glass to glass through the programs' windows, 1920x1080, a number changing on a still desktop: %s\n",
-              figures(rig->our_latency).c_str());
+  state.counters["window_sync_ms"] = frames.sync_ms;
+  state.counters["window_render_ms"] = frames.render_ms;
+  state.counters["window_swap_ms"] = frames.swap_ms;
+  const double window_ms = frames.sync_ms + frames.render_ms + frames.swap_ms;
+  std::printf("glass to glass through the programs' windows, 1920x1080, a number changing on a still desktop: %s\n"
+              "  stages: the viewing window's frame %.1f ms (taking the picture into the scene %.1f, painting %.1f, "
+              "handing it to the X server %.1f; means over %d frames); the rest of the median, %.1f ms, is the "
+              "sharer's capture to the viewer's published picture (the core's path) and the hand-over to the "
+              "window's thread\n",
+              figures(rig->our_latency).c_str(), window_ms, frames.sync_ms, frames.render_ms, frames.swap_ms,
+              frames.frames, rig->our_latency.median_ms - window_ms);
+}
+
+// The page of text replacing the still desktop, once B shows that desktop with its number.
+SharpeningFigures time_to_exact(PicturePlace place) {
+  rig->log.scene.store(Scene::number_only);
+  rig->log.period_ns.store(std::chrono::nanoseconds(150ms).count());
+  rig->log.drawing.store(true);
+  ScreenWatch watch(rig->log, rig->pair.viewer_display(), place.x, place.y);
+  SharpeningFigures f;
+  if (watch.wait_showing(30s)) {
+    std::this_thread::sleep_for(settle);
+    PictureCompare compare(rig->pair.sharer_display(), rig->pair.viewer_display(), place);
+    f = compare.time_to_exact(rig->log, sharpening_limit);
+  }
+  rig->log.drawing.store(false);
+  rig->log.scene.store(Scene::number_only);
+  return f;
+}
+
+std::string figures(const SharpeningFigures& f) {
+  if (f.first_ms < 0) return "showed no change";
+  char text[260];
+  if (f.exact_ms >= 0)
+    std::snprintf(text, sizeof text, "first change %.0f ms after the page, exact %.0f ms after that", f.first_ms,
+                  f.exact_ms);
+  else
+    std::snprintf(text, sizeof text,
+                  "first change %.0f ms after the page, not exact within %lld s (last change %.0f ms after the "
+                  "first, %zu pixels still differing, within %d,%d to %d,%d)",
+                  f.first_ms, static_cast<long long>(sharpening_limit.count()), f.last_change_ms, f.differing_pixels,
+                  f.differing_left, f.differing_top, f.differing_right, f.differing_bottom);
+  return text;
+}
+
+void sharpening_counters(benchmark::State& state, const SharpeningFigures& f) {
+  state.counters["first_change_ms"] = f.first_ms;
+  state.counters["first_change_to_exact_ms"] = f.exact_ms;
+  state.counters["differing_pixels"] = static_cast<double>(f.differing_pixels);
+}
+
+void BM_TimeToExactPicture(benchmark::State& state) {
+  for (auto _ : state) rig->our_sharpening = time_to_exact(rig->picture);
+  sharpening_counters(state, rig->our_sharpening);
+  std::printf("a page of dense text through the programs' windows: %s\n", figures(rig->our_sharpening).c_str());
 }
 
 void BM_MovingWindowBytes(benchmark::State& state) {
@@ -127,9 +193,24 @@ void BM_VncGlassToGlass(benchmark::State& state) {
   latency_counters(state, theirs);
   const LatencyFigures& ours = rig->our_latency;
   const bool met =
-      ours.samples > 0 && ours.median_ms <= 40 && (theirs.samples == 0 || ours.median_ms < theirs.median_ms);
+      ours.samples > 0 && ours.median_ms < 20 && (theirs.samples == 0 || ours.median_ms < theirs.median_ms);
   std::printf("glass to glass, 1920x1080, a number changing on a still desktop: ours %s; x11vnc to TigerVNC's "
-              "viewer %s (goal: our median at most 40 ms and below the VNC pair's: %s)\n",
+              "viewer %s (goal: our median below 20 ms and below the VNC pair's: %s)\n",
+              figures(ours).c_str(), figures(theirs).c_str(), verdict(met));
+}
+
+void BM_VncTimeToExactPicture(benchmark::State& state) {
+  rig->pair.end_programs();
+  SharpeningFigures theirs;
+  for (auto _ : state) {
+    VncPair vnc(rig->pair.sharer_display(), rig->pair.viewer_display());
+    if (vnc.started()) theirs = time_to_exact(PicturePlace{});
+  }
+  sharpening_counters(state, theirs);
+  const SharpeningFigures& ours = rig->our_sharpening;
+  const bool met = ours.exact_ms >= 0 && (theirs.exact_ms < 0 || ours.exact_ms <= theirs.exact_ms);
+  std::printf("a page of dense text, from the viewer's first change to its exact picture: ours %s; x11vnc to "
+              "TigerVNC's viewer %s (goal: ours at most the VNC pair's: %s)\n",
               figures(ours).c_str(), figures(theirs).c_str(), verdict(met));
 }
 
@@ -155,8 +236,11 @@ void BM_VncMovingWindowBytes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GlassToGlass)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Before the moving window: reading B's received bytes leaves its session details over the picture.
+BENCHMARK(BM_TimeToExactPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingWindowBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VncGlassToGlass)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VncTimeToExactPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VncMovingWindowBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int run(int argc, char** argv) {
@@ -170,7 +254,7 @@ int run(int argc, char** argv) {
   log.drawing.store(true);
   const PicturePlace picture = pair.view();
   log.drawing.store(false);
-  Rig running{pair, log, picture, {}, 0};
+  Rig running{pair, log, picture, {}, {}, 0};
   rig = &running;
   benchmark::RunSpecifiedBenchmarks();
   rig = nullptr;

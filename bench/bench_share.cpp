@@ -11,9 +11,10 @@
 //   on the same screen, taking turns; the share is paused while ffmpeg runs. The screen shows other desktop-like
 //   pictures as fast as the X server takes them. Goal: cpu_ratio at most 1.2.
 // - BM_StillScreen: once the screen stopped and the viewer's picture is refined, the video bytes per second and
-//   the sharer's process time as a share of one core. Goals: 0 bytes, at most 0.5 %. Beside it, x11vnc's process
-//   time on the same still screen while one VNC viewer is connected to it, measured right after in the same run,
-//   and what a bare 50 ms timer alone costs on this machine: the floor under the sharer's 50 ms pacing tick.
+//   the sharer's and the viewer's process time, each as a share of one core. Goals: 0 bytes, each at most 0.5 %.
+//   Beside them, x11vnc's process time on the same still screen while one VNC viewer is connected to it, measured
+//   right after in the same run, and what a bare 50 ms timer alone costs on this machine: the floor under the
+//   sharer's 50 ms pacing tick.
 // Each benchmark prints whether its goal holds; none fails the run.
 #include <benchmark/benchmark.h>
 
@@ -154,22 +155,26 @@ void BM_StillScreen(benchmark::State& state) {
     state.SkipWithError("the viewer's picture never came to rest");
     return;
   }
-  double bytes_per_second = 0, core_share = 0;
+  double bytes_per_second = 0, core_share = 0, viewer_core_share = 0;
   std::uint64_t pictures = 0;
   for (auto _ : state) {
     const auto before = share->viewer.stats();
     const double cpu = process_cpu_seconds();
+    const double viewer_cpu = process_run_seconds(share->viewer.pid());
     const auto start = Clock::now();
     std::this_thread::sleep_for(window);
     const double used = process_cpu_seconds() - cpu;
+    const double viewer_used = process_run_seconds(share->viewer.pid()) - viewer_cpu;
     const double seconds = seconds_since(start);
     const auto after = share->viewer.stats();
     bytes_per_second = static_cast<double>(after.video_bytes - before.video_bytes) / seconds;
     core_share = used / seconds * 100;
+    viewer_core_share = viewer_used / seconds * 100;
     pictures = after.pictures - before.pictures;
   }
   state.counters["video_bytes_per_s"] = bytes_per_second;
   state.counters["cpu_percent_of_core"] = core_share;
+  state.counters["viewer_cpu_percent_of_core"] = viewer_core_share;
   state.counters["pictures"] = static_cast<double>(pictures);
   const auto x11vnc = x11vnc_core_percent(share->display, 3s, window);
   state.counters["x11vnc_cpu_percent_of_core"] = x11vnc.value_or(-1);
@@ -181,10 +186,11 @@ void BM_StillScreen(benchmark::State& state) {
   const double bare_tick = bare_tick_core_percent(50ms, window);
   state.counters["bare_50ms_timer_cpu_percent_of_core"] = bare_tick;
   std::printf("still screen after refinement: %.0f video bytes per second (goal 0: %s), sharer process time "
-              "%.2f %% of one core (goal at most 0.5 %%: %s); x11vnc with one viewer on the same screen: %s; "
-              "a bare 50 ms timer alone: %.2f %% of one core\n",
+              "%.2f %% of one core (goal at most 0.5 %%: %s), viewer process time %.2f %% of one core (goal at most "
+              "0.5 %%: %s); x11vnc with one viewer on the same screen: %s; a bare 50 ms timer alone: %.2f %% of one "
+              "core\n",
               bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share <= 0.5),
-              x11vnc_text, bare_tick);
+              viewer_core_share, verdict(viewer_core_share <= 0.5), x11vnc_text, bare_tick);
 }
 
 BENCHMARK(BM_ScreenChangeToViewerPicture)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "busy_pages.h"
 #include "test_pictures.h"
 #include "xcb_owners.h"
 
@@ -86,6 +87,7 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   for (unsigned i = 1; i <= 6; ++i) desktops.push_back(platform::test_pictures::desktop_picture(width, height, i));
   // Twice the screen's height, so that every scroll position has a whole screen below it.
   const media::Picture tall = platform::test_pictures::desktop_picture(width, 2 * height, 7);
+  const media::Picture page = text_page(width, height);
   static_assert(bits * block == mark_width && 2 * block == mark_height);
   media::Picture mark{wire::Bytes(std::size_t{mark_width} * mark_height * 4), mark_width, mark_height};
   const xcb_window_t root = x->screen->root;
@@ -96,34 +98,41 @@ pid_t start_marked_drawing(const std::string& display, DrawLog& log) {
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, root, 0, nullptr);
   auto next = std::chrono::steady_clock::now();
-  bool still_desktop_shown = false;
+  std::optional<Scene> still_shown;
   for (std::uint64_t n = 0;;) {
-    if (!log.drawing.load()) {
-      // Others may draw on the screen meanwhile: the still desktop is drawn again when the drawing resumes.
-      still_desktop_shown = false;
+    const Scene scene = log.scene.load();
+    // A still scene is drawn whole once, when it begins or resumes: after that only the number reaches the
+    // screen, and on the page of text nothing at all.
+    const bool still = scene == Scene::number_only || scene == Scene::text_page;
+    const bool whole = !still || still_shown != scene;
+    if (!log.drawing.load() || (scene == Scene::text_page && !whole)) {
+      // Others may draw on the screen meanwhile: a still scene is drawn again when the drawing resumes.
+      if (!log.drawing.load()) still_shown.reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       next = std::chrono::steady_clock::now();
       continue;
     }
     std::this_thread::sleep_until(next);
     next = std::max(next, std::chrono::steady_clock::now()) + std::chrono::nanoseconds(log.period_ns.load());
-    const Scene scene = log.scene.load();
-    // The still desktop is drawn once, when its scene begins or resumes: after that only the number reaches the
-    // screen.
-    const bool whole = scene != Scene::number_only || !still_desktop_shown;
     if (scene == Scene::changing_desktops)
       put_rows(c, canvas, gc, desktops[n % desktops.size()], 0, height);
     else if (scene == Scene::scrolling_desktop)
       put_rows(c, canvas, gc, tall, static_cast<std::uint32_t>(n * scroll_step % height), height);
+    else if (scene == Scene::text_page)
+      put_rows(c, canvas, gc, page, 0, height);
     else if (whole)
       put_rows(c, canvas, gc, desktops[0], 0, height);
-    still_desktop_shown = scene == Scene::number_only;
+    still_shown = still ? std::optional(scene) : std::nullopt;
     const auto number = static_cast<std::uint16_t>(n % marks);
-    draw_mark(mark, number);
-    put_rows(c, canvas, gc, mark, 0, mark.height);
+    if (scene != Scene::text_page) {
+      draw_mark(mark, number);
+      put_rows(c, canvas, gc, mark, 0, mark.height);
+    }
     sync(c);
     // The whole picture reaches the screen in one request, so that a capture never finds half of it.
-    log.shown_ns[number].store(steady_ns());
+    const std::int64_t shown = steady_ns();
+    log.shown_ns[number].store(shown);
+    if (scene == Scene::text_page) log.page_shown_ns.store(shown);
     xcb_copy_area(c, canvas, root, gc, 0, 0, 0, 0, whole ? width : mark.width, whole ? height : mark.height);
     sync(c);
     if (xcb_connection_has_error(c)) _exit(1);

@@ -5,10 +5,11 @@
 // with the other processes when each number reached the screen. A viewer that reads the number from its own
 // picture knows how old that picture is.
 //
-// Three scenes: desktop-like pictures that differ everywhere from one to the next (as much change as a screen can
+// Four scenes: desktop-like pictures that differ everywhere from one to the next (as much change as a screen can
 // have; at the video's bit rate the coder cannot keep up and leaves blocks behind, the number among them), a
-// desktop scrolling under the number, which changes every pixel but stays within the bit rate, and a still
-// desktop on which only the number changes, as small a change as a typed word.
+// desktop scrolling under the number, which changes every pixel but stays within the bit rate, a still desktop on
+// which only the number changes, as small a change as a typed word, and a page of dense text drawn once, without
+// a number, the hardest picture for the video to make sharp.
 #include <sys/types.h>
 
 #include <atomic>
@@ -21,7 +22,7 @@ namespace varno::bench {
 inline constexpr std::uint32_t marks = 65536;
 
 // Lives in memory that the drawing process and every process forked after it share.
-enum class Scene : std::uint8_t { changing_desktops, scrolling_desktop, number_only };
+enum class Scene : std::uint8_t { changing_desktops, scrolling_desktop, number_only, text_page };
 
 // The number's corner: 16 blocks of 32 pixels across, two rows of them.
 inline constexpr std::uint32_t mark_width = 512;
@@ -36,6 +37,8 @@ struct DrawLog {
   std::atomic<std::uint64_t> pictures_drawn{0};
   // Steady-clock nanoseconds just before each picture was put on the screen, by number modulo `marks`.
   std::atomic<std::int64_t> shown_ns[marks];
+  // Steady-clock nanoseconds just before the page of text was last put on the screen; 0 until then.
+  std::atomic<std::int64_t> page_shown_ns{0};
 };
 
 // Screen change to the same change seen, over the pictures whose number could be read.

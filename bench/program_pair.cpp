@@ -34,6 +34,8 @@ ProgramPair::ProgramPair(const std::string& driver, const std::string& build_fol
     if (std::string_view(*e).substr(0, 16) != "VARNO_BUILD_DIR=") env_text.emplace_back(*e);
   env_text.push_back("VARNO_BUILD_DIR=" + build_folder);
   env_text.push_back("PYTHONDONTWRITEBYTECODE=1");
+  // Qt's scene graph then writes, for every frame the programs' windows draw, how long each of its steps took.
+  env_text.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true");
   std::vector<char*> env;
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
@@ -89,6 +91,15 @@ std::uint64_t ProgramPair::received_bytes() {
   answer >> word >> kilobytes;
   if (word != "received") throw std::runtime_error("the viewer's received bytes cannot be read");
   return kilobytes * 1024;
+}
+
+WindowFrames ProgramPair::window_frames() {
+  std::istringstream answer(ask("frames"));
+  std::string word;
+  WindowFrames f;
+  answer >> word >> f.frames >> f.sync_ms >> f.render_ms >> f.swap_ms;
+  if (word != "frames") throw std::runtime_error("the viewer's frame times cannot be read");
+  return f;
 }
 
 void ProgramPair::end_programs() {

@@ -15,6 +15,16 @@ struct PicturePlace {
   int y = 0;
 };
 
+// The viewing program's window, over the frames it drew since the last reading, as Qt's scene graph times them:
+// the mean milliseconds of taking the picture into the scene (sync), painting the window (render) and handing
+// the painted window to the X server (swap). Qt gives each step in whole milliseconds.
+struct WindowFrames {
+  int frames = 0;
+  double sync_ms = 0;
+  double render_ms = 0;
+  double swap_ms = 0;
+};
+
 class ProgramPair {
  public:
   // Starts the driver on the programs of the build folder and waits for its displays; throws when it cannot.
@@ -33,6 +43,8 @@ class ProgramPair {
   // The video bytes the viewing program has received, as its session details show them (in steps of 1024),
   // read the moment they change.
   std::uint64_t received_bytes();
+  // The viewing program's frames since the last call (or since it started).
+  WindowFrames window_frames();
   // Ends both programs; the displays stay.
   void end_programs();
 

@@ -42,6 +42,8 @@ class ViewerProcess {
   std::chrono::milliseconds longest_gap();
   // Waits until no picture was published for `quiet`; false when that did not happen within `limit`.
   bool wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  // The viewer's process, whose processor time the benchmarks read.
+  [[nodiscard]] pid_t pid() const { return pid_; }
 
  private:
   void send(const std::string& line);

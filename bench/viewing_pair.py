@@ -9,6 +9,8 @@ on the script's private bus, write to its stdout too):
   view           -> picture <x> <y>       where the top-left corner of A's picture is on B's screen
   received       -> received <kilobytes>  the video B has received, read from its session details the moment
                                           they change
+  frames         -> frames <n> <sync> <render> <swap>  B's window frames since the last asking, with the mean
+                                          milliseconds of each step as Qt's scene graph writes them to B's errors
   end            -> ended                 both programs have ended; the displays stay until stdin closes
 Run with /usr/bin/python3 and VARNO_BUILD_DIR naming the build whose programs it starts."""
 
@@ -26,6 +28,11 @@ from viewing_journeys import Pair, Texts, extents, on_screen, shown, wait_shown,
 
 SIZE = (1920, 1080)
 RECEIVED = re.compile(r"(\d+) KB$")
+# The line Qt's software scene graph writes for every frame it draws while QSG_RENDER_TIMING is set.
+FRAME = re.compile(r"Frame rendered with 'software' renderloop in \d+ms, polish=\d+, sync=(\d+), render=(\d+), "
+                   r"swap=(\d+)")
+# How much of B's errors the frames were read from already.
+FRAMES_READ = {"b": 0}
 # The rows of B's session details found so far, by what they tell.
 DETAILS = {}
 # The benchmark's end of the talk (see above).
@@ -101,6 +108,17 @@ def received(j, pair, t):
     return int(found.group(1))
 
 
+def frames(pair):
+    """B's frames written to its errors since the last asking: how many, and the mean of each step."""
+    text = pair.b.stderr()
+    steps = [tuple(int(v) for v in m.groups()) for m in FRAME.finditer(text, FRAMES_READ["b"])]
+    FRAMES_READ["b"] = len(text)
+    if not steps:
+        return "frames 0 0 0 0"
+    means = [sum(step[i] for step in steps) / len(steps) for i in range(3)]
+    return "frames %d %.2f %.2f %.2f" % ((len(steps),) + tuple(means))
+
+
 def main():
     with Journey(width=SIZE[0], height=SIZE[1]) as j:
         t = Texts("en")
@@ -112,6 +130,8 @@ def main():
                 answer("picture %d %d" % view(j, pair, t))
             elif command == "received":
                 answer("received %d" % received(j, pair, t))
+            elif command == "frames":
+                answer(frames(pair))
             elif command == "end":
                 pair.b.end()
                 pair.a.end()

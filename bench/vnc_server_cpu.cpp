@@ -10,11 +10,10 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "cpu_time.h"
 #include "free_port.h"
 
 namespace varno::bench {
@@ -22,32 +21,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Nanoseconds that all threads of a process ran.
-std::uint64_t process_run_ns(pid_t pid) {
-  std::uint64_t sum = 0;
-  std::error_code e;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", e)) {
-    std::ifstream in(task.path() / "schedstat");
-    std::uint64_t ns = 0;
-    if (in >> ns) sum += ns;
-  }
-  return sum;
-}
-
 void quiet(const char*, ...) {}
 
-// Asks x11vnc to end and kills it when it has not ended after a few seconds: its stop handler does X and stdio
-// work inside the signal and can stall there for good, which once held the whole benchmark run up for minutes.
-// False when it had to be killed.
-bool end_server(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  for (const auto limit = Clock::now() + std::chrono::seconds(5); ::waitpid(pid, nullptr, WNOHANG) == 0;) {
-    if (Clock::now() >= limit) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Counts the updates the viewer has taken in whole, so that the benchmark can see x11vnc answer.
+std::atomic<int> updates_taken{0};
+
+void finished_update(rfbClient*) { updates_taken.fetch_add(1); }
+
+// Waits for x11vnc to answer a request for the whole screen, which a server answers at once even when nothing
+// changed: proof that it was serving during the window just measured.
+bool answers_whole_screen(std::atomic<bool>& ask_whole) {
+  const int before = updates_taken.load();
+  ask_whole.store(true);
+  for (const auto limit = Clock::now() + std::chrono::seconds(10); updates_taken.load() == before;) {
+    if (Clock::now() >= limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
 }
@@ -60,6 +48,7 @@ rfbClient* connect_viewer(std::uint16_t port) {
   // A server that takes the connection and then says nothing must not hold the benchmark up.
   client->connectTimeout = 5;
   client->readTimeout = 5;
+  client->FinishedFrameBufferUpdate = finished_update;
   // rfbInitClient frees the client when it fails.
   return rfbInitClient(client, nullptr, nullptr) ? client : nullptr;
 }
@@ -88,13 +77,20 @@ std::expected<double, std::string> x11vnc_core_percent(const std::string& displa
     if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (!client) {
-    (void)end_server(pid);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
     return std::unexpected("x11vnc did not take the viewer within 30 s");
   }
   std::atomic<bool> stop{false};
   std::atomic<bool> lost{false};
+  std::atomic<bool> ask_whole{false};
   std::thread viewer([&] {
     while (!stop.load()) {
+      if (ask_whole.exchange(false) &&
+          !SendFramebufferUpdateRequest(client, 0, 0, client->width, client->height, FALSE)) {
+        lost.store(!stop.load());
+        return;
+      }
       const int ready = WaitForMessage(client, 100'000);
       if (ready < 0 || (ready > 0 && !HandleRFBServerMessage(client))) {
         lost.store(!stop.load());
@@ -103,20 +99,20 @@ std::expected<double, std::string> x11vnc_core_percent(const std::string& displa
     }
   });
   std::this_thread::sleep_for(settle);
-  const std::uint64_t before = process_run_ns(pid);
+  const double before = process_run_seconds(pid);
   const auto start = Clock::now();
   std::this_thread::sleep_for(window);
-  const double used = static_cast<double>(process_run_ns(pid) - before) * 1e-9;
+  const double used = process_run_seconds(pid) - before;
   const double percent = used / std::chrono::duration<double>(Clock::now() - start).count() * 100;
-  const bool answered = !lost.load();
-  // The server ends first: its end also ends any read the viewer is in.
+  const bool answered = !lost.load() && answers_whole_screen(ask_whole);
+  // Killed rather than asked to end: x11vnc's stop handler does X and stdio work inside the signal and can stall
+  // there for good. The X server frees what it held. Its end also ends any read the viewer is in.
   stop.store(true);
-  const bool ended = end_server(pid);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
   viewer.join();
   rfbClientCleanup(client);
-  if (!answered) return std::unexpected("the viewer lost x11vnc during the measurement");
-  // A server that had stalled may have stalled during the window too.
-  if (!ended) return std::unexpected("x11vnc stalled and was killed");
+  if (!answered) return std::unexpected("x11vnc did not answer the viewer after the measurement");
   return percent;
 }
 

@@ -9,7 +9,7 @@ namespace varno::bench {
 
 // Starts x11vnc on the display, connects the viewer, waits `settle`, and gives x11vnc's process time over
 // `window` as a percentage of one core, or why there is no figure (x11vnc did not start, did not take the
-// viewer, the viewer lost it, or it stalled). Stops both, within seconds whatever state x11vnc is in.
+// viewer, or did not answer it after the window). Stops both, within seconds whatever state x11vnc is in.
 [[nodiscard]] std::expected<double, std::string> x11vnc_core_percent(const std::string& display,
                                                                       std::chrono::seconds settle,
                                                                       std::chrono::seconds window);

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   // making machine code. Qt reads both settings once, before the first expression and with the QML engine.
   qputenv("QT_ENABLE_REGEXP_JIT", "0");
   qputenv("QV4_FORCE_INTERPRETER", "1");
+  // Qt holds a window's redraw back for 5 ms after it is asked for, to gather more changes into it; each remote
+  // picture would reach the screen that much later. The window redraws on the event loop's next pass instead.
+  if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VarNo"));
   QApplication::setOrganizationName(QStringLiteral("VarNo"));

@@ -1,9 +1,11 @@
 #include "viewer/video_receiver.h"
 
 #include <chrono>
+#include <optional>
 #include <variant>
 
 #include "async/task_group.h"
+#include "async/wake.h"
 #include "wire/debug_log.h"
 #include "viewer/viewer_video_select.h"
 #include "viewer/refine_tile_decode.h"
@@ -29,8 +31,15 @@ class Receiver {
   net::awaitable<secure::SecureError> run() {
     // The first tick comes at once: a new receiver has no picture to build on and asks for a key frame.
     PeriodicTimer timer{wiring_.clock, repair_period, start_};
+    // A key-frame wish raised by the decoder thread ends the timer's rest.
+    auto wishes = std::make_shared<async::Wake>();
+    wiring_.keyframe_wanted->notify_on_change(wishes);
     for (;;) {
-      auto selecting = viewer_video_select(wiring_.connection, wiring_.idle, timer);
+      // Taken before the look, so that a wish raised after it ends the rest.
+      const auto seen = wishes->changes();
+      std::optional<TimerRest> rest;
+      if (assembler_->settled() && !wiring_.keyframe_wanted->is_raised()) rest = TimerRest{wishes, seen};
+      auto selecting = viewer_video_select(wiring_.connection, wiring_.idle, timer, rest);
       auto selected = co_await std::move(selecting);
       if (auto* record = std::get_if<secure::MessageRecord>(&selected)) {
         auto handling = on_datagram(std::move(*record));

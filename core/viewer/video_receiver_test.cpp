@@ -33,6 +33,21 @@ std::vector<wire::Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, s
   return *video::FrameSplitter::split({std::move(data), id, 5, key}, limit);
 }
 
+// The steady clock, counting the sleeps asked of it.
+class CountingClock final : public async::Clock {
+ public:
+  time_point now() const override { return Base::now(); }
+  net::awaitable<void> sleep_until(time_point at) override {
+    ++sleeps_;
+    return steady_.sleep_until(at);
+  }
+  [[nodiscard]] int sleeps() const { return sleeps_; }
+
+ private:
+  async::SteadyClock steady_;
+  int sleeps_ = 0;
+};
+
 // A receiver on the viewer's side of two in-memory peers; the test plays the sharer.
 class ReceiverTest : public testing::Test {
  protected:
@@ -51,7 +66,8 @@ class ReceiverTest : public testing::Test {
                              keyframe_wanted,
                              std::make_shared<secure::SharedControlSender>(std::move(*opened).into_writer()),
                              std::move(sender),
-                             counters};
+                             counters,
+                             clock};
     net::co_spawn(
         p.io,
         [](ReceiverTest* self, VideoReceiverWiring parts) -> net::awaitable<void> {
@@ -117,6 +133,7 @@ class ReceiverTest : public testing::Test {
   std::shared_ptr<media::VideoIdleQueue> idle = std::make_shared<media::VideoIdleQueue>();
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<VideoCounters> counters = std::make_shared<VideoCounters>();
+  std::shared_ptr<CountingClock> clock = std::make_shared<CountingClock>();
   std::shared_ptr<video::FrameAssembler> assembler = std::make_shared<video::FrameAssembler>(true);
   std::optional<secure::MessageReader> sharer_control;
   std::optional<DecodeReceiver> decoded;
@@ -179,6 +196,19 @@ TEST_F(ReceiverTest, DecodeFailureAsksForAKeyFrameAtTheNextTick) {
   ASSERT_EQ(jobs(2).size(), 2u);
   keyframe_wanted->raise();
   EXPECT_TRUE(control_until([](const auto& m) { return keyframe_request_after(m, 1); }));
+}
+
+// On a still screen nothing is missing: the repair timer rests and the receiver sleeps on the clock no more, while
+// datagrams still come through; a wish from the decoder thread ends the rest at once.
+TEST_F(ReceiverTest, RepairTimerRestsWhileNothingIsMissing) {
+  for (const auto& piece : pieces(0, true, 50)) send(secure::video_piece_channel, piece);
+  ASSERT_EQ(jobs(1).size(), 1u);
+  const int sleeps = clock->sleeps();
+  send(secure::changed_blocks_channel, wire::Bytes{0, 0, 0, 0, 0x01});
+  ASSERT_EQ(jobs(1).size(), 1u);
+  EXPECT_EQ(clock->sleeps(), sleeps);
+  keyframe_wanted->raise();
+  EXPECT_TRUE(control_until([](const auto& m) { return keyframe_request_after(m, 0); }));
 }
 
 TEST_F(ReceiverTest, IdleNamingAMissedFrameAsksForAllOfIt) {

@@ -16,8 +16,13 @@ std::optional<VideoSelected> poll_idle(media::VideoIdleQueue& idle) {
   return std::nullopt;
 }
 
-std::optional<VideoSelected> poll_tick(PeriodicTimer& timer) {
+std::optional<VideoSelected> poll_tick(PeriodicTimer& timer, const std::optional<TimerRest>& rest) {
   const auto now = timer.clock->now();
+  if (rest) {
+    if (rest->wake->changes() == rest->seen) return std::nullopt;
+    timer.next = now + timer.period;
+    return VideoSelected(VideoTick{now});
+  }
   if (now < timer.next) return std::nullopt;
   const auto at = timer.next;
   timer.next = now + timer.period;
@@ -47,15 +52,16 @@ net::awaitable<void> idle_or_tick(std::shared_ptr<media::VideoIdleQueue> idle, n
 }  // namespace
 
 net::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection connection,
-                                                  std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer) {
+                                                  std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer,
+                                                  std::optional<TimerRest> rest) {
   thread_local std::minstd_rand order(std::random_device{}());
   for (;;) {
     // The datagram branch cannot be looked at without waiting; its turn comes in the wait below.
     if (order() % 2 == 0) {
       if (auto r = poll_idle(*idle)) co_return std::move(*r);
-      if (auto r = poll_tick(timer)) co_return std::move(*r);
+      if (auto r = poll_tick(timer, rest)) co_return std::move(*r);
     } else {
-      if (auto r = poll_tick(timer)) co_return std::move(*r);
+      if (auto r = poll_tick(timer, rest)) co_return std::move(*r);
       if (auto r = poll_idle(*idle)) co_return std::move(*r);
     }
     // The idle and tick branches only wait here and take nothing, so a datagram that came with one of them goes
@@ -63,7 +69,7 @@ net::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection conne
     std::optional<secure::MessageRecord> taken;
     std::optional<secure::SecureError> failed;
     auto datagram = receive_into(connection, taken);
-    auto tick = timer.clock->sleep_until(timer.next);
+    auto tick = rest ? rest->wake->wait_since(rest->seen) : timer.clock->sleep_until(timer.next);
     // An ended idle queue has nothing more to wait for.
     auto other = idle->ended() ? std::move(tick) : idle_or_tick(idle, std::move(tick));
     auto first = async::race(std::move(datagram), std::move(other));

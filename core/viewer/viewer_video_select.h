@@ -4,14 +4,20 @@
 // comes first; when several are ready, a branch chosen at random is looked at first. A datagram taken off the
 // link is always given: when one comes together with an idle value or a tick, the datagram goes first and the
 // other waits for the next select.
+//
+// While the loop has nothing to repair, its timer rests: the tick branch then waits for the rest's wake instead
+// of the clock, and a notification of that wake since the rest began gives a tick at once. A still screen then
+// costs the viewer no wake-up at all.
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "async/clock.h"
+#include "async/wake.h"
 #include "protocol-share/secure/connection.h"
 #include "protocol-share/secure/secure_error.h"
 #include "media/video_idle_queue.h"
@@ -23,6 +29,12 @@ struct PeriodicTimer {
   std::shared_ptr<async::Clock> clock;
   async::Clock::duration period;
   async::Clock::time_point next;
+};
+
+// The wake that ends a rest, and its count of changes taken before the loop looked at what it has to repair.
+struct TimerRest {
+  std::shared_ptr<async::Wake> wake;
+  std::uint64_t seen = 0;
 };
 
 struct VideoTick {
@@ -40,6 +52,7 @@ using VideoSelected = std::variant<secure::MessageRecord, secure::SecureError, V
 
 [[nodiscard]] boost::asio::awaitable<VideoSelected> viewer_video_select(secure::SecureConnection connection,
                                                                         std::shared_ptr<media::VideoIdleQueue> idle,
-                                                                        PeriodicTimer& timer);
+                                                                        PeriodicTimer& timer,
+                                                                        std::optional<TimerRest> rest);
 
 }  // namespace varno::viewer

@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <chrono>
@@ -29,12 +30,13 @@ wire::Bytes text(std::string_view s) { return wire::Bytes(s.begin(), s.end()); }
 struct SelectPeers {
   SelectPeers() : idle(std::make_shared<media::VideoIdleQueue>()) {}
 
-  VideoSelected select() { return p.run(viewer_video_select(p.viewer(), idle, timer)); }
+  VideoSelected select() { return p.run(viewer_video_select(p.viewer(), idle, timer, rest)); }
 
   ChannelPeers p;
   std::shared_ptr<media::VideoIdleQueue> idle;
   // Far enough ahead not to tick during a test, unless a test moves it.
   PeriodicTimer timer{std::make_shared<async::SteadyClock>(), 10ms, std::chrono::steady_clock::now() + 1h};
+  std::optional<TimerRest> rest;
 };
 
 TEST(ViewerVideoSelect, PassesOverDatagramsThatDoNotOpenOrNameNoChannel) {
@@ -70,6 +72,31 @@ TEST(ViewerVideoSelect, GivesIdleValuesTicksAndTheLinksFailure) {
   s.timer.next = std::chrono::steady_clock::now() + 1h;
   s.p.viewer_link->close();
   EXPECT_TRUE(std::holds_alternative<secure::SecureError>(s.select()));
+}
+
+// While the timer rests, a tick that is due on the clock does not come; a notification of the rest's wake, before
+// or during the select, gives one at once and starts a period from there.
+TEST(ViewerVideoSelect, RestingTimerTicksOnlyOnItsWake) {
+  SelectPeers s;
+  auto wake = std::make_shared<async::Wake>();
+  s.timer.next = std::chrono::steady_clock::now() - 1s;
+  s.rest = TimerRest{wake, wake->changes()};
+  ASSERT_TRUE(s.p.run(s.p.sharer().send_datagram(secure::changed_blocks_channel, text("bits"))).has_value());
+  EXPECT_TRUE(std::holds_alternative<secure::MessageRecord>(s.select()));
+
+  for (bool during : {false, true}) {
+    SCOPED_TRACE(during ? "notified during the select" : "notified before the select");
+    s.rest = TimerRest{wake, wake->changes()};
+    if (during)
+      net::post(s.p.io, [wake] { wake->notify_one(); });
+    else
+      wake->notify_one();
+    const auto before = std::chrono::steady_clock::now();
+    auto tick = s.select();
+    ASSERT_TRUE(std::holds_alternative<VideoTick>(tick));
+    EXPECT_GE(std::get<VideoTick>(tick).at, before);
+    EXPECT_EQ(s.timer.next, std::get<VideoTick>(tick).at + s.timer.period);
+  }
 }
 
 TEST(ViewerVideoSelect, WorksOnWithTheIdleQueueClosed) {
@@ -145,11 +172,12 @@ class HandOverLink final : public transport::MediaLink {
 // select, while the link has already handed the datagram to the read that the race then stops. The datagram
 // must still come out, and the other event after it.
 TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
+  enum class Other { tick, idle, wake };
   struct Case {
     const char* name;
-    bool tick;  // the other event is the tick; otherwise an idle value
+    Other other;
   };
-  for (const Case c : {Case{"tick", true}, Case{"idle value", false}}) {
+  for (const Case c : {Case{"tick", Other::tick}, Case{"idle value", Other::idle}, Case{"resting timer's wake", Other::wake}}) {
     SCOPED_TRACE(c.name);
     net::io_context io;
     auto clock = std::make_shared<test::SimClock>(io);
@@ -159,35 +187,41 @@ TEST(ViewerVideoSelect, KeepsADatagramThatCameWithAnotherEvent) {
     auto record = sessions.sharer->seal_message_record(secure::video_piece_channel, text("piece"));
     ASSERT_TRUE(record);
     const auto at = clock->now() + 10ms;
-    PeriodicTimer timer{clock, 10ms, c.tick ? at : at + 1h};
+    PeriodicTimer timer{clock, 10ms, c.other == Other::tick ? at : at + 1h};
+    auto wake = std::make_shared<async::Wake>();
+    std::optional<TimerRest> rest;
+    if (c.other == Other::wake) rest = TimerRest{wake, wake->changes()};
 
     net::co_spawn(
         io,
         [](std::shared_ptr<test::SimClock> clock, async::Clock::time_point at, std::shared_ptr<HandOverLink> link,
-           wire::Bytes record, std::shared_ptr<media::VideoIdleQueue> idle, bool tick) -> net::awaitable<void> {
+           wire::Bytes record, std::shared_ptr<media::VideoIdleQueue> idle, std::shared_ptr<async::Wake> wake,
+           Other other) -> net::awaitable<void> {
           auto until = clock->sleep_until(at);
           co_await std::move(until);
-          if (!tick) EXPECT_TRUE(idle->try_push(7));
+          if (other == Other::idle) EXPECT_TRUE(idle->try_push(7));
+          if (other == Other::wake) wake->notify_one();
           link->deliver(std::move(record));
-        }(clock, at, link, *record, idle, c.tick),
+        }(clock, at, link, *record, idle, wake, c.other),
         net::detached);
     std::vector<VideoSelected> got;
     net::co_spawn(
         io,
         [](secure::SecureConnection viewer, std::shared_ptr<media::VideoIdleQueue> idle, PeriodicTimer& timer,
-           std::vector<VideoSelected>& got) -> net::awaitable<void> {
+           std::optional<TimerRest> rest, std::vector<VideoSelected>& got) -> net::awaitable<void> {
           for (int i = 0; i < 2; ++i) {
-            auto selecting = viewer_video_select(viewer, idle, timer);
+            auto selecting = viewer_video_select(viewer, idle, timer, rest);
             got.push_back(co_await std::move(selecting));
           }
-        }(secure::SecureConnection(link, sessions.viewer), idle, timer, got),
+        }(secure::SecureConnection(link, sessions.viewer), idle, timer, rest, got),
         net::detached);
     clock->run_for(1s);
 
     ASSERT_EQ(got.size(), 2u);
     ASSERT_TRUE(std::holds_alternative<secure::MessageRecord>(got[0]));
     EXPECT_EQ(std::get<secure::MessageRecord>(got[0]).payload, text("piece"));
-    EXPECT_TRUE(c.tick ? std::holds_alternative<VideoTick>(got[1]) : std::holds_alternative<VideoIdleFrame>(got[1]));
+    EXPECT_TRUE(c.other == Other::idle ? std::holds_alternative<VideoIdleFrame>(got[1])
+                                       : std::holds_alternative<VideoTick>(got[1]));
   }
 }
 

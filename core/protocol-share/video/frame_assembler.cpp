@@ -159,6 +159,12 @@ VideoRepair FrameAssembler::missing_pieces(Instant now) {
   return repair;
 }
 
+bool FrameAssembler::settled() const noexcept {
+  if (need_keyframe_) return false;
+  if (!resend_mode_) return partial_.empty();
+  return !newest_frame_ || *newest_frame_ < next_expected_;
+}
+
 void FrameAssembler::note_complete(std::uint32_t last_frame) {
   if (last_frame < next_expected_) return;
   if (resend_mode_)

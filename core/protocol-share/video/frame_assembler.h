@@ -56,6 +56,10 @@ class FrameAssembler {
   // What to ask the sharer for now. The owner calls it after each piece and on a 10 ms timer.
   [[nodiscard]] VideoRepair missing_pieces(Instant now);
 
+  // True while missing_pieces gives nothing, now or later, until the next piece, note_complete or
+  // set_need_keyframe: no key frame is wanted and no frame is missing or on its way. The owner's timer may rest.
+  [[nodiscard]] bool settled() const noexcept;
+
   // Takes the last frame id the sharer reports having sent when it goes idle.
   void note_complete(std::uint32_t last_frame);
 

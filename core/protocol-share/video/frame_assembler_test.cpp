@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "protocol-share/video/frame_splitter.h"
 #include "protocol-share/video/piece_header.h"
@@ -437,6 +439,61 @@ TEST(FrameAssembler, FrameBeingFilledIsNotPushedOutForItsOwnPiece) {
   ASSERT_EQ(ids(frames), Ids{1});
   EXPECT_EQ(frames[0].data.size(), 63 * mib);
   EXPECT_EQ(a.missing_pieces(at(100ms)), (VideoRepair{.resends = {{.frame_id = 2}}}));
+}
+
+// A settled assembler is one whose owner may stop its repair timer: no later pass may ask for anything.
+TEST(FrameAssembler, SettledOnlyWhileNoRepairCanComeDue) {
+  struct Case {
+    const char* name;
+    bool resend;
+    std::function<void(FrameAssembler&)> reach;
+    bool settled;
+  };
+  const auto key_frame = [](FrameAssembler& a) { push_whole(a, 0, true, t0); };
+  const std::vector<Case> cases = {
+      {"new, with resends", true, [](FrameAssembler&) {}, false},
+      {"new, without resends", false, [](FrameAssembler&) {}, false},
+      {"whole key frame, with resends", true, key_frame, true},
+      {"whole key frame, without resends", false, key_frame, true},
+      {"frame on its way, with resends", true,
+       [&](FrameAssembler& a) {
+         key_frame(a);
+         (void)a.push_piece(make({.id = 1, .index = 0, .count = 2}), t0);
+       },
+       false},
+      {"frame on its way, without resends", false,
+       [&](FrameAssembler& a) {
+         key_frame(a);
+         (void)a.push_piece(make({.id = 1, .index = 0, .count = 2}), t0);
+       },
+       false},
+      {"idle report names an unseen frame", true,
+       [&](FrameAssembler& a) {
+         key_frame(a);
+         a.note_complete(1);
+       },
+       false},
+      {"idle report names the last frame", true,
+       [&](FrameAssembler& a) {
+         key_frame(a);
+         a.note_complete(0);
+       },
+       true},
+      {"owner wants a key frame", true,
+       [&](FrameAssembler& a) {
+         key_frame(a);
+         a.set_need_keyframe();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameAssembler a(c.resend);
+    c.reach(a);
+    EXPECT_EQ(a.settled(), c.settled);
+    if (c.settled) EXPECT_EQ(a.missing_pieces(at(1h)), VideoRepair{});
+    else EXPECT_NE(a.missing_pieces(at(1h)), VideoRepair{});
+  }
 }
 
 }  // namespace
