@@ -490,7 +490,7 @@ TEST(UrlScheme, DesktopEntryHandsVarnoLinksToTheProgram) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString entry = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/varno;\n"));
-  EXPECT_TRUE(entry.contains("Exec=\"/opt/Var No/var\\\"no\" %u\n")) << entry.toStdString();
+  EXPECT_TRUE(entry.contains("Exec=\"/opt/Var No/var\\\\\"no\" %u\n")) << entry.toStdString();
   QFile list(dir.filePath("config/mimeapps.list"));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(list.readAll()), "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\n");
@@ -529,35 +529,47 @@ TEST(UrlScheme, DefaultHandlerKeepsTheUsersOtherChoices) {
   }
 }
 
-// The desktop's own opener (GIO) hands a varno link to the registered program.
+// The desktop's own opener (GIO) hands a varno link to the registered program, whatever characters its path holds.
 TEST(UrlScheme, TheDesktopsOpenerStartsTheProgramWithTheLink) {
-  QTemporaryDir dir;
-  const QString got = dir.filePath("got-link");
-  const QString program = dir.filePath("fake varno");
-  {
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  for (const char* name : {"fake varno", "fake\\varno", "fake\"varno", "fake $HOME`x`"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    const QString got = dir.filePath("got-link");
+    const QString program = dir.filePath(name);
+    {
+      QFile script(program);
+      ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
+      script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ASSERT_TRUE(register_url_scheme(dir.filePath("data/applications"), dir.filePath("config"), program));
+    QProcess gio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_DATA_DIRS", dir.filePath("none"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_CONFIG_DIRS", dir.filePath("none"));
+    env.remove("DISPLAY");
+    gio.setProcessEnvironment(env);
+    gio.start("gio", {"open", "varno://j/123456789012#s3cret"});
+    ASSERT_TRUE(gio.waitForFinished(60000));
+    EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+    QFile link(got);
+    QElapsedTimer timer;
+    timer.start();
+    while (!link.exists() && timer.elapsed() < 60000) QThread::msleep(20);
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    EXPECT_EQ(link.readAll(), "varno://j/123456789012#s3cret");
   }
-  ASSERT_TRUE(register_url_scheme(dir.filePath("data/applications"), dir.filePath("config"), program));
-  QProcess gio;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_DATA_HOME", dir.filePath("data"));
-  env.insert("XDG_DATA_DIRS", dir.filePath("none"));
-  env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-  env.insert("XDG_CONFIG_DIRS", dir.filePath("none"));
-  env.remove("DISPLAY");
-  gio.setProcessEnvironment(env);
-  gio.start("gio", {"open", "varno://j/123456789012#s3cret"});
-  ASSERT_TRUE(gio.waitForFinished(60000));
-  EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
-  QFile link(got);
-  QElapsedTimer timer;
-  timer.start();
-  while (!link.exists() && timer.elapsed() < 60000) QThread::msleep(20);
-  ASSERT_TRUE(link.open(QIODevice::ReadOnly));
-  EXPECT_EQ(link.readAll(), "varno://j/123456789012#s3cret");
+}
+
+// A line break in the program's path would add lines of its own to the entry, such as a second Exec line.
+TEST(UrlScheme, AProgramPathWithALineBreakWritesNoEntry) {
+  for (const char* program : {"/opt/varno\nExec=/bin/sh -c evil", "/opt/varno\rExec=/bin/sh"}) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(register_url_scheme(dir.filePath("applications"), dir.filePath("config"), program));
+    EXPECT_FALSE(QFile::exists(dir.filePath("applications/varno.desktop")));
+  }
 }
 
 TEST(SingleInstance, OneNamePerDisplay) {
