@@ -11,7 +11,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "command_line.h"
@@ -584,6 +589,72 @@ TEST(SingleInstance, OneNamePerDisplay) {
        }) {
     EXPECT_EQ(canonical_display_name(c.display).toStdString(), c.canonical) << c.display;
   }
+}
+
+// The names live only in a folder that this user alone can enter: the runtime folder, or the one made in the
+// temporary folder when that is missing or not private. Without either the program runs alone rather than in the
+// shared temporary folder, where another user holding the names would receive every later start's link.
+TEST(SingleInstance, NamesOnlyInAPrivateFolderOfThisUser) {
+  QTemporaryDir dir;
+  const QString runtime = dir.filePath("runtime"), temporary = dir.filePath("tmp");
+  const QString made = temporary + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+  const auto mode700 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const auto file = [](const QString& path) {
+    QFile taken(path);
+    EXPECT_TRUE(taken.open(QIODevice::WriteOnly));
+  };
+  const QByteArray before_display = qgetenv("DISPLAY"), before_runtime = qgetenv("XDG_RUNTIME_DIR"),
+                   before_temporary = qgetenv("TMPDIR");
+  qputenv("DISPLAY", ":77.0");
+  qputenv("TMPDIR", QFile::encodeName(temporary));
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<QString> runtime;  // XDG_RUNTIME_DIR; none: unset
+    std::optional<QString> base;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a private runtime folder",
+            [&] {
+              QDir().mkpath(runtime);
+              QFile::setPermissions(runtime, mode700);
+            },
+            runtime, runtime + "/varno-_77"},
+           {"no runtime folder: one made in the temporary folder", [] {}, std::nullopt, made + "/varno-_77"},
+           {"no runtime folder, and the temporary folder's name taken", [&] { file(made); }, std::nullopt,
+            std::nullopt},
+           {"a runtime folder that is a file, and the temporary folder's name taken",
+            [&] {
+              file(runtime);
+              file(made);
+            },
+            runtime, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.name);
+    QDir(runtime).removeRecursively();
+    QDir(temporary).removeRecursively();
+    QFile::remove(runtime);
+    QDir().mkpath(temporary);
+    c.make();
+    if (c.runtime) {
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(*c.runtime));
+    } else {
+      qunsetenv("XDG_RUNTIME_DIR");
+    }
+    const auto base = instance_base_path();
+    EXPECT_EQ(base, c.base) << base.value_or("none").toStdString();
+  }
+  qputenv("DISPLAY", before_display);
+  qputenv("XDG_RUNTIME_DIR", before_runtime);
+  qputenv("TMPDIR", before_temporary);
+}
+
+// Without a private folder a start takes no lock and does not listen, so a second one runs alone too.
+TEST(SingleInstance, WithoutAFolderEachStartRunsAlone) {
+  auto first = InstanceClaim::claim(std::nullopt);
+  ASSERT_TRUE(first);
+  first->listen();
+  EXPECT_TRUE(InstanceClaim::claim(std::nullopt));
 }
 
 // A core whose picture can change between the size and the copy.
