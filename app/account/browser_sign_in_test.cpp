@@ -279,6 +279,8 @@ TEST_F(LoopbackBrowserTest, ConnectionsAreFewAtATimeAndEachHasATimeLimit) {
     silent.push_back(std::make_unique<QTcpSocket>());
     silent.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     ASSERT_TRUE(silent.back()->waitForConnected(30000));
+    // The server takes each in before the next, so the system's queue of connections never fills.
+    QCoreApplication::processEvents();
   }
   const auto dropped = [&] {
     return std::ranges::count_if(silent, [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
