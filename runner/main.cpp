@@ -31,11 +31,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   const QStringList arguments = application.arguments().mid(1);
 
-  const QString base = varno::runner::instance_base_path();
+  const auto base = varno::runner::instance_base_path();
   auto first = varno::runner::InstanceClaim::claim(base);
   if (!first) {
     if (!varno::runner::started_hidden(arguments)) {
-      varno::runner::forward_to_first_instance(base, varno::runner::join_link_argument(arguments));
+      varno::runner::forward_to_first_instance(*base, varno::runner::join_link_argument(arguments));
       // Someone who started it from a terminal would otherwise see it end without a word.
       std::fputs("VarNo is already running; its window was brought to the front.\n", stderr);
     }

@@ -1,7 +1,7 @@
 #include "single_instance.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -23,25 +23,28 @@ QString canonical_display_name(const QString& display) {
   return host + u':' + QString::number(match.captured(2).toULongLong());
 }
 
-QString instance_base_path() {
+std::optional<QString> instance_base_path() {
   QString display = canonical_display_name(qEnvironmentVariable("DISPLAY"));
   if (display.isEmpty()) display = qEnvironmentVariable("WAYLAND_DISPLAY");
   display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtime.isEmpty()) runtime = QDir::tempPath();
+  // Qt gives the runtime folder only as a folder this user owns with mode 0700 (one it makes in the temporary
+  // folder when the environment names none such), else nothing.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return std::nullopt;
   return runtime + QStringLiteral("/varno-") + display;
 }
 
-std::unique_ptr<FirstInstance> InstanceClaim::claim(const QString& base) {
-  const QByteArray path = QFile::encodeName(base + QStringLiteral(".lock"));
+std::unique_ptr<FirstInstance> InstanceClaim::claim(const std::optional<QString>& base) {
+  if (!base) return std::unique_ptr<FirstInstance>(new FirstInstance(-1, QString()));
+  const QByteArray path = QFile::encodeName(*base + QStringLiteral(".lock"));
   const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) return nullptr;
-    return std::unique_ptr<FirstInstance>(new FirstInstance(-1, base));
+    return std::unique_ptr<FirstInstance>(new FirstInstance(-1, *base));
   }
-  return std::unique_ptr<FirstInstance>(new FirstInstance(fd, base));
+  return std::unique_ptr<FirstInstance>(new FirstInstance(fd, *base));
 }
 
 FirstInstance::FirstInstance(int lock_fd, QString base) : lock_fd_(lock_fd), base_(std::move(base)) {
@@ -55,7 +58,7 @@ FirstInstance::~FirstInstance() {
 }
 
 void FirstInstance::listen() {
-  if (server_.isListening()) return;
+  if (base_.isEmpty() || server_.isListening()) return;
   const QString path = base_ + QStringLiteral(".socket");
   // A socket file left by an instance that ended without closing it; we hold the lock, so it is nobody's.
   QLocalServer::removeServer(path);

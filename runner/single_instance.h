@@ -1,12 +1,14 @@
 #pragma once
 // One running program per user and display. The first start holds a lock file in the user's runtime folder for
 // its whole life and listens on a local socket beside it; a later start finds the lock taken, hands its join link
-// and a bring-to-front request to the first over the socket, and exits.
+// and a bring-to-front request to the first over the socket, and exits. Without a private runtime folder every
+// start runs on its own.
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "instance_records.h"
 
@@ -16,8 +18,10 @@ namespace varno::runner {
 // and "unix:77.1" all name ":77"; a host stays ("localhost:77.0" is "localhost:77"). Other names stay as they are.
 [[nodiscard]] QString canonical_display_name(const QString& display);
 
-// The lock file and socket names for this user's runtime folder and this display, without the ending.
-[[nodiscard]] QString instance_base_path();
+// The lock file and socket names for this user's runtime folder and this display, without the ending; none when
+// there is no private runtime folder (one this user owns with mode 0700): in a folder others can enter, another
+// user could hold the names and receive every link that later starts forward.
+[[nodiscard]] std::optional<QString> instance_base_path();
 
 class FirstInstance : public QObject {
   Q_OBJECT
@@ -46,8 +50,8 @@ class FirstInstance : public QObject {
 class InstanceClaim {
  public:
   // The first instance when the lock was free (or could not be taken at all, which counts as first); none when
-  // another instance holds it.
-  [[nodiscard]] static std::unique_ptr<FirstInstance> claim(const QString& base);
+  // another instance holds it. Without a base the program runs alone: it takes no lock and never listens.
+  [[nodiscard]] static std::unique_ptr<FirstInstance> claim(const std::optional<QString>& base);
 };
 
 // A later start: sends the link (when there is one; the first instance's answer is awaited for at most 5 s) and

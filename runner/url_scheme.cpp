@@ -6,35 +6,17 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "varno/platform/desktop_entry.h"
+
 namespace varno::runner {
 namespace {
 
-// A desktop entry's Exec value: the program quoted, with the characters that quoting needs escaped.
-QString quoted(const QString& program) {
-  QString escaped;
-  for (const QChar c : program) {
-    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') escaped += u'\\';
-    escaped += c;
-  }
-  escaped.replace(u'%', QStringLiteral("%%"));
-  return u'"' + escaped + u'"';
-}
-
-bool write_desktop_entry(const QString& folder, const QString& program) {
-  if (program.isEmpty() || !QDir().mkpath(folder)) return false;
-  QSaveFile file(folder + QStringLiteral("/varno.desktop"));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QString entry = QStringLiteral(
-                            "[Desktop Entry]\n"
-                            "Type=Application\n"
-                            "Name=VarNo\n"
-                            "Exec=%1 %u\n"
-                            "Terminal=false\n"
-                            "NoDisplay=true\n"
-                            "MimeType=x-scheme-handler/varno;\n")
-                            .arg(quoted(program));
-  file.write(entry.toUtf8());
-  return file.commit();
+bool write_link_entry(const QString& folder, const QString& program) {
+  if (!QDir().mkpath(folder)) return false;
+  return platform::write_desktop_entry(QFile::encodeName(folder + QStringLiteral("/varno.desktop")).toStdString(),
+                                       {.program = QFile::encodeName(program).toStdString(),
+                                        .arguments = "%u",
+                                        .extra_lines = "MimeType=x-scheme-handler/varno;\n"});
 }
 
 bool write_default_handler(const QString& config) {
@@ -57,7 +39,7 @@ bool write_default_handler(const QString& config) {
 }  // namespace
 
 bool register_url_scheme(const QString& applications, const QString& config, const QString& program) {
-  const bool entry = write_desktop_entry(applications, program);
+  const bool entry = write_link_entry(applications, program);
   return write_default_handler(config) && entry;
 }
 

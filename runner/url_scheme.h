@@ -7,7 +7,8 @@
 namespace varno::runner {
 
 // Writes `applications`/varno.desktop to start `program` with the link, and makes it the default handler of
-// x-scheme-handler/varno in `config`/mimeapps.list; false when either cannot be written.
+// x-scheme-handler/varno in `config`/mimeapps.list; false when either cannot be written (a program path with a
+// line break cannot stand in an entry, so none is written for it).
 [[nodiscard]] bool register_url_scheme(const QString& applications, const QString& config, const QString& program);
 
 // A mimeapps.list text with `desktop_file` as the default handler of `mime_type`, everything else kept: the key

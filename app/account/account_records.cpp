@@ -1,5 +1,6 @@
 #include "account/account_records.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <array>
@@ -167,6 +168,22 @@ Json DeviceDetails::toJson() const {
   out["app_version"] = appVersion.toStdString();
   out["time_zone"] = timeZone.toStdString();
   return out;
+}
+
+AccountResult<std::optional<Json>> readAnswer(int status, const QByteArray& body) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = decoder(body);
+  if (decoder.hasError()) return std::unexpected(AccountError{QStringLiteral("network")});
+  std::optional<Json> value;
+  if (!text.isEmpty()) {
+    Json parsed = Json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (parsed.is_discarded()) return std::unexpected(AccountError{QStringLiteral("network")});
+    value = std::move(parsed);
+  }
+  if (status >= 200 && status <= 299) return value;
+  if (value && value->is_object() && value->contains("code") && (*value)["code"].is_string())
+    return std::unexpected(AccountError{QString::fromStdString((*value)["code"].get<std::string>())});
+  return std::unexpected(AccountError{QStringLiteral("http_") + QString::number(status)});
 }
 
 Read<TokenPair> readTokenPair(const Json& value) {

@@ -122,6 +122,11 @@ struct DeviceDetails {
   [[nodiscard]] Json toJson() const;
 };
 
+// What an answer of the service says, from its status and body: the decoded JSON value of a success (none for an
+// empty body), the service's own "code" or the status as the failure, or "network" for a body that is no UTF-8 or
+// no JSON.
+[[nodiscard]] AccountResult<std::optional<Json>> readAnswer(int status, const QByteArray& body);
+
 // Each reader gives the record, or why the value is malformed.
 template <class T>
 using Read = std::expected<T, QString>;

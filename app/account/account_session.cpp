@@ -199,6 +199,7 @@ void AccountSession::signInWithBrowser(BrowserProvider provider, AccountDone<boo
   auto made = device_.browserSession();
   if (!made) return done(std::unexpected(OtherFailure{made.error()}));
   std::shared_ptr<BrowserSession> browser = std::move(*made);
+  browser_ = browser;
   // Every way out closes the way back first.
   auto finish = std::make_shared<AccountDone<bool>>(
       [browser, done = std::move(done)](AccountResult<bool> outcome) mutable {
@@ -209,8 +210,9 @@ void AccountSession::signInWithBrowser(BrowserProvider provider, AccountDone<boo
       provider, challenge, browser->loopbackPort(),
       [self = QPointer(this), browser, verifier, finish](AccountResult<BrowserStart> start) {
         if (!start) return (*finish)(std::unexpected(std::move(start.error())));
-        browser->open(start->authorizeAddress, [self, verifier, finish, attempt = start->attemptId](
-                                                   std::expected<std::optional<QString>, QString> back) {
+        const QString attempt = start->attemptId;
+        browser->open(start->authorizeAddress, attempt, [self, verifier, finish, attempt](
+                                                            std::expected<std::optional<QString>, QString> back) {
           if (!back) return (*finish)(std::unexpected(OtherFailure{back.error()}));
           if (!*back) return (*finish)(false);
           const QUrlQuery query(QUrl(**back).query());
@@ -232,6 +234,10 @@ void AccountSession::signInWithBrowser(BrowserProvider provider, AccountDone<boo
               });
         });
       });
+}
+
+void AccountSession::cancelBrowserSignIn() {
+  if (auto browser = browser_.lock()) browser->close();
 }
 
 void AccountSession::loadInfo(AccountDone<AccountInfo> done) {

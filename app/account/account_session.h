@@ -53,6 +53,8 @@ class AccountSession : public QObject {
   void verifyOtp(QString otpId, QString code, AccountDone<void> done);
   // True when signed in, false when the user gave up.
   void signInWithBrowser(BrowserProvider provider, AccountDone<bool> done);
+  // Stops waiting for the browser: a browser sign-in that still waits answers false.
+  void cancelBrowserSignIn();
   void loadInfo(AccountDone<AccountInfo> done);
   // Tells the service when signed in, then always forgets; never fails.
   void signOut(std::move_only_function<void()> done);
@@ -122,6 +124,8 @@ class AccountSession : public QObject {
   std::optional<QByteArray> photo_;
   std::optional<QString> signedOutReason_;
   bool heardFromPending_ = false;
+  // The way back of the browser sign-in that runs, while it runs.
+  std::weak_ptr<BrowserSession> browser_;
   // Changes with every sign-in and sign-out, so that late answers for an earlier session are dropped.
   quint64 epoch_ = 0;
 };

@@ -9,8 +9,11 @@
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "account/account_session.h"
+#include "account/request_head.h"
+#include "account/sign_in_model.h"
 #include "account/system_sign_in_device.h"
 #include "account/testing/account_test_support.h"
 
@@ -143,15 +146,18 @@ TEST_F(BrowserSignInTest, ReturnsThatAreNotASignInGiveUpOrFail) {
     const char* name;
     BrowserReturn way;
     std::optional<const char*> code;  // none: answers false
+    std::chrono::milliseconds wait = 5min;
   };
   const std::vector<Case> cases = {
       {"cancelled", {.kind = BrowserReturn::Kind::error, .error = "cancelled"}, std::nullopt},
-      {"another attempt", {.kind = BrowserReturn::Kind::other_attempt}, std::nullopt},
+      // A return for another attempt does not end the wait, which then ends by its time.
+      {"another attempt", {.kind = BrowserReturn::Kind::other_attempt}, std::nullopt, 200ms},
       {"refused by the provider", {.kind = BrowserReturn::Kind::error, .error = "access_denied"}, "access_denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server_.set_browser_return(c.way);
+    device_.wait = c.wait;
     AccountSession session(api_, device_);
     const auto outcome = signInWithBrowser(session);
     if (c.code) {
@@ -182,6 +188,114 @@ TEST_F(BrowserSignInTest, ABrowserThatNeverStartsOrNeverReturnsEndsTheWait) {
   ASSERT_TRUE(gaveUp);
   EXPECT_FALSE(*gaveUp);
   EXPECT_FALSE(session.signedIn());
+}
+
+TEST_F(BrowserSignInTest, CancelEndsTheWaitForTheBrowserAndClosesThePort) {
+  browser_.comesBack = false;
+  AccountSession session(api_, device_);
+  SignInModel page(session);
+  page.signInWithBrowser(SignInModel::Provider::Google);
+  EXPECT_TRUE(page.browserWaiting());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browser_.program.isEmpty(); }, 60000));
+  page.cancelBrowser();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 60000));
+  EXPECT_FALSE(page.browserWaiting());
+  EXPECT_FALSE(session.signedIn());
+  EXPECT_TRUE(refusesConnections(toldPort()));
+}
+
+// The loopback port on its own, reached the way any local program or web page can reach it.
+class LoopbackBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::qt_app(); }
+
+  std::unique_ptr<LoopbackBrowser> opened(std::chrono::milliseconds wait = 5min,
+                                          std::chrono::milliseconds connectionLimit = 10s) {
+    auto browser = LoopbackBrowser::listen([](QString, QStringList, std::move_only_function<void(bool)> done) { done(true); },
+                                           wait, connectionLimit);
+    EXPECT_TRUE(browser);
+    (*browser)->open(QStringLiteral("https://accounts.example/authorize"), QStringLiteral("a1"),
+                     [this](std::expected<std::optional<QString>, QString> back) { back_ = std::move(back); });
+    return std::move(*browser);
+  }
+  // Sends a request head and gives the status line of the answer.
+  static QByteArray ask(quint16 port, const QByteArray& head) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!socket.waitForConnected(30000)) return "not connected";
+    socket.write(head + "\r\n\r\n");
+    QByteArray answer;
+    QTest::qWaitFor([&] {
+      answer += socket.readAll();
+      return socket.state() == QAbstractSocket::UnconnectedState;
+    }, 60000);
+    answer += socket.readAll();
+    return answer.left(answer.indexOf("\r\n"));
+  }
+
+  std::optional<std::expected<std::optional<QString>, QString>> back_;
+};
+
+TEST_F(LoopbackBrowserTest, OnlyAGetOfTheReturnForThisAttemptEndsTheWait) {
+  auto browser = opened();
+  const quint16 port = *browser->loopbackPort();
+  for (const char* head : {"POST /signed-in?attempt=a1&code=c HTTP/1.1", "HEAD /signed-in?attempt=a1&code=c HTTP/1.1",
+                           "GET /signed-in?attempt=a2&code=c HTTP/1.1", "GET /signed-in?code=c HTTP/1.1",
+                           "GET /signed-in?attempt=a1x&code=c HTTP/1.1", "GET /signed-in/?attempt=a1 HTTP/1.1",
+                           "GET /favicon.ico HTTP/1.1", "GET /signed-in?attempt=a1", "get /signed-in?attempt=a1 HTTP/1.1"}) {
+    SCOPED_TRACE(head);
+    EXPECT_EQ(ask(port, head), "HTTP/1.1 404 Not Found");
+    EXPECT_FALSE(back_.has_value());
+  }
+  EXPECT_EQ(ask(port, "GET /signed-in?code=c&attempt=a1 HTTP/1.1\r\nHost: 127.0.0.1"), "HTTP/1.1 200 OK");
+  ASSERT_TRUE(back_.has_value());
+  ASSERT_TRUE(back_->has_value());
+  EXPECT_EQ(**back_, QStringLiteral("/signed-in?code=c&attempt=a1"));
+}
+
+// Requests keep arriving more often than the wait, which still ends when it was due: they do not stretch it.
+TEST_F(LoopbackBrowserTest, ForeignRequestsDoNotStretchTheWait) {
+  auto browser = opened(1500ms);
+  const quint16 port = *browser->loopbackPort();
+  QTimer knocks;
+  QObject::connect(&knocks, &QTimer::timeout, [&] {
+    auto* socket = new QTcpSocket(&knocks);
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    socket->write("GET /favicon.ico HTTP/1.1\r\n\r\n");
+  });
+  knocks.start(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return back_.has_value(); }, 60000));
+  ASSERT_TRUE(back_->has_value());
+  EXPECT_FALSE(back_->value().has_value()) << "the browser did not come back";
+}
+
+// Connections that send nothing are held a few at a time, the oldest dropped for a new one, so the browser's
+// return still gets in after a flood; and each is dropped when its time is up.
+TEST_F(LoopbackBrowserTest, ConnectionsAreFewAtATimeAndEachHasATimeLimit) {
+  auto browser = opened();
+  const quint16 port = *browser->loopbackPort();
+  std::vector<std::unique_ptr<QTcpSocket>> silent;
+  for (qsizetype i = 0; i < 3 * max_loopback_connections; ++i) {
+    silent.push_back(std::make_unique<QTcpSocket>());
+    silent.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    ASSERT_TRUE(silent.back()->waitForConnected(30000));
+    // The server takes each in before the next, so the system's queue of connections never fills.
+    QCoreApplication::processEvents();
+  }
+  const auto dropped = [&] {
+    return std::ranges::count_if(silent, [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dropped() >= 2 * max_loopback_connections; }, 60000)) << dropped();
+  for (qsizetype i = 0; i < 2 * max_loopback_connections; ++i)
+    EXPECT_EQ(silent[i]->state(), QAbstractSocket::UnconnectedState) << "the oldest go first, " << i;
+  EXPECT_EQ(ask(port, "GET /signed-in?attempt=a1&code=c HTTP/1.1"), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(back_.has_value());
+
+  auto limited = opened(5min, 50ms);
+  QTcpSocket idle;
+  idle.connectToHost(QHostAddress(QHostAddress::LocalHost), *limited->loopbackPort());
+  ASSERT_TRUE(idle.waitForConnected(30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 60000));
 }
 
 TEST(BrowserReturnPage, SpeaksTheFirstOfTheBrowsersLanguagesThatTheUiSpeaks) {

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <memory>
@@ -101,20 +100,7 @@ void HttpAccountApi::send(QByteArray method, QString path, std::optional<QString
       ask_note(QStringLiteral("account service: ") + reply->errorString());
       return (*finish)(std::unexpected(network()));
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(progress->received);
-    if (decoder.hasError()) return (*finish)(std::unexpected(network()));
-    std::optional<Json> value;
-    if (!text.isEmpty()) {
-      Json parsed = Json::parse(progress->received.cbegin(), progress->received.cend(), nullptr, false);
-      if (parsed.is_discarded()) return (*finish)(std::unexpected(network()));
-      value = std::move(parsed);
-    }
-    const int code = status.toInt();
-    if (code >= 200 && code <= 299) return (*finish)(std::move(value));
-    if (value && value->is_object() && value->contains("code") && (*value)["code"].is_string())
-      return (*finish)(std::unexpected(AccountError{QString::fromStdString((*value)["code"].get<std::string>())}));
-    (*finish)(std::unexpected(AccountError{QStringLiteral("http_") + QString::number(code)}));
+    (*finish)(readAnswer(status.toInt(), progress->received));
   });
 }
 

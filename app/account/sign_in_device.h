@@ -25,11 +25,12 @@ class BrowserSession {
   virtual ~BrowserSession() = default;
   // The port the browser returns to; none when the provider returns to the app another way.
   [[nodiscard]] virtual std::optional<quint16> loopbackPort() const = 0;
-  // Shows the address in the system browser and waits for its return: the path and query it came back to, none
-  // when it did not come back (or the address is no web address), or why the browser could not be shown.
-  virtual void open(QString address,
+  // Shows the address in the system browser and waits for its return for `attempt`: the path and query it came
+  // back to, none when it did not come back (or the address is no web address, or the session was closed), or
+  // why the browser could not be shown.
+  virtual void open(QString address, QString attempt,
                     std::move_only_function<void(std::expected<std::optional<QString>, QString>)> done) = 0;
-  // Stops waiting at once and drops any open connection; closing twice is harmless.
+  // Stops waiting at once, answering a wait with none, and drops any open connection; closing twice is harmless.
   virtual void close() = 0;
 };
 

@@ -67,14 +67,20 @@ void SignInModel::sendCode(const QString& typed) {
 
 void SignInModel::signInWithBrowser(Provider provider) {
   if (busy_) return;
+  browser_waiting_ = true;
   setBusy(true);
   session_.signInWithBrowser(provider == Provider::Line ? BrowserProvider::line : BrowserProvider::google,
                              [self = QPointer(this)](AccountResult<bool> signedIn) {
                                if (!self) return;
+                               self->browser_waiting_ = false;
                                self->setBusy(false);
                                if (!signedIn) return emit self->said(accountErrorText(signedIn.error()));
                                if (*signedIn) emit self->signedIn();
                              });
+}
+
+void SignInModel::cancelBrowser() {
+  if (browser_waiting_) session_.cancelBrowserSignIn();
 }
 
 }  // namespace varno::app

@@ -24,6 +24,8 @@ class SignInModel : public QObject {
   Q_PROPERTY(bool email READ email NOTIFY changed)
   Q_PROPERTY(Channel channel READ channel NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // A browser sign-in waits for the browser to come back; the page offers to give it up.
+  Q_PROPERTY(bool browserWaiting READ browserWaiting NOTIFY changed)
   // Why the user was signed out, as the user reads it; empty when nothing signed them out.
   Q_PROPERTY(QString signedOutText READ signedOutText NOTIFY changed)
 
@@ -40,6 +42,8 @@ class SignInModel : public QObject {
   // Asks for a code to the trimmed destination; an empty one does nothing.
   Q_INVOKABLE void sendCode(const QString& destination);
   Q_INVOKABLE void signInWithBrowser(varno::app::SignInModel::Provider provider);
+  // Gives up the browser sign-in that waits for the browser.
+  Q_INVOKABLE void cancelBrowser();
 
   [[nodiscard]] bool waysKnown() const { return ways_.has_value(); }
   [[nodiscard]] bool line() const { return offers(SignInWay::line); }
@@ -48,6 +52,7 @@ class SignInModel : public QObject {
   [[nodiscard]] bool email() const { return offers(SignInWay::email); }
   [[nodiscard]] Channel channel() const { return channel_; }
   [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] bool browserWaiting() const { return browser_waiting_; }
   [[nodiscard]] QString signedOutText() const;
 
  signals:
@@ -66,6 +71,7 @@ class SignInModel : public QObject {
   std::optional<std::vector<SignInWay>> ways_;
   Channel channel_ = Channel::Phone;
   bool busy_ = false;
+  bool browser_waiting_ = false;
 };
 
 }  // namespace varno::app

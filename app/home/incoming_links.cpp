@@ -1,34 +1,6 @@
 #include "home/incoming_links.h"
 
-#include <QRegularExpression>
-
 namespace varno::app {
-namespace {
-
-bool is_token(const QString& text) {
-  static const QRegularExpression token(QStringLiteral("^[0-9A-Za-z_-]+$"));
-  return token.match(text).hasMatch();
-}
-
-}  // namespace
-
-std::optional<QString> share_link_from(const QString& text, const QString& join_prefix) {
-  const QString trimmed = text.trimmed();
-  const qsizetype hash = trimmed.indexOf(u'#');
-  if (hash < 0) return std::nullopt;
-  const QString before = trimmed.left(hash);
-  const QString secret = trimmed.mid(hash + 1);
-  QString code;
-  for (const QString& prefix : {join_prefix, QStringLiteral("varno://j/")}) {
-    if (before.startsWith(prefix)) {
-      code = before.mid(prefix.size());
-      break;
-    }
-  }
-  if (code.endsWith(u'/')) code.chop(1);
-  if (!is_token(code) || !is_token(secret)) return std::nullopt;
-  return join_prefix + code + u'#' + secret;
-}
 
 IncomingLinks::IncomingLinks(LinksChannel* channel, QString join_prefix, QObject* parent)
     : QObject(parent), channel_(channel), join_prefix_(std::move(join_prefix)) {}
@@ -41,6 +13,7 @@ void IncomingLinks::start() {
 }
 
 void IncomingLinks::arrived(const QString& text) {
+  if (longerThanAnyJoin(text, join_prefix_)) return emit refusedLong();
   auto link = share_link_from(text, join_prefix_);
   if (!link) return;
   pending_ = std::move(link);

@@ -8,13 +8,10 @@
 
 #include <optional>
 
+#include "home/join_text.h"
 #include "shell/channels.h"
 
 namespace varno::app {
-
-// The join link of a text in the web form (prefix, code, "#", secret), or none. `join_prefix` is the web site's
-// address followed by "/j/"; texts may also use the "varno://j/" form.
-[[nodiscard]] std::optional<QString> share_link_from(const QString& text, const QString& join_prefix);
 
 class IncomingLinks : public QObject {
   Q_OBJECT
@@ -29,15 +26,18 @@ class IncomingLinks : public QObject {
   // pending.
   void start();
 
-  // Keeps the text when it is a join link, replacing one not taken yet, and tells the listeners.
+  // Keeps the text when it is a join link, replacing one not taken yet, and tells the listeners; a text longer
+  // than any join link is told of as refused.
   void arrived(const QString& text);
 
   // The pending link, which is then forgotten (without telling anyone); empty when none.
   Q_INVOKABLE QString take();
   [[nodiscard]] bool pending() const { return pending_.has_value(); }
+  [[nodiscard]] const QString& joinPrefix() const { return join_prefix_; }
 
  signals:
   void arrivedLink();
+  void refusedLong();
 
  private:
   LinksChannel* channel_;

@@ -19,7 +19,10 @@ RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, Incoming
       links_(links),
       enter_(std::move(enter)),
       typed_name_(starter.suggestedName().trimmed()) {
-  if (links_) connect(links_, &IncomingLinks::arrivedLink, this, &RemoteAsker::takeLink);
+  if (links_) {
+    connect(links_, &IncomingLinks::arrivedLink, this, &RemoteAsker::takeLink);
+    connect(links_, &IncomingLinks::refusedLong, this, [this] { emit said(qtTrId("joinTooLong")); });
+  }
   takeLink();
 }
 
@@ -37,7 +40,7 @@ QString RemoteAsker::failureText() const {
 }
 
 void RemoteAsker::takeLink() {
-  if (busy_ || !links_ || !links_->pending()) return;
+  if (busy_ || signing_in_ || offered_link_ || waiting_target_ || !links_ || !links_->pending()) return;
   offered_link_ = links_->take();
   emit changed();
 }
@@ -52,11 +55,13 @@ void RemoteAsker::acceptLink() {
 void RemoteAsker::declineLink() {
   if (!std::exchange(offered_link_, std::nullopt)) return;
   emit changed();
+  takeLink();
 }
 
 void RemoteAsker::askTarget(const QString& text) {
   const QString target = text.trimmed();
   if (busy_ || signing_in_ || target.isEmpty()) return;
+  if (links_ && longerThanAnyJoin(target, links_->joinPrefix())) return emit said(qtTrId("joinTooLong"));
   if (account_ && !account_->signedIn()) return wantSignIn(target);
   askSignedIn(target);
 }
@@ -72,7 +77,8 @@ void RemoteAsker::signInDone() {
   signing_in_ = false;
   const auto target = std::exchange(signing_in_target_, std::nullopt);
   emit changed();
-  if (target && account_ && account_->signedIn() && !busy_) askSignedIn(*target);
+  if (target && account_ && account_->signedIn() && !busy_) return askSignedIn(*target);
+  takeLink();
 }
 
 // The account's details tell whether the account names this side; a failure to read them leaves the typed name.
@@ -104,6 +110,7 @@ void RemoteAsker::giveName(const QString& name) {
 void RemoteAsker::dismissName() {
   if (!std::exchange(waiting_target_, std::nullopt)) return;
   emit changed();
+  takeLink();
 }
 
 void RemoteAsker::askWith(const QString& target) {

@@ -2,7 +2,7 @@
 // The viewer's side before anything is on screen: the home page's join field, or a join link from outside, turned
 // into a running join and its request. A link that arrives is never joined by itself: joining sends this side's
 // name, device and photo to whoever made the link, so the home page shows where it leads and joins only after the
-// user's yes. One ask runs at a time.
+// user's yes. One ask runs at a time, and one link is offered at a time: another waits until the first is answered.
 #include <QObject>
 #include <QPointer>
 #include <QString>

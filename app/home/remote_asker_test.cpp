@@ -220,6 +220,69 @@ TEST_F(RemoteAskerTest, ALinkFromOutsideJoinsOnlyAfterTheUserSaysYes) {
 }
 
 
+// A link that arrives while another is offered waits for the user's answer to the first, whichever it is, so the
+// offer never changes under the user's hand.
+TEST_F(RemoteAskerTest, ALinkThatArrivesDuringAnOfferWaitsForItsAnswer) {
+  const QString first = "https://varno.example/j/111111111111#one", second = "https://varno.example/j/222222222222#two",
+                third = "https://varno.example/j/333333333333#three";
+  starter.suggested = "";
+  auto asker = make();
+  links.arrived(first);
+  links.arrived(second);
+  EXPECT_EQ(asker->offeredLink(), first);
+  asker->declineLink();
+  EXPECT_EQ(asker->offeredLink(), second);
+
+  links.arrived(third);
+  EXPECT_EQ(asker->offeredLink(), second);
+  asker->acceptLink();
+  EXPECT_TRUE(asker->needsName());
+  EXPECT_EQ(asker->offeredLink(), "") << "the name is asked for first";
+  asker->dismissName();
+  EXPECT_EQ(asker->offeredLink(), third);
+  EXPECT_TRUE(starter.started.isEmpty());
+}
+
+// A text longer than any code or link is neither asked for nor offered: the user is told why.
+TEST_F(RemoteAskerTest, TextsLongerThanAnyCodeOrLinkAreRefusedWithAWord) {
+  auto asker = make();
+  QSignalSpy said(asker.get(), &RemoteAsker::said);
+  const QString longest = prefix + QString(max_join_part, u'1') + "/#" + QString(max_join_part, u'a');
+  links.arrived("  " + longest + "\n");
+  EXPECT_EQ(asker->offeredLink(), prefix + QString(max_join_part, u'1') + "#" + QString(max_join_part, u'a'));
+  asker->declineLink();
+  EXPECT_EQ(said.count(), 0);
+
+  struct Case {
+    const char* name;
+    QString text;
+    bool typed;
+    bool told;  // else dropped without a word, as any text that is no link
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a 4 KB code typed", QString(4096, u'1'), true, true},
+           {"one character beyond the longest link, typed", longest + "a", true, true},
+           {"a 4 KB link from outside", "varno://j/" + QString(4096, u'1') + "#abc", false, true},
+           {"a link with an id beyond any share's", "varno://j/" + QString(max_join_part + 1, u'1') + "#abc", false,
+            false},
+       }) {
+    SCOPED_TRACE(c.name);
+    said.clear();
+    if (c.typed) {
+      asker->askTarget(c.text);
+    } else {
+      links.arrived(c.text);
+    }
+    EXPECT_TRUE(starter.started.isEmpty());
+    EXPECT_EQ(asker->offeredLink(), "");
+    EXPECT_FALSE(links.pending());
+    ASSERT_EQ(said.count(), c.told ? 1 : 0);
+    if (c.told) {
+      EXPECT_EQ(said[0][0].toString(), qtTrId("joinTooLong"));
+    }
+  }
+}
+
 // Own devices over the test account service: a laptop that lets the account's devices in with a password, and a
 // phone that only asks for approval.
 class RemoteAskerOwnTest : public RemoteAskerTest {

@@ -141,5 +141,32 @@ TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {
   }
 }
 
+// While the browser is out the page says so and offers Cancel, which gives the sign-in up at once.
+TEST_F(AccountScreenshots, TheWaitForTheBrowserOffersCancelInEachLanguage) {
+  device_.launch = [](QString, QStringList, std::move_only_function<void(bool)> done) { done(true); };
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    resize({1120, 720});
+    call("showSignIn");
+    SignInModel* signIn = topModel<SignInModel>("model", QStringLiteral("sign-in"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signIn->waysKnown(); }, 60000));
+    signIn->signInWithBrowser(SignInModel::Provider::Google);
+    auto* cancel = top()->findChild<QQuickItem*>(QStringLiteral("sign-in-browser-cancel"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisible() && cancel->height() > 0; }, 30000));
+    grab("sign-in-browser-waiting");
+    const QPointF middle = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signIn->busy(); }, 60000));
+    EXPECT_FALSE(signIn->browserWaiting());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(session_.signedIn());
+    call("back");
+  }
+}
+
 }  // namespace
 }  // namespace varno::app

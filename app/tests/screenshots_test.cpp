@@ -348,6 +348,24 @@ TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage)
   }
 }
 
+// A link that arrives while a remote is in front leaves it there: the offer waits and shows once the home is.
+TEST_F(Screenshots, ALinksOfferWaitsBehindARemoteInFront) {
+  resize({1120, 720});
+  remotes_.open(QStringLiteral("Somchai"), {0}, 0, QStringLiteral("#2f7d6d"));
+  ASSERT_EQ(remotes_.remotes()->shownIndex(), 0);
+  QObject* offer = window_->findChild<QObject*>(QStringLiteral("link-offer"));
+  ASSERT_TRUE(offer);
+  links_.arrived(QStringLiteral("https://varno.example/j/482915736024#0f3a9c2e71d84b56a0c7e913f2d4b8a6"));
+  test::finish_animations();
+  EXPECT_EQ(remotes_.remotes()->shownIndex(), 0);
+  EXPECT_FALSE(offer->property("visible").toBool());
+  grab("link-offer-behind-remote");
+  remotes_.remotes()->show(-1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return offer->property("opened").toBool(); }));
+  asker_.declineLink();
+  remotes_.closeAll();
+}
+
 TEST_F(Screenshots, TheQrOnTheWideHomeReadsAsTheShareLink) {
   resize({1120, 720});
   auto share = waiting();

@@ -1,5 +1,6 @@
 #include "update/update_offer.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
 
@@ -29,6 +30,15 @@ std::optional<std::array<qulonglong, 3>> versionNumbers(const QString& version) 
 bool isUpdateAddress(const QString& address) {
   const QUrl url(address, QUrl::StrictMode);
   return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !url.host().isEmpty();
+}
+
+std::optional<nlohmann::json> feedFromBody(const QByteArray& body) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)utf8(body);
+  if (utf8.hasError()) return std::nullopt;
+  auto feed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (feed.is_discarded()) return std::nullopt;
+  return feed;
 }
 
 std::optional<UpdateOffer> offerFromFeed(const nlohmann::json& feed, UpdateWay way) {

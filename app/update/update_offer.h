@@ -1,12 +1,13 @@
 #pragma once
 // The update feed's entry for this platform, and which version is newer. An entry counts only with every member
 // present with its type and an https address; otherwise the feed offers nothing here.
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 namespace varno::app {
 
@@ -24,6 +25,9 @@ struct UpdateOffer {
 
   friend bool operator==(const UpdateOffer&, const UpdateOffer&) = default;
 };
+
+// The feed of a body: UTF-8 JSON; none for any other bytes.
+[[nodiscard]] std::optional<nlohmann::json> feedFromBody(const QByteArray& body);
 
 // The entry under "files": "windows_setup" for the installer way, "windows" for the others.
 [[nodiscard]] std::optional<UpdateOffer> offerFromFeed(const nlohmann::json& feed, UpdateWay way);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -34,8 +33,10 @@ struct Fetch {
 
 }  // namespace
 
-UpdateWeb::UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities)
-    : feed_address_(std::move(feedAddress)), extra_authorities_(std::move(extraAuthorities)) {}
+UpdateWeb::UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities, AlarmMaker alarms)
+    : feed_address_(std::move(feedAddress)),
+      extra_authorities_(std::move(extraAuthorities)),
+      alarms_(std::move(alarms)) {}
 
 QNetworkRequest UpdateWeb::request(const QString& address) const {
   QNetworkRequest request{QUrl(address)};
@@ -52,24 +53,46 @@ QNetworkRequest UpdateWeb::request(const QString& address) const {
 
 void UpdateWeb::readFeed(std::move_only_function<void(FeedRead)> done) {
   if (!isUpdateAddress(feed_address_)) return done({.answered = true, .feed = std::nullopt});
-  auto fetch = std::make_shared<Fetch>();
-  fetch->reply = fetch->client->get(request(feed_address_));
+  struct FeedFetch : Fetch {
+    std::unique_ptr<ViewerAlarm> limit;
+    bool cut = false;  // stopped here: too large, too slow or redirected elsewhere
+  };
+  auto fetch = std::make_shared<FeedFetch>();
+  QNetworkRequest asked = request(feed_address_);
+  asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  fetch->reply = fetch->client->get(asked);
+  QNetworkReply* reply = fetch->reply;
+  // Stops the read from the event loop, never from inside a handler that the stop would end.
+  const auto cut = [state = std::weak_ptr<FeedFetch>(fetch), reply] {
+    if (auto held = state.lock()) held->cut = true;
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+  };
+  fetch->limit = alarms_(cut);
+  fetch->limit->start(feed_time_limit);
+  const QUrl site(feed_address_);
+  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, site, cut](const QUrl& to) {
+    const bool same_site = to.scheme() == QLatin1String("https") && to.host() == site.host() &&
+                           to.port(443) == site.port(443);
+    if (!same_site) return cut();
+    emit reply->redirectAllowed();
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cut](qint64 received, qint64 announced) {
+    if (received > max_feed_bytes || announced > max_feed_bytes) cut();
+  });
   auto finish = std::make_shared<std::move_only_function<void(FeedRead)>>(std::move(done));
-  QObject::connect(fetch->reply, &QNetworkReply::finished, fetch->reply, [fetch, finish] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [fetch, finish] {
     QNetworkReply* reply = fetch->reply;
     // Lets go of this handler, and with it of the client, once it has run.
     reply->disconnect();
+    fetch->limit->stop();
+    if (fetch->cut) return (*finish)({});
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool https = reply->url().scheme() == QLatin1String("https");
     if (!status.isValid() || !https) return (*finish)({});
     if (status.toInt() != 200) return (*finish)({.answered = true, .feed = std::nullopt});
     if (reply->error() != QNetworkReply::NoError) return (*finish)({});
-    const QByteArray body = reply->readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(body);
-    if (utf8.hasError()) return (*finish)({});
-    auto feed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (feed.is_discarded()) return (*finish)({});
+    auto feed = feedFromBody(reply->readAll());
+    if (!feed) return (*finish)({});
     (*finish)({.answered = true, .feed = std::move(feed)});
   });
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The update feed and the installer, fetched over https only: the feed is read whole, the installer streamed
-// piece by piece into a new private folder and never held in memory. Each fetch has its own client, closed when
-// it ends; only the connection is time-limited, never a whole download.
+// The update feed and the installer, fetched over https only. The feed is a small file: it is read whole, up to a
+// size limit and within a time limit, and a redirect is followed only to an https address of the feed's own site.
+// The installer is streamed piece by piece into a new private folder, never held in memory, and stops at the size
+// its offer announced; only its connection is time-limited, never the whole download. Each fetch has its own
+// client, closed when it ends.
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QString>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -15,11 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "update/update_offer.h"
+#include "viewer/viewer_alarm.h"
 
 namespace varno::app {
 
-// What a feed read found: the feed, no feed (an answer other than 200), or nothing at all (no answer, a broken
-// body), which changes nothing.
+// What a feed read found: the feed, no feed (an answer other than 200), or nothing at all (no answer, a broken or
+// oversized body, the time limit, a redirect elsewhere), which changes nothing.
 struct FeedRead {
   bool answered = false;
   std::optional<nlohmann::json> feed;
@@ -31,11 +35,15 @@ struct DownloadedInstaller {
   QString path;
 };
 
+// The feed's limits: a feed larger than this, or not read whole in this time, is no feed.
+inline constexpr qint64 max_feed_bytes = 64 * 1024;
+inline constexpr std::chrono::milliseconds feed_time_limit = std::chrono::seconds(60);
+
 class UpdateWeb {
  public:
   // `feedAddress` must be https (else every read answers no feed); `extraAuthorities` are trusted besides the
-  // system's (tests use a certificate authority of their own).
-  explicit UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities = {});
+  // system's (tests use a certificate authority of their own); `alarms` times each feed read.
+  explicit UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities = {}, AlarmMaker alarms = qtAlarm);
   virtual ~UpdateWeb() = default;
 
   virtual void readFeed(std::move_only_function<void(FeedRead)> done);
@@ -49,6 +57,7 @@ class UpdateWeb {
 
   QString feed_address_;
   QList<QSslCertificate> extra_authorities_;
+  AlarmMaker alarms_;
 };
 
 // The certificate authorities trusted besides the system's for the feed and its installers: those in the PEM file

@@ -140,6 +140,59 @@ TEST_F(UpdatesTest, AnAuthorityOfTheTestsOwnIsTrustedOnlyWhenNamed) {
   qunsetenv("VARNO_UPDATE_AUTHORITY");
 }
 
+// The feed is a small file from the feed's own site: one too large or handed over by another site is no answer at
+// all, which keeps whatever the program holds.
+TEST_F(UpdatesTest, AFeedTooLargeOrRedirectedOffTheSiteIsNoAnswer) {
+  test::UpdateServer elsewhere("localhost"), other_port;
+  elsewhere.answer("/updates.json", {200, test::feed("1.0.5", elsewhere.url("/setup"), "3")});
+  other_port.answer("/updates.json", {200, test::feed("1.0.5", other_port.url("/setup"), "3")});
+  const QByteArray feed = test::feed("1.0.5", server_.url("/setup"), "3");
+  const auto padded = [&](qint64 size) { return feed + QByteArray(size - feed.size(), ' '); };
+  struct Case {
+    const char* name;
+    test::UpdateServer::Answer answer;
+    bool answered;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a feed at the size limit", {200, padded(max_feed_bytes)}, true},
+           {"a feed one byte over it", {200, padded(max_feed_bytes + 1)}, false},
+           {"a redirect within the site", {302, "", server_.url("/moved.json").toUtf8()}, true},
+           {"a redirect to http", {302, "", server_.url("/moved.json").replace("https:", "http:").toUtf8()}, false},
+           {"a redirect to another host", {302, "", elsewhere.url("/updates.json").toUtf8()}, false},
+           {"a redirect to another port", {302, "", other_port.url("/updates.json").toUtf8()}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    server_.answer("/updates.json", c.answer);
+    server_.answer("/moved.json", {200, feed});
+    UpdateWeb web(server_.url("/updates.json"), {server_.authority(), elsewhere.authority(), other_port.authority()});
+    std::optional<FeedRead> read;
+    web.readFeed([&](FeedRead r) { read = std::move(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 60000));
+    EXPECT_EQ(read->answered, c.answered);
+    EXPECT_EQ(read->feed.has_value(), c.answered);
+  }
+  EXPECT_EQ(elsewhere.requests + other_port.requests, 0);
+}
+
+// The feed's time limit runs on the alarm the test fires: a feed that sends a byte now and then, always just in
+// time for the connection's own limit, ends there with no answer.
+TEST_F(UpdatesTest, AFeedThatTricklesEndsAtTheTimeLimit) {
+  const QByteArray feed = test::feed("1.0.5", server_.url("/setup"), "3");
+  server_.answer("/updates.json", {.status = 200, .body = feed + QByteArray(4000, ' '), .trickles = true});
+  test::HandAlarms limits;
+  UpdateWeb web(server_.url("/updates.json"), {server_.authority()}, limits.maker());
+  std::optional<FeedRead> read;
+  web.readFeed([&](FeedRead r) { read = std::move(r); });
+  ASSERT_EQ(limits.alarms.size(), 1u);
+  EXPECT_EQ(limits.alarms[0]->period, feed_time_limit);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests > 0; }, 60000));
+  EXPECT_FALSE(read.has_value());
+  limits.fireAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 60000));
+  EXPECT_FALSE(read->answered);
+  EXPECT_FALSE(read->feed.has_value());
+}
+
 TEST_F(UpdatesTest, TheSameVersionReadAgainKeepsTheBannerClosedANewerOneBringsItBack) {
   server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
   auto updates = started(server_.url("/updates.json"));

@@ -55,7 +55,7 @@ VncAddModel::Note VncAddModel::note() const {
 std::optional<int> VncAddModel::portNumber() const {
   bool ok = false;
   const int port = port_.trimmed().toInt(&ok);
-  if (!ok || port < 1 || port > 65535) return std::nullopt;
+  if (!ok || !isVncPort(port)) return std::nullopt;
   return port;
 }
 

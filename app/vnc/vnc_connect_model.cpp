@@ -51,6 +51,8 @@ void VncConnectModel::setBusy(bool busy) {
 
 void VncConnectModel::connectDevice() {
   if (!canConnect() || busy_) return;
+  // A stored port the add page would refuse is never handed on, where it would wrap to another port.
+  if (!isVncPort(device_.port)) return emit failed(vncFailureText(api::VncFailure::blockedNotAHost));
   const int attempt = ++attempt_;
   std::optional<QString> user;
   if (device_.isMac) user = username_.trimmed();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace varno::app {
 namespace {
 
@@ -21,10 +23,14 @@ std::optional<VncDevice> fromJson(const json& element) {
   if (!id || !name || !address || port == element.end() || !port->is_number_integer() || mac == element.end() ||
       !mac->is_boolean())
     return std::nullopt;
+  // A port beyond any integer would wrap into a valid-looking one; one that fits stays, to be refused when used.
+  const auto stored_port = port->get<std::int64_t>();
+  if (stored_port < std::numeric_limits<int>::min() || stored_port > std::numeric_limits<int>::max())
+    return std::nullopt;
   VncDevice device{.id = QString::fromStdString(id->get<std::string>()),
                    .name = QString::fromStdString(name->get<std::string>()),
                    .address = QString::fromStdString(address->get<std::string>()),
-                   .port = static_cast<int>(port->get<std::int64_t>()),
+                   .port = static_cast<int>(stored_port),
                    .isMac = mac->get<bool>(),
                    .username = {},
                    .lastUsed = std::nullopt,

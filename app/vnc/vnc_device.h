@@ -7,11 +7,15 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace varno::app {
 
 inline constexpr int default_vnc_port = 5900;
+
+// Whether `port` can be connected to as it is: from 1 to 65535.
+[[nodiscard]] constexpr bool isVncPort(std::int64_t port) { return port >= 1 && port <= 65535; }
 
 struct VncDevice {
   QString id;  // microseconds since the epoch when first saved, in decimal; never changed

@@ -41,6 +41,8 @@ TEST(VncDevices, ReadersSkipWhatTheyCannotUseAndKeepTheRestInOrder) {
            {"not an object", between("7"), {"1", "2"}},
            {"port out of range is kept", between(R"({"id":"3","name":"c","address":"x","port":70000,"isMac":false})"),
             {"1", "3", "2"}},
+           {"port beyond any integer, which would wrap to 5000",
+            between(R"({"id":"3","name":"c","address":"x","port":4294972296,"isMac":false})"), {"1", "2"}},
        }) {
     EXPECT_EQ(ids(vncDevicesFromJson(c.stored)), c.ids) << c.name;
   }

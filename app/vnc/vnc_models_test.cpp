@@ -10,6 +10,7 @@
 #include "viewer/remotes.h"
 #include "vnc/testing/vnc_fakes.h"
 #include "vnc/vnc_screens.h"
+#include "vnc/vnc_texts.h"
 #include "vnc/vnc_tools.h"
 
 namespace varno::app {
@@ -68,6 +69,27 @@ TEST_F(VncModelsTest, PortsOutsideOneTo65535CannotBeSaved) {
            {"0", false}, {"65536", false}, {"", false}, {"65535", true}, {" 5901 ", true}, {"1", true}}) {
     add->setPort(port);
     EXPECT_EQ(add->canSave(), can) << port;
+  }
+}
+
+// A port stored by hand or by another version is held to the add page's rule when connecting, never wrapped.
+TEST_F(VncModelsTest, AStoredPortOutsideOneTo65535IsRefusedWithoutReachingTheCore) {
+  for (const int port : {70000, 65536, 0, -5900}) {
+    SCOPED_TRACE(port);
+    VncDevice device = saved("7", false);
+    device.port = port;
+    store_.saveDevice(device);
+    VncScreens screens(settings_, api_, clocks());
+    std::unique_ptr<VncConnectModel> connect(screens.connector("7"));
+    QSignalSpy failed(connect.get(), &VncConnectModel::failed);
+    connect->connectDevice();
+    EXPECT_TRUE(api_.attempts.empty());
+    EXPECT_FALSE(connect->busy());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), vncFailureText(api::VncFailure::blockedNotAHost));
+    std::unique_ptr<VncAddModel> edit(screens.editor("7"));
+    EXPECT_EQ(edit->port(), QString::number(port));
+    EXPECT_FALSE(edit->canSave());
   }
 }
 

@@ -6,31 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "varno/platform/file_replace.h"
+#include "varno/platform/desktop_entry.h"
 #include "varno/platform/xdg_places.h"
 
 namespace varno::platform {
-namespace {
-
-// One argument of an Exec line: in double quotes, with the characters that are special inside them escaped,
-// "%" doubled for the field codes, then the backslashes escaped once more for the entry's string rules.
-std::string quoted_argument(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  std::string escaped;
-  for (char c : quoted) {
-    if (c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> autostart_folder() {
   auto config = xdg_config_home();
@@ -46,14 +25,11 @@ std::optional<std::filesystem::path> own_program_path() {
 }
 
 bool write_autostart_entry(const std::filesystem::path& folder, const std::filesystem::path& program) {
-  const std::string path = program.string();
-  if (path.empty() || path.find_first_of("\r\n") != std::string::npos) return false;
-  const std::string entry = "[Desktop Entry]\nType=Application\nName=VarNo\nExec=" + quoted_argument(path) +
-                            " --started-at-sign-in\nTerminal=false\nNoDisplay=true\n";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return false;
-  return replace_file(folder / autostart_file_name, wire::as_bytes(entry), 0644);
+  return write_desktop_entry(folder / autostart_file_name,
+                             {.program = program, .arguments = "--started-at-sign-in", .extra_lines = {}});
 }
 
 bool remove_autostart_entry(const std::filesystem::path& folder) {

@@ -75,7 +75,8 @@ QString held_link(app::AppShell& shell) {
 }
 
 TEST_F(InstanceTest, LaterStartsForwardTheirLinkAndRaiseTheWindow) {
-  const QString base = instance_base_path();
+  const auto base = instance_base_path();
+  ASSERT_TRUE(base);
   auto first = InstanceClaim::claim(base);
   ASSERT_TRUE(first);
   EXPECT_FALSE(InstanceClaim::claim(base));  // the lock is held
@@ -154,7 +155,9 @@ void start_until_listening(QProcess& program, const QProcessEnvironment& environ
   program.setChildProcessModifier(drop_capabilities);
   program.start(QStringLiteral(VARNO_PROGRAM), {});
   ASSERT_TRUE(program.waitForStarted(60000));
-  const QString socket = instance_base_path() + QStringLiteral(".socket");
+  const auto base = instance_base_path();
+  ASSERT_TRUE(base);
+  const QString socket = *base + QStringLiteral(".socket");
   QElapsedTimer timer;
   timer.start();
   while (!QFile::exists(socket) && timer.elapsed() < 60000) QTest::qWait(20);
@@ -203,7 +206,8 @@ TEST_F(InstanceTest, TheProgramMakesNoMachineCode) {
 
 // A link clicked while the first instance is still starting (its lock taken, its window not made yet) reaches it.
 TEST_F(InstanceTest, ALaterStartWhileTheFirstIsStartingIsNotLost) {
-  const QString base = instance_base_path();
+  const auto base = instance_base_path();
+  ASSERT_TRUE(base);
   auto first = InstanceClaim::claim(base);
   ASSERT_TRUE(first);
   QProcess second;

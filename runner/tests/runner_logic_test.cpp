@@ -11,7 +11,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "command_line.h"
@@ -490,7 +495,7 @@ TEST(UrlScheme, DesktopEntryHandsVarnoLinksToTheProgram) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString entry = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/varno;\n"));
-  EXPECT_TRUE(entry.contains("Exec=\"/opt/Var No/var\\\"no\" %u\n")) << entry.toStdString();
+  EXPECT_TRUE(entry.contains("Exec=\"/opt/Var No/var\\\\\"no\" %u\n")) << entry.toStdString();
   QFile list(dir.filePath("config/mimeapps.list"));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(list.readAll()), "[Default Applications]\nx-scheme-handler/varno=varno.desktop;\n");
@@ -529,35 +534,47 @@ TEST(UrlScheme, DefaultHandlerKeepsTheUsersOtherChoices) {
   }
 }
 
-// The desktop's own opener (GIO) hands a varno link to the registered program.
+// The desktop's own opener (GIO) hands a varno link to the registered program, whatever characters its path holds.
 TEST(UrlScheme, TheDesktopsOpenerStartsTheProgramWithTheLink) {
-  QTemporaryDir dir;
-  const QString got = dir.filePath("got-link");
-  const QString program = dir.filePath("fake varno");
-  {
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  for (const char* name : {"fake varno", "fake\\varno", "fake\"varno", "fake $HOME`x`"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    const QString got = dir.filePath("got-link");
+    const QString program = dir.filePath(name);
+    {
+      QFile script(program);
+      ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
+      script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ASSERT_TRUE(register_url_scheme(dir.filePath("data/applications"), dir.filePath("config"), program));
+    QProcess gio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_DATA_DIRS", dir.filePath("none"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_CONFIG_DIRS", dir.filePath("none"));
+    env.remove("DISPLAY");
+    gio.setProcessEnvironment(env);
+    gio.start("gio", {"open", "varno://j/123456789012#s3cret"});
+    ASSERT_TRUE(gio.waitForFinished(60000));
+    EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+    QFile link(got);
+    QElapsedTimer timer;
+    timer.start();
+    while (!link.exists() && timer.elapsed() < 60000) QThread::msleep(20);
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    EXPECT_EQ(link.readAll(), "varno://j/123456789012#s3cret");
   }
-  ASSERT_TRUE(register_url_scheme(dir.filePath("data/applications"), dir.filePath("config"), program));
-  QProcess gio;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_DATA_HOME", dir.filePath("data"));
-  env.insert("XDG_DATA_DIRS", dir.filePath("none"));
-  env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-  env.insert("XDG_CONFIG_DIRS", dir.filePath("none"));
-  env.remove("DISPLAY");
-  gio.setProcessEnvironment(env);
-  gio.start("gio", {"open", "varno://j/123456789012#s3cret"});
-  ASSERT_TRUE(gio.waitForFinished(60000));
-  EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
-  QFile link(got);
-  QElapsedTimer timer;
-  timer.start();
-  while (!link.exists() && timer.elapsed() < 60000) QThread::msleep(20);
-  ASSERT_TRUE(link.open(QIODevice::ReadOnly));
-  EXPECT_EQ(link.readAll(), "varno://j/123456789012#s3cret");
+}
+
+// A line break in the program's path would add lines of its own to the entry, such as a second Exec line.
+TEST(UrlScheme, AProgramPathWithALineBreakWritesNoEntry) {
+  for (const char* program : {"/opt/varno\nExec=/bin/sh -c evil", "/opt/varno\rExec=/bin/sh"}) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(register_url_scheme(dir.filePath("applications"), dir.filePath("config"), program));
+    EXPECT_FALSE(QFile::exists(dir.filePath("applications/varno.desktop")));
+  }
 }
 
 TEST(SingleInstance, OneNamePerDisplay) {
@@ -572,6 +589,72 @@ TEST(SingleInstance, OneNamePerDisplay) {
        }) {
     EXPECT_EQ(canonical_display_name(c.display).toStdString(), c.canonical) << c.display;
   }
+}
+
+// The names live only in a folder that this user alone can enter: the runtime folder, or the one made in the
+// temporary folder when that is missing or not private. Without either the program runs alone rather than in the
+// shared temporary folder, where another user holding the names would receive every later start's link.
+TEST(SingleInstance, NamesOnlyInAPrivateFolderOfThisUser) {
+  QTemporaryDir dir;
+  const QString runtime = dir.filePath("runtime"), temporary = dir.filePath("tmp");
+  const QString made = temporary + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+  const auto mode700 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const auto file = [](const QString& path) {
+    QFile taken(path);
+    EXPECT_TRUE(taken.open(QIODevice::WriteOnly));
+  };
+  const QByteArray before_display = qgetenv("DISPLAY"), before_runtime = qgetenv("XDG_RUNTIME_DIR"),
+                   before_temporary = qgetenv("TMPDIR");
+  qputenv("DISPLAY", ":77.0");
+  qputenv("TMPDIR", QFile::encodeName(temporary));
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<QString> runtime;  // XDG_RUNTIME_DIR; none: unset
+    std::optional<QString> base;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a private runtime folder",
+            [&] {
+              QDir().mkpath(runtime);
+              QFile::setPermissions(runtime, mode700);
+            },
+            runtime, runtime + "/varno-_77"},
+           {"no runtime folder: one made in the temporary folder", [] {}, std::nullopt, made + "/varno-_77"},
+           {"no runtime folder, and the temporary folder's name taken", [&] { file(made); }, std::nullopt,
+            std::nullopt},
+           {"a runtime folder that is a file, and the temporary folder's name taken",
+            [&] {
+              file(runtime);
+              file(made);
+            },
+            runtime, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.name);
+    QDir(runtime).removeRecursively();
+    QDir(temporary).removeRecursively();
+    QFile::remove(runtime);
+    QDir().mkpath(temporary);
+    c.make();
+    if (c.runtime) {
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(*c.runtime));
+    } else {
+      qunsetenv("XDG_RUNTIME_DIR");
+    }
+    const auto base = instance_base_path();
+    EXPECT_EQ(base, c.base) << base.value_or("none").toStdString();
+  }
+  qputenv("DISPLAY", before_display);
+  qputenv("XDG_RUNTIME_DIR", before_runtime);
+  qputenv("TMPDIR", before_temporary);
+}
+
+// Without a private folder a start takes no lock and does not listen, so a second one runs alone too.
+TEST(SingleInstance, WithoutAFolderEachStartRunsAlone) {
+  auto first = InstanceClaim::claim(std::nullopt);
+  ASSERT_TRUE(first);
+  first->listen();
+  EXPECT_TRUE(InstanceClaim::claim(std::nullopt));
 }
 
 // A core whose picture can change between the size and the copy.

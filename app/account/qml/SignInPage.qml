@@ -63,6 +63,27 @@ PageFrame {
         Accessible.name: qsTrId("gettingReady")
     }
 
+    // While the browser is out, the way back is open: the user may give it up rather than wait for it to end.
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: page.model.browserWaiting
+        spacing: 12
+        VarNoLabel {
+            Layout.fillWidth: true
+            look: page.look
+            textStyle: Metrics.BodyMedium
+            text: qsTrId("signInBrowserWaiting")
+        }
+        VarNoButton {
+            objectName: "sign-in-browser-cancel"
+            Layout.fillWidth: true
+            look: page.look
+            kind: VarNoButton.Outlined
+            text: qsTrId("cancel")
+            onClicked: page.model.cancelBrowser()
+        }
+    }
+
     ColumnLayout {
         id: ways
         readonly property bool providers: page.model.line || page.model.google

@@ -24,7 +24,7 @@ Rectangle {
     property DeviceCards myDevices: null
     property Unattended unattended: null
     property ClipboardOnEntry unattendedClipboard: null
-    // The open remotes: the update banner waits while any is open.
+    // The open remotes: the update banner waits while any is open, and a link's offer while one is in front.
     property Remotes remotes: null
     // None: a page without the banner of entries without approval, and an account page without their history.
     property EntryNotices entryNotices: null
@@ -103,11 +103,21 @@ Rectangle {
                 page.signingInForAsk = true
                 page.StackView.view.push(signInPage)
             }
-            if (page.asker.offeredLink !== "" && !linkDialog.opened)
-                linkDialog.open()
-            else if (page.asker.offeredLink === "" && linkDialog.opened)
-                linkDialog.close()
+            page.offerLink()
         }
+        function onSaid(text) { page.say(text) }
+    }
+    Connections {
+        target: page.remotes
+        function onShownChanged() { page.offerLink() }
+    }
+    // A link's offer never pulls the user away from a remote in front: it shows once the home is.
+    function offerLink() {
+        const homeInFront = page.remotes === null || page.remotes.shownIndex < 0
+        if (page.asker.offeredLink !== "" && homeInFront && !linkDialog.opened)
+            linkDialog.open()
+        else if (page.asker.offeredLink === "" && linkDialog.opened)
+            linkDialog.close()
     }
     property RemoteRequest shownRequest: null
     property string saidFailure: ""

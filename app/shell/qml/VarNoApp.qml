@@ -95,15 +95,12 @@ Control {
                 }
             }
 
-            // A join link from outside is asked about on the home page. The password of an own device is asked
-            // for over whatever page the ask started on: the home page's devices, the list of all of them or the
-            // account page.
+            // The password of an own device is asked for over whatever page the ask started on: the home page's
+            // devices, the list of all of them or the account page.
             Connections {
                 target: root.shell.asker
                 function onChanged() {
                     const asker = root.shell.asker
-                    if (asker.offeredLink !== "")
-                        root.shell.remotes.show(-1)
                     if (asker.secretFor !== "" && !entry.opened) {
                         entry.deviceName = asker.secretFor
                         entry.error = asker.secretError

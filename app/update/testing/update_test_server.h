@@ -1,11 +1,13 @@
 #pragma once
 // A small https server on 127.0.0.1 for the update tests, with a certificate authority made at start that the
-// client is told to trust. Each path answers a fixed status and body; the body may be sent in two parts.
+// client is told to trust, for the host name it is made with. Each path answers a fixed status, body and
+// redirect address; a trickling answer sends its body one byte per tick of the server's own timer.
 #include <QMap>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include "fixtures/test_ca.h"
 
@@ -16,10 +18,12 @@ class UpdateServer {
   struct Answer {
     int status = 200;
     QByteArray body;
+    QByteArray location = {};
+    bool trickles = false;
   };
 
-  UpdateServer() {
-    const auto made = fixture::make_test_certificates("127.0.0.1");
+  explicit UpdateServer(const char* host = "127.0.0.1") : host_(QString::fromLatin1(host)) {
+    const auto made = fixture::make_test_certificates(host);
     authority_ = QSslCertificate(QByteArray::fromStdString(made.ca_pem));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(QSslCertificate(QByteArray::fromStdString(made.certificate_pem)));
@@ -30,7 +34,7 @@ class UpdateServer {
   }
 
   [[nodiscard]] QString url(const QString& path) const {
-    return QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    return QStringLiteral("https://%1:%2%3").arg(host_).arg(server_.serverPort()).arg(path);
   }
   [[nodiscard]] const QSslCertificate& authority() const { return authority_; }
   void answer(const QString& path, Answer answer) { answers_[path] = std::move(answer); }
@@ -51,14 +55,24 @@ class UpdateServer {
         ++requests;
         const QString path = QString::fromLatin1(request->split(' ').value(1));
         const Answer answer = answers_.value(path, Answer{.status = 404, .body = "not here"});
+        const QByteArray location = answer.location.isEmpty() ? QByteArray() : "Location: " + answer.location + "\r\n";
         socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: " +
-                      QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n");
-        socket->write(answer.body);
-        socket->disconnectFromHost();
+                      QByteArray::number(answer.body.size()) + "\r\n" + location + "Connection: close\r\n\r\n");
+        if (!answer.trickles) {
+          socket->write(answer.body);
+          socket->disconnectFromHost();
+          return;
+        }
+        auto* tick = new QTimer(socket);
+        QObject::connect(tick, &QTimer::timeout, socket, [socket, body = answer.body, sent = qsizetype(0)]() mutable {
+          if (sent < body.size()) socket->write(body.mid(sent++, 1));
+        });
+        tick->start(100);
       });
     }
   }
 
+  QString host_;
   QSslServer server_;
   QSslCertificate authority_;
   QMap<QString, Answer> answers_;
