@@ -48,12 +48,14 @@ SceneWindow {
     required property ClipboardOnEntry clipboard
     required property DeviceCards cards
     required property EntryNotices notices
+    required property AccountScreens screens
 
     function showSection() { stack.clear(); stack.push(sectionPage) }
     function showDevices() { stack.clear(); stack.push(devicesPage) }
     function showTotp() { stack.clear(); stack.push(totpPage) }
     function showSetup() { stack.clear(); stack.push(setupPage) }
     function showHistory() { stack.clear(); stack.push(historyPage) }
+    function showAccount(section) { stack.clear(); stack.push(accountPage, { section: section }) }
     function openEntry(name, error, secret) {
         entry.deviceName = name
         entry.error = error
@@ -136,6 +138,18 @@ SceneWindow {
             }
         }
     }
+    Component {
+        id: accountPage
+        AccountPage {
+            screens: window.screens
+            colors: window.theme.colors
+            look: window.theme.look
+            cards: window.cards
+            unattended: window.unattended
+            clipboard: window.clipboard
+            notices: window.notices
+        }
+    }
     UnattendedEntryDialog {
         id: entry
         objectName: "entry-dialog"
@@ -174,7 +188,8 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
          {{"unattended", QVariant::fromValue(&world.unattended)},
           {"clipboard", QVariant::fromValue(&clipboard_)},
           {"cards", QVariant::fromValue(&world.cards)},
-          {"notices", QVariant::fromValue(&world.notices)}});
+          {"notices", QVariant::fromValue(&world.notices)},
+          {"screens", QVariant::fromValue(&world.screens)}});
   }
 
   // The item of that key on screen, repeated items and pushed pages included.
@@ -319,6 +334,33 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("entry-delete-dialog")), "close");
     window_.reset();
   }
+}
+
+// A section shown after a taller one starts at the top of the account page's body: the one before leaves no
+// room behind, so the history's "No entries" card is not pushed below the window.
+TEST_F(UnattendedScreenshots, ASectionShownAfterAnotherStartsAtTheTopOfThePage) {
+  World world(dir_.filePath(QStringLiteral("sections")));
+  world.signIn(world.deskSession, QStringLiteral("Somchai's desk"));
+  world.listOtherDevices();
+  open(world);
+  resize({1120, 720});
+  invoke("showAccount", {QStringLiteral("unattended")});
+  ASSERT_TRUE(waitFor("unattended-clipboard-switch"));
+  QQuickItem* page = item("account");
+  ASSERT_TRUE(page);
+  QMetaObject::invokeMethod(page, "pick", Q_ARG(QVariant, QStringLiteral("history")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* none = find(window_->contentItem(), QStringLiteral("entry-history-none"));
+    return none && none->isVisible();
+  }, 60000));
+  QQuickItem* none = item("entry-history-none");
+  QQuickItem* body = none->parentItem();
+  while (body && !QString::fromLatin1(body->metaObject()->className()).startsWith("AccountSectionBody"))
+    body = body->parentItem();
+  ASSERT_TRUE(body);
+  EXPECT_EQ(none->mapToItem(body, QPointF(0, 0)).y(), 0);
+  grab("account-history-after-unattended");
+  window_.reset();
 }
 
 }  // namespace
