@@ -112,6 +112,17 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     resize({600, 900});
     grab("home-narrow");
 
+    auto* nameDialog = window_->findChild<QObject*>(QStringLiteral("share-name-dialog"));
+    ASSERT_TRUE(nameDialog);
+    QMetaObject::invokeMethod(nameDialog, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameDialog->property("opened").toBool(); }));
+    resize({1120, 720});
+    grab("name-dialog");
+    resize({1024, 640});
+    grab("name-dialog-small");
+    QMetaObject::invokeMethod(nameDialog, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nameDialog->property("visible").toBool(); }));
+
     resize({1120, 720});
     auto share = waiting();
     grab("share-waiting-wide");

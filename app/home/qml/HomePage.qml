@@ -436,6 +436,7 @@ Rectangle {
     NameDialog {
         id: askNameDialog
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("remoteNameTitle")
         help: qsTrId("remoteNameHelp")
@@ -446,6 +447,7 @@ Rectangle {
     NameDialog {
         id: editRemoteName
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("remoteNameTitle")
         help: qsTrId("remoteNameHelp")
@@ -465,7 +467,9 @@ Rectangle {
 
     NameDialog {
         id: startDialog
+        objectName: "share-name-dialog"
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("shareNameTitle")
         help: qsTrId("nameDialogHelp")
@@ -476,6 +480,7 @@ Rectangle {
         id: editDialog
         property ShareFlow editing: null
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("shareNameTitle")
         function ask(flow) {
