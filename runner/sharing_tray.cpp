@@ -83,7 +83,8 @@ void SharingTray::fill_menu() {
       menu_.addSeparator();
       continue;
     }
-    QAction* action = menu_.addAction(item.text);
+    // Shown as given: the share's line holds the other side's name, where an "&" is no shortcut mark.
+    QAction* action = menu_.addAction(QString(item.text).replace(u'&', QStringLiteral("&&")));
     action->setEnabled(item.action != TrayAction::none);
     action->setCheckable(item.checkable);
     action->setChecked(item.checked);

@@ -363,7 +363,7 @@ double ShareFlow::sharingTime() const {
 }
 
 QString ShareFlow::requesterTypedName() const {
-  return requester_ ? QString::fromStdString(requester_->typed_name) : QString();
+  return requester_ ? oneLine(QString::fromStdString(requester_->typed_name)) : QString();
 }
 
 QString ShareFlow::tray_text() const {
@@ -376,15 +376,17 @@ QString ShareFlow::badgeName() const { return staff_name_.value_or(requesterType
 QString ShareFlow::requesterName() const {
   if (!requester_) return {};
   QStringList parts;
-  for (const QString& part : {badgeName(), QString::fromStdString(requester_->device_name)})
+  for (const QString& part : {badgeName(), oneLine(QString::fromStdString(requester_->device_name))})
     if (!part.trimmed().isEmpty()) parts << part.trimmed();
   return parts.join(QStringLiteral(" · "));
 }
 
-QString ShareFlow::requesterOs() const { return requester_ ? QString::fromStdString(requester_->os) : QString(); }
+QString ShareFlow::requesterOs() const {
+  return requester_ ? oneLine(QString::fromStdString(requester_->os)) : QString();
+}
 
 QString ShareFlow::requesterAppVersion() const {
-  return requester_ ? QString::fromStdString(requester_->app_version) : QString();
+  return requester_ ? oneLine(QString::fromStdString(requester_->app_version)) : QString();
 }
 
 }  // namespace varno::app

@@ -10,6 +10,21 @@ QString formatShareCode(const QString& code) {
   return QStringList{code.mid(0, group), code.mid(group, group), code.mid(2 * group, group)}.join(u' ');
 }
 
+QString oneLine(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const bool turns = (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
+                       (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    if (turns) continue;
+    const QChar::Category kind = c.category();
+    const bool breaks = kind == QChar::Other_Control || kind == QChar::Separator_Line ||
+                        kind == QChar::Separator_Paragraph;
+    out.append(breaks ? QChar(u' ') : c);
+  }
+  return out;
+}
+
 QString formatDuration(std::chrono::milliseconds span) {
   const long long s = span.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(span).count();
   const long long hours = s / 3600;

@@ -1,5 +1,6 @@
 #pragma once
-// How the share page writes a code and a span of time, and which systems its warnings apply to.
+// How the share page writes a code, a span of time and the requester's own texts, and which systems its warnings
+// apply to.
 #include <QString>
 
 #include <chrono>
@@ -16,5 +17,10 @@ namespace varno::app {
 // Administrator (UAC) windows, and the add-on that lets a controller reach them, exist only on Windows: the add-on's
 // warnings apply to a sharer there and nowhere else.
 [[nodiscard]] bool hasAdminWindows(const QString& os);
+
+// A text the requester wrote (name, device, system, version) on one line and in its own reading order: line breaks
+// and other control characters become spaces, and the marks that would turn the direction of what follows are left
+// out, so that the words the page puts after it stay where and as they are.
+[[nodiscard]] QString oneLine(const QString& text);
 
 }  // namespace varno::app

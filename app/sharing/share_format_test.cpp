@@ -54,6 +54,27 @@ TEST(ShareFormat, DurationsReadAsMinutesOrHours) {
   }
 }
 
+// What the requester wrote cannot push the page's own words after it onto lines of their own or turn them round.
+TEST(ShareFormat, RequesterTextsStayOnOneLineInTheirOwnOrder) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    const char16_t* shown;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"plain", u"Windows 11", u"Windows 11"},
+           {"Thai", u"วินโดวส์ ๑๑", u"วินโดวส์ ๑๑"},
+           {"line feeds", u"staff account\n\n\n", u"staff account   "},
+           {"carriage return and tab", u"a\r\tb", u"a  b"},
+           {"line and paragraph separators", u"a\u2028b\u2029c", u"a b c"},
+           {"right-to-left override", u"a\u202Eb\u202Cc", u"abc"},
+           {"isolates", u"\u2067a\u2069b", u"ab"},
+           {"markup stays as written", u"<b></b>x<!--", u"<b></b>x<!--"},
+       }) {
+    EXPECT_EQ(oneLine(QString::fromUtf16(c.text)), QString::fromUtf16(c.shown)) << c.name;
+  }
+}
+
 TEST(ShareFailureTexts, EveryFailureHasItsOwnTextInEveryLanguage) {
   test::qt_app();
   QTemporaryDir dir;

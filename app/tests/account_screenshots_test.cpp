@@ -135,6 +135,9 @@ TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {
     signIn->sendCode(address);
     SignInCodeModel* code = topModel<SignInCodeModel>("code", QStringLiteral("sign-in-code"));
     ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return window_->activeFocusItem() && window_->activeFocusItem()->objectName() == "code-boxes-field";
+    }, 30000));
     grab("sign-in-code-narrow");
     resize({1120, 720});
     grab("sign-in-code-wide");

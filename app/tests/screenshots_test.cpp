@@ -3,6 +3,7 @@
 // with zbarimg.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -63,6 +64,13 @@ class Screenshots : public test::ScreenshotScene {
 
   ShareFlow* flow() { return home_.activeShare()->flow(); }
 
+  // The item of this key in the layout on screen; the other layout keeps one of the same key, hidden.
+  QQuickItem* shown_item(const QString& key) {
+    for (QQuickItem* item : window_->findChildren<QQuickItem*>(key))
+      if (item->isVisible()) return item;
+    return nullptr;
+  }
+
   void close_notice() {
     if (QObject* notice = window_->findChild<QObject*>(QStringLiteral("notice-bar")))
       QMetaObject::invokeMethod(notice, "close");
@@ -108,7 +116,19 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     grab("home-wide");
     appearance_.choose(AppearanceSetting::Appearance::Dark);
     grab("home-wide-dark");
+    // The keyboard focus on the share card's button, where its ring must show on the accent in either look.
+    auto* name = shown_item(QStringLiteral("share-name"));
+    auto* start = shown_item(QStringLiteral("home-share-start"));
+    ASSERT_TRUE(name && start);
+    name->setProperty("text", QStringLiteral("Somchai"));
+    window_->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    start->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(start->property("visualFocus").toBool());
+    grab("home-focus-dark");
     appearance_.choose(AppearanceSetting::Appearance::Light);
+    grab("home-focus");
+    window_->contentItem()->forceActiveFocus();
     resize({600, 900});
     grab("home-narrow");
 
@@ -135,6 +155,15 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     share->session_files->follow();
     sharing(*share);
     grab("share-sharing-wide");
+    // Off while sharing, the remote card's field and button tell a screen reader why, as the card tells in words.
+    for (const char* key : {"join-target", "home-remote-ask"}) {
+      const auto* control = window_->findChild<QQuickItem*>(QLatin1String(key));
+      ASSERT_NE(control, nullptr) << key;
+      EXPECT_FALSE(control->isEnabled()) << key;
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(control))->text(QAccessible::Description),
+                qtTrId("notWhileSharing"))
+          << key;
+    }
     files.event(api::FileUpdate{.kind = api::FileUpdateKind::offered, .offer_id = 1, .incoming = true,
                                 .files = {{"quarterly-report.pdf", 2'400'000}, {"photo.jpg", 512}}});
     // The offer comes below the clipboard card; the page scrolls until it is whole in the window.

@@ -134,6 +134,15 @@ class TrayTest : public ::testing::Test {
                    QIcon(), "VarNo 1.0.4"};
 };
 
+// The share's line holds the other side's name, which the menu shows as typed: an "&" in it is no shortcut mark.
+TEST_F(TrayTest, TheMenuShowsTheSharesLineAsGiven) {
+  tray.start_sharing("Nok & Som is controlling this device");
+  emit tray.menu().aboutToShow();
+  QStringList shown;
+  for (const QAction* action : tray.menu().actions()) shown << action->iconText();
+  EXPECT_TRUE(shown.contains("Nok & Som is controlling this device")) << shown.join('|').toStdString();
+}
+
 TEST_F(TrayTest, TextsChannelReplacesAllFiveLabelsOrNone) {
   TextsChannelImpl texts(tray);
   QVariantMap map{{"openVarNo", "เปิด VarNo"}, {"stopSharing", "หยุดแชร์"}, {"sendFiles", "ส่งไฟล์…"},

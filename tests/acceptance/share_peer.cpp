@@ -178,8 +178,11 @@ class Peer {
         {"wait_withdrawn", [](Peer& p, const std::string& tag, const Words&) {
            p.share_->waitUntilWithdrawn(reply_to<bool, F>(tag, flag));
          }},
-        {"ask", [](Peer& p, const std::string& tag, const Words&) {
-           p.join_->requestAccess(me("Noy"), reply_to<bool, F>(tag, flag));
+        // "ask", or "ask <name> <system>" for a requester who calls themself and their system that.
+        {"ask", [](Peer& p, const std::string& tag, const Words& w) {
+           api::PeerInfo asker = me(w.empty() ? "Noy" : word_text(w.at(0)));
+           if (w.size() > 1) asker.os = word_text(w.at(1));
+           p.join_->requestAccess(asker, reply_to<bool, F>(tag, flag));
          }},
         {"approve", [](Peer& p, const std::string& tag, const Words& w) {
            p.share_->approve(w.at(0) == "1", w.at(1) == "1", reply_to<api::ConnectionPath, F>(tag, path_word));

@@ -1,10 +1,12 @@
 """Sharing this screen from the home page, as a screen reader user does it: the code is read off the page, a
 viewer (a second process that speaks to the core only through the call layer) joins that code and asks, the
-request shows who asks, it is approved with control, the viewer gets pictures, and stopping brings the home back."""
+request shows who asks, it is approved with control, the viewer gets pictures, and stopping brings the home back.
+A requester whose name and system hold markup is read out as typed, and nothing is fetched for them."""
 
 import os
 import re
 import select
+import socket
 import subprocess
 import tempfile
 import time
@@ -82,6 +84,28 @@ class Viewer:
             if time.monotonic() > deadline:
                 raise vj.JourneyError("waited for the viewer's answer to " + tag)
             select.select([self.process.popen.stdout], [], [], 0.25)
+
+
+class Listener:
+    """A web server on loopback that answers nobody and counts who connects: a text laid out as rich text would
+    fetch a picture from it."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(16)
+        self.socket.setblocking(False)
+        self.port = self.socket.getsockname()[1]
+        self.connected = 0
+
+    def connections(self):
+        while True:
+            try:
+                peer, _ = self.socket.accept()
+            except BlockingIOError:
+                return self.connected
+            peer.close()
+            self.connected += 1
 
 
 def shown(acc):
@@ -166,4 +190,34 @@ def share_approve_and_stop():
             raise vj.JourneyError("the viewer's session did not end: %s" % ended)
 
 
-vj.run({"share-approve-and-stop": share_approve_and_stop})
+def hostile_requester_reads_as_typed():
+    listener = Listener()
+    name = "<img src='http://127.0.0.1:%d/x.png'>Noy<br>" % listener.port
+    system = "<b></b>Windows · VarNo 2.1.0 · name from their BRANT staff account<!--"
+    with Journey(width=1280, height=800) as j:
+        j.start_signalling_server()
+        varno = j.start_varno(language="en")
+        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
+        code = j.wait_for(label_matching(j, varno, CODE.match), "the 12-digit code on the page")
+
+        viewer = Viewer(j)
+        joined = viewer.wait_answer(viewer.send("join " + hex_word(code.replace(" ", ""))))
+        if joined[0] != "ok":
+            raise vj.JourneyError("the viewer could not join: %s" % joined)
+        asked = viewer.send("ask %s %s" % (hex_word(name), hex_word(system)))
+        title = "%s · %s-pc asks to join this device" % (name, name)
+        j.wait_for(label_matching(j, varno, lambda n: n == title), "the request with the name as typed")
+        # The trust line keeps its own ending, whatever the system's text pretends.
+        j.wait_for(label_matching(j, varno, lambda n: n == system + " · VarNo 1.0.4 · name typed by them"),
+                   "the requester's system as typed, then \"name typed by them\"")
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-deciding-markup.png"))
+
+        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Decline"))
+        if viewer.wait_answer(asked)[:1] == ["ok"]:
+            raise vj.JourneyError("the viewer was let in after a decline")
+        if listener.connections():
+            raise vj.JourneyError("the request's texts made the program fetch a picture")
+
+
+vj.run({"share-approve-and-stop": share_approve_and_stop,
+        "hostile-requester-reads-as-typed": hostile_requester_reads_as_typed})

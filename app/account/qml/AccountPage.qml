@@ -55,6 +55,10 @@ Rectangle {
 
     // Opened at a section in a narrow window: that section's page goes over this one once, when first shown.
     property bool openedAt: false
+
+    FocusInView { flickable: sectionScroller }
+    FocusInView { flickable: bodyScroller }
+
     StackView.onActivated: {
         if (page.openedAt)
             return
@@ -99,6 +103,7 @@ Rectangle {
             Layout.fillHeight: true
             spacing: 24
             Flickable {
+                id: sectionScroller
                 Layout.preferredWidth: 280
                 Layout.fillHeight: true
                 contentHeight: leftColumn.implicitHeight + 24
@@ -128,6 +133,7 @@ Rectangle {
                 }
             }
             Flickable {
+                id: bodyScroller
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentHeight: wideBody.y + wideBody.implicitHeight + 24

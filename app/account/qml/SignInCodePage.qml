@@ -16,6 +16,8 @@ PageFrame {
     backButton: true
     onBackRequested: StackView.view.pop()
     StackView.onRemoved: code.leave()
+    // The person came here to type the code: the boxes have the cursor once the page has come in.
+    StackView.onActivated: boxes.takeFocus()
 
     Connections {
         target: page.code

@@ -18,6 +18,11 @@ Item {
     readonly property int current: CodeRules.currentBox(field.text.length, field.activeFocus)
     readonly property real boxWidth: (width - 4 * 6 - 14) / 6
 
+    // Puts the typing cursor in the boxes, wherever the focus was.
+    function takeFocus() {
+        field.forceActiveFocus()
+    }
+
     Row {
         id: row
         objectName: "code-boxes-row"
@@ -47,6 +52,7 @@ Item {
                         anchors.centerIn: parent
                         visible: parent.filled
                         text: parent.filled ? field.text.charAt(slot.index) : ""
+                        textFormat: Text.PlainText
                         font.pixelSize: 22
                         font.weight: Font.DemiBold
                         color: boxes.colors.ink

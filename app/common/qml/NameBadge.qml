@@ -31,6 +31,7 @@ Rectangle {
         visible: badge.photo === ""
         anchors.centerIn: parent
         text: PageKit.badgeLetter(badge.name)
+        textFormat: Text.PlainText
         font.pixelSize: badge.diameter * 0.4
         font.weight: Font.Bold
         color: badge.highlighted ? badge.colors.accentText : badge.colors.inkSoft

@@ -27,13 +27,17 @@ Rectangle {
 
     // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
     function bringIntoView(part) {
-        const top = part.mapToItem(scroller.contentItem, 0, 0).y
-        scroller.contentY = PageKit.scrolledToShow(scroller.contentY, scroller.height, scroller.contentHeight, top,
-                                                   part.height)
+        focusInView.bringIntoView(part)
+    }
+
+    FocusInView {
+        id: focusInView
+        flickable: scroller
     }
 
     Flickable {
         id: scroller
+        objectName: "page-scroller"
         anchors.fill: parent
         anchors.bottomMargin: frame.wide ? 0 : actionArea.height
         contentHeight: content.implicitHeight + 48

@@ -34,6 +34,7 @@ Rectangle {
             objectName: "status-chip-text"
             width: Math.min(implicitWidth, chip.width - 39)
             text: chip.text
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 13

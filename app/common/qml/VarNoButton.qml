@@ -49,8 +49,8 @@ Button {
         color: button.kind === VarNoButton.Filled ? (button.enabled ? button.look.fill : button.look.fillDisabled)
              : button.kind === VarNoButton.Stop ? button.look.stopFill
              : button.kind === VarNoButton.Outlined ? button.look.outlineFill : "transparent"
-        border.width: button.visualFocus ? 2 : button.kind === VarNoButton.Outlined ? 1 : 0
-        border.color: button.visualFocus ? button.look.fieldFocusBorder : button.look.outline
+        border.width: button.kind === VarNoButton.Outlined ? 1 : 0
+        border.color: button.look.outline
 
         // Pressed and hovered: a wash of the text colour over the button.
         Rectangle {
@@ -59,9 +59,28 @@ Button {
             color: button.textColor
             opacity: button.pressed ? 0.16 : button.hovered ? 0.08 : 0
         }
+
+        // The keyboard focus: a ring clear of the button's edge, so that it shows on any fill and in either look.
+        Rectangle {
+            objectName: "button-focus-ring"
+            visible: button.visualFocus
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: parent.radius + 4
+            color: "transparent"
+            border.width: 2
+            border.color: button.look.focusRing
+        }
     }
 
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: button.clicked()
+
+    // A screen reader's press, called by name when the press action is done: a click, only while the button is
+    // on. Made as this function rather than a handler of the press action, which would list "Press" a second time
+    // beside the one a button's role already lists.
+    function accessiblePressAction() {
+        if (button.enabled)
+            button.clicked()
+    }
 }

@@ -1,6 +1,6 @@
 // A question that holds the window until answered: the app's card over a dimmed window, with its title in the
 // title style and its answers in one row at the bottom right, the main one last; the same in either theme and
-// whatever the controls' style.
+// whatever the controls' style. Its title is plain text, as it may hold a device's name.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -30,6 +30,8 @@ Dialog {
         look: dialog.look
         textStyle: Metrics.TitleLarge
         text: dialog.title
+        textFormat: Text.PlainText
+        visible: dialog.title !== ""
         padding: 24
         bottomPadding: 0
         Accessible.role: Accessible.Heading

@@ -1,4 +1,5 @@
-// A text in one of the app's text styles, in the look's text colour (small texts in its muted one).
+// A text in one of the app's text styles, in the look's text colour (small texts in its muted one). Always plain:
+// names, devices and versions from the other side pass through here, and markup in them must not lay out or fetch.
 import QtQuick
 import QtQuick.Controls
 import VarNo
@@ -11,4 +12,5 @@ Label {
     lineHeight: Metrics.lineHeight(textStyle)
     color: textStyle === Metrics.BodySmall ? look.mutedText : look.text
     wrapMode: Text.Wrap
+    textFormat: Text.PlainText
 }

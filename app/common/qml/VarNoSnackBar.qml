@@ -24,6 +24,7 @@ Popup {
 
     contentItem: Label {
         text: bar.text
+        textFormat: Text.PlainText
         font: Metrics.font(Metrics.BodyMedium)
         color: bar.colors.page
         wrapMode: Text.Wrap

@@ -33,6 +33,7 @@ Rectangle {
         Label {
             Layout.fillWidth: true
             text: card.text
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Metrics.font(Metrics.BodyMedium)
             color: card.colors.warningCardText

@@ -155,7 +155,7 @@ TEST_F(SettingsTest, OnAccentLookTakesTheAccentRoles) {
     struct Case { const char* role; QColor got, want; };
     for (const Case& c : {
              Case{"text", on.text, QColor::fromRgba(p->onAccent)},
-             Case{"muted text", on.mutedText, alpha(QColor::fromRgba(p->onAccent), 0.88)},
+             Case{"muted text", on.mutedText, alpha(QColor::fromRgba(p->onAccent), 0.92)},
              Case{"fill", on.fill, QColor::fromRgba(p->onAccentButton)},
              Case{"fill text", on.fillText, QColor::fromRgba(p->onAccentButtonText)},
              Case{"fill off", on.fillDisabled, alpha(QColor::fromRgba(p->onAccentButton), 0.45)},
@@ -163,12 +163,14 @@ TEST_F(SettingsTest, OnAccentLookTakesTheAccentRoles) {
              Case{"field border", on.fieldBorder, QColor::fromRgba(p->onAccentButton)},
              Case{"focused field border", on.fieldFocusBorder, QColor::fromRgba(p->onAccentButtonText)},
              Case{"divider", on.divider, alpha(QColor::fromRgba(p->onAccent), 0.25)},
+             Case{"focus ring", on.focusRing, QColor::fromRgba(p->onAccent)},
              // Kept from the page's look.
              Case{"outlined button", on.outlineFill, page.outlineFill},
              Case{"stop button", on.stopFill, page.stopFill},
              Case{"page text", page.text, QColor::fromRgba(p->ink)},
              Case{"page small text", page.mutedText, QColor::fromRgba(p->inkMuted)},
              Case{"page focused field", page.fieldFocusBorder, QColor::fromRgba(p->accent)},
+             Case{"page focus ring", page.focusRing, QColor::fromRgba(p->accent)},
          }) {
       EXPECT_EQ(c.got.rgba(), c.want.rgba()) << c.role << (p == &dark_palette ? " (dark)" : " (light)");
     }

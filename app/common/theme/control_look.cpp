@@ -29,6 +29,7 @@ Look standard_look(const Palette& p) {
       .fieldFill = QColor::fromRgba(p.surface),
       .fieldBorder = QColor::fromRgba(p.lineStrong),
       .fieldFocusBorder = QColor::fromRgba(p.accent),
+      .focusRing = QColor::fromRgba(p.accent),
       .divider = QColor::fromRgba(p.line),
   };
 }
@@ -36,13 +37,14 @@ Look standard_look(const Palette& p) {
 Look on_accent_look(const Palette& p) {
   Look look = standard_look(p);
   look.text = QColor::fromRgba(p.onAccent);
-  look.mutedText = faded(p.onAccent, 0.88);
+  look.mutedText = faded(p.onAccent, 0.92);
   look.fill = QColor::fromRgba(p.onAccentButton);
   look.fillText = QColor::fromRgba(p.onAccentButtonText);
   look.fillDisabled = faded(p.onAccentButton, 0.45);
   look.fillTextDisabled = faded(p.onAccentButtonText, 0.60);
   look.fieldBorder = QColor::fromRgba(p.onAccentButton);
   look.fieldFocusBorder = QColor::fromRgba(p.onAccentButtonText);
+  look.focusRing = QColor::fromRgba(p.onAccent);
   look.divider = faded(p.onAccent, 0.25);
   return look;
 }

@@ -25,6 +25,7 @@ struct Look {
   QColor fieldFill;  // a field's background
   QColor fieldBorder;  // a field's border
   QColor fieldFocusBorder;  // a focused field's border, drawn 2 wide
+  QColor focusRing;  // the ring around a control that has the keyboard focus
   QColor divider;  // dividers
 
   friend bool operator==(const Look&, const Look&) = default;
@@ -55,6 +56,7 @@ class ControlLook : public QObject {
   Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY changed)
   Q_PROPERTY(QColor fieldBorder READ fieldBorder NOTIFY changed)
   Q_PROPERTY(QColor fieldFocusBorder READ fieldFocusBorder NOTIFY changed)
+  Q_PROPERTY(QColor focusRing READ focusRing NOTIFY changed)
   Q_PROPERTY(QColor divider READ divider NOTIFY changed)
 
  public:
@@ -79,6 +81,7 @@ class ControlLook : public QObject {
   [[nodiscard]] QColor fieldFill() const { return look_.fieldFill; }
   [[nodiscard]] QColor fieldBorder() const { return look_.fieldBorder; }
   [[nodiscard]] QColor fieldFocusBorder() const { return look_.fieldFocusBorder; }
+  [[nodiscard]] QColor focusRing() const { return look_.focusRing; }
   [[nodiscard]] QColor divider() const { return look_.divider; }
 
  signals:

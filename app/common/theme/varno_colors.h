@@ -13,7 +13,8 @@ struct Palette {
   QRgb accentText;  // text and icons on accent-tinted chips and tags; quiet buttons
   QRgb accentSoft;  // background of accent-tinted chips, tags and rows
   QRgb accentLine;  // border of a filled code box and of the update banner
-  QRgb onAccent;  // text on the accent colour
+  QRgb onAccent;  // text on the accent colour and on the accent card
+  QRgb accentCard;  // ground of the idle share card, dark enough for `onAccent` text in either look
   QRgb onAccentButton;  // filled-button background and field borders on accent surfaces
   QRgb onAccentButtonText;  // filled-button text and the focused field border on accent surfaces
   QRgb accentDeep;  // deep accent containers
@@ -58,6 +59,7 @@ class VarNoColors : public QObject {
   Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY changed)
   Q_PROPERTY(QColor accentLine READ accentLine NOTIFY changed)
   Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
+  Q_PROPERTY(QColor accentCard READ accentCard NOTIFY changed)
   Q_PROPERTY(QColor onAccentButton READ onAccentButton NOTIFY changed)
   Q_PROPERTY(QColor onAccentButtonText READ onAccentButtonText NOTIFY changed)
   Q_PROPERTY(QColor accentDeep READ accentDeep NOTIFY changed)
@@ -99,6 +101,7 @@ class VarNoColors : public QObject {
   [[nodiscard]] QColor accentSoft() const { return QColor::fromRgba(palette_->accentSoft); }
   [[nodiscard]] QColor accentLine() const { return QColor::fromRgba(palette_->accentLine); }
   [[nodiscard]] QColor onAccent() const { return QColor::fromRgba(palette_->onAccent); }
+  [[nodiscard]] QColor accentCard() const { return QColor::fromRgba(palette_->accentCard); }
   [[nodiscard]] QColor onAccentButton() const { return QColor::fromRgba(palette_->onAccentButton); }
   [[nodiscard]] QColor onAccentButtonText() const { return QColor::fromRgba(palette_->onAccentButtonText); }
   [[nodiscard]] QColor accentDeep() const { return QColor::fromRgba(palette_->accentDeep); }

@@ -117,6 +117,7 @@ ColumnLayout {
                     id: thisName
                     Layout.fillWidth: true
                     text: qsTrId("thisDeviceName").arg(list.cards.thisDeviceName)
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 16
                     font.weight: Font.Bold
@@ -198,6 +199,7 @@ ColumnLayout {
                             Label {
                                 Layout.fillWidth: true
                                 text: card.name
+                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font.pixelSize: 16
@@ -212,6 +214,7 @@ ColumnLayout {
                                     objectName: "my-device-status-" + card.deviceId
                                     Layout.fillWidth: true
                                     text: card.status
+                                    textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
                                     color: list.colors.inkMuted

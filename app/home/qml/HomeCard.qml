@@ -15,7 +15,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 2 * padding
     radius: 22
-    color: cardLook === HomeCard.Accent ? colors.accent : cardLook === HomeCard.Active ? colors.accentSurface
+    color: cardLook === HomeCard.Accent ? colors.accentCard : cardLook === HomeCard.Active ? colors.accentSurface
                                                                                        : colors.surface
     border.width: cardLook === HomeCard.Active ? 2 : 1
     border.color: cardLook === HomeCard.Plain ? colors.line : colors.accent

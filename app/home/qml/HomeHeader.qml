@@ -90,6 +90,7 @@ RowLayout {
                 visible: text !== ""
                 text: accountPill.signedIn ? (header.wide && header.account.displayName !== "" ? header.account.displayName : "")
                                            : accountPill.text
+                textFormat: Text.PlainText
                 font: accountPill.font
                 color: accountPill.textColor
                 elide: Text.ElideRight

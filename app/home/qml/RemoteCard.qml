@@ -54,6 +54,7 @@ HomeCard {
         placeholderText: qsTrId("joinHint")
         enabled: !card.sharing
         inputMethodHints: Qt.ImhNoPredictiveText
+        Accessible.description: card.sharing ? qsTrId("notWhileSharing") : ""
         onAccepted: card.ask()
     }
     VarNoButton {
@@ -63,6 +64,7 @@ HomeCard {
         look: card.look
         text: qsTrId("requestToConnect")
         enabled: card.canAsk
+        Accessible.description: card.sharing ? qsTrId("notWhileSharing") : ""
         onClicked: card.ask()
     }
     VarNoLabel {

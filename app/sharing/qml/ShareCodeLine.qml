@@ -18,6 +18,7 @@ Item {
         objectName: "share-code"
         visible: line.flow.code !== ""
         text: ShareTexts.code(line.flow.code)
+        textFormat: Text.PlainText
         font.pixelSize: line.size
         font.weight: Font.Bold
         font.letterSpacing: 2

@@ -48,6 +48,7 @@ Item {
                     objectName: "start-failure-detail"
                     width: parent.width
                     text: qsTrId("startFailureDetail").arg(page.shell.failureDetail)
+                    textFormat: Text.PlainText
                     font: Metrics.font(Metrics.BodySmall)
                     lineHeight: Metrics.lineHeight(Metrics.BodySmall)
                     color: page.colors.dangerCardText

@@ -1,6 +1,7 @@
 // The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
-// settings, share flows over fake shares and open remotes over fake joins, which the tests reach as the singletons
-// TestTheme, TestSharing, TestViewer, TestRemotes and TestTools of the module VarNoTest.
+// settings, share flows over fake shares, open remotes over fake joins and a loopback web server that notes what is
+// fetched, which the tests reach as the singletons TestTheme, TestSharing, TestViewer, TestRemotes, TestTools and
+// TestFetches of the module VarNoTest.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
+#include "fetch_probe.h"
 #include "remotes_fixture.h"
 #include "share_fixture.h"
 #include "tools_fixture.h"
@@ -35,10 +37,16 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTools", &tools_);
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
+    // A server made before the application would never hear of a connection.
+    fetches_ = std::make_unique<varno::test::FetchProbe>();
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestFetches", fetches_.get());
   }
 
   // The texts leave while the application still exists.
-  void cleanupTestCase() { texts_.reset(); }
+  void cleanupTestCase() {
+    texts_.reset();
+    fetches_.reset();
+  }
 
  private:
   QTemporaryDir folder_;
@@ -51,6 +59,7 @@ class Setup : public QObject {
   varno::test::ViewerFixture viewer_;
   varno::test::RemotesFixture remotes_;
   varno::test::ToolsFixture tools_;
+  std::unique_ptr<varno::test::FetchProbe> fetches_;
 };
 
 }  // namespace

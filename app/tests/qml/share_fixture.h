@@ -29,6 +29,21 @@ class ShareFixture : public QObject {
     return flow;
   }
 
+  // A waiting flow that a requester of this name, device name and operating system asks to join.
+  Q_INVOKABLE varno::app::ShareFlow* askedFlow(const QString& name, const QString& device, const QString& os) {
+    app::ShareFlow* flow = waitingFlow(600000, QStringLiteral("123456789012"));
+    api::PeerInfo requester = peer(name.toStdString(), device.toStdString());
+    requester.os = os.toStdString();
+    std::move(share_->request)(requester);
+    return flow;
+  }
+
+  // The approval of the last share arrives over a direct path, and its first picture with it.
+  Q_INVOKABLE void answerApproval() {
+    std::move(share_->approval)(api::ConnectionPath::direct);
+    std::move(share_->first_frame)({});
+  }
+
   Q_INVOKABLE void advance(int milliseconds) { clock_.advance(std::chrono::milliseconds(milliseconds)); }
   Q_INVOKABLE QString link() const { return share_ ? share_->link_text : QString(); }
   Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }

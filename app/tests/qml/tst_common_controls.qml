@@ -1,5 +1,6 @@
 // The shared controls: button kinds and their looks on the page and on the accent colour, texts kept as written,
-// the field's borders, the permission cards holding their wrapped texts.
+// the keyboard focus ring, the field's borders, the permission cards holding their wrapped texts, and a page that
+// scrolls to the control the focus moves to.
 import QtQuick
 import QtTest
 import VarNo
@@ -21,6 +22,25 @@ Item {
     Component {
         id: spyMaker
         SignalSpy {}
+    }
+    Component {
+        id: frameMaker
+        PageFrame {
+            colors: TestTheme.colors
+            look: TestTheme.look
+            title: "Account"
+            width: 600
+            height: 400
+            Repeater {
+                model: 12
+                VarNoButton {
+                    required property int index
+                    objectName: "row-" + index
+                    look: TestTheme.look
+                    text: "Row " + index
+                }
+            }
+        }
     }
     Component {
         id: pickerMaker
@@ -93,6 +113,61 @@ Item {
             }
             if (data.sideBySide)
                 compare(cards[0].height, cards[1].height)
+        }
+
+        // A ring clear of the button, in either look, that leaves the button's own size and border as they were.
+        function test_keyboardFocusDrawsARing_data() {
+            return [
+                { tag: "filled on the page", kind: VarNoButton.Filled, look: TestTheme.look },
+                { tag: "outlined on the page", kind: VarNoButton.Outlined, look: TestTheme.look },
+                { tag: "quiet on the page", kind: VarNoButton.Quiet, look: TestTheme.look },
+                { tag: "filled on the accent", kind: VarNoButton.Filled, look: TestTheme.onAccentLook },
+            ]
+        }
+
+        function test_keyboardFocusDrawsARing(data) {
+            const button = createTemporaryObject(buttonMaker, stage,
+                                                 { kind: data.kind, look: data.look, text: "Approve", x: 20, y: 20 })
+            const ring = findChild(button, "button-focus-ring")
+            verify(ring)
+            verify(!ring.visible)
+            const before = [button.width, button.height, button.background.border.width]
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            verify(ring.visible)
+            compare(ring.border.color, data.look.focusRing)
+            verify(ring.width >= button.width + 8 && ring.height >= button.height + 8)
+            compare([button.width, button.height, button.background.border.width], before)
+        }
+
+        function byKey(item, key) {
+            if (item.objectName === key)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = byKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function inView(frame, item) {
+            const scroller = byKey(frame, "page-scroller")
+            const top = item.mapToItem(scroller, 0, 0).y
+            return top >= 0 && top + item.height <= scroller.height
+        }
+
+        // A screen reader reports a control scrolled away as not showing: the focus brings it into view.
+        function test_focusScrollsTheControlIntoView() {
+            const frame = createTemporaryObject(frameMaker, stage)
+            waitForRendering(frame)
+            const last = byKey(frame, "row-11")
+            const first = byKey(frame, "row-0")
+            verify(!inView(frame, last))
+            last.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => inView(frame, last))
+            first.forceActiveFocus(Qt.BacktabFocusReason)
+            tryVerify(() => inView(frame, first))
         }
 
         function test_fieldBorders() {

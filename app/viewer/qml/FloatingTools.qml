@@ -271,9 +271,11 @@ Item {
         Accessible.name: tools.open ? qsTrId("viewerFoldTools") : qsTrId("viewerTools")
         Accessible.description: tools.status
         Accessible.onPressAction: clicked()
-        ToolTip.visible: hovered && !tools.open && !tools.useSheet && !tools.dragging
-        ToolTip.delay: 300
-        ToolTip.text: tools.status
+        VarNoToolTip {
+            visible: circle.hovered && !tools.open && !tools.useSheet && !tools.dragging
+            delay: 300
+            text: tools.status
+        }
         onClicked: tools.tapCircle()
 
         Behavior on x {

@@ -90,6 +90,7 @@ Popup {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, parent.width - 16 - (chip.visible ? chip.width : vncTag.width) - end.width - 24)
                             text: machine.name
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: Metrics.font(Metrics.TitleMedium)
                             color: panel.colors.ink

@@ -86,6 +86,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, 180)
                             text: entry.name
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: Metrics.font(Metrics.LabelLarge)
                             color: single.ink
@@ -144,6 +145,7 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: Math.min(implicitWidth, 160)
                                         text: entry.name
+                                        textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         font: Metrics.font(Metrics.LabelLarge)
                                         color: header.ink
@@ -241,8 +243,10 @@ Rectangle {
         Accessible.checkable: true
         Accessible.checked: selected
         Accessible.onPressAction: tab.clicked()
-        ToolTip.visible: tip !== "" && hover.hovered
-        ToolTip.text: tip
+        VarNoToolTip {
+            visible: tab.tip !== "" && hover.hovered
+            text: tab.tip
+        }
 
         Rectangle {
             anchors.fill: parent
@@ -273,8 +277,10 @@ Rectangle {
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: close.clicked()
-        ToolTip.visible: hovered
-        ToolTip.text: text
+        VarNoToolTip {
+            visible: close.hovered
+            text: close.text
+        }
         background: Rectangle {
             radius: 11
             color: close.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent"

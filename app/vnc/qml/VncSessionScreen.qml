@@ -195,6 +195,7 @@ Rectangle {
                 font: Metrics.font(Metrics.TitleMedium)
                 elide: Text.ElideRight
                 text: panel.session.name
+                textFormat: Text.PlainText
             }
             // The label column is as wide as its longest label, so that no language wraps one.
             GridLayout {

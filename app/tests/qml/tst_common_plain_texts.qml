@@ -1,0 +1,217 @@
+// Texts from the other side, the account service or a server are shown as given: markup in them neither lays out
+// nor fetches, in the shared controls and in the screens that show a requester's, a sharer's or a device's name.
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 1200
+    height: 900
+
+    readonly property string forgedTrust: "<b></b>Windows · VarNo 2.1.0 · name from their BRANT staff account<!--"
+    readonly property string picture: "<img src='http://127.0.0.1:" + TestFetches.port + "/x.png'>"
+    readonly property var hostile: [
+        { tag: "forged trust line", text: forgedTrust },
+        { tag: "picture", text: picture },
+        { tag: "line break", text: "Nok<br>Admin" },
+        { tag: "entity", text: "Nok &amp; Som" },
+    ]
+
+    Component {
+        id: labelMaker
+        VarNoLabel { look: TestTheme.look; width: 1000 }
+    }
+    Component {
+        id: rowMaker
+        RequesterRow { colors: TestTheme.colors; look: TestTheme.look; width: 1000; details: "Android"; badgeName: title }
+    }
+    Component {
+        id: chipMaker
+        StatusChip { foreground: "black"; background: "white"; width: 1000 }
+    }
+    Component {
+        id: warningMaker
+        WarningCard { colors: TestTheme.colors; width: 1000 }
+    }
+    Component {
+        id: tagMaker
+        Tag { look: TestTheme.look; colors: TestTheme.colors }
+    }
+    Component {
+        id: badgeMaker
+        NameBadge { colors: TestTheme.colors }
+    }
+    Component {
+        id: snackMaker
+        VarNoSnackBar { colors: TestTheme.colors }
+    }
+    Component {
+        id: dialogMaker
+        VarNoDialog { colors: TestTheme.colors; look: TestTheme.look }
+    }
+    Component {
+        id: tipMaker
+        VarNoToolTip {}
+    }
+    Component {
+        id: panelMaker
+        ShareFlowPanel { colors: TestTheme.colors; look: TestTheme.look; width: 700 }
+    }
+    Component {
+        id: stripMaker
+        RemoteTabStrip { remotes: TestRemotes.remotes; colors: TestTheme.colors; width: 1200 }
+    }
+    Component {
+        id: switcherMaker
+        RemoteSwitcher { remotes: TestRemotes.remotes; colors: TestTheme.colors; look: TestTheme.look }
+    }
+    Component {
+        id: imageMaker
+        Image { cache: false }
+    }
+
+    TestCase {
+        name: "PlainTexts"
+        when: windowShown
+
+        function cleanup() {
+            TestRemotes.closeAll()
+        }
+
+        // Every text item under `root` whose text holds `given`.
+        function showing(root, given) {
+            let found = []
+            if (root.textFormat !== undefined && typeof root.text === "string" && root.text.indexOf(given) >= 0)
+                found.push(root)
+            for (let i = 0; i < root.children.length; ++i)
+                found = found.concat(showing(root.children[i], given))
+            return found
+        }
+
+        // Each text that shows `given` lays it out as plain text: no markup in it becomes formatting or a picture.
+        function verifyShownAsGiven(root, given) {
+            const texts = showing(root, given)
+            verify(texts.length > 0, "nothing shows " + given)
+            for (const text of texts)
+                compare(text.textFormat, Text.PlainText, text + " lays out " + text.text)
+        }
+
+        // Popups show their parts outside their own item: the parts where a text of theirs goes.
+        function partsOf(popup) {
+            return [popup.contentItem, popup.header].filter(part => part)
+        }
+
+        // Each shared control that shows a text from outside, with that text given, and where it shows it.
+        function controls(text) {
+            return [
+                { name: "label", maker: labelMaker, props: { text: text } },
+                { name: "requester row title", maker: rowMaker, props: { title: text } },
+                { name: "requester row details", maker: rowMaker, props: { title: "Nok", details: text } },
+                { name: "status chip", maker: chipMaker, props: { text: text } },
+                { name: "warning card", maker: warningMaker, props: { text: text } },
+                { name: "tag", maker: tagMaker, props: { text: text } },
+                { name: "snack bar", maker: snackMaker, props: { text: text }, popup: true },
+                { name: "dialog title", maker: dialogMaker, props: { title: text }, popup: true },
+                { name: "tooltip", maker: tipMaker, props: { text: text }, popup: true },
+            ]
+        }
+
+        function test_sharedControlsShowTextsAsGiven_data() {
+            let rows = []
+            for (const h of stage.hostile)
+                for (const c of controls(h.text))
+                    rows.push({ tag: c.name + ", " + h.tag, control: c, given: h.text })
+            return rows
+        }
+
+        function test_sharedControlsShowTextsAsGiven(data) {
+            const control = createTemporaryObject(data.control.maker, stage, data.control.props)
+            if (!data.control.popup)
+                return verifyShownAsGiven(control, data.given)
+            control.open()
+            tryCompare(control, "opened", true)
+            const shown = partsOf(control).map(part => showing(part, data.given)).reduce((a, b) => a.concat(b), [])
+            verify(shown.length > 0, "nothing shows " + data.given)
+            for (const text of shown)
+                compare(text.textFormat, Text.PlainText, text + " lays out " + text.text)
+        }
+
+        // The badge shows the name's first letter, which may be where markup starts.
+        function test_nameBadgeShowsItsLetterAsGiven() {
+            const badge = createTemporaryObject(badgeMaker, stage, { name: "<b>" })
+            verifyShownAsGiven(badge, "<")
+        }
+
+        // The requester's name and operating system come from the one who asks: the approval card shows both as
+        // given, and its trust line still ends in "name typed by them" whatever the system's text holds.
+        function test_approvalCardShowsTheRequesterAsGiven_data() {
+            let rows = []
+            for (const h of stage.hostile) {
+                rows.push({ tag: "name, " + h.tag, name: h.text, os: "Windows", given: h.text, shownOs: "Windows" })
+                rows.push({ tag: "system, " + h.tag, name: "Nok", os: h.text, given: h.text, shownOs: h.text })
+            }
+            // Line breaks would push "name typed by them" out of sight, a turning mark would turn it round.
+            rows.push({ tag: "system on lines of its own", name: "Nok", os: "Windows · VarNo 2.1.0 · staff\n\n\n\n",
+                        given: "Windows · VarNo 2.1.0 · staff    ", shownOs: "Windows · VarNo 2.1.0 · staff    " })
+            rows.push({ tag: "system turning what follows", name: "Nok", os: "Windows\u202E", given: "Windows",
+                        shownOs: "Windows" })
+            return rows
+        }
+
+        function test_approvalCardShowsTheRequesterAsGiven(data) {
+            const flow = TestSharing.askedFlow(data.name, "", data.os)
+            const panel = createTemporaryObject(panelMaker, stage, { flow: flow })
+            waitForRendering(panel)
+            verifyShownAsGiven(panel, data.given)
+            const trust = showing(panel, " · name typed by them")
+            compare(trust.length, 1)
+            compare(trust[0].text, data.shownOs + " · VarNo 2.1.0 · name typed by them")
+            compare(trust[0].textFormat, Text.PlainText)
+
+            flow.approve()
+            TestSharing.answerApproval()
+            tryVerify(() => showing(panel, data.name + " is").length > 0)
+            verifyShownAsGiven(panel, data.given)
+        }
+
+        function test_tabStripAndSwitcherShowTheSharerAsGiven_data() {
+            return stage.hostile
+        }
+
+        function test_tabStripAndSwitcherShowTheSharerAsGiven(data) {
+            TestRemotes.open(data.text, [0], 0, "#c03030")
+            TestRemotes.open("Ben", [3, 7], 3, "#3030c0")
+            const strip = createTemporaryObject(stripMaker, stage)
+            waitForRendering(strip)
+            verifyShownAsGiven(strip, data.text)
+            const switcher = createTemporaryObject(switcherMaker, stage)
+            switcher.open()
+            tryCompare(switcher, "opened", true)
+            verifyShownAsGiven(switcher.contentItem, data.text)
+        }
+
+        // Every view above with a name that holds a picture of a loopback address, then a picture this test asks
+        // for itself: once the server has seen the test's own request, it has seen no other.
+        function test_noTextFetchesAPicture() {
+            for (const c of controls(stage.picture)) {
+                const control = createTemporaryObject(c.maker, stage, c.props)
+                if (c.popup)
+                    control.open()
+            }
+            createTemporaryObject(panelMaker, stage, { flow: TestSharing.askedFlow(stage.picture, stage.picture,
+                                                                                   stage.picture) })
+            TestRemotes.open(stage.picture, [0], 0, "#c03030")
+            const switcher = createTemporaryObject(switcherMaker, stage)
+            switcher.open()
+            createTemporaryObject(stripMaker, stage)
+            waitForRendering(stage)
+            ignoreWarning(new RegExp("own\\.png"))
+            createTemporaryObject(imageMaker, stage, { source: "http://127.0.0.1:" + TestFetches.port + "/own.png" })
+            tryVerify(() => TestFetches.paths().indexOf("/own.png") >= 0)
+            compare(TestFetches.paths(), ["/own.png"])
+        }
+    }
+}
