@@ -35,6 +35,11 @@ QString round_photo_url(const QByteArray& photo) {
   return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
+QString round_photo_url(const std::vector<std::uint8_t>& photo) {
+  if (photo.empty()) return {};
+  return round_photo_url(QByteArray(reinterpret_cast<const char*>(photo.data()), static_cast<qsizetype>(photo.size())));
+}
+
 QString sign_in_method_name(const QString& method) {
   if (method == QLatin1String("phone")) return qtTrId("signInPhone");
   if (method == QLatin1String("email")) return qtTrId("signInEmail");

@@ -1,7 +1,6 @@
 #include "files/device_files.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QVariantList>
 #include <QVariantMap>
@@ -54,7 +53,8 @@ std::optional<PickedFiles> picked_from(const QVariant& files) {
 
 QString downloads_folder() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+  // A fresh account has no Downloads folder yet: it is made, as file managers make the user's folders.
+  return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
 }
 
 NativeDeviceFiles::NativeDeviceFiles(FilesChannel* channel, std::function<QString()> downloads, QObject* parent)

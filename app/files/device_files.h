@@ -59,7 +59,8 @@ class DeviceFiles {
 // "descriptor" integer.
 [[nodiscard]] std::optional<PickedFiles> picked_from(const QVariant& files);
 
-// The Downloads folder of the user's folders (the XDG user directories), when it exists.
+// The Downloads folder of the user's folders (the XDG user directories), made when it is missing; empty when it
+// cannot be made.
 [[nodiscard]] QString downloads_folder();
 
 class NativeDeviceFiles final : public QObject, public DeviceFiles {

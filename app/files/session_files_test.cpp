@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,7 +108,8 @@ TEST_F(SessionFilesTest, AcceptingChecksThePlaceAndTheSpaceFirst) {
   using R = api::FileDeclineReason;
   using S = FileBatchState;
   for (const Case& c : std::initializer_list<Case>{
-           {"no Downloads folder", false, 2 * gb, true, "This device does not allow saving files", R::declined, {}, {}},
+           {"no Downloads folder", false, 2 * gb, true, "The Downloads folder cannot be made, so the files were declined",
+            R::declined, {}, {}},
            {"2 GB offered, 1 GB free", true, gb, true, "Not enough space on this device", R::noSpace, {}, false},
            {"exactly the space it needs", true, 2 * gb, true, {}, {}, S::moving, {}},
            {"free space unknown", true, {}, true, {}, {}, S::moving, {}},
@@ -388,7 +390,7 @@ class RecordingFiles final : public FilesChannel {
   void close(const QVariantList& descriptors) override { closed.push_back(descriptors); }
 };
 
-TEST(DeviceFilesTest, TheDownloadsFolderMustExist) {
+TEST(DeviceFilesTest, AMissingDownloadsFolderIsMadeAndOnlyOneThatCannotBeIsNone) {
   test::qt_app();
   QTemporaryDir home;
   RecordingFiles channel;
@@ -401,17 +403,25 @@ TEST(DeviceFilesTest, TheDownloadsFolderMustExist) {
   device.placeFor([&](std::optional<SavePlace> p) { place = p; });
   EXPECT_EQ(place, std::nullopt);
 
-  // With the user's folders naming a Downloads folder that is not there, there is none.
+  // The user's folders name a Downloads folder that a fresh account does not have yet.
   const QByteArray config = qgetenv("XDG_CONFIG_HOME"), user_home = qgetenv("HOME");
   qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
   qputenv("HOME", home.path().toUtf8());
-  QFile dirs(home.filePath("user-dirs.dirs"));
-  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-  dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n");
-  dirs.close();
+  const auto name_downloads = [&](const QByteArray& path) {
+    QFile dirs(home.filePath("user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/" + path + "\"\n");
+  };
+  name_downloads("Incoming/Files");
+  EXPECT_EQ(downloads_folder(), home.filePath("Incoming/Files"));
+  EXPECT_TRUE(QFileInfo(home.filePath("Incoming/Files")).isDir());
+  EXPECT_EQ(downloads_folder(), home.filePath("Incoming/Files"));  // and found the next time
+  // Under a plain file nothing can be made.
+  QFile blocker(home.filePath("plain"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  name_downloads("plain/Downloads");
   EXPECT_EQ(downloads_folder(), QString());
-  ASSERT_TRUE(QDir(home.path()).mkdir("Incoming"));
-  EXPECT_EQ(downloads_folder(), home.filePath("Incoming"));
   qputenv("XDG_CONFIG_HOME", config);
   qputenv("HOME", user_home);
 }

@@ -25,9 +25,10 @@ std::vector<std::uint8_t> bytes(const QByteArray& data) { return {data.begin(), 
 
 }  // namespace
 
-void CoreJoinStarter::startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> done) {
+void CoreJoinStarter::startJoin(const QString& code_or_link, const QString& access_token,
+                                JoinDone<std::shared_ptr<JoiningHandle>> done) {
   const std::string version = api_.thisDevice(QString()).app_version;
-  varno::app::startJoin("", version, code_or_link.toStdString(), joined(std::move(done)));
+  varno::app::startJoin(access_token.toStdString(), version, code_or_link.toStdString(), joined(std::move(done)));
 }
 
 void CoreJoinStarter::startJoinOwnDevice(const QString& device_id, const QString& access_token,

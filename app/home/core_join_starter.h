@@ -11,7 +11,8 @@ class CoreJoinStarter final : public JoinStarter {
   // The facade outlives the starter.
   explicit CoreJoinStarter(QuickShareApi& api) : api_(api) {}
 
-  void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> done) override;
+  void startJoin(const QString& code_or_link, const QString& access_token,
+                 JoinDone<std::shared_ptr<JoiningHandle>> done) override;
   void startJoinOwnDevice(const QString& device_id, const QString& access_token, const QByteArray& private_key,
                           const QByteArray& peer_public_key, JoinDone<std::shared_ptr<JoiningHandle>> done) override;
   [[nodiscard]] QString suggestedName() const override { return api_.suggestedName(NameRole::remoting); }

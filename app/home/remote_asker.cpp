@@ -23,6 +23,12 @@ RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, Incoming
   takeLink();
 }
 
+// The name the card shows follows the account: signing in or out, or a new display name, changes it.
+void RemoteAsker::setAccount(AccountSession* account) {
+  account_ = account;
+  if (account_) connect(account_, &AccountSession::changed, this, &RemoteAsker::changed);
+}
+
 QString RemoteAsker::name() const { return identity_.fromAccount() ? identity_.seenAs() : typed_name_; }
 
 QString RemoteAsker::failureText() const {
@@ -50,7 +56,34 @@ void RemoteAsker::declineLink() {
 
 void RemoteAsker::askTarget(const QString& text) {
   const QString target = text.trimmed();
-  if (busy_ || target.isEmpty()) return;
+  if (busy_ || signing_in_ || target.isEmpty()) return;
+  if (account_ && !account_->signedIn()) return wantSignIn(target);
+  askSignedIn(target);
+}
+
+void RemoteAsker::wantSignIn(std::optional<QString> target) {
+  signing_in_ = true;
+  signing_in_target_ = std::move(target);
+  emit changed();
+}
+
+void RemoteAsker::signInDone() {
+  if (!signing_in_) return;
+  signing_in_ = false;
+  const auto target = std::exchange(signing_in_target_, std::nullopt);
+  emit changed();
+  if (target && account_ && account_->signedIn() && !busy_) askSignedIn(*target);
+}
+
+// The account's details tell whether the account names this side; a failure to read them leaves the typed name.
+void RemoteAsker::askSignedIn(const QString& target) {
+  if (!account_ || account_->infoLoaded()) return askNamed(target);
+  account_->loadInfo([self = QPointer(this), target](AccountResult<AccountInfo>) {
+    if (self && !self->busy_) self->askNamed(target);
+  });
+}
+
+void RemoteAsker::askNamed(const QString& target) {
   if (typed_name_.isEmpty() && !identity_.fromAccount()) {
     waiting_target_ = target;
     emit changed();
@@ -77,8 +110,28 @@ void RemoteAsker::askWith(const QString& target) {
   failure_.reset();
   broken_ = false;
   setBusy(true);
-  starter_.startJoin(target, [self = QPointer(this), typed_name = typed_name_,
-                              from_account = identity_.fromAccount()](auto outcome) {
+  if (!account_ || !account_->signedIn()) return startWith(target, QString());
+  account_->accessToken([self = QPointer(this), target](AccountResult<QString> token) {
+    if (!self) return;
+    if (!token) return self->tokenRefused(token.error());
+    ask_note(QStringLiteral("token got, starting"));
+    self->startWith(target, *token);
+  });
+}
+
+// A token refused because the session ended leads to the sign-in (the session has forgotten itself already).
+void RemoteAsker::tokenRefused(const AccountFailure& failure) {
+  const QString code = accountErrorCode(failure).value_or(QString());
+  ask_note(QStringLiteral("account error ") + code);
+  setBusy(false);
+  if (std::holds_alternative<AccountError>(failure) && std::get<AccountError>(failure).signedOut())
+    return wantSignIn(std::nullopt);
+  emit said(accountErrorText(failure));
+}
+
+void RemoteAsker::startWith(const QString& target, const QString& token) {
+  starter_.startJoin(target, token, [self = QPointer(this), typed_name = typed_name_,
+                                     from_account = identity_.fromAccount()](auto outcome) {
     if (self) {
       self->started(std::move(outcome), typed_name, from_account);
     } else if (outcome) {
@@ -91,8 +144,14 @@ void RemoteAsker::askOwn(const QString& deviceId, bool askApproval) {
   ask_note(QStringLiteral("askOwn ") + deviceId + QStringLiteral(" busy ") +
            (busy_ ? QStringLiteral("true") : QStringLiteral("false")));
   if (busy_ || own_ || !account_ || !account_->signedIn() || !account_->deviceKey()) return;
+  if (askApproval) {
+    const QList<MyDevice> shown = shown_devices_ ? shown_devices_() : QList<MyDevice>();
+    const auto found = std::ranges::find(shown, deviceId, &MyDevice::deviceId);
+    if (found != shown.end() && found->deviceKey) askOwnWith(*found, std::nullopt);
+    return;
+  }
   // The device as the account lists it now, so that password or approval follows the device's current setting.
-  account_->listDevices([self = QPointer(this), deviceId, askApproval](AccountResult<QList<MyDevice>> listed) {
+  account_->listDevices([self = QPointer(this), deviceId](AccountResult<QList<MyDevice>> listed) {
     if (!self) return;
     if (!listed) {
       ask_note(QStringLiteral("latest failed ") + accountErrorCode(listed.error()).value_or(QString()));
@@ -101,7 +160,7 @@ void RemoteAsker::askOwn(const QString& deviceId, bool askApproval) {
     const auto found = std::ranges::find(*listed, deviceId, &MyDevice::deviceId);
     if (found == listed->end() || !found->deviceKey || self->busy_ || self->own_) return;
     ask_note(QStringLiteral("latest unattended ") + found->unattended.value_or(QStringLiteral("null")));
-    if (askApproval || !found->unattended) return self->askOwnWith(*found, std::nullopt);
+    if (!found->unattended) return self->askOwnWith(*found, std::nullopt);
     self->own_ = *found;
     self->secret_error_.clear();
     self->secret_password_.clear();
@@ -164,12 +223,9 @@ void RemoteAsker::askOwnWith(MyDevice device, std::optional<RemoteRequest::Unloc
   account_->accessToken([self = QPointer(this), device = std::move(device), unlock = std::move(unlock)](
                             AccountResult<QString> token) mutable {
     if (!self) return;
+    if (!token) return self->tokenRefused(token.error());
     const auto& key = self->account_ ? self->account_->deviceKey() : std::nullopt;
-    if (!token || !key) {
-      self->setBusy(false);
-      if (!token) emit self->said(accountErrorText(token.error()));
-      return;
-    }
+    if (!key) return self->setBusy(false);
     const QString id = device.deviceId;
     self->starter_.startJoinOwnDevice(
         id, *token, key->privateKey, *device.deviceKey,
@@ -189,6 +245,14 @@ void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, c
                           std::optional<QString> own_device_id) {
   if (!outcome) {
     if (const auto* failure = std::get_if<api::ShareFailure>(&outcome.error())) {
+      ask_note(QStringLiteral("share failure ShareFailure.") +
+               QString::fromStdString(std::string(api::to_string(*failure))));
+      // The signalling server no longer takes the session: it is forgotten and the user signs in again.
+      if (*failure == api::ShareFailure::signInRequired && account_) {
+        account_->forget(QStringLiteral("signed_out"));
+        setBusy(false);
+        return wantSignIn(std::nullopt);
+      }
       failure_ = *failure;
     } else {
       qWarning().noquote() << "starting the join broke:" << std::get<BrokenCall>(outcome.error()).text;
@@ -210,8 +274,10 @@ void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, c
       done(identity.details(badge.value_or(QString()), typed_name));
     });
   };
+  const auto snapshot = own_device_id && snapshot_of_ ? snapshot_of_(*own_device_id) : std::nullopt;
   request_.reset(
       new RemoteRequest(std::move(joining), std::move(me), std::move(unlock), std::move(own_device_id), enter_));
+  if (snapshot) request_->setSnapshot(*snapshot);
   connect(request_.get(), &RemoteRequest::changed, this, &RemoteAsker::requestChanged);
   emit changed();
 }

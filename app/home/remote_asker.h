@@ -24,8 +24,10 @@ class IncomingLinks;
 class JoinStarter {
  public:
   virtual ~JoinStarter() = default;
-  // Starts a join of a code or a link; the core tells them apart.
-  virtual void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> done) = 0;
+  // Starts a join of a code or a link, which the core tells apart, with the account's access token (empty for
+  // none).
+  virtual void startJoin(const QString& code_or_link, const QString& access_token,
+                         JoinDone<std::shared_ptr<JoiningHandle>> done) = 0;
   // Starts a join of one of the account's own devices, which the two devices' keys prove to each other.
   virtual void startJoinOwnDevice(const QString& device_id, const QString& access_token, const QByteArray& private_key,
                                   const QByteArray& peer_public_key, JoinDone<std::shared_ptr<JoiningHandle>> done) = 0;
@@ -34,8 +36,8 @@ class JoinStarter {
   virtual void rememberName(const QString& name) = 0;
 };
 
-// Who this side is to a sharer. Without an account it is the typed name on this device; an account with a display
-// name speaks for itself, and a staff account adds its badge for the join.
+// Who this side is to the other side. Without an account it is the typed name on this device; an account with a
+// display name speaks for itself, and a staff account adds its badge for a join.
 class AskerIdentity {
  public:
   virtual ~AskerIdentity() = default;
@@ -56,6 +58,8 @@ class RemoteAsker : public QObject {
   Q_PROPERTY(QString name READ name NOTIFY changed)
   Q_PROPERTY(bool namedByAccount READ namedByAccount NOTIFY changed)
   Q_PROPERTY(bool needsName READ needsName NOTIFY changed)
+  // An ask waits for the user to sign in, or the session has ended and asks for a new sign-in.
+  Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY changed)
   Q_PROPERTY(QString offeredLink READ offeredLink NOTIFY changed)
   // Why the last ask did not reach the sharer, for the notice bar; empty when it did.
   Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
@@ -72,9 +76,11 @@ class RemoteAsker : public QObject {
   RemoteAsker(JoinStarter& starter, AskerIdentity& identity, IncomingLinks* links,
               std::function<void(RemoteRequest::Entry)> enter, QObject* parent = nullptr);
 
-  // Asks to join the code or link as typed. Nothing happens while an ask runs or for a blank text; without a
-  // name the ask waits for `giveName`.
+  // Asks to join the code or link as typed. Nothing happens while an ask runs or for a blank text. With an
+  // account session that is signed out, the ask waits for `signInDone`; without a name it waits for `giveName`.
   Q_INVOKABLE void askTarget(const QString& text);
+  // The sign-in page has closed: a waiting ask goes on once signed in and is dropped otherwise.
+  Q_INVOKABLE void signInDone();
   // The name the sharer will see, typed by the user: a waiting ask goes on with it, else it is the new name.
   Q_INVOKABLE void giveName(const QString& name);
   // The name dialog closed without a name: a waiting ask is dropped.
@@ -85,18 +91,27 @@ class RemoteAsker : public QObject {
 
   // Asks to remote one of the account's own devices, with the password and a ticket when the device lets devices
   // in without approval and `askApproval` is false. Needs the account (`setAccount`) and a signed-in session.
+  // Asking for approval goes by the device as the list shows it; only a password entry reads the account's
+  // current list, so that it follows the device's current setting.
   Q_INVOKABLE void askOwn(const QString& deviceId, bool askApproval);
   // The entry dialog's answers.
   Q_INVOKABLE void giveSecret(const QString& password, const QString& code);
   Q_INVOKABLE void askApprovalInstead();
   Q_INVOKABLE void dismissSecret();
-  // The session that own-device asks go through; it outlives the asker.
-  void setAccount(AccountSession* account) { account_ = account; }
+  // The session that asks go through; it outlives the asker. Without one, joins by code go without a token.
+  void setAccount(AccountSession* account);
+  // The account's devices as the pages show them, which an ask for approval goes by.
+  void setShownDevices(std::function<QList<MyDevice>()> shown) { shown_devices_ = std::move(shown); }
+  // An own device's last picture (JPEG), which its request shows.
+  void setSnapshotLookup(std::function<std::optional<QByteArray>(const QString&)> lookup) {
+    snapshot_of_ = std::move(lookup);
+  }
 
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] QString name() const;
   [[nodiscard]] bool namedByAccount() const { return identity_.fromAccount(); }
   [[nodiscard]] bool needsName() const { return waiting_target_.has_value(); }
+  [[nodiscard]] bool needsSignIn() const { return signing_in_; }
   [[nodiscard]] QString offeredLink() const { return offered_link_.value_or(QString()); }
   [[nodiscard]] RemoteRequest* request() const { return request_.get(); }
   [[nodiscard]] QString secretFor() const { return secret_shown_ && own_ ? own_->name : QString(); }
@@ -114,7 +129,12 @@ class RemoteAsker : public QObject {
 
  private:
   void takeLink();
+  void askSignedIn(const QString& target);
+  void askNamed(const QString& target);
   void askWith(const QString& target);
+  void startWith(const QString& target, const QString& token);
+  void wantSignIn(std::optional<QString> target);
+  void tokenRefused(const AccountFailure& failure);
   void started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, const QString& typed_name, bool from_account,
                std::optional<RemoteRequest::Unlock> unlock = std::nullopt,
                std::optional<QString> own_device_id = std::nullopt);
@@ -130,11 +150,15 @@ class RemoteAsker : public QObject {
   QString typed_name_;
   bool busy_ = false;
   std::optional<QString> waiting_target_;
+  bool signing_in_ = false;
+  std::optional<QString> signing_in_target_;
   std::optional<QString> offered_link_;
   std::unique_ptr<RemoteRequest> request_;
   std::optional<api::ShareFailure> failure_;
   bool broken_ = false;
   QPointer<AccountSession> account_;
+  std::function<QList<MyDevice>()> shown_devices_;
+  std::function<std::optional<QByteArray>(const QString&)> snapshot_of_;
   // The own device whose password is being asked for.
   std::optional<MyDevice> own_;
   bool secret_shown_ = false;

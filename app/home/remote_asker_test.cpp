@@ -29,8 +29,10 @@ class FakeStarter final : public JoinStarter {
   std::pair<QByteArray, QByteArray> ownKeys;
   bool tokenGiven = false;
 
-  void startJoin(const QString& code_or_link, JoinDone<std::shared_ptr<JoiningHandle>> answer) override {
+  void startJoin(const QString& code_or_link, const QString& access_token,
+                 JoinDone<std::shared_ptr<JoiningHandle>> answer) override {
     started << code_or_link;
+    tokenGiven = !access_token.isEmpty();
     done = std::move(answer);
   }
   void startJoinOwnDevice(const QString& device_id, const QString& access_token, const QByteArray& private_key,
@@ -232,6 +234,7 @@ class RemoteAskerOwnTest : public RemoteAskerTest {
     ASSERT_TRUE(test::call<void>([&](auto done) { laptop.setUnattended(QStringLiteral("password"), std::move(done)); }));
     asker = make();
     asker->setAccount(&desk);
+    asker->setShownDevices([this] { return shown; });
   }
   void signIn(AccountSession& session) {
     const auto challenge = test::call<OtpChallenge>([&](auto done) {
@@ -267,6 +270,8 @@ class RemoteAskerOwnTest : public RemoteAskerTest {
   AccountSession laptop{api, laptopDevice};
   AccountSession phone{api, phoneDevice};
   std::unique_ptr<RemoteAsker> asker;
+  // The devices as the page showed them.
+  QList<MyDevice> shown;
 };
 
 TEST_F(RemoteAskerOwnTest, APasswordDeviceAsksForTheSecretUntilTheCodeIsRightThenSendsTheTicketWithIt) {
@@ -352,6 +357,7 @@ TEST_F(RemoteAskerOwnTest, ApprovalIsAskedForWhenChosenOrWhenTheDeviceHasNoPassw
                                                    {"a device without a password", false, false, false}}) {
     starter.started.clear();
     const QString id = idOf(c.laptop ? QStringLiteral("windows") : QStringLiteral("android"));
+    shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
     asker->askOwn(id, c.askApproval);
     if (c.insteadInDialog) {
       ASSERT_TRUE(waitForSecret()) << c.name;
@@ -364,6 +370,56 @@ TEST_F(RemoteAskerOwnTest, ApprovalIsAskedForWhenChosenOrWhenTheDeviceHasNoPassw
     asker->request()->cancel();
     EXPECT_FALSE(asker->busy()) << c.name;
   }
+}
+
+TEST_F(RemoteAskerOwnTest, AskingForApprovalGoesByTheDeviceAsShownWithoutReadingTheListAgain) {
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  const int listings = server.requests("listDevices");
+  asker->askOwn(laptopId, true);
+  ASSERT_TRUE(waitForStart());
+  EXPECT_EQ(server.requests("listDevices"), listings);
+  EXPECT_EQ(asker->secretFor(), "") << "no password is asked for";
+  EXPECT_EQ(starter.started, QStringList({"own " + laptopId}));
+}
+
+// A signed-out viewer who asks by code signs in first; the ask goes on with the session's token.
+TEST_F(RemoteAskerOwnTest, SignedOutTheAskWaitsForTheSignInAndThenJoinsWithTheToken) {
+  test::NamedDevice viewerDevice{QStringLiteral("viewer-00000000000000000000000000")};
+  AccountSession viewer{api, viewerDevice};
+  asker->setAccount(&viewer);
+  ASSERT_FALSE(viewer.signedIn());
+  asker->askTarget(" 123456789012 ");
+  EXPECT_TRUE(asker->needsSignIn());
+  EXPECT_TRUE(starter.started.isEmpty());
+  EXPECT_FALSE(asker->busy());
+
+  // The sign-in page left without a sign-in: the ask is dropped.
+  asker->signInDone();
+  EXPECT_FALSE(asker->needsSignIn());
+  asker->askTarget("123456789012");
+  ASSERT_TRUE(asker->needsSignIn());
+  signIn(viewer);
+  asker->signInDone();
+  ASSERT_TRUE(waitForStart());
+  EXPECT_EQ(starter.started, QStringList({"123456789012"}));
+  EXPECT_TRUE(starter.tokenGiven);
+  EXPECT_TRUE(viewer.infoLoaded()) << "the account's details tell whether the account names this side";
+}
+
+TEST_F(RemoteAskerOwnTest, AJoinThatNeedsASignInForgetsTheSessionAndSignsInAgain) {
+  asker->askTarget("123456789012");
+  ASSERT_TRUE(waitForStart());
+  EXPECT_TRUE(starter.tokenGiven);
+  starter.answer(std::unexpected(JoinFailure(api::ShareFailure::signInRequired)));
+  EXPECT_FALSE(desk.signedIn());
+  EXPECT_EQ(desk.signedOutReason(), QStringLiteral("signed_out"));
+  EXPECT_TRUE(asker->needsSignIn());
+  EXPECT_FALSE(asker->busy());
+  EXPECT_EQ(asker->failureText(), "") << "the sign-in page is the answer, not a notice";
+  asker->signInDone();
+  EXPECT_FALSE(asker->needsSignIn());
+  EXPECT_TRUE(starter.started.size() == 1) << "the ask does not start again by itself";
 }
 
 }  // namespace

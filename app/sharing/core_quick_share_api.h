@@ -4,15 +4,13 @@
 
 #include "api_client.h"
 
+#include "common/texts/device_kind_text.h"
 #include "files/device_files.h"
 #include "sharing/quick_share_api.h"
 #include "sharing/share_clock.h"
 #include "sharing/sharing_bar.h"
 
 namespace varno::app {
-
-// The device kind word every computer sends, whatever the user's language: it is a protocol value.
-inline constexpr char computer_kind_word[] = "คอมพิวเตอร์";
 
 // The computer's name: the host name up to its first dot, the whole name when it has none.
 [[nodiscard]] QString computerNameFrom(const QString& host_name);

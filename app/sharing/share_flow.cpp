@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include "account/profile_look.h"
 #include "common/settings/install_facts.h"
 #include "common/texts/language_news.h"
+#include "home/remote_asker.h"
 #include "sharing/share_format.h"
 
 namespace varno::app {
@@ -32,8 +34,9 @@ qint64 milliseconds(std::chrono::system_clock::duration span) {
 
 }  // namespace
 
-ShareFlow::ShareFlow(QuickShareApi& api, ShareClock& clock, QString verifying_key, QObject* parent)
-    : QObject(parent), api_(api), clock_(clock), verifying_key_(std::move(verifying_key)) {
+ShareFlow::ShareFlow(QuickShareApi& api, ShareClock& clock, QString verifying_key, AskerIdentity* self,
+                     QObject* parent)
+    : QObject(parent), api_(api), clock_(clock), verifying_key_(std::move(verifying_key)), self_(self) {
   expiry_alarm_ = clock_.alarm([this] { emit timeChanged(); });
   tick_alarm_ = clock_.alarm([this] { emit timeChanged(); });
   // The tray speaks of a share in the background in the language in force.
@@ -69,14 +72,17 @@ std::unique_ptr<ShareFlow> ShareFlow::approved(QuickShareApi& api, ShareClock& c
 }
 
 void ShareFlow::start(const QString& name) {
-  name_ = name;
+  from_account_ = self_ && self_->fromAccount();
+  name_ = from_account_ ? self_->seenAs() : name;
   stage_ = Stage::Starting;
   code_.reset();
   code_failed_ = false;
   const int generation = ++generation_;
   notify();
-  api_.rememberName(NameRole::sharing, name);
-  api_.startShare(api_.thisDevice(name), [self = QPointer(this), generation](
+  // A sharer never sends a staff badge.
+  if (!from_account_) api_.rememberName(NameRole::sharing, name);
+  const api::PeerInfo me = from_account_ ? self_->details(QString(), QString()) : api_.thisDevice(name);
+  api_.startShare(me, [self = QPointer(this), generation](
                                              ShareOutcome<std::shared_ptr<SharingHandle>> started) mutable {
     if (self) return self->started(generation, std::move(started));
     // Nobody wants this share any more.
@@ -222,7 +228,15 @@ void ShareFlow::reject() {
   handle_->reject([self = QPointer(this)](ShareOutcome<void> rejected) {
     if (!self) return;
     if (!rejected) self->emit_notice(ShareNotice::failed(rejected.error()));
-    if (self->stage_ != Stage::Ended && !self->stopping_) self->after_request();
+    if (self->stage_ == Stage::Ended || self->stopping_) return;
+    if (!rejected || !self->waits_again_) return self->after_request();
+    // The core voids the way the declined request came in, so its code or link would let nobody in any more: a
+    // new share brings a code and a link that work.
+    self->stage_ = Stage::Starting;
+    self->requester_.reset();
+    self->staff_name_.reset();
+    self->busy_ = false;
+    self->renew();
   });
 }
 
@@ -372,6 +386,8 @@ QString ShareFlow::tray_text() const {
 }
 
 QString ShareFlow::badgeName() const { return staff_name_.value_or(requesterTypedName()); }
+
+QString ShareFlow::requesterPhoto() const { return requester_ ? round_photo_url(requester_->photo) : QString(); }
 
 QString ShareFlow::requesterName() const {
   if (!requester_) return {};

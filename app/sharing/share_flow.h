@@ -20,12 +20,15 @@
 
 namespace varno::app {
 
+class AskerIdentity;
+
 class ShareFlow : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the home page and the answers to own devices")
   Q_PROPERTY(Stage stage READ stage NOTIFY changed)
   Q_PROPERTY(QString name READ name NOTIFY changed)
+  Q_PROPERTY(bool fromAccount READ fromAccount NOTIFY changed)
   Q_PROPERTY(QString code READ code NOTIFY changed)
   Q_PROPERTY(bool codeFailed READ codeFailed NOTIFY changed)
   Q_PROPERTY(QString link READ link NOTIFY changed)
@@ -37,6 +40,7 @@ class ShareFlow : public QObject {
   Q_PROPERTY(QString requesterName READ requesterName NOTIFY changed)
   Q_PROPERTY(QString requesterTypedName READ requesterTypedName NOTIFY changed)
   Q_PROPERTY(QString badgeName READ badgeName NOTIFY changed)
+  Q_PROPERTY(QString requesterPhoto READ requesterPhoto NOTIFY changed)
   Q_PROPERTY(QString requesterOs READ requesterOs NOTIFY changed)
   Q_PROPERTY(QString requesterAppVersion READ requesterAppVersion NOTIFY changed)
   Q_PROPERTY(bool staff READ staff NOTIFY changed)
@@ -61,8 +65,11 @@ class ShareFlow : public QObject {
   Q_ENUM(Path)
 
   // A flow the home page starts with `start`; after a declined or withdrawn request it waits for the next one.
-  // `verifying_key` checks a requester's staff proof. The api and the clock outlive the flow.
-  ShareFlow(QuickShareApi& api, ShareClock& clock, QString verifying_key, QObject* parent = nullptr);
+  // `verifying_key` checks a requester's staff proof. `self` (may be null) is this side's account identity: when
+  // the account names this side, a share goes under the account's name, device and photo. The api, the clock
+  // and the identity outlive the flow.
+  ShareFlow(QuickShareApi& api, ShareClock& clock, QString verifying_key, AskerIdentity* self = nullptr,
+            QObject* parent = nullptr);
   ~ShareFlow() override;
 
   // A flow for an ask of another of the account's devices, decided by the user: it enters deciding at once
@@ -78,7 +85,8 @@ class ShareFlow : public QObject {
                                                            bool control, std::shared_ptr<SharingHandle> handle,
                                                            api::PeerInfo requester, api::ConnectionPath path);
 
-  // Starts a share under `name`, which is remembered as the sharing name.
+  // Starts a share under `name`, which is remembered as the sharing name; when the account names this side, under
+  // the account's name instead.
   Q_INVOKABLE void start(const QString& name);
   // Stops the share that waits and starts a new one (a new code and link), under `name` when it is not empty.
   Q_INVOKABLE void renew(const QString& name = QString());
@@ -97,6 +105,8 @@ class ShareFlow : public QObject {
 
   [[nodiscard]] Stage stage() const { return stage_; }
   [[nodiscard]] QString name() const { return name_; }
+  // The shown name is the account's, and is not edited here.
+  [[nodiscard]] bool fromAccount() const { return from_account_; }
   [[nodiscard]] QString code() const { return code_.value_or(QString()); }
   [[nodiscard]] bool codeFailed() const { return code_failed_; }
   [[nodiscard]] QString link() const;
@@ -111,6 +121,8 @@ class ShareFlow : public QObject {
   [[nodiscard]] QString requesterName() const;
   [[nodiscard]] QString requesterTypedName() const;
   [[nodiscard]] QString badgeName() const;
+  // The requester's photo as a round picture's address; empty without one or when it is no picture.
+  [[nodiscard]] QString requesterPhoto() const;
   [[nodiscard]] QString requesterOs() const;
   [[nodiscard]] QString requesterAppVersion() const;
   [[nodiscard]] bool staff() const { return staff_name_.has_value(); }
@@ -161,6 +173,8 @@ class ShareFlow : public QObject {
   QuickShareApi& api_;
   ShareClock& clock_;
   QString verifying_key_;
+  AskerIdentity* self_ = nullptr;
+  bool from_account_ = false;
   bool waits_again_ = true;
   Stage stage_ = Stage::Starting;
   QString name_;

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "asker_fakes.h"
 #include "qt_test_app.h"
 #include "common/settings/language_setting.h"
 #include "files/testing/file_fakes.h"
@@ -186,13 +187,24 @@ TEST_F(ShareFlowTest, AWithdrawalGoesBackToWaitingOnTheSameCode) {
   EXPECT_EQ(flow_->code(), "123456789012");
   EXPECT_EQ(share->code_requests, 1);
   EXPECT_EQ(notices(), std::vector{ShareNotice::requestWithdrawn()});
-  // A second request on the same share, declined: waiting again, still without a new code.
-  answer<api::PeerInfo>(share->request, test::peer("Lek"));
+}
+
+// The declined request's code or link no longer lets anyone in: the page shows a new share's code, never the
+// used one with its countdown.
+TEST_F(ShareFlowTest, ADeclineStartsANewShareWithANewCode) {
+  auto share = deciding();
   flow_->reject();
   answer<void>(share->rejection, {});
+  EXPECT_EQ(flow_->stage(), Stage::Starting);
+  EXPECT_EQ(flow_->code(), QString());
+  EXPECT_EQ(flow_->requesterName(), QString());
+  EXPECT_EQ(share->stops, 1);
+  ASSERT_EQ(api_.starts.size(), 1u) << "a new share is started";
+  auto fresh = api_.answerStart();
   EXPECT_EQ(flow_->stage(), Stage::Waiting);
-  EXPECT_EQ(share->code_requests, 1);
-  EXPECT_EQ(share->stops, 0);
+  EXPECT_EQ(flow_->name(), "Somchai");
+  EXPECT_EQ(fresh->code_requests, 1);
+  EXPECT_TRUE(notices().empty());
 }
 
 TEST_F(ShareFlowTest, StoppingEndsWithoutANoticeFromEveryStage) {
@@ -490,6 +502,52 @@ TEST_F(ShareFlowTest, ActiveShareLetsGoOfAnEndedFlow) {
   running->stop();
   EXPECT_EQ(active.flow(), nullptr);
   api_.answerStart();
+}
+
+TEST_F(ShareFlowTest, AShareGoesUnderTheAccountsNameWhenTheAccountNamesThisSide) {
+  struct Case {
+    const char* name;
+    bool account;
+    const char* shown;
+    const char* sent;
+    const char* remembered;
+  };
+  for (const Case& c : {Case{"named by the account", true, "Ann · Office", "Ann", ""},
+                        Case{"signed out or no display name", false, "Somchai", "Somchai", "Somchai"}}) {
+    SCOPED_TRACE(c.name);
+    api_.remembered.clear();
+    api_.started_as.clear();
+    test::AccountIdentity self;
+    self.account = c.account;
+    ShareFlow flow(api_, clock_, QString(), &self);
+    flow.start(QStringLiteral("Somchai"));
+    EXPECT_EQ(flow.name(), c.shown);
+    EXPECT_EQ(flow.fromAccount(), c.account);
+    EXPECT_EQ(api_.started_as, std::vector<QString>{c.sent});
+    EXPECT_EQ(api_.remembered, c.remembered) << "the account's name is not remembered as a typed one";
+    flow.stop();
+  }
+}
+
+TEST_F(ShareFlowTest, TheRequestersPhotoReachesTheBadge) {
+  const std::string no_picture = "not a jpeg";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> photo;
+    bool shown;
+  };
+  for (const Case& c : {Case{"a photo", test::photo(Qt::darkCyan), true}, Case{"no photo", {}, false},
+                        Case{"bytes that are no picture", {no_picture.begin(), no_picture.end()}, false}}) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    auto share = waiting();
+    api::PeerInfo nok = test::peer("Nok");
+    nok.photo = c.photo;
+    answer<api::PeerInfo>(share->request, nok);
+    EXPECT_EQ(flow_->requesterPhoto().startsWith("data:image/png;base64,"), c.shown);
+    EXPECT_EQ(flow_->requesterPhoto().isEmpty(), !c.shown);
+    flow_->stop();
+  }
 }
 
 }  // namespace

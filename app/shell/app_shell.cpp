@@ -109,6 +109,9 @@ void AppShell::account_loaded() {
   updates_ = std::make_unique<Updates>(version_, *update_system_, *update_web_, qtAlarm);
   updates_->start();
   asker_->setAccount(&account_);
+  home_->setSelf(*identity_, account_);
+  asker_->setShownDevices([devices = my_devices_.get()] { return devices->devices().value_or(QList<MyDevice>()); });
+  asker_->setSnapshotLookup([devices = my_devices_.get()](const QString& id) { return devices->snapshotOf(id); });
   device_cards_ = std::make_unique<DeviceCards>(*my_devices_);
   entry_notices_ = std::make_unique<EntryNotices>(
       account_, *my_devices_,

@@ -1,5 +1,5 @@
-// A remote asker's outside for pages that show the join field: joins that the test answers, and an identity
-// that is the typed name.
+// A remote asker's outside for pages that show the join field: joins that the test answers, an identity that is
+// the typed name, and one that the account names.
 #pragma once
 
 #include <vector>
@@ -12,7 +12,7 @@ namespace varno::test {
 class HeldJoinStarter final : public app::JoinStarter {
  public:
   std::vector<app::JoinDone<std::shared_ptr<app::JoiningHandle>>> starts;
-  void startJoin(const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
+  void startJoin(const QString&, const QString&, app::JoinDone<std::shared_ptr<app::JoiningHandle>> done) override {
     starts.push_back(std::move(done));
   }
   void startJoinOwnDevice(const QString&, const QString&, const QByteArray&, const QByteArray&,
@@ -32,6 +32,22 @@ class TypedNameIdentity final : public app::AskerIdentity {
   }
   [[nodiscard]] api::PeerInfo details(const QString&, const QString& typed_name) const override {
     return {.typed_name = typed_name.toStdString()};
+  }
+};
+
+// This side as an account with a display name names it, with this device's name; `account` false is the typed
+// name alone, as signed out.
+class AccountIdentity final : public app::AskerIdentity {
+ public:
+  bool account = true;
+  [[nodiscard]] bool fromAccount() const override { return account; }
+  [[nodiscard]] QString seenAs() const override { return QStringLiteral("Ann · Office"); }
+  void staffBadge(const QString&, std::move_only_function<void(std::optional<QString>)> done) override {
+    done(std::nullopt);
+  }
+  [[nodiscard]] api::PeerInfo details(const QString& staff_badge, const QString& typed_name) const override {
+    if (!account) return {.typed_name = typed_name.toStdString()};
+    return {.typed_name = "Ann", .device_name = "Office", .staff_badge = staff_badge.toStdString()};
   }
 };
 

@@ -27,6 +27,7 @@
 #include "files/testing/file_fakes.h"
 #include "sharing_fakes.h"
 #include "common/texts/app_texts.h"
+#include "common/texts/device_kind_text.h"
 #include "common/theme/theme.h"
 #include "viewer/testing/fake_joining_handle.h"
 #include "viewer/viewer_services.h"
@@ -69,6 +70,16 @@ class Screenshots : public test::ScreenshotScene {
     for (QQuickItem* item : window_->findChildren<QQuickItem*>(key))
       if (item->isVisible()) return item;
     return nullptr;
+  }
+
+  // The control is whole in the window, once the page has scrolled to it.
+  bool inWindow(const char* key) {
+    return QTest::qWaitFor([&] {
+      const auto* item = window_->findChild<QQuickItem*>(QString::fromLatin1(key));
+      if (!item || !item->isVisible() || item->height() <= 0) return false;
+      const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      return place.top() >= 0 && place.bottom() <= window_->height();
+    });
   }
 
   void close_notice() {
@@ -146,8 +157,18 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     resize({1120, 720});
     auto share = waiting();
     grab("share-waiting-wide");
+    clock_.advance(10min);
+    grab("share-expired-wide");
     deciding(*share);
+    // A waiting request's decision is in view at the default size and on a small screen.
+    EXPECT_TRUE(inWindow("share-decline"));
+    EXPECT_TRUE(inWindow("share-approve"));
     grab("share-deciding-wide");
+    resize({1024, 640});
+    EXPECT_TRUE(inWindow("share-decline"));
+    EXPECT_TRUE(inWindow("share-approve"));
+    grab("share-deciding-small-screen");
+    resize({1120, 720});
     FakeDevice device;
     auto link = std::make_unique<FakeLink>();
     FakeLink& files = *link;
@@ -221,7 +242,8 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
 
     asker_.askTarget(QStringLiteral("4829 1573 6024"));
     auto joining = std::make_shared<FakeJoiningHandle>();
-    joining->sharer_info = {.typed_name = "Somchai", .device_name = "Somchai-desk"};
+    joining->sharer_info = {.typed_name = "Somchai", .kind = computer_kind_word, .os = "Windows",
+                            .app_version = "1.4.0", .device_name = "Somchai-desk"};
     std::move(starter_.starts.back())(std::shared_ptr<JoiningHandle>(joining));
     grab("viewer-request");
     // The request goes out once the device's own details are read, which may come after the first frame.
@@ -313,6 +335,27 @@ TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
     ASSERT_TRUE(switcher);
     QMetaObject::invokeMethod(switcher, "close");
     remotes_.closeAll();
+  }
+}
+
+// A share under the account's name, and a requester who sends a photo.
+TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage) {
+  test::AccountIdentity self;
+  resize({1120, 720});
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    home_.activeShare()->begin(std::make_unique<ShareFlow>(api_, clock_, QString(), &self));
+    flow()->start(QString());
+    auto share = api_.answerStart(clock_.now() + 9min + 42s);
+    std::move(share->code)(QStringLiteral("482915736024"));
+    grab("share-from-account-wide");
+    api::PeerInfo nok = test::peer("Nok", "Nok's phone");
+    nok.photo = test::photo(QColor("#c2703d"));
+    std::move(share->request)(nok);
+    grab("share-deciding-photo-wide");
+    flow()->stop();
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Stand-ins for the core's side of sharing: a share whose every waiting call is held until the test answers it,
 // a facade that hands those shares out, and a clock the test moves by hand.
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <deque>
@@ -207,6 +209,17 @@ class FakeQuickShareApi final : public QuickShareApi {
   std::vector<QString> started_as;
   std::deque<ShareDone<std::shared_ptr<SharingHandle>>> starts;
 };
+
+// A photo as another side sends it: a JPEG of one colour.
+inline std::vector<std::uint8_t> photo(QColor colour) {
+  QImage picture(96, 96, QImage::Format_RGB32);
+  picture.fill(colour);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPEG");
+  return {jpeg.begin(), jpeg.end()};
+}
 
 inline api::PeerInfo peer(std::string name, std::string device = {}) {
   return {.typed_name = std::move(name), .kind = "มือถือหรือแท็บเล็ต", .os = "Android", .app_version = "2.1.0",

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "account/profile_look.h"
 #include "sharing/share_failure_text.h"
 
 namespace varno::app {
@@ -30,6 +31,19 @@ RemoteRequest::~RemoteRequest() {
 QString RemoteRequest::sharerName() const { return QString::fromStdString(joining_->sharer().typed_name); }
 
 QString RemoteRequest::sharerDevice() const { return QString::fromStdString(joining_->sharer().device_name); }
+
+QString RemoteRequest::sharerKind() const { return QString::fromStdString(joining_->sharer().kind); }
+
+QString RemoteRequest::sharerOs() const { return QString::fromStdString(joining_->sharer().os); }
+
+QString RemoteRequest::sharerAppVersion() const { return QString::fromStdString(joining_->sharer().app_version); }
+
+QString RemoteRequest::sharerPhoto() const { return round_photo_url(joining_->sharer().photo); }
+
+void RemoteRequest::setSnapshot(const QByteArray& jpeg) {
+  snapshot_ = jpeg.isEmpty() ? QString() : QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+  emit changed();
+}
 
 QString RemoteRequest::closingText() const {
   return ending_ == Ending::Refused && failure_ ? failureText(*failure_) : ending_text_;

@@ -27,8 +27,16 @@ class RemoteRequest : public QObject {
   Q_PROPERTY(QString endingText READ endingText NOTIFY changed)
   // What the page says as it closes: the lock-out, the refusal's or the broken call's text; empty for none.
   Q_PROPERTY(QString closingText READ closingText NOTIFY changed)
+  // Who the sharer is, for its card.
   Q_PROPERTY(QString sharerName READ sharerName CONSTANT)
   Q_PROPERTY(QString sharerDevice READ sharerDevice CONSTANT)
+  Q_PROPERTY(QString sharerKind READ sharerKind CONSTANT)
+  Q_PROPERTY(QString sharerOs READ sharerOs CONSTANT)
+  Q_PROPERTY(QString sharerAppVersion READ sharerAppVersion CONSTANT)
+  // A round picture's address of the sharer's photo; empty for none.
+  Q_PROPERTY(QString sharerPhoto READ sharerPhoto CONSTANT)
+  // The last picture of the own device being entered; empty for none.
+  Q_PROPERTY(QString snapshot READ snapshot NOTIFY changed)
 
  public:
   enum class Stage { Ready, Waiting, Entered, Closed };
@@ -71,6 +79,13 @@ class RemoteRequest : public QObject {
   [[nodiscard]] QString closingText() const;
   [[nodiscard]] QString sharerName() const;
   [[nodiscard]] QString sharerDevice() const;
+  [[nodiscard]] QString sharerKind() const;
+  [[nodiscard]] QString sharerOs() const;
+  [[nodiscard]] QString sharerAppVersion() const;
+  [[nodiscard]] QString sharerPhoto() const;
+  [[nodiscard]] QString snapshot() const { return snapshot_; }
+  // The own device's last picture as JPEG bytes.
+  void setSnapshot(const QByteArray& jpeg);
 
  signals:
   void changed();
@@ -91,6 +106,7 @@ class RemoteRequest : public QObject {
   QString ending_text_;
   std::optional<api::ShareFailure> failure_;
   bool stopped_ = false;
+  QString snapshot_;
 };
 
 }  // namespace varno::app

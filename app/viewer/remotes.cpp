@@ -188,8 +188,9 @@ void Remotes::end(int index) {
 void Remotes::sessionEnded(const std::shared_ptr<Tab>& tab, const QString& text) {
   const int row = indexOf(tab);
   if (row < 0 || tab->ending) return;
+  const bool was_shown = tab == shown_;
   removeAt(row);
-  emit left(text);
+  emit left(text, was_shown);
 }
 
 void Remotes::remove(const JoiningHandle* joining) {

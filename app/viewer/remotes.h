@@ -104,8 +104,9 @@ class Remotes : public QAbstractListModel {
   void shownChanged();
   void fullScreenChanged();
   void countChanged();
-  // A session ended by itself and its tab closed; the text says why.
-  void left(const QString& text);
+  // A session ended by itself and its tab closed; the text says why. `wasShown`: its tab was the one in front,
+  // so the home page comes back; a tab behind ends without changing what is shown.
+  void left(const QString& text, bool wasShown);
 
  private:
   struct Tab;

@@ -273,6 +273,25 @@ TEST_F(RemotesEndTest, ASessionThatEndsByItselfClosesItsTabWithWhy) {
   }
 }
 
+TEST_F(RemotesEndTest, OnlyTheTabInFrontThatEndsBringsTheHomePageBack) {
+  auto behind = std::make_shared<FakeJoiningHandle>();
+  auto front = std::make_shared<FakeJoiningHandle>();
+  remotes.add({behind, true, std::nullopt});
+  remotes.add({front, true, std::nullopt});
+  ASSERT_EQ(remotes.shownIndex(), 1);
+  QSignalSpy left(&remotes, &Remotes::left);
+
+  (*std::exchange(behind->ending, std::nullopt))({});
+  ASSERT_EQ(left.count(), 1);
+  EXPECT_FALSE(left.at(0).at(1).toBool()) << "a tab behind leaves what is shown as it is";
+  EXPECT_EQ(remotes.shownIndex(), 0);
+
+  (*std::exchange(front->ending, std::nullopt))({});
+  ASSERT_EQ(left.count(), 2);
+  EXPECT_TRUE(left.at(1).at(1).toBool());
+  EXPECT_EQ(remotes.shownIndex(), -1);
+}
+
 TEST_F(RemotesEndTest, ASessionTheUserEndsClosesSilently) {
   auto join = std::make_shared<FakeJoiningHandle>();
   remotes.add({join, true, std::nullopt});

@@ -2,7 +2,8 @@
 A's code off A's screen, types it into its join field and asks; A sees B's name and lets B control; B's window shows
 A's screen, B's pointer moves A's pointer and B's keys type on A; a monitor added on A shows up on B as a second
 display; B ends and both go home. A join link handed to B from outside is shown and asked about first, and joins only
-once B agrees.
+once B agrees. Asking needs B's account: B signs in at the local test account service first, and a B that asks
+signed out is led through the sign-in and then joins.
 
 Each computer is a `varno` on a private X server of its own, with its own folders; both use the local signalling
 server. They are driven only over the accessibility bus, and with xdotool and screen grabs over the pictures."""
@@ -17,6 +18,7 @@ import subprocess
 import tempfile
 
 import varno_journey as vj
+from account_service import AccountService, sign_in_on_page
 from varno_journey import Journey, pyatspi
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
@@ -124,9 +126,9 @@ class Texts:
 
 class Pair:
     """Two computers: A (the journey's display) and B (a second display), each with its own varno, both in the
-    language of `texts`."""
+    language of `texts`. B signs in to its account first unless `b_signed_in` is false."""
 
-    def __init__(self, journey, texts, b_settings=None, b_size=B_SIZE):
+    def __init__(self, journey, texts, b_settings=None, b_size=B_SIZE, b_signed_in=True):
         self.j = journey
         self.t = texts
         self.b_display = journey.add_display(*b_size)
@@ -139,7 +141,18 @@ class Pair:
         self.a = journey.start_varno(language=texts.language)
         settings = {"name.remoting": "Noy"}
         settings.update(b_settings or {})
-        self.b = journey.start_varno(language=texts.language, display=self.b_display, settings=settings)
+        self.service = AccountService(journey)
+        self.b = journey.start_varno(language=texts.language, display=self.b_display, settings=settings,
+                                     env={"VARNO_ACCOUNT_URL": self.service.url})
+        if b_signed_in:
+            self.j.press(wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("signIn")))
+            self.sign_in_on_b()
+
+    def sign_in_on_b(self):
+        """B's sign-in page is on screen: B signs in by e-mail and is back on its home page."""
+        sign_in_on_page(self.j, self.service, self.b, "noy@example.com", self.t, asked_where_heard_from=True,
+                        display=self.b_display)
+        wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("requestToConnect"))
 
     def screenshot(self, name, display=None):
         """A screen of the journey, saved as journey-<name>-<language>.png to be looked at."""
@@ -313,8 +326,30 @@ def link_asks_first():
         pair.b_sees_a()
 
 
+def signed_out_asks_after_signing_in():
+    with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
+        t = Texts("en")
+        pair = Pair(j, t, b_signed_in=False)
+        # Signed out, B's card says a sign-in is needed and names nobody.
+        wait_shown(j, pair.b, pyatspi.ROLE_LABEL, t("signInNeeded"))
+        if on_screen(j, pair.b, pyatspi.ROLE_LABEL, t("remoteSeenAs", "Noy")):
+            raise vj.JourneyError("B's card names the typed name while signed out")
+        pair.ask_on_b(pair.share_on_a())
+        # The ask leads to the sign-in page and goes on by itself once B has signed in.
+        wait_shown(j, pair.b, pyatspi.ROLE_PAGE_TAB, t("signInEmail"))
+        pair.screenshot("viewer-sign-in-to-ask", display=pair.b_display)
+        pair.sign_in_on_b()
+        pair.approve_on_a()
+        pair.b_sees_a()
+        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+        wait_shown(j, pair.b, pyatspi.ROLE_LABEL, t("remoteSeenAs", "Noy"))
+        if on_screen(j, pair.b, pyatspi.ROLE_LABEL, t("signInNeeded")):
+            raise vj.JourneyError("B's card still asks for a sign-in")
+
+
 if __name__ == "__main__":
     vj.run({"view-control-and-end": functools.partial(view_control_and_end, "en"),
             "view-control-and-end-th": functools.partial(view_control_and_end, "th"),
             "view-control-and-end-lo": functools.partial(view_control_and_end, "lo"),
-            "link-asks-first": link_asks_first})
+            "link-asks-first": link_asks_first,
+            "signed-out-asks-after-signing-in": signed_out_asks_after_signing_in})

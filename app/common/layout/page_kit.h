@@ -1,10 +1,11 @@
 #pragma once
-// The page layout rules, for the QML pages.
+// The page layout rules and the device kind's text, for the QML pages.
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "common/layout/page_layout.h"
+#include "common/texts/device_kind_text.h"
 
 namespace varno::app {
 
@@ -21,6 +22,7 @@ class PageKit : public QObject {
     return buttonGridColumns(width, max_columns, buttons);
   }
   Q_INVOKABLE static QString badgeLetter(const QString& name) { return nameBadgeLetter(name); }
+  Q_INVOKABLE static QString deviceKindText(const QString& kind) { return app::deviceKindText(kind); }
   Q_INVOKABLE static double scrolledToShow(double content_y, double view_height, double content_height, double top,
                                            double height) {
     return app::scrolledToShow(content_y, view_height, content_height, top, height, 16);

@@ -26,26 +26,18 @@ Rectangle {
     color: colors.page
 
     // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
-    function bringIntoView(part) {
-        focusInView.bringIntoView(part)
-    }
+    function bringIntoView(part) { scroller.bringIntoView(part) }
 
     FocusInView {
-        id: focusInView
         flickable: scroller
     }
 
-    Flickable {
+    PageScroller {
         id: scroller
         objectName: "page-scroller"
         anchors.fill: parent
         anchors.bottomMargin: frame.wide ? 0 : actionArea.height
         contentHeight: content.implicitHeight + 48
-        clip: true
-        // Kept in sight while the page runs below the window, so that a mouse user sees there is more.
-        ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        }
 
         ColumnLayout {
             id: content

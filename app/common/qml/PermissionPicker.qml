@@ -1,4 +1,5 @@
-// What the requester may do: view only or control, two cards announced as one exclusive choice.
+// What the requester may do: view only or control, two cards announced as one exclusive choice. Tab reaches each
+// card, the arrow keys choose (the focus follows) and Space chooses the card in focus.
 import QtQuick
 import VarNo
 
@@ -31,6 +32,7 @@ Item {
         title: qsTrId("viewOnly")
         description: qsTrId("viewOnlyHelp")
         onPicked: picker.chosen(false)
+        onStepped: forward => picker.step(forward)
     }
     Choice {
         id: canControl
@@ -45,6 +47,14 @@ Item {
         title: qsTrId("canControl")
         description: qsTrId("canControlHelp")
         onPicked: picker.chosen(true)
+        onStepped: forward => picker.step(forward)
+    }
+
+    // The arrow keys choose the card they lead to; the focus follows the choice.
+    function step(forward) {
+        const next = forward ? canControl : viewOnly
+        picker.chosen(forward)
+        next.forceActiveFocus(Qt.TabFocusReason)
     }
 
     component Choice: Rectangle {
@@ -55,8 +65,16 @@ Item {
         required property string title
         required property string description
         signal picked()
+        // An arrow key: towards "can control" or back towards "view only".
+        signal stepped(bool forward)
 
         implicitHeight: row.implicitHeight + 32
+        activeFocusOnTab: true
+        Keys.onSpacePressed: choice.picked()
+        Keys.onLeftPressed: choice.stepped(false)
+        Keys.onUpPressed: choice.stepped(false)
+        Keys.onRightPressed: choice.stepped(true)
+        Keys.onDownPressed: choice.stepped(true)
         radius: 16
         color: selected ? choice.colors.accentSoft : choice.colors.surface
         border.width: selected ? 2 : 1
@@ -74,6 +92,17 @@ Item {
         Accessible.onToggleAction: choice.picked()
 
         TapHandler { onTapped: choice.picked() }
+
+        Rectangle {
+            objectName: "permission-focus"
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: choice.radius + 4
+            color: "transparent"
+            border.width: 2
+            border.color: choice.colors.accent
+            visible: choice.activeFocus
+        }
 
         Item {
             id: row

@@ -9,6 +9,8 @@ SectionCard {
     required property string title
     required property string details
     required property string badgeName
+    // The requester's round picture's address; empty shows the badge's letter.
+    property string photo: ""
     property bool staff: false
 
     RowLayout {
@@ -18,6 +20,7 @@ SectionCard {
             Layout.alignment: Qt.AlignTop
             colors: row.colors
             name: row.badgeName
+            photo: row.photo
             diameter: 48
         }
         ColumnLayout {

@@ -66,9 +66,10 @@ Rectangle {
             page.StackView.view.push(accountPage, { section: "history" })
     }
 
-    // Narrow, a share starts under the suggested name, or asks for one when there is none.
+    // A share starts under the account's name when the account names this side, else under the given name; narrow,
+    // it asks for one when there is none.
     function startShare(name) {
-        if (name.trim() !== "")
+        if (page.home.nameFromAccount || name.trim() !== "")
             page.home.startShare(name)
         else if (!page.wide)
             startDialog.open()
@@ -98,6 +99,10 @@ Rectangle {
             page.saidFailure = page.asker.failureText
             if (page.asker.needsName && !askNameDialog.opened)
                 askNameDialog.open()
+            if (page.asker.needsSignIn && !page.signingInForAsk && page.accountScreens && page.StackView.view) {
+                page.signingInForAsk = true
+                page.StackView.view.push(signInPage)
+            }
             if (page.asker.offeredLink !== "" && !linkDialog.opened)
                 linkDialog.open()
             else if (page.asker.offeredLink === "" && linkDialog.opened)
@@ -106,6 +111,8 @@ Rectangle {
     }
     property RemoteRequest shownRequest: null
     property string saidFailure: ""
+    // The sign-in page that an ask waits for is open.
+    property bool signingInForAsk: false
 
     onFlowChanged: {
         if (page.flow)
@@ -127,8 +134,16 @@ Rectangle {
         if (page.myDevices)
             page.myDevices.load()
     }
-    // Devices added, starred or used on the VNC pages show on return.
-    StackView.onActivated: if (page.vnc) page.vnc.reload()
+    // Devices added, starred or used on the VNC pages show on return; an ask that waited for the sign-in goes on
+    // when the sign-in page has left signed in, and is dropped otherwise.
+    StackView.onActivated: {
+        if (page.vnc)
+            page.vnc.reload()
+        if (page.signingInForAsk) {
+            page.signingInForAsk = false
+            page.asker.signInDone()
+        }
+    }
 
     // Notices keep coming from a flow that has just ended, such as the failure that ended it.
     Connections {
@@ -137,24 +152,16 @@ Rectangle {
     }
 
     // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
-    function bringIntoView(part) {
-        focusInView.bringIntoView(part)
-    }
+    function bringIntoView(part) { scroller.bringIntoView(part) }
 
     FocusInView {
-        id: focusInView
         flickable: scroller
     }
 
-    Flickable {
+    PageScroller {
         id: scroller
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
-        clip: true
-        // Kept in sight while the page runs below the window, so that a mouse user sees there is more.
-        ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        }
 
         ColumnLayout {
             id: column
@@ -267,6 +274,7 @@ Rectangle {
                     look: page.look
                     wide: page.wide
                     sharing: page.flow !== null
+                    signedOut: page.accountScreens !== null && !page.signedIn
                     opacity: page.wide && page.flow ? 0.55 : 1
                     enabled: !(page.wide && page.flow)
                 }
@@ -418,7 +426,6 @@ Rectangle {
             look: page.look
             onSaid: text => page.say(text)
             onEditName: editDialog.ask(flow)
-            onEnded: if (StackView.view && StackView.status === StackView.Active) StackView.view.pop()
         }
     }
     Component {

@@ -53,26 +53,12 @@ ColumnLayout {
         }
     }
 
-    GridLayout {
-        id: tiles
+    EqualHeightGrid {
         Layout.fillWidth: true
         visible: section.wide
         columns: section.cards ? section.cards.homeColumns(width) : 1
-        columnSpacing: 12
-        rowSpacing: 12
-        // Cells of one row share the tallest tile's height.
-        readonly property real rowHeight: {
-            let tallest = 0
-            for (let i = 0; i < tileRepeater.count; ++i) {
-                const tile = tileRepeater.itemAt(i)
-                if (tile)
-                    tallest = Math.max(tallest, tile.naturalHeight)
-            }
-            return tallest
-        }
 
         Repeater {
-            id: tileRepeater
             model: section.wide ? section.cards : null
             delegate: Rectangle {
                 id: tile
@@ -84,11 +70,8 @@ ColumnLayout {
                 required property bool password
                 required property string homeStatus
                 required property string snapshot
-                readonly property real naturalHeight: tileColumn.implicitHeight + 28
                 objectName: "my-device-" + deviceId
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                Layout.preferredHeight: tiles.rowHeight
+                implicitHeight: tileColumn.implicitHeight + 28
                 radius: 16
                 color: online ? section.colors.surface : section.colors.page
                 border.width: 1

@@ -1,4 +1,5 @@
-// The idle content of the wide share card: the name the person asking will see and the button that starts.
+// The idle content of the wide share card: the name the person asking will see, unless the account names this
+// side, and the button that starts.
 import QtQuick
 import QtQuick.Layouts
 import VarNo
@@ -15,32 +16,26 @@ ColumnLayout {
 
     spacing: 14
     ShareCardTitle { Layout.fillWidth: true; look: setup.look }
-    VarNoLabel {
+    LabeledField {
         Layout.fillWidth: true
+        visible: !setup.home.nameFromAccount
         look: setup.look
-        textStyle: Metrics.LabelLarge
-        text: qsTrId("shareNameTitle")
-    }
-    VarNoField {
-        id: nameField
-        objectName: "share-name"
-        Layout.fillWidth: true
-        look: setup.fieldLook
         label: qsTrId("shareNameTitle")
-        onAccepted: setup.start(text)
-    }
-    VarNoLabel {
-        Layout.fillWidth: true
-        look: setup.look
-        textStyle: Metrics.BodySmall
-        text: qsTrId("homeShareNameHelp").arg(setup.home.deviceOs).arg(setup.version)
+        help: qsTrId("homeShareNameHelp").arg(setup.home.deviceOs).arg(setup.version)
+        VarNoField {
+            id: nameField
+            objectName: "share-name"
+            look: setup.fieldLook
+            label: qsTrId("shareNameTitle")
+            onAccepted: setup.start(text)
+        }
     }
     VarNoButton {
         objectName: "home-share-start"
         Layout.fillWidth: true
         look: setup.look
         text: qsTrId("homeShareStart")
-        enabled: nameField.text.trim() !== ""
+        enabled: setup.home.nameFromAccount || nameField.text.trim() !== ""
         onClicked: setup.start(nameField.text)
     }
 }

@@ -9,6 +9,8 @@ ColumnLayout {
     required property ControlLook look
     required property ShareFlow flow
     property bool compact: false
+    // The decision came up, or moved while it waits: the page around scrolls it into view.
+    signal wantsView(Item part)
 
     spacing: 10
     visible: flow.stage === ShareFlow.Deciding || flow.stage === ShareFlow.Sharing
@@ -26,9 +28,18 @@ ColumnLayout {
         onClicked: actions.flow.stop()
     }
     RowLayout {
+        id: decision
+        objectName: "share-decision"
         Layout.fillWidth: true
         visible: actions.flow.stage === ShareFlow.Deciding
         spacing: 10
+        // The row is laid out after it shows; each move while a request waits asks again.
+        onVisibleChanged: if (visible) actions.wantsView(decision)
+        onYChanged: if (visible) actions.wantsView(decision)
+        Connections {
+            target: actions
+            function onYChanged() { if (decision.visible) actions.wantsView(decision) }
+        }
         VarNoButton {
             objectName: "share-decline"
             Layout.fillWidth: true

@@ -102,9 +102,18 @@ Loader {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
+                        VarNoLabel {
+                            objectName: "share-name-from-account"
+                            Layout.fillWidth: true
+                            visible: body.flow.fromAccount
+                            look: body.look
+                            textStyle: Metrics.BodySmall
+                            text: qsTrId("shareNameFromAccount")
+                        }
                     }
                     VarNoButton {
                         objectName: "share-edit-name"
+                        visible: !body.flow.fromAccount
                         look: body.look
                         kind: VarNoButton.Quiet
                         text: qsTrId("shareEditName")
@@ -160,6 +169,7 @@ Loader {
                 details: (body.flow.staff ? qsTrId("requesterStaffName") : qsTrId("requesterTypedName"))
                          .arg(body.flow.requesterOs).arg(body.flow.requesterAppVersion)
                 badgeName: body.flow.badgeName
+                photo: body.flow.requesterPhoto
                 staff: body.flow.staff
             }
             WarningCard {
@@ -210,6 +220,7 @@ Loader {
                           : body.flow.path === ShareFlow.ServerFallback ? qsTrId("pathFallback") : "",
                           qsTrId("encrypted")].filter(part => part !== "").join(" · ")
                 badgeName: body.flow.badgeName
+                photo: body.flow.requesterPhoto
                 staff: body.flow.staff
             }
             VarNoLabel {

@@ -1,4 +1,5 @@
-// The code to read out, in groups; a working mark until it comes, or a way to ask again when that failed.
+// The code to read out, in groups, which can be selected with the mouse; a working mark until it comes, or a way
+// to ask again when that failed.
 import QtQuick
 import QtQuick.Controls
 import VarNo
@@ -13,16 +14,20 @@ Item {
     implicitWidth: Math.max(code.implicitWidth, again.implicitWidth, working.width)
     implicitHeight: code.visible ? code.implicitHeight : again.visible ? again.implicitHeight : working.height
 
-    Label {
+    TextEdit {
         id: code
         objectName: "share-code"
         visible: line.flow.code !== ""
         text: ShareTexts.code(line.flow.code)
         textFormat: Text.PlainText
+        readOnly: true
+        selectByMouse: true
         font.pixelSize: line.size
         font.weight: Font.Bold
         font.letterSpacing: 2
         color: line.colors.ink
+        selectionColor: line.colors.accentSoft
+        selectedTextColor: line.colors.ink
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -1,5 +1,6 @@
 // A running share as a full page, pushed by the narrow home page. It cannot be left until the share has ended;
-// then it closes itself.
+// then it closes itself: at once when it is on top, else as soon as the pages over it have gone, so that it is
+// never seen ended. (Qt 6.4's StackView cannot take a page out from under another.)
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,18 +11,26 @@ PageFrame {
     required property ShareFlow flow
     signal said(string text)
     signal editName()
-    signal ended()
 
     objectName: "share-page"
     title: qsTrId("shareTitle")
     widest: 560
 
+    function leaveWhenEnded() {
+        if (page.flow.stage === ShareFlow.Ended && page.StackView.view && page.StackView.status === StackView.Active)
+            page.StackView.view.pop()
+    }
+
     Connections {
         target: page.flow
-        function onChanged() {
-            if (page.flow.stage === ShareFlow.Ended)
-                page.ended()
-        }
+        function onChanged() { page.leaveWhenEnded() }
+    }
+    // The stack is still completing the move that uncovered the page: it leaves on the next turn of the loop.
+    StackView.onActivated: leaveLater.start()
+    Timer {
+        id: leaveLater
+        interval: 0
+        onTriggered: page.leaveWhenEnded()
     }
 
     ShareStatusChip {
@@ -42,5 +51,6 @@ PageFrame {
         Layout.fillWidth: true
         look: page.look
         flow: page.flow
+        onWantsView: part => page.bringIntoView(part)
     }
 }

@@ -58,5 +58,6 @@ ColumnLayout {
         look: panel.look
         flow: panel.flow
         compact: true
+        onWantsView: part => panel.wantsView(part)
     }
 }

@@ -1,4 +1,4 @@
-// The stage of a share as a small pill: waiting, someone asking, connecting, or the time shared so far.
+// The stage of a share as a small pill: waiting, expired, someone asking, connecting, or the time shared so far.
 import QtQuick
 import VarNo
 
@@ -7,10 +7,12 @@ StatusChip {
     required property VarNoColors colors
     required property ShareFlow flow
 
-    readonly property bool waiting: flow.stage === ShareFlow.Waiting
+    // An expired code lets nobody in any more: the chip says so rather than that someone is awaited.
+    readonly property bool waiting: flow.stage === ShareFlow.Waiting && !flow.expired
     visible: flow.stage !== ShareFlow.Starting && flow.stage !== ShareFlow.Ended
     objectName: "share-status"
-    text: flow.stage === ShareFlow.Waiting ? qsTrId("chipWaiting")
+    text: waiting ? qsTrId("chipWaiting")
+        : flow.stage === ShareFlow.Waiting ? qsTrId("chipExpired")
         : flow.stage === ShareFlow.Deciding ? qsTrId("chipAsking")
         : !flow.connected ? qsTrId("chipConnecting")
         : qsTrId("chipSharing").arg(ShareTexts.duration(flow.sharingTime))

@@ -133,11 +133,13 @@ Control {
                 onClosed: if (!entry.answered) root.shell.asker.dismissSecret()
             }
 
-            // A session that ended by itself: the way home, with why.
+            // A session that ended by itself tells why; the way home only when it was the one in front, so that a
+            // tab behind leaves the pages over the home page as they are.
             Connections {
                 target: root.shell.remotes
-                function onLeft(text) {
-                    homeStack.pop(null)
+                function onLeft(text, wasShown) {
+                    if (wasShown)
+                        homeStack.pop(null)
                     leftNotice.close()
                     leftNotice.text = text
                     leftNotice.open()

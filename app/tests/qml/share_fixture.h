@@ -44,6 +44,11 @@ class ShareFixture : public QObject {
     std::move(share_->first_frame)({});
   }
 
+  // A request from `name` reaches the last flow's share.
+  Q_INVOKABLE void ask(const QString& name) {
+    if (auto done = std::move(share_->request)) done(peer(name.toStdString(), "Nok's phone"));
+  }
+
   Q_INVOKABLE void advance(int milliseconds) { clock_.advance(std::chrono::milliseconds(milliseconds)); }
   Q_INVOKABLE QString link() const { return share_ ? share_->link_text : QString(); }
   Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }

@@ -78,7 +78,7 @@ Item {
             TestTools.noDownloads()
             waitForRendering(panel)
             mouseClick(byKey(panel, "file-offer-accept"))
-            compare(told.signalArguments[0][0], "This device does not allow saving files")
+            compare(told.signalArguments[0][0], "The Downloads folder cannot be made, so the files were declined")
             verify(!byKey(panel, "file-offer").visible)
             verify(!byKey(panel, "incoming-files").visible)
         }

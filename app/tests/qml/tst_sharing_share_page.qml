@@ -1,5 +1,6 @@
 // The share page and panel over a fake share: copying the code, the code's expiry on screen, the name dialog.
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import VarNo
 import VarNoTest
@@ -25,6 +26,22 @@ Item {
         id: spyMaker
         SignalSpy {}
     }
+    Component {
+        id: shortPageMaker
+        ShareFlowPage { colors: TestTheme.colors; look: TestTheme.look; width: 800; height: 480 }
+    }
+    Component {
+        id: stackMaker
+        StackView {
+            width: 600
+            height: 800
+            initialItem: Item {}
+        }
+    }
+    Component {
+        id: coverMaker
+        Item {}
+    }
 
     TestCase {
         name: "SharePage"
@@ -49,7 +66,10 @@ Item {
             const flow = TestSharing.waitingFlow(600000, "123456789012")
             const view = createTemporaryObject(data.maker, stage, { flow: flow })
             waitForRendering(view)
-            compare(byKey(view, "share-code").text, "1234 5678 9012")
+            const code = byKey(view, "share-code")
+            compare(code.text, "1234 5678 9012")
+            mouseDoubleClickSequence(code, 4, code.height / 2)
+            compare(code.selectedText, "1234", "a group of the code can be selected")
             const said = createTemporaryObject(spyMaker, stage, { target: view, signalName: "said" })
             TestSharing.setClipboardText("")
             const copy = byKey(view, "share-copy-code")
@@ -79,7 +99,9 @@ Item {
             verify(copyCode.enabled)
             verify(copyLink.enabled)
             compare(qr.opacity, 1)
+            compare(byKey(view, "share-status").text, "Waiting for someone")
             TestSharing.advance(1)
+            compare(byKey(view, "share-status").text, "Code expired")
             verify(!copyCode.enabled)
             verify(!copyLink.enabled)
             compare(qr.opacity, 0.15)
@@ -88,6 +110,52 @@ Item {
             TestSharing.setClipboardText("kept")
             mouseClick(copyCode)
             compare(TestSharing.clipboardText(), "kept")
+        }
+
+        function test_anEndedSharePageLeavesWhereverItIsInTheStack_data() {
+            return [{ tag: "on top", covered: false }, { tag: "under another page", covered: true }]
+        }
+
+        function test_anEndedSharePageLeavesWhereverItIsInTheStack(data) {
+            const flow = TestSharing.waitingFlow(600000, "123456789012")
+            const stack = createTemporaryObject(stackMaker, stage)
+            stack.push(pageMaker, { flow: flow }, StackView.Immediate)
+            if (data.covered)
+                stack.push(coverMaker, {}, StackView.Immediate)
+            flow.stop()
+            if (data.covered) {
+                compare(stack.depth, 3)
+                stack.pop(StackView.Immediate)
+            }
+            tryCompare(stack, "depth", 1)
+            tryCompare(stack, "busy", false)
+        }
+
+        // A request that comes while the page shows its top brings the decision into view.
+        function test_aNewRequestScrollsTheDecisionIntoView() {
+            const flow = TestSharing.waitingFlow(600000, "123456789012")
+            const page = createTemporaryObject(shortPageMaker, stage, { flow: flow })
+            waitForRendering(page)
+            TestSharing.ask("Nok")
+            compare(flow.stage, ShareFlow.Deciding)
+            const approve = byKey(page, "share-approve")
+            const decline = byKey(page, "share-decline")
+            tryVerify(() => {
+                const top = approve.mapToItem(page, 0, 0).y
+                return top >= 0 && top + approve.height <= page.height
+            }, 5000, "the approve button is in view")
+            const top = decline.mapToItem(page, 0, 0).y
+            verify(top >= 0 && top + decline.height <= page.height, "the decline button is in view")
+        }
+
+        function test_theRequestsDecisionAsksToBeSeenInThePanel() {
+            const flow = TestSharing.waitingFlow(600000, "123456789012")
+            const panel = createTemporaryObject(panelMaker, stage, { flow: flow })
+            const wanted = createTemporaryObject(spyMaker, stage, { target: panel, signalName: "wantsView" })
+            waitForRendering(panel)
+            TestSharing.ask("Nok")
+            tryVerify(() => wanted.count > 0)
+            compare(wanted.signalArguments[wanted.count - 1][0].objectName, "share-decision")
         }
 
         function test_aShareWithoutExpiryWorksOnce() {

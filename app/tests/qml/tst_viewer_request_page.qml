@@ -45,7 +45,22 @@ Item {
             const page = stack.push(pageMaker, { request: request }, StackView.Immediate)
             const closed = createTemporaryObject(spyMaker, stage, { target: page })
             tryCompare(request, "stage", RemoteRequest.Waiting)
-            return { page: page, closed: closed }
+            return { page: page, closed: closed, stack: stack }
+        }
+
+        function test_showsTheSharerOnItsCard() {
+            const shown = show()
+            compare(byKey(shown.page, "peer-name").text, "Ann")
+            compare(byKey(shown.page, "peer-device-name").text, "desk")
+            compare(byKey(shown.page, "peer-device-line").text, "Device: thisDevice · Windows")
+        }
+
+        // A page that leaves the stack without its cancel button, as when the home page comes back, withdraws.
+        function test_leavingTheStackAnyWayEndsTheJoin() {
+            const shown = show()
+            TestViewer.calls()
+            shown.stack.clear(StackView.Immediate)
+            compare(TestViewer.calls(), ["stop"])
         }
 
         function test_closesWithWhatTheUserIsTold_data() {

@@ -1,6 +1,7 @@
 // The wait between joining a share and entering it: who the sharer is and a waiting card while the sharer
 // decides. The request goes out once the page is on screen; the page closes when the session opens, with the
-// reason when it does not, or when the user cancels (which withdraws the request).
+// reason when it does not, or when the user cancels. Leaving the stack by any way before entering withdraws the
+// request.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,6 +18,7 @@ PageFrame {
     subtitle: qsTrId("viewerRequestSubtitle")
 
     StackView.onActivated: page.request.send()
+    StackView.onRemoved: page.request.cancel()
 
     Connections {
         target: page.request
@@ -26,19 +28,18 @@ PageFrame {
         }
     }
 
-    VarNoLabel {
-        Layout.fillWidth: true
-        look: page.look
-        textStyle: Metrics.BodySmall
-        text: qsTrId("viewerRequestSharer")
-    }
-    RequesterRow {
+    PeerCard {
         Layout.fillWidth: true
         colors: page.colors
         look: page.look
-        title: page.request.sharerName
-        details: page.request.sharerDevice
-        badgeName: page.request.sharerName
+        label: qsTrId("viewerRequestSharer")
+        name: page.request.sharerName
+        deviceName: page.request.sharerDevice
+        kind: page.request.sharerKind
+        os: page.request.sharerOs
+        appVersion: page.request.sharerAppVersion
+        photo: page.request.sharerPhoto
+        snapshot: page.request.snapshot
     }
     VarNoLabel {
         Layout.fillWidth: true

@@ -1,0 +1,196 @@
+// The page kit's cards and layout pieces: the card of the other side with its lines in the user's language, the
+// device's last picture, the grid of equal cells, the labelled field, and the permission choice by keyboard.
+import QtQuick
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 600
+    height: 800
+
+    Component {
+        id: peerMaker
+        PeerCard {
+            colors: TestTheme.colors
+            look: TestTheme.look
+            width: 400
+            label: "Sharer"
+            name: "Ann"
+            os: "Windows"
+            appVersion: "1.4.0"
+        }
+    }
+    Component {
+        id: snapshotMaker
+        DeviceSnapshot { colors: TestTheme.colors; width: 300 }
+    }
+    Component {
+        id: gridMaker
+        EqualHeightGrid {
+            width: 412
+            columns: 2
+            Rectangle { implicitHeight: 40 }
+            Rectangle { implicitHeight: 90 }
+            Rectangle { implicitHeight: 30 }
+            Rectangle { implicitHeight: 30 }
+            Rectangle { implicitHeight: 50 }
+        }
+    }
+    Component {
+        id: labeledMaker
+        LabeledField {
+            look: TestTheme.look
+            width: 300
+            label: "Name the person asking will see"
+            VarNoField { look: TestTheme.look; label: "Name the person asking will see" }
+        }
+    }
+
+    Component {
+        id: choiceMaker
+        Column {
+            id: owner
+            property bool control: false
+            width: 400
+            VarNoButton { objectName: "before"; look: TestTheme.look; text: "Before" }
+            PermissionPicker {
+                width: 400
+                colors: TestTheme.colors
+                look: TestTheme.look
+                control: owner.control
+                onChosen: chosen => owner.control = chosen
+            }
+        }
+    }
+    Component {
+        id: spyMaker
+        SignalSpy {}
+    }
+    Component {
+        id: scrollerMaker
+        PageScroller {
+            width: 300
+            height: 200
+            contentHeight: column.height
+            Column {
+                id: column
+                Rectangle { objectName: "above"; width: 300; height: 500 }
+                Rectangle { objectName: "asks"; width: 300; height: 40 }
+                Rectangle { objectName: "below"; width: 300; height: 100 }
+            }
+        }
+    }
+
+    TestCase {
+        name: "PageKit"
+        when: windowShown
+
+        function byKey(item, key) {
+            if (item.objectName === key)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = byKey(item.children[i], key)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_peerCardLines_data() {
+            return [
+                { tag: "a computer", kind: "คอมพิวเตอร์", device: "Office", line: "Device: Computer · Windows" },
+                { tag: "a phone or tablet", kind: "มือถือหรือแท็บเล็ต", device: "Nok's phone",
+                  line: "Device: Phone or tablet · Windows" },
+                { tag: "an unknown word as it came", kind: "robot", device: "", line: "Device: robot · Windows" },
+            ]
+        }
+
+        function test_peerCardLines(data) {
+            const card = createTemporaryObject(peerMaker, stage, { kind: data.kind, deviceName: data.device })
+            compare(byKey(card, "peer-name").text, "Ann")
+            compare(byKey(card, "peer-device-name").visible, data.device !== "")
+            compare(byKey(card, "peer-device-line").text, data.line)
+            compare(byKey(card, "peer-app-line").text, "App: VarNo 1.4.0")
+            compare(byKey(card, "device-snapshot-picture").visible, false, "no snapshot without a picture")
+        }
+
+        function test_snapshotThatIsNoPictureIsAnEmptyBoxOfItsHeight() {
+            const box = createTemporaryObject(snapshotMaker, stage,
+                                              { picture: "data:image/jpeg;base64,bm90IGEganBlZw==", pictureHeight: 84 })
+            compare(box.height, 84)
+            compare(box.color, TestTheme.colors.track)
+            const none = createTemporaryObject(snapshotMaker, stage, { picture: "data:image/jpeg;base64,bm90" })
+            compare(none.height, 0, "without a height a box with nothing to show takes no room")
+        }
+
+        function test_equalHeightGridFillsRowsOfEqualCells() {
+            const grid = createTemporaryObject(gridMaker, stage)
+            waitForRendering(grid)
+            const cells = grid.children
+            compare(cells[0].width, 200)
+            compare(cells[4].width, 200, "the last row's lone cell keeps its column's width")
+            compare(cells[0].height, 90)
+            compare(cells[1].height, 90)
+            compare(cells[2].height, 30)
+            compare(cells[2].y, 90 + 12)
+            compare(cells[4].y, 90 + 12 + 30 + 12)
+        }
+
+        function test_permissionChoiceByKeyboard() {
+            const owner = createTemporaryObject(choiceMaker, stage)
+            const viewOnly = byKey(owner, "permission-view-only")
+            const canControl = byKey(owner, "permission-control")
+            byKey(owner, "before").forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(viewOnly.activeFocus, "Tab reaches the cards")
+            verify(byKey(viewOnly, "permission-focus").visible)
+            keyClick(Qt.Key_Right)
+            verify(owner.control)
+            verify(canControl.activeFocus)
+            keyClick(Qt.Key_Up)
+            verify(!owner.control)
+            verify(viewOnly.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(owner.control)
+            const picker = canControl.parent
+            const chosen = createTemporaryObject(spyMaker, stage, { target: picker, signalName: "chosen" })
+            keyClick(Qt.Key_Space)
+            compare(chosen.count, 1)
+            compare(chosen.signalArguments[0][0], true)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(viewOnly.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(chosen.signalArguments[1][0], false)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(byKey(owner, "before").activeFocus, "Shift+Tab leaves the choice")
+        }
+
+        // A part that asks to be seen stays in view while the page settles, and once it has gone the page goes back
+        // to where it was.
+        function test_aPartIsKeptInViewUntilItGoes() {
+            const scroller = createTemporaryObject(scrollerMaker, stage)
+            const asks = byKey(scroller, "asks")
+            scroller.bringIntoView(asks)
+            compare(scroller.contentY, 500 + 40 - 200 + 16)
+            byKey(scroller, "below").height = 150
+            waitForRendering(scroller)
+            compare(scroller.contentY, 500 + 40 - 200 + 16, "a change below keeps the part where it is")
+            byKey(scroller, "above").height = 550
+            tryCompare(scroller, "contentY", 550 + 40 - 200 + 16, 5000, "a change above keeps the part in view")
+            asks.visible = false
+            byKey(scroller, "below").height = 120
+            tryCompare(scroller, "contentY", 0, 5000, "the part gone, the page is back where it was")
+        }
+
+        function test_labeledFieldShowsHelpOnlyWhenGiven() {
+            const labeled = createTemporaryObject(labeledMaker, stage)
+            verify(!byKey(labeled, "labeled-field-help").visible)
+            labeled.help = "Only this is shown to the other side"
+            verify(byKey(labeled, "labeled-field-help").visible)
+            const field = labeled.field[0]
+            compare(field.width, 300)
+        }
+    }
+}
