@@ -7,11 +7,9 @@ Keys are typed with xdotool on each computer's display; what has the focus and w
 the accessibility bus, as a screen reader reads them. The viewer's tools keep no keyboard (every key typed while
 the picture has it goes to the remote), so B presses them as a screen reader does, over the bus."""
 
-import os
-
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
-from session_tools_journeys import open_tool, pressed_keys
+from session_tools_journeys import open_tool, pressed_keys, start_key_log
 from viewing_journeys import CODE, Pair, Texts, on_screen, wait_shown, xdotool
 
 A_SIZE = (1280, 800)
@@ -57,12 +55,7 @@ def the_main_road_by_the_keyboard():
     with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
         t = Texts("en")
         pair = Pair(j, t)
-        key_log = os.path.join(j.folder, "keys.log")
-        with open(key_log, "w") as out:
-            logger = vj.Process(["stdbuf", "-oL", "xev", "-event", "keyboard", "-name", "keylog",
-                                 "-geometry", "400x300+700+400"], j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"),
-                                "xev", stdout=out)
-        j.processes.append(logger)
+        key_log = start_key_log(j)
         # The new window took A's keyboard; the person at A goes back to VarNo's window.
         xdotool(j.display, "search", "--sync", "--name", "keylog")
 
