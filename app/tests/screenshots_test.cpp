@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <tuple>
 
 #include "asker_fakes.h"
 #include "home_scene_root.h"
@@ -153,6 +154,27 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     grab("name-dialog-small");
     QMetaObject::invokeMethod(nameDialog, "close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !nameDialog->property("visible").toBool(); }));
+
+    // The sheets' titles keep the sheet's padding from the window's edges.
+    for (const auto& [sheetKey, size, shot] :
+         {std::tuple{"language-sheet", QSize(1120, 720), "language-sheet"},
+          std::tuple{"language-sheet", QSize(1024, 640), "language-sheet-small"},
+          std::tuple{"appearance-sheet", QSize(1120, 720), "appearance-sheet"},
+          std::tuple{"appearance-sheet", QSize(1024, 640), "appearance-sheet-small"}}) {
+      resize(size);
+      auto* sheet = window_->findChild<QObject*>(QString::fromLatin1(sheetKey));
+      ASSERT_TRUE(sheet) << sheetKey;
+      QMetaObject::invokeMethod(sheet, "open");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); })) << sheetKey;
+      grab(shot);
+      auto* title = window_->findChild<QQuickItem*>(QString::fromLatin1(sheetKey) + "-title");
+      ASSERT_TRUE(title) << sheetKey;
+      const QRectF place = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+      EXPECT_GE(place.left(), 24) << sheetKey;
+      EXPECT_GE(place.top(), title->window()->height() - sheet->property("height").toDouble() + 24) << sheetKey;
+      QMetaObject::invokeMethod(sheet, "close");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); })) << sheetKey;
+    }
 
     resize({1120, 720});
     auto share = waiting();
