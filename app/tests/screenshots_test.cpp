@@ -126,6 +126,14 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
 
     resize({1120, 720});
     grab("home-wide");
+    // The share card's help starts beside its square, under the title, not below the square as a paragraph
+    // of its own.
+    {
+      QQuickItem* mark = shown_item(QStringLiteral("share-title-mark"));
+      QQuickItem* help = shown_item(QStringLiteral("share-title-help"));
+      ASSERT_TRUE(mark && help);
+      EXPECT_LT(help->mapToScene(QPointF(0, 0)).y(), mark->mapToScene(QPointF(0, mark->height())).y());
+    }
     appearance_.choose(AppearanceSetting::Appearance::Dark);
     grab("home-wide-dark");
     // The keyboard focus on the share card's button, where its ring must show on the accent in either look.
