@@ -2,7 +2,6 @@
 // the entering device out and stops the entered one letting devices in without approval.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import VarNo
 
 VarNoDialog {

@@ -1,6 +1,5 @@
 // Asks for a name: confirmed only when the trimmed name is not empty, and answered trimmed.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
