@@ -38,6 +38,7 @@ QString platformName(const QString& platform) {
   if (platform == QLatin1String("ios")) return QStringLiteral("iOS");
   if (platform == QLatin1String("macos")) return QStringLiteral("macOS");
   if (platform == QLatin1String("windows")) return QStringLiteral("Windows");
+  if (platform == QLatin1String("linux")) return QStringLiteral("Linux");
   return platform;
 }
 

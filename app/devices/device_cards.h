@@ -21,7 +21,7 @@ namespace varno::app {
 [[nodiscard]] int deviceCardColumns(double width);
 // Device tiles in a row of the home page at `width`: one per 220, between 1 and 5.
 [[nodiscard]] int homeTileColumns(double width);
-// The platform as a person writes it: "Windows", "macOS", "Android", "iOS"; others as listed.
+// The platform as a person writes it: "Windows", "macOS", "Linux", "Android", "iOS"; others as listed.
 [[nodiscard]] QString platformName(const QString& platform);
 
 class DeviceCards : public QAbstractListModel {

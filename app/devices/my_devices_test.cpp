@@ -345,7 +345,8 @@ TEST(DeviceCardTexts, LastActiveColumnsAndPlatforms) {
     EXPECT_EQ(homeTileColumns(width), columns) << width;
   }
   for (const auto& [platform, name] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"android", "Android"}, {"ios", "iOS"}, {"macos", "macOS"}, {"windows", "Windows"}, {"linux", "linux"}}) {
+           {"android", "Android"}, {"ios", "iOS"}, {"macos", "macOS"}, {"windows", "Windows"}, {"linux", "Linux"},
+           {"freebsd", "freebsd"}}) {
     EXPECT_EQ(platformName(QString::fromLatin1(platform)), QString::fromLatin1(name)) << platform;
   }
 }

@@ -34,8 +34,12 @@ import "qrc:/scene"
 SceneWindow {
     id: window
     required property AccountScreens screens
+    required property AccountSession session
+    required property LanguageSetting language
+    required property AppearanceSetting appearance
 
     function showSignIn() { stack.push(signIn) }
+    function showHeader() { stack.push(header) }
     function showAccount() { stack.push(account) }
     function back() { stack.pop(null) }
 
@@ -50,6 +54,24 @@ SceneWindow {
         SignInPage { screens: window.screens; colors: window.theme.colors; look: window.theme.look }
     }
     Component {
+        id: header
+        Rectangle {
+            objectName: "header-page"
+            color: window.theme.colors.page
+            HomeHeader {
+                x: 28
+                y: 16
+                width: parent.width - 56
+                look: window.theme.look
+                colors: window.theme.colors
+                language: window.language
+                appearance: window.appearance
+                localeName: Qt.uiLanguage
+                account: window.session
+            }
+        }
+    }
+    Component {
         id: account
         AccountPage { screens: window.screens; colors: window.theme.colors; look: window.theme.look }
     }
@@ -59,7 +81,11 @@ SceneWindow {
 class AccountScreenshots : public varno::test::ScreenshotScene {
  protected:
   void SetUp() override {
-    show(root_qml, QStringLiteral("qrc:/account_screenshots_root.qml"), {{"screens", QVariant::fromValue(&screens_)}});
+    show(root_qml, QStringLiteral("qrc:/account_screenshots_root.qml"),
+         {{"screens", QVariant::fromValue(&screens_)},
+          {"session", QVariant::fromValue(&session_)},
+          {"language", QVariant::fromValue(&language_)},
+          {"appearance", QVariant::fromValue(&appearance_)}});
   }
 
   void call(const char* function) { QMetaObject::invokeMethod(window_.get(), function); }
@@ -124,6 +150,19 @@ TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {
     QMetaObject::invokeMethod(question, "choose", Q_ARG(QVariant, QStringLiteral("friend")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session_.heardFromPending(); }, 30000));
 
+    // An account known only by its e-mail address wears the address's first letter in the header's badge.
+    call("back");
+    call("showHeader");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() && top()->objectName() == "header-page" && top()->x() == 0; }, 30000));
+    auto* badge = window_->findChild<QQuickItem*>(QStringLiteral("home-account-badge"));
+    ASSERT_NE(badge, nullptr);
+    const auto letter = [&] {
+      for (QQuickItem* child : badge->childItems())
+        if (child->isVisible() && child->property("text").isValid()) return child->property("text").toString();
+      return QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return letter() == QStringLiteral("n"); }, 60000)) << letter().toStdString();
+    grab("home-header-email-only");
     call("back");
     call("showAccount");
     AccountPageModel* account = topModel<AccountPageModel>("model", QStringLiteral("account"));

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <tuple>
 
 #include "asker_fakes.h"
 #include "home_scene_root.h"
@@ -125,6 +126,14 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
 
     resize({1120, 720});
     grab("home-wide");
+    // The share card's help starts beside its square, under the title, not below the square as a paragraph
+    // of its own.
+    {
+      QQuickItem* mark = shown_item(QStringLiteral("share-title-mark"));
+      QQuickItem* help = shown_item(QStringLiteral("share-title-help"));
+      ASSERT_TRUE(mark && help);
+      EXPECT_LT(help->mapToScene(QPointF(0, 0)).y(), mark->mapToScene(QPointF(0, mark->height())).y());
+    }
     appearance_.choose(AppearanceSetting::Appearance::Dark);
     grab("home-wide-dark");
     // The keyboard focus on the share card's button, where its ring must show on the accent in either look.
@@ -142,6 +151,38 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     window_->contentItem()->forceActiveFocus();
     resize({600, 900});
     grab("home-narrow");
+
+    auto* nameDialog = window_->findChild<QObject*>(QStringLiteral("share-name-dialog"));
+    ASSERT_TRUE(nameDialog);
+    QMetaObject::invokeMethod(nameDialog, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameDialog->property("opened").toBool(); }));
+    resize({1120, 720});
+    grab("name-dialog");
+    resize({1024, 640});
+    grab("name-dialog-small");
+    QMetaObject::invokeMethod(nameDialog, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nameDialog->property("visible").toBool(); }));
+
+    // The sheets' titles keep the sheet's padding from the window's edges.
+    for (const auto& [sheetKey, size, shot] :
+         {std::tuple{"language-sheet", QSize(1120, 720), "language-sheet"},
+          std::tuple{"language-sheet", QSize(1024, 640), "language-sheet-small"},
+          std::tuple{"appearance-sheet", QSize(1120, 720), "appearance-sheet"},
+          std::tuple{"appearance-sheet", QSize(1024, 640), "appearance-sheet-small"}}) {
+      resize(size);
+      auto* sheet = window_->findChild<QObject*>(QString::fromLatin1(sheetKey));
+      ASSERT_TRUE(sheet) << sheetKey;
+      QMetaObject::invokeMethod(sheet, "open");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); })) << sheetKey;
+      grab(shot);
+      auto* title = window_->findChild<QQuickItem*>(QString::fromLatin1(sheetKey) + "-title");
+      ASSERT_TRUE(title) << sheetKey;
+      const QRectF place = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+      EXPECT_GE(place.left(), 24) << sheetKey;
+      EXPECT_GE(place.top(), title->window()->height() - sheet->property("height").toDouble() + 24) << sheetKey;
+      QMetaObject::invokeMethod(sheet, "close");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); })) << sheetKey;
+    }
 
     resize({1120, 720});
     auto share = waiting();

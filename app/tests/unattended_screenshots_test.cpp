@@ -57,7 +57,7 @@ SceneWindow {
     function showTotp() { stack.clear(); stack.push(totpPage) }
     function showSetup() { stack.clear(); stack.push(setupPage) }
     function showHistory() { stack.clear(); stack.push(historyPage) }
-    function showAccount() { stack.clear(); stack.push(accountPage) }
+    function showAccount(section) { stack.clear(); stack.push(accountPage, section ? { section: section } : {}) }
     function openEntry(name, error, secret) {
         entry.deviceName = name
         entry.error = error
@@ -380,6 +380,33 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     resize({1000, 900});
     window_.reset();
   }
+}
+
+// A section shown after a taller one starts at the top of the account page's body: the one before leaves no
+// room behind, so the history's "No entries" card is not pushed below the window.
+TEST_F(UnattendedScreenshots, ASectionShownAfterAnotherStartsAtTheTopOfThePage) {
+  World world(dir_.filePath(QStringLiteral("sections")));
+  world.signIn(world.deskSession, QStringLiteral("Somchai's desk"));
+  world.listOtherDevices();
+  open(world);
+  resize({1120, 720});
+  invoke("showAccount", {QStringLiteral("unattended")});
+  ASSERT_TRUE(waitFor("unattended-clipboard-switch"));
+  QQuickItem* page = item("account");
+  ASSERT_TRUE(page);
+  QMetaObject::invokeMethod(page, "pick", Q_ARG(QVariant, QStringLiteral("history")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* none = find(window_->contentItem(), QStringLiteral("entry-history-none"));
+    return none && none->isVisible();
+  }, 60000));
+  QQuickItem* none = item("entry-history-none");
+  QQuickItem* body = none->parentItem();
+  while (body && !QString::fromLatin1(body->metaObject()->className()).startsWith("AccountSectionBody"))
+    body = body->parentItem();
+  ASSERT_TRUE(body);
+  EXPECT_EQ(none->mapToItem(body, QPointF(0, 0)).y(), 0);
+  grab("account-history-after-unattended");
+  window_.reset();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vnc/vnc_add_model.h"
 
+#include <QHostAddress>
 #include <QPointer>
 
 namespace varno::app {
@@ -43,7 +44,9 @@ void VncAddModel::setIsMac(bool isMac) {
 VncAddModel::Note VncAddModel::note() const {
   switch (api_.checkAddress(address_)) {
     case api::VncAddressCheck::empty: return Note::Nothing;
-    case api::VncAddressCheck::allowed: return Note::Lan;
+    case api::VncAddressCheck::allowed:
+      // A loopback address reaches a VNC server on this very computer, not one on the LAN.
+      return QHostAddress(address_.trimmed()).isLoopback() ? Note::ThisDevice : Note::Lan;
     case api::VncAddressCheck::allowedVpn: return Note::Vpn;
     case api::VncAddressCheck::nameToResolve: return Note::DeviceName;
     case api::VncAddressCheck::blockedPublic: return Note::Internet;
@@ -61,7 +64,7 @@ std::optional<int> VncAddModel::portNumber() const {
 
 bool VncAddModel::canSave() const {
   const Note shown = note();
-  return portNumber() && (shown == Note::Lan || shown == Note::Vpn || shown == Note::DeviceName);
+  return portNumber() && (shown == Note::Lan || shown == Note::ThisDevice || shown == Note::Vpn || shown == Note::DeviceName);
 }
 
 bool VncAddModel::save() {

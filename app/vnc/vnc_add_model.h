@@ -28,7 +28,7 @@ class VncAddModel : public QObject {
 
  public:
   // What the page says under the address.
-  enum class Note { Nothing, Lan, Vpn, DeviceName, Internet, NotAHost };
+  enum class Note { Nothing, Lan, ThisDevice, Vpn, DeviceName, Internet, NotAHost };
   Q_ENUM(Note)
 
   // `device`: the device to edit, none to add one.

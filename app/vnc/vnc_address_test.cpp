@@ -37,6 +37,8 @@ TEST(VncAddress, TheNoteFollowsTheCoresCheckAndOnlyLocalAddressesCanBeSaved) {
   for (const Case& c : std::initializer_list<Case>{
            {"", Note::Nothing, false},
            {"192.168.1.20", Note::Lan, true},
+           {"127.0.0.1", Note::ThisDevice, true},
+           {"::1", Note::ThisDevice, true},
            {"100.64.0.7", Note::Vpn, true},
            {"203.0.113.5", Note::Internet, false},
            {"224.0.0.1", Note::NotAHost, false},

@@ -130,7 +130,20 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     grab("home-sections-narrow");
     resize({1120, 720});
     QMetaObject::invokeMethod(home(), "openVncList");
-    grab("vnc-list");
+    // The help follows the cards one spacing below, with no band between, on the default window and on a small
+    // screen alike.
+    for (const auto& [size, name] : {std::pair{QSize(1120, 720), "vnc-list"}, std::pair{QSize(1024, 640), "vnc-list-small"}}) {
+      resize(size);
+      grab(name);
+      QQuickItem* list = item(window_->contentItem(), QStringLiteral("vnc-list"));
+      ASSERT_TRUE(list);
+      QQuickItem* addCard = item(list, QStringLiteral("vnc-add"));
+      QQuickItem* help = item(list, QStringLiteral("vnc-list-help"));
+      ASSERT_TRUE(addCard && help);
+      EXPECT_EQ(help->mapToItem(list, QPointF(0, 0)).y() - addCard->mapToItem(list, QPointF(0, addCard->height())).y(),
+                16) << name;
+    }
+    resize({1120, 720});
     backHome();
 
     QMetaObject::invokeMethod(home(), "openVncEditor", Q_ARG(QVariant, QString()));

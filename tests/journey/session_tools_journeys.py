@@ -150,15 +150,21 @@ def pressed_keys(log_path):
     return names
 
 
+def start_key_log(j):
+    """Opens a window on A that writes down every key it gets, and returns the path of what it writes."""
+    key_log = os.path.join(j.folder, "keys.log")
+    with open(key_log, "w") as out:
+        logger = vj.Process(["stdbuf", "-oL", "xev", "-event", "keyboard", "-name", "keylog",
+                             "-geometry", "400x300+700+400"], j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+                            "xev", stdout=out)
+    j.processes.append(logger)
+    return key_log
+
+
 def special_keys_reach_the_sharer():
     with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
         pair = Pair(j, Texts("en"))
-        key_log = os.path.join(j.folder, "keys.log")
-        with open(key_log, "w") as out:
-            logger = vj.Process(["stdbuf", "-oL", "xev", "-event", "keyboard", "-name", "keylog",
-                                 "-geometry", "400x300+700+400"], j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"),
-                                "xev", stdout=out)
-        j.processes.append(logger)
+        key_log = start_key_log(j)
         connect(j, pair)
         # The key-logging window is in front on A, where the keys land.
         window = xdotool(j.display, "search", "--sync", "--name", "keylog").split()[0]

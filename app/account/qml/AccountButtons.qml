@@ -34,8 +34,8 @@ ColumnLayout {
         id: confirm
         objectName: "account-delete-dialog"
         parent: Overlay.overlay
-        modal: true
-        anchors.centerIn: Overlay.overlay
+        colors: buttons.colors
+        look: buttons.look
         width: Math.min(440, (parent ? parent.width : 440) - 40)
         title: qsTrId("accountDeleteTitle")
         VarNoLabel {
@@ -43,19 +43,15 @@ ColumnLayout {
             look: buttons.look
             text: qsTrId("accountDeleteText")
         }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
+        buttons: [
             VarNoButton {
                 look: buttons.look
                 kind: VarNoButton.Quiet
                 text: qsTrId("cancel")
                 onClicked: confirm.close()
-            }
+            },
             VarNoButton {
                 objectName: "account-delete-confirm"
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
                 look: buttons.look
                 kind: VarNoButton.Stop
                 text: qsTrId("accountDelete")
@@ -64,6 +60,6 @@ ColumnLayout {
                     buttons.model.deleteAccount()
                 }
             }
-        }
+        ]
     }
 }

@@ -219,6 +219,7 @@ ColumnLayout {
     NameDialog {
         id: nameDialog
         parent: Overlay.overlay
+        colors: profile.colors
         look: profile.look
         title: qsTrId("accountYourName")
         help: qsTrId("accountNameHelp")

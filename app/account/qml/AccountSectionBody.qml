@@ -33,8 +33,10 @@ ColumnLayout {
     }
 
     // qmllint disable unqualified
+    // A loader keeps the height of the section it unloaded; an inactive one takes no room in the column.
     Loader {
         Layout.fillWidth: true
+        visible: active
         active: body.section === "devices" && body.cards !== null
         sourceComponent: MyDevicesList {
             colors: body.colors
@@ -48,6 +50,7 @@ ColumnLayout {
 
     Loader {
         Layout.fillWidth: true
+        visible: active
         active: body.section === "unattended" && body.unattended !== null && body.clipboard !== null
         sourceComponent: UnattendedSection {
             colors: body.colors
@@ -62,6 +65,7 @@ ColumnLayout {
 
     Loader {
         Layout.fillWidth: true
+        visible: active
         active: body.section === "history" && body.notices !== null
         sourceComponent: EntryHistorySection {
             colors: body.colors

@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
-ModalDialog {
+VarNoDialog {
     id: dialog
     property DeleteEntries model: null
     signal deleted()
@@ -65,21 +65,18 @@ ModalDialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
+    buttons: [
         VarNoButton {
+            objectName: "entry-delete-cancel"
             look: dialog.look
             kind: VarNoButton.Quiet
             enabled: dialog.model !== null && !dialog.model.busy
             text: qsTrId("cancel")
             Accessible.name: text
             onClicked: dialog.close()
-        }
+        },
         VarNoButton {
             objectName: "entry-delete-confirm"
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
             look: dialog.look
             kind: VarNoButton.Stop
             enabled: dialog.model !== null && dialog.model.canDelete
@@ -87,5 +84,5 @@ ModalDialog {
             Accessible.name: text
             onClicked: dialog.model.submit()
         }
-    }
+    ]
 }

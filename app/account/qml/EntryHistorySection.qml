@@ -48,6 +48,7 @@ ColumnLayout {
     }
 
     SectionCard {
+        objectName: "entry-history-none"
         Layout.fillWidth: true
         visible: section.history.load === EntryHistory.Empty
         colors: section.colors

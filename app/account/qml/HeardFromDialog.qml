@@ -8,15 +8,11 @@ import VarNo
 
 VarNoDialog {
     id: dialog
-    required property VarNoColors colors
-    required property ControlLook look
     signal answered(string key)
 
     property string choice: "skipped"
 
     objectName: "heard-from"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 40)
     title: qsTrId("heardFromTitle")
@@ -61,16 +57,13 @@ VarNoDialog {
         }
     }
 
-    footer: RowLayout {
-        Item { Layout.fillWidth: true }
+    buttons: [
         VarNoButton {
             objectName: "heard-from-skip"
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
             look: dialog.look
             kind: VarNoButton.Quiet
             text: qsTrId("heardFromSkip")
             onClicked: dialog.choose("skipped")
         }
-    }
+    ]
 }

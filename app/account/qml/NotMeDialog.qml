@@ -2,10 +2,9 @@
 // the entering device out and stops the entered one letting devices in without approval.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import VarNo
 
-ModalDialog {
+VarNoDialog {
     id: dialog
     required property EntryNotices notices
     property string entryId: ""
@@ -46,19 +45,15 @@ ModalDialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
+    buttons: [
         VarNoButton {
             look: dialog.look
             kind: VarNoButton.Quiet
             text: qsTrId("cancel")
             Accessible.name: text
             onClicked: dialog.close()
-        }
+        },
         VarNoButton {
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
             look: dialog.look
             kind: VarNoButton.Stop
             text: qsTrId("notMeYes")
@@ -69,5 +64,5 @@ ModalDialog {
                 dialog.notices.disown(dialog.entryId, dialog.intoThisDevice)
             }
         }
-    }
+    ]
 }

@@ -1,20 +1,16 @@
 // Asks for a name: confirmed only when the trimmed name is not empty, and answered trimmed.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
 VarNoDialog {
     id: dialog
-    required property ControlLook look
     property string help: ""
     property string initial: ""
     signal named(string name)
 
     readonly property string trimmed: field.text.trim()
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 40)
     onAboutToShow: {
         field.text = initial
@@ -48,25 +44,21 @@ VarNoDialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
+    buttons: [
         VarNoButton {
             objectName: "name-dialog-cancel"
             look: dialog.look
             kind: VarNoButton.Quiet
             text: qsTrId("cancel")
             onClicked: dialog.close()
-        }
+        },
         VarNoButton {
             objectName: "name-dialog-done"
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
             look: dialog.look
             kind: VarNoButton.Quiet
             text: qsTrId("ok")
             enabled: dialog.trimmed !== ""
             onClicked: dialog.confirm()
         }
-    }
+    ]
 }

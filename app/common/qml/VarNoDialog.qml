@@ -1,24 +1,53 @@
-// A dialog in the style's own look. The software renderer cannot draw the style's shadow and would lose the card
-// with it, so there the dialog has none; the scene's renderer is read through the background, as a popup itself
-// does not have one. Its title is plain text, as it may hold a device's name.
+// A question that holds the window until answered: the app's card over a dimmed window, with its title in the
+// title style and its answers in one row at the bottom right, the main one last; the same in either theme and
+// whatever the controls' style. Its title is plain text, as it may hold a device's name.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material as M
+import QtQuick.Layouts
+import VarNo
 
 Dialog {
     id: dialog
-    M.Material.elevation: dialog.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
+    required property VarNoColors colors
+    required property ControlLook look
+    property alias buttons: buttonRow.data
 
-    header: Label {
+    modal: true
+    dim: true
+    padding: 24
+    topPadding: 12
+    anchors.centerIn: Overlay.overlay
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
+
+    background: Rectangle {
+        radius: 20
+        color: dialog.colors.surface
+        border.width: 1
+        border.color: dialog.colors.line
+    }
+
+    header: VarNoLabel {
+        look: dialog.look
+        textStyle: Metrics.TitleLarge
         text: dialog.title
         textFormat: Text.PlainText
         visible: dialog.title !== ""
-        elide: Label.ElideRight
         padding: 24
         bottomPadding: 0
-        font.bold: true
-        font.pixelSize: 16
         Accessible.role: Accessible.Heading
         Accessible.name: text
+    }
+
+    footer: Item {
+        visible: buttonRow.children.length > 0
+        implicitWidth: buttonRow.implicitWidth + 48
+        implicitHeight: buttonRow.implicitHeight + 20
+        RowLayout {
+            id: buttonRow
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            width: Math.min(implicitWidth, parent.width - 48)
+            spacing: 8
+        }
     }
 }

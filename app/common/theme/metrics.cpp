@@ -39,6 +39,14 @@ QFont Metrics::font(TextStyle style) {
   return font;
 }
 
+QFont Metrics::markFont(double pixelSize, bool bold) {
+  QFont font = QGuiApplication::font();
+  font.setFamilies({QStringLiteral("Noto Looped Thai"), QStringLiteral("Noto Looped Lao"), font.family()});
+  font.setPixelSize(qRound(pixelSize));
+  font.setBold(bold);
+  return font;
+}
+
 double Metrics::lineHeight(TextStyle style) { return style_of(style).line_height; }
 
 }  // namespace varno::app

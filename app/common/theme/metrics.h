@@ -35,6 +35,9 @@ class Metrics : public QObject {
 
   // The style's pixel size and weight, in the application's font family; never upper-cased.
   [[nodiscard]] Q_INVOKABLE static QFont font(varno::app::Metrics::TextStyle style);
+  // A short mark of Thai or Lao letters beside Latin ones ("ก/A"), in faces that keep the letters' loops: in the
+  // loopless faces a small bold ก reads as an n.
+  [[nodiscard]] Q_INVOKABLE static QFont markFont(double pixelSize, bool bold);
   // The style's line height as a multiple of its size.
   [[nodiscard]] Q_INVOKABLE static double lineHeight(varno::app::Metrics::TextStyle style);
 

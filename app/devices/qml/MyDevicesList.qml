@@ -330,6 +330,7 @@ ColumnLayout {
         id: renameDialog
         property string deviceId: ""
         parent: Overlay.overlay
+        colors: list.colors
         look: list.look
         title: qsTrId("deviceNameTitle")
         help: qsTrId("deviceNameHelp")
@@ -346,9 +347,9 @@ ColumnLayout {
         property string deviceId: ""
         property string deviceName: ""
         parent: Overlay.overlay
-        anchors.centerIn: Overlay.overlay
+        colors: list.colors
+        look: list.look
         width: Math.min(420, (parent ? parent.width : 420) - 40)
-        modal: true
         title: qsTrId("signOutDeviceTitle").arg(deviceName)
         function ask(id, name) {
             deviceId = id
@@ -360,23 +361,18 @@ ColumnLayout {
             look: list.look
             text: qsTrId("signOutDeviceText")
         }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
+        buttons: [
             VarNoButton {
                 look: list.look
                 kind: VarNoButton.Quiet
-                Layout.bottomMargin: 16
                 text: qsTrId("cancel")
                 Accessible.name: text
                 onClicked: signOutDialog.close()
-            }
+            },
             VarNoButton {
                 objectName: "my-device-sign-out-confirm"
                 look: list.look
                 kind: VarNoButton.Stop
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
                 text: qsTrId("signOutDevice")
                 Accessible.name: text
                 onClicked: {
@@ -384,6 +380,6 @@ ColumnLayout {
                     list.cards.signOut(signOutDialog.deviceId)
                 }
             }
-        }
+        ]
     }
 }

@@ -14,6 +14,7 @@ ColumnLayout {
 
     spacing: 4
     VarNoLabel {
+        objectName: "appearance-sheet-title"
         Layout.bottomMargin: 8
         look: picker.look
         font.pixelSize: 18

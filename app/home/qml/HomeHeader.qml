@@ -76,11 +76,12 @@ RowLayout {
         contentItem: RowLayout {
             spacing: 8
             NameBadge {
+                objectName: "home-account-badge"
                 visible: accountPill.signedIn
                 colors: header.colors
                 diameter: 34
                 highlighted: true
-                name: header.account && header.account.displayName !== "" ? header.account.displayName : "?"
+                name: header.account ? header.account.shownName : ""
                 photo: header.account ? header.account.photoUrl : ""
             }
             Label {

@@ -456,6 +456,7 @@ Rectangle {
     NameDialog {
         id: askNameDialog
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("remoteNameTitle")
         help: qsTrId("remoteNameHelp")
@@ -466,6 +467,7 @@ Rectangle {
     NameDialog {
         id: editRemoteName
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("remoteNameTitle")
         help: qsTrId("remoteNameHelp")
@@ -485,7 +487,9 @@ Rectangle {
 
     NameDialog {
         id: startDialog
+        objectName: "share-name-dialog"
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("shareNameTitle")
         help: qsTrId("nameDialogHelp")
@@ -496,6 +500,7 @@ Rectangle {
         id: editDialog
         property ShareFlow editing: null
         parent: Overlay.overlay
+        colors: page.colors
         look: page.look
         title: qsTrId("shareNameTitle")
         function ask(flow) {
@@ -506,25 +511,12 @@ Rectangle {
         onNamed: name => { if (editing && name !== editing.name) editing.renew(name) }
     }
 
-    Drawer {
+    BottomSheet {
         id: languageSheet
-        edge: Qt.BottomEdge
-        width: page.width
-        parent: Overlay.overlay
-        padding: 24
-        background: Rectangle {
-            color: page.colors.surface
-            radius: 22
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 10
-                width: 40
-                height: 4
-                radius: 2
-                color: page.colors.lineStrong
-            }
-        }
-        contentItem: LanguagePicker {
+        objectName: "language-sheet"
+        colors: page.colors
+        LanguagePicker {
+            Layout.fillWidth: true
             colors: page.colors
             look: page.look
             language: page.language
@@ -532,14 +524,35 @@ Rectangle {
         }
     }
 
-    Drawer {
+    BottomSheet {
         id: appearanceSheet
+        objectName: "appearance-sheet"
+        colors: page.colors
+        AppearancePicker {
+            Layout.fillWidth: true
+            colors: page.colors
+            look: page.look
+            appearance: page.appearance
+            onChosen: appearanceSheet.close()
+        }
+    }
+
+    // A sheet from the bottom of the window with its handle; its body keeps 24 from the sides and the foot and
+    // starts below the handle.
+    component BottomSheet: Drawer {
+        id: sheet
+        required property VarNoColors colors
+        default property alias body: holder.data
+
         edge: Qt.BottomEdge
-        width: page.width
+        width: parent ? parent.width : 0
         parent: Overlay.overlay
-        padding: 24
+        height: holder.implicitHeight + 52
+        // The style's drawer lays its content over the whole sheet, whatever its padding: the body keeps its
+        // room itself.
+        padding: 0
         background: Rectangle {
-            color: page.colors.surface
+            color: sheet.colors.surface
             radius: 22
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -547,14 +560,14 @@ Rectangle {
                 width: 40
                 height: 4
                 radius: 2
-                color: page.colors.lineStrong
+                color: sheet.colors.lineStrong
             }
         }
-        contentItem: AppearancePicker {
-            colors: page.colors
-            look: page.look
-            appearance: page.appearance
-            onChosen: appearanceSheet.close()
+        ColumnLayout {
+            id: holder
+            x: 24
+            y: 28
+            width: sheet.width - 48
         }
     }
 

@@ -14,6 +14,7 @@ ColumnLayout {
 
     spacing: 4
     VarNoLabel {
+        objectName: "language-sheet-title"
         Layout.bottomMargin: 8
         look: picker.look
         font.pixelSize: 18

@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VarNo
 
-ModalDialog {
+VarNoDialog {
     id: dialog
     required property string link
     signal join()
@@ -34,21 +34,16 @@ ModalDialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
+    buttons: [
         VarNoButton {
             objectName: "link-offer-decline"
-            Layout.bottomMargin: 20
             look: dialog.look
             kind: VarNoButton.Quiet
             text: qsTrId("linkOfferDecline")
             onClicked: dialog.close()
-        }
+        },
         VarNoButton {
             objectName: "link-offer-join"
-            Layout.rightMargin: 24
-            Layout.bottomMargin: 20
             look: dialog.look
             text: qsTrId("requestToConnect")
             onClicked: {
@@ -56,5 +51,5 @@ ModalDialog {
                 dialog.close()
             }
         }
-    }
+    ]
 }

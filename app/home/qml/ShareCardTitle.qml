@@ -1,4 +1,5 @@
-// The share card's heading, drawn for the accent background.
+// The share card's heading, drawn for the accent background: the square with the share mark, and beside it the
+// title over the help, both lines held close so that they stand beside the square in every language.
 import QtQuick
 import QtQuick.Layouts
 import VarNo
@@ -10,6 +11,7 @@ RowLayout {
 
     spacing: 14
     Rectangle {
+        objectName: "share-title-mark"
         Layout.alignment: Qt.AlignTop
         width: title.size === 22 ? 52 : 48
         height: width
@@ -30,14 +32,17 @@ RowLayout {
             look: title.look
             font.pixelSize: title.size
             font.weight: Font.Bold
+            lineHeight: 1.15
             text: qsTrId("shareTitle")
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
         VarNoLabel {
+            objectName: "share-title-help"
             Layout.fillWidth: true
             look: title.look
             textStyle: Metrics.BodyMedium
+            lineHeight: 1.3
             text: qsTrId("homeShareHelp")
         }
     }

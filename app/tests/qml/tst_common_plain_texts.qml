@@ -49,12 +49,8 @@ Item {
         VarNoSnackBar { colors: TestTheme.colors }
     }
     Component {
-        id: modalMaker
-        ModalDialog { colors: TestTheme.colors; look: TestTheme.look }
-    }
-    Component {
         id: dialogMaker
-        VarNoDialog {}
+        VarNoDialog { colors: TestTheme.colors; look: TestTheme.look }
     }
     Component {
         id: tipMaker
@@ -118,7 +114,6 @@ Item {
                 { name: "warning card", maker: warningMaker, props: { text: text } },
                 { name: "tag", maker: tagMaker, props: { text: text } },
                 { name: "snack bar", maker: snackMaker, props: { text: text }, popup: true },
-                { name: "modal dialog title", maker: modalMaker, props: { title: text }, popup: true },
                 { name: "dialog title", maker: dialogMaker, props: { title: text }, popup: true },
                 { name: "tooltip", maker: tipMaker, props: { text: text }, popup: true },
             ]

@@ -20,7 +20,7 @@ Item {
     }
     Component {
         id: dialogMaker
-        NameDialog { look: TestTheme.look; title: "Name the person asking will see" }
+        NameDialog { colors: TestTheme.colors; look: TestTheme.look; title: "Name the person asking will see" }
     }
     Component {
         id: spyMaker

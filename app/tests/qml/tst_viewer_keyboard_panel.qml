@@ -44,6 +44,15 @@ Item {
             return popup.contentItem
         }
 
+        // The mark "ก/A" is drawn in a face that keeps the Thai letter's loop, not in one where it reads "n/A".
+        function test_theLanguageMarkKeepsItsLoopedLetter() {
+            const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
+            const key = byKey(strip, "typing-language")
+            verify(key.visible)
+            compare(key.contentItem.text, "ก/A")
+            compare(key.contentItem.fontInfo.family, "Noto Looped Thai")
+        }
+
         function test_keySequences_data() {
             return [
                 { tag: "hold Ctrl, then ⌫", mac: false,

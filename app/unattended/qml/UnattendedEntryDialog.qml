@@ -7,8 +7,6 @@ import VarNo
 
 VarNoDialog {
     id: dialog
-    required property VarNoColors colors
-    required property ControlLook look
     property string deviceName: ""
     property string error: ""
     property string secret: ""
@@ -19,9 +17,6 @@ VarNoDialog {
     readonly property bool canEnter: password.text !== "" && UnattendedRules.codeFits(code.text)
 
     title: qsTrId("enterDeviceTitle").arg(deviceName)
-    modal: true
-    padding: 24
-    anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 40)
     // The other device's password leaves the dialog with it, whichever way it closed.
     onClosed: {
@@ -35,17 +30,6 @@ VarNoDialog {
         code.text = ""
         if (secret === "") password.fieldFocus = true
         else code.autofocus = true
-    }
-
-    header: Label {
-        text: dialog.title
-        elide: Text.ElideRight
-        padding: 24
-        bottomPadding: 0
-        font: Metrics.font(Metrics.TitleLarge)
-        color: dialog.look.text
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
 
     function tryEnter() {
@@ -125,33 +109,22 @@ VarNoDialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 12
+    buttons: [
         VarNoButton {
             objectName: "entry-cancel"
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            Layout.leftMargin: 24
-            Layout.bottomMargin: 20
-            implicitHeight: 52
             look: dialog.look
             kind: VarNoButton.Outlined
             text: qsTrId("cancel")
             Accessible.name: text
             onClicked: dialog.close()
-        }
+        },
         VarNoButton {
             objectName: "entry-enter"
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            Layout.rightMargin: 24
-            Layout.bottomMargin: 20
-            implicitHeight: 52
             look: dialog.look
             text: qsTrId("enter")
             enabled: dialog.canEnter
             Accessible.name: text
             onClicked: dialog.tryEnter()
         }
-    }
+    ]
 }

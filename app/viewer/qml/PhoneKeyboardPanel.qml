@@ -41,6 +41,7 @@ Rectangle {
                 objectName: "typing-language"
                 visible: strip.panel.languageKey
                 label: qsTrId("viewerLanguageMark")
+                mark: true
                 spoken: qsTrId("viewerSwitchLanguage")
                 lit: false
                 onClicked: strip.panel.switchLanguage()
@@ -118,6 +119,8 @@ Rectangle {
         required property string label
         required property string spoken
         required property bool lit
+        // The label is a mark of letters of more than one script.
+        property bool mark: false
         // The keyboard stays with the remote screen.
         focusPolicy: Qt.NoFocus
         implicitWidth: Math.max(48, implicitContentWidth + 16)
@@ -132,7 +135,7 @@ Rectangle {
         contentItem: Text {
             text: key.label
             color: "white"
-            font.pixelSize: 14
+            font: key.mark ? Metrics.markFont(14, false) : Qt.font({ pixelSize: 14 })
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
             horizontalAlignment: Text.AlignHCenter

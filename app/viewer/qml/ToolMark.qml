@@ -1,5 +1,6 @@
 // A tool's sign: its glyph, or its short mark in bold at 0.62 of the size, in white.
 import QtQuick
+import VarNo
 
 Text {
     required property string icon
@@ -8,8 +9,7 @@ Text {
 
     text: mark !== "" ? mark : icon
     color: "white"
-    font.pixelSize: mark !== "" ? size * 0.62 : size
-    font.bold: mark !== ""
+    font: mark !== "" ? Metrics.markFont(size * 0.62, true) : Qt.font({ pixelSize: size })
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter

@@ -456,29 +456,24 @@ Rectangle {
         id: updateDialog
         objectName: "viewer-update-dialog"
         parent: Overlay.overlay
-        modal: true
-        anchors.centerIn: Overlay.overlay
+        colors: screen.colors
+        look: screen.look
         width: Math.min(460, (parent ? parent.width : 460) - 40)
         VarNoLabel {
             id: updateText
             width: parent.width
             look: screen.look
         }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
+        buttons: [
             VarNoButton {
                 objectName: "viewer-update-cancel"
-                Layout.bottomMargin: 16
                 look: screen.look
                 kind: VarNoButton.Quiet
                 text: qsTrId("cancel")
                 onClicked: updateDialog.close()
-            }
+            },
             VarNoButton {
                 objectName: "viewer-update-confirm"
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
                 look: screen.look
                 text: qsTrId("updateInstall")
                 onClicked: {
@@ -486,7 +481,7 @@ Rectangle {
                     screen.session.tools.confirmUpdate()
                 }
             }
-        }
+        ]
     }
 
     VarNoSnackBar {

@@ -132,7 +132,7 @@ PageFrame {
         }
     ]
 
-    // What the core said of the address: fine on the LAN or a VPN, a name checked at connect time, or refused.
+    // What the core said of the address: fine on the LAN, this computer or a VPN, a name checked at connect time, or refused.
     component AddressNote: Item {
         id: addressNote
         required property VarNoColors colors
@@ -140,6 +140,7 @@ PageFrame {
         required property int note
         readonly property bool refused: note === VncAddModel.Internet || note === VncAddModel.NotAHost
         readonly property string text: note === VncAddModel.Lan ? qsTrId("vncNoteLan")
+                                      : note === VncAddModel.ThisDevice ? qsTrId("vncNoteThisDevice")
                                       : note === VncAddModel.Vpn ? qsTrId("vncNoteVpn")
                                       : note === VncAddModel.DeviceName ? qsTrId("vncNoteName")
                                       : note === VncAddModel.Internet ? qsTrId("vncNoteInternet")

@@ -16,8 +16,11 @@ Item {
     signal open(string deviceId)
     signal star(string deviceId)
 
-    readonly property int columns: Math.max(1, Math.min(5, Math.floor(width / 220)))
-    readonly property real cell: (width - (columns - 1) * cells.spacing) / columns
+    // The width the cards are laid out in. A page's column sets the grid's width only while it arranges, and
+    // misses the height that follows from it then; a page gives its content width here instead.
+    property real across: width
+    readonly property int columns: Math.max(1, Math.min(5, Math.floor(across / 220)))
+    readonly property real cell: (across - (columns - 1) * cells.spacing) / columns
     // Every card is as high as the highest, so that the rows line up.
     readonly property real tallest: {
         let most = 0
@@ -34,7 +37,7 @@ Item {
 
     Grid {
         id: cells
-        width: grid.width
+        width: grid.across
         columns: grid.columns
         spacing: 12
 

@@ -20,6 +20,7 @@ PageFrame {
 
     VncDeviceGrid {
         Layout.fillWidth: true
+        across: page.width - 2 * page.margin
         colors: page.colors
         look: page.look
         devices: page.vnc.devices
@@ -29,6 +30,7 @@ PageFrame {
         onStar: deviceId => page.vnc.devices.star(deviceId)
     }
     VarNoLabel {
+        objectName: "vnc-list-help"
         Layout.fillWidth: true
         look: page.look
         textStyle: Metrics.BodySmall
