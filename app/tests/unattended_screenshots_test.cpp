@@ -343,7 +343,7 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
 
     // The account page: each row shows its sign, its title and its second line, and reads as the title with the
     // second line as its description.
-    invoke("showAccount");
+    invoke("showAccount", {QString()});
     ASSERT_TRUE(waitFor("account-section-devices"));
     struct Row {
       const char* name;
