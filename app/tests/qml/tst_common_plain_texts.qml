@@ -91,6 +91,14 @@ Item {
         }
     }
     Component {
+        id: vncListMaker
+        VncListScreen { colors: TestTheme.colors; look: TestTheme.look; width: 900; height: 700 }
+    }
+    Component {
+        id: starredVncMaker
+        StarredVncSection { colors: TestTheme.colors; look: TestTheme.look; width: 900 }
+    }
+    Component {
         id: vncSessionMaker
         VncSessionScreen {
             remotes: TestRemotes.remotes; services: TestRemotes.services; colors: TestTheme.colors
@@ -168,6 +176,11 @@ Item {
                 { name: "link offer", maker: linkMaker, props: () => ({ link: text }), popup: true, exact: true },
                 { name: "VNC card name", maker: vncCardMaker, props: () => ({ name: text }), exact: true },
                 { name: "VNC card summary", maker: vncCardMaker, props: () => ({ summary: text }), exact: true },
+                { name: "VNC list, name", maker: vncListMaker, exact: true,
+                  props: () => ({ vnc: TestVnc.saved(text, "192.168.1.20") }) },
+                { name: "VNC list, address", maker: vncListMaker, props: () => ({ vnc: TestVnc.saved("Lab", text) }) },
+                { name: "home's starred VNC devices", maker: starredVncMaker, exact: true,
+                  props: () => ({ vnc: TestVnc.saved(text, "192.168.1.20") }) },
                 { name: "VNC session, the device's name", maker: vncSessionMaker, exact: true,
                   props: () => ({ session: vncInfo(text, "office") }) },
                 { name: "VNC session, the server's name", maker: vncSessionMaker, exact: true,
