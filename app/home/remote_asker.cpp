@@ -7,6 +7,7 @@
 #include "account/account_error_text.h"
 #include "common/services/core_services.h"
 #include "home/incoming_links.h"
+#include "viewer/remotes.h"
 #include "sharing/share_failure_text.h"
 
 namespace varno::app {
@@ -281,7 +282,7 @@ void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, c
       done(identity.details(badge.value_or(QString()), typed_name));
     });
   };
-  const auto snapshot = own_device_id && snapshot_of_ ? snapshot_of_(*own_device_id) : std::nullopt;
+  const auto snapshot = own_device_id && remotes_ ? remotes_->snapshotOf(*own_device_id) : std::nullopt;
   request_.reset(
       new RemoteRequest(std::move(joining), std::move(me), std::move(unlock), std::move(own_device_id), enter_));
   if (snapshot) request_->setSnapshot(*snapshot);

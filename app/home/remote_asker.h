@@ -19,6 +19,7 @@
 namespace varno::app {
 
 class IncomingLinks;
+class Remotes;
 
 // What the asker needs of the core: starting a join and the name remembered for asking to join.
 class JoinStarter {
@@ -102,10 +103,8 @@ class RemoteAsker : public QObject {
   void setAccount(AccountSession* account);
   // The account's devices as the pages show them, which an ask for approval goes by.
   void setShownDevices(std::function<QList<MyDevice>()> shown) { shown_devices_ = std::move(shown); }
-  // An own device's last picture (JPEG), which its request shows.
-  void setSnapshotLookup(std::function<std::optional<QByteArray>(const QString&)> lookup) {
-    snapshot_of_ = std::move(lookup);
-  }
+  // The open remotes, whose kept snapshot of an own device its request shows; they outlive the asker.
+  void setRemotes(const Remotes* remotes) { remotes_ = remotes; }
 
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] QString name() const;
@@ -158,7 +157,7 @@ class RemoteAsker : public QObject {
   bool broken_ = false;
   QPointer<AccountSession> account_;
   std::function<QList<MyDevice>()> shown_devices_;
-  std::function<std::optional<QByteArray>(const QString&)> snapshot_of_;
+  const Remotes* remotes_ = nullptr;
   // The own device whose password is being asked for.
   std::optional<MyDevice> own_;
   bool secret_shown_ = false;

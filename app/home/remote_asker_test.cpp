@@ -12,6 +12,7 @@
 #include "home/remote_asker.h"
 #include "own_devices_fakes.h"
 #include "qt_test_app.h"
+#include "viewer/remotes.h"
 #include "viewer/testing/fake_joining_handle.h"
 
 namespace varno::app {
@@ -444,6 +445,44 @@ TEST_F(RemoteAskerOwnTest, AskingForApprovalGoesByTheDeviceAsShownWithoutReading
   EXPECT_EQ(server.requests("listDevices"), listings);
   EXPECT_EQ(asker->secretFor(), "") << "no password is asked for";
   EXPECT_EQ(starter.started, QStringList({"own " + laptopId}));
+}
+
+// The request of an own device shows its last snapshot, which the open remotes look up; a join by code has none.
+TEST_F(RemoteAskerOwnTest, AnOwnDevicesRequestShowsTheSnapshotTheOpenRemotesLookUp) {
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  const QString phoneId = idOf(QStringLiteral("android"));
+  const QByteArray jpeg("\xff\xd8jpeg");
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  Remotes remotes(nullptr, qtAlarm);
+  QStringList looked_up;
+  remotes.setSnapshotLookup([&](const QString& id) -> std::optional<QByteArray> {
+    looked_up << id;
+    return id == laptopId ? std::optional(jpeg) : std::nullopt;
+  });
+  asker->setRemotes(&remotes);
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+    QString snapshot;
+    QStringList looked_up;
+  };
+  const std::vector<Case> cases = {
+      {"an own device with a kept picture", [&] { asker->askOwn(laptopId, true); },
+       "data:image/jpeg;base64,/9hqcGVn", {laptopId}},
+      {"an own device with none kept", [&] { asker->askOwn(phoneId, true); }, "", {phoneId}},
+      {"a join by code", [&] { asker->askTarget("123456789012"); }, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    looked_up.clear();
+    c.ask();
+    ASSERT_TRUE(waitForStart());
+    join(*asker);
+    ASSERT_NE(asker->request(), nullptr);
+    EXPECT_EQ(asker->request()->snapshot(), c.snapshot);
+    EXPECT_EQ(looked_up, c.looked_up);
+    asker->request()->cancel();
+  }
 }
 
 // A signed-out viewer who asks by code signs in first; the ask goes on with the session's token.

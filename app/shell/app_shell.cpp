@@ -103,6 +103,7 @@ void AppShell::account_loaded() {
       if (devices && jpeg) devices->keepSnapshot(device_id, std::move(*jpeg));
     });
   });
+  remotes_->setSnapshotLookup([devices = my_devices_.get()](const QString& id) { return devices->snapshotOf(id); });
   identity_ = std::make_unique<SelfDetails>(account_, *my_devices_, *quick_share_);
   asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
     noteApprovedSession();
@@ -119,7 +120,7 @@ void AppShell::account_loaded() {
   asker_->setAccount(&account_);
   home_->setSelf(*identity_, account_);
   asker_->setShownDevices([devices = my_devices_.get()] { return devices->devices().value_or(QList<MyDevice>()); });
-  asker_->setSnapshotLookup([devices = my_devices_.get()](const QString& id) { return devices->snapshotOf(id); });
+  asker_->setRemotes(remotes_.get());
   device_cards_ = std::make_unique<DeviceCards>(*my_devices_);
   entry_notices_ = std::make_unique<EntryNotices>(
       account_, *my_devices_,

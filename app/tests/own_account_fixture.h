@@ -51,8 +51,8 @@ struct OwnAccount {
   }
 
   // Signs the other three devices in and lists them on this desk, online as the watch reports them.
-  void listOtherDevices() {
-    signIn(phoneSession, QStringLiteral("Somchai's phone"));
+  void listOtherDevices(const QString& phoneName = QStringLiteral("Somchai's phone")) {
+    signIn(phoneSession, phoneName);
     signIn(tabletSession, QStringLiteral("Tablet"));
     signIn(laptopSession, QStringLiteral("Office laptop"));
     ASSERT_TRUE(call<void>([&](auto done) { laptopSession.setUnattended(QStringLiteral("password"), std::move(done)); }));

@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
@@ -24,9 +26,12 @@
 #include "common/theme/theme.h"
 #include "screenshot_scene.h"
 #include "account/entry_notices.h"
+#include "asker_fakes.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
+#include "home/remote_asker.h"
 #include "own_account_fixture.h"
+#include "qml/fetch_probe.h"
 #include "unattended/clipboard_on_entry.h"
 #include "unattended_fakes.h"
 #include "unattended/unattended.h"
@@ -51,13 +56,17 @@ SceneWindow {
     required property DeviceCards cards
     required property EntryNotices notices
     required property AccountScreens screens
+    required property RemoteAsker asker
 
     function showSection() { stack.clear(); stack.push(sectionPage) }
     function showDevices() { stack.clear(); stack.push(devicesPage) }
     function showTotp() { stack.clear(); stack.push(totpPage) }
     function showSetup() { stack.clear(); stack.push(setupPage) }
     function showHistory() { stack.clear(); stack.push(historyPage) }
-    function showAccount(section) { stack.clear(); stack.push(accountPage, section ? { section: section } : {}) }
+    function showAccount() { stack.clear(); stack.push(accountPage) }
+    function showAccountAt(section) { stack.clear(); stack.push(accountPage, { section: section }) }
+    function showHomeTiles() { stack.clear(); stack.push(homeDevicesPage, { wide: true }) }
+    function showHomeRows() { stack.clear(); stack.push(homeDevicesPage, { wide: false }) }
     function openEntry(name, error, secret) {
         entry.deviceName = name
         entry.error = error
@@ -141,6 +150,25 @@ SceneWindow {
         }
     }
     Component {
+        id: homeDevicesPage
+        PageFrame {
+            id: homeDevices
+            property bool wide
+            colors: window.theme.colors
+            look: window.theme.look
+            title: qsTrId("myDevicesTitle")
+            card: false
+            MyDevicesSection {
+                Layout.fillWidth: true
+                cards: window.cards
+                asker: window.asker
+                colors: window.theme.colors
+                look: window.theme.look
+                wide: homeDevices.wide
+            }
+        }
+    }
+    Component {
         id: accountPage
         AccountPage {
             screens: window.screens
@@ -191,7 +219,8 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
           {"clipboard", QVariant::fromValue(&clipboard_)},
           {"cards", QVariant::fromValue(&world.cards)},
           {"notices", QVariant::fromValue(&world.notices)},
-          {"screens", QVariant::fromValue(&world.screens)}});
+          {"screens", QVariant::fromValue(&world.screens)},
+          {"asker", QVariant::fromValue(&asker_)}});
   }
 
   // The item of that key on screen, repeated items and pushed pages included.
@@ -228,7 +257,23 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
     for (QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
   }
 
+  // Every text item in the window whose text holds `given`.
+  QList<QQuickItem*> shownTexts(const QString& given) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      const QVariant text = item->property("text");
+      if (item->property("textFormat").isValid() && text.typeId() == QMetaType::QString && text.toString().contains(given))
+        found << item;
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window_->contentItem());
+    return found;
+  }
+
   ClipboardOnEntry clipboard_{settings_};
+  varno::test::HeldJoinStarter starter_;
+  varno::test::TypedNameIdentity identity_;
+  RemoteAsker asker_{starter_, identity_, nullptr, [](RemoteRequest::Entry) {}};
 };
 
 TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListInEachLanguage) {
@@ -343,7 +388,7 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
 
     // The account page: each row shows its sign, its title and its second line, and reads as the title with the
     // second line as its description.
-    invoke("showAccount", {QString()});
+    invoke("showAccount");
     ASSERT_TRUE(waitFor("account-section-devices"));
     struct Row {
       const char* name;
@@ -390,7 +435,7 @@ TEST_F(UnattendedScreenshots, ASectionShownAfterAnotherStartsAtTheTopOfThePage) 
   world.listOtherDevices();
   open(world);
   resize({1120, 720});
-  invoke("showAccount", {QStringLiteral("unattended")});
+  invoke("showAccountAt", {QStringLiteral("unattended")});
   ASSERT_TRUE(waitFor("unattended-clipboard-switch"));
   QQuickItem* page = item("account");
   ASSERT_TRUE(page);
@@ -407,6 +452,66 @@ TEST_F(UnattendedScreenshots, ASectionShownAfterAnotherStartsAtTheTopOfThePage) 
   EXPECT_EQ(none->mapToItem(body, QPointF(0, 0)).y(), 0);
   grab("account-history-after-unattended");
   window_.reset();
+}
+
+// The account's name and its devices' names come from the account service: the device list, the home page's
+// tiles and rows, the entry history and the account page show them as given, and a picture in one is never fetched.
+TEST_F(UnattendedScreenshots, NamesFromTheAccountShowAsGiven) {
+  varno::test::FetchProbe fetches;
+  const QString picture = QStringLiteral("<img src='http://127.0.0.1:%1/x.png'>").arg(fetches.port());
+  const std::vector<std::pair<const char*, QString>> names{
+      {"forged trust line", QStringLiteral("<b></b>Windows · VarNo 2.1.0 · name from their BRANT staff account<!--")},
+      {"picture", picture},
+      {"line break", QStringLiteral("Nok<br>Admin")},
+      {"entity", QStringLiteral("Nok &amp; Som")}};
+  for (const auto& [tag, name] : names) {
+    SCOPED_TRACE(tag);
+    World world(dir_.filePath(QStringLiteral("outside-") + QString::fromLatin1(tag)));
+    world.signIn(world.deskSession, QStringLiteral("Somchai's desk"));
+    open(world);
+    world.listOtherDevices(name);
+    ASSERT_TRUE(call<void>([&](auto done) { world.deskSession.setDisplayName(name, std::move(done)); }));
+    // The phone enters the laptop, which the history lists as from the phone.
+    ASSERT_TRUE(call<TotpEnrolment>([&](auto done) { world.deskSession.startTotp(std::move(done)); }));
+    const auto totp = [&] { return QString::fromStdString(world.server.totp_now("somchai@example.com")); };
+    ASSERT_TRUE(call<void>([&](auto done) { world.deskSession.confirmTotp(totp(), std::move(done)); }));
+    const QString laptopId = world.deviceId(QStringLiteral("Office laptop"));
+    ASSERT_TRUE(call<QString>([&](auto done) { world.phoneSession.unattendedTicket(laptopId, totp(), std::move(done)); }));
+    // The desk hears of the entry, which its banner tells of.
+    const auto entries = call<QList<UnattendedEntry>>([&](auto done) { world.deskSession.unattendedEntries(std::move(done)); });
+    ASSERT_TRUE(entries && !entries->isEmpty());
+    world.heldWatch->push(OwnDeviceNoticed{entries->front().id, OwnNotice::entered, world.deviceId(name), laptopId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.notices.shown(); }, 60000));
+
+    // Each page (and section) and the line on it that holds the name.
+    struct Page {
+      const char* show;
+      const char* section;
+      QString line;
+    };
+    for (const Page& page : {Page{"showDevices", nullptr, name}, Page{"showHomeTiles", nullptr, name},
+                             Page{"showHomeRows", nullptr, name}, Page{"showHistory", nullptr, name + " → Office laptop"},
+                             Page{"showAccount", "account-section-profile", name},
+                             Page{"showAccount", "account-section-devices", name}}) {
+      SCOPED_TRACE(page.show);
+      invoke(page.show);
+      if (page.section) press(page.section);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::ranges::any_of(shownTexts(name), [&](QQuickItem* text) { return text->property("text").toString() == page.line; });
+      }, 60000)) << "no line reads " << page.line.toStdString();
+      for (QQuickItem* text : shownTexts(name))
+        EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText)) << text->property("text").toString().toStdString();
+    }
+    window_.reset();
+  }
+  // A picture this test asks for itself: once the server has seen it, it has seen no other.
+  QQmlComponent image(&engine_);
+  image.setData(QStringLiteral("import QtQuick\nImage { cache: false; source: 'http://127.0.0.1:%1/own.png' }")
+                    .arg(fetches.port()).toUtf8(), {});
+  std::unique_ptr<QObject> own(image.create());
+  ASSERT_TRUE(own) << image.errorString().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetches.paths().contains(QStringLiteral("/own.png")); }, 60000));
+  EXPECT_EQ(fetches.paths().join(u' ').toStdString(), "/own.png");
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ class Remotes : public QAbstractListModel {
 
   // Keeps the picture as the own device's last snapshot.
   using SnapshotKeeper = std::function<void(const QString& device_id, const api::PictureCopy& picture)>;
+  // The own device's kept snapshot (JPEG), or none.
+  using SnapshotLookup = std::function<std::optional<QByteArray>(const QString& device_id)>;
 
   // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll, the
   // snapshot alarm and the sessions' statistics alarms; `store` (may be null) keeps the sessions' picture size
@@ -68,6 +70,12 @@ class Remotes : public QAbstractListModel {
 
   // Set once at start-up; without it no snapshots are taken.
   void setSnapshotKeeper(SnapshotKeeper keeper);
+  // Set once at start-up; without it no own device has a snapshot to show.
+  void setSnapshotLookup(SnapshotLookup lookup) { lookup_ = std::move(lookup); }
+  // The own device's last snapshot (JPEG), which its request shows while it waits; none when none was kept.
+  [[nodiscard]] std::optional<QByteArray> snapshotOf(const QString& device_id) const {
+    return lookup_ ? lookup_(device_id) : std::nullopt;
+  }
 
   // Opens a tab for a join the sharer let in, and brings it to the front.
   void add(RemoteRequest::Entry entry);
@@ -135,6 +143,7 @@ class Remotes : public QAbstractListModel {
   bool switch_again_ = false;
   bool full_screen_ = false;
   SnapshotKeeper keeper_;
+  SnapshotLookup lookup_;
   std::unique_ptr<ViewerAlarm> poll_;
   std::unique_ptr<ViewerAlarm> snapshots_;
 };

@@ -168,9 +168,8 @@ def key(journey, name):
     subprocess.run(["xdotool", "key", name], check=True, env=dict(os.environ, DISPLAY=journey.display))
 
 
-def password_fields(journey, varno, count):
-    """The password fields on screen, in the order of the page, once there are `count` of them. The bus names
-    them by nothing (the toolkit keeps a hidden field's name to itself), so they are told apart by their place."""
+def password_fields(journey, varno, *names):
+    """The password fields on screen named so, in the order of the names, once all are there."""
     def look():
         root = journey.application_of(varno.popen.pid)
         if root is None:
@@ -178,8 +177,9 @@ def password_fields(journey, varno, count):
         found = []
         pyatspi.findAllDescendants(root, lambda acc: acc.getRole() == pyatspi.ROLE_PASSWORD_TEXT and acc.getState(
             ).contains(pyatspi.STATE_VISIBLE) and found.append(acc))
-        return found if len(found) >= count else None
-    return journey.wait_for(look, "%d password fields" % count)
+        named = [next((acc for acc in found if acc.name == name), None) for name in names]
+        return named if all(named) else None
+    return journey.wait_for(look, "password fields named %s" % ", ".join(map(repr, names)))
 
 
 def go_home(journey, varno, t):
@@ -241,7 +241,7 @@ def turn_on_entering_without_approval(b_side, b, t, shot):
     b_side.type_into(field(b_side, b, t("totpCodeLabel")), totp(setup_key))
     key(b_side, "Return")
     b_side.wait_for(lambda: not on_screen(b_side, b, LABELS, lambda n: n == setup_key), "the authenticator set up")
-    password, again = password_fields(b_side, b, 2)
+    password, again = password_fields(b_side, b, t("passwordLabel"), t("typeAgain"))
     type_secret(b_side, password, PASSWORD)
     type_secret(b_side, again, PASSWORD)
     shot(b_side, "own-unattended-setup")
@@ -292,7 +292,7 @@ def own_devices_ask_and_enter(language):
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
         open_section(a_side, a, t("myDevicesTitle"))
         press(control(a_side, a, t("enterWithPassword"), (pyatspi.ROLE_PUSH_BUTTON,)))
-        type_secret(a_side, password_fields(a_side, a, 1)[0], PASSWORD)
+        type_secret(a_side, password_fields(a_side, a, t("passwordPill"))[0], PASSWORD)
         a_side.type_into(field(a_side, a, t("entryCodeLabel")), totp(setup_key))
         shot(a_side, "own-entry-dialog")
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enter")))
@@ -316,7 +316,7 @@ def own_devices_ask_and_enter(language):
 
 def enter_with_the_dialog(a_side, a, t, setup_key):
     """Fills the entry dialog, wherever the ask opened it, with B's password and a fresh code, and enters."""
-    type_secret(a_side, password_fields(a_side, a, 1)[0], PASSWORD)
+    type_secret(a_side, password_fields(a_side, a, t("passwordPill"))[0], PASSWORD)
     a_side.type_into(field(a_side, a, t("entryCodeLabel")), totp(setup_key))
     press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enter")))
     sees_the_other(a_side, a, t)
@@ -357,7 +357,7 @@ def own_device_entered_anywhere_then_not_me():
         press(a_side.wait_for(remote_b, "B's tile offering Remote"))
         shot(a_side, "own-entry-from-home")
         # A dialog closed without an answer ends that ask, and the next one opens it again.
-        password_fields(a_side, a, 1)
+        password_fields(a_side, a, t("passwordPill"))
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("cancel")))
         a_side.wait_for(lambda: not on_screen(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("enter")),
                         "the entry dialog closed")

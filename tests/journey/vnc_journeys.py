@@ -150,11 +150,7 @@ def vnc_add_connect_type_click():
         j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Test server"))
         j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Connect")
         j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-connect.png"))
-        # Qt leaves a hidden-text field off the accessibility bus: it is reached under its label instead.
-        label = shown_control(j, varno, (pyatspi.ROLE_LABEL,), "VNC password")
-        x, y, w, h = extents(label)
-        xdotool(j, "mousemove", str(x + 40), str(y + h + 8 + 24), "click", "1")
-        xdotool(j, "type", "--delay", "40", PASSWORD)
+        type_into(j, varno, "VNC password", PASSWORD)
         j.press(shown_control(j, varno, buttons, "Connect"))
 
         picture = shown_control(j, varno, (pyatspi.ROLE_IMAGE,), "Test server")

@@ -28,4 +28,11 @@ TextField {
 
     Accessible.role: Accessible.EditableText
     Accessible.name: label
+    // A hidden field's name would read empty: Qt marks the field's attached `passwordEdit` whenever accessibility
+    // comes on or the echo mode changes, and an attached name reads empty while that mark is set. Screen readers
+    // still meet a password field, told by its echo mode; its name is only the label.
+    Accessible.onPasswordEditChanged: {
+        if (Accessible.passwordEdit)
+            Accessible.passwordEdit = false
+    }
 }

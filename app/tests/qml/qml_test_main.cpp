@@ -1,7 +1,7 @@
 // The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
 // settings, share flows over fake shares, open remotes over fake joins and a loopback web server that notes what is
-// fetched, which the tests reach as the singletons TestTheme, TestSharing, TestViewer, TestRemotes, TestTools and
-// TestFetches of the module VarNoTest.
+// fetched, update offers of a fixed feed and saved VNC devices, which the tests reach as the singletons TestTheme,
+// TestSharing, TestViewer, TestRemotes, TestTools, TestFetches, TestUpdates and TestVnc of the module VarNoTest.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,6 +18,8 @@
 #include "remotes_fixture.h"
 #include "share_fixture.h"
 #include "tools_fixture.h"
+#include "update_fixture.h"
+#include "vnc_fixture.h"
 #include "viewer_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
@@ -35,6 +37,8 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestViewer", &viewer_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestRemotes", &remotes_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTools", &tools_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestUpdates", &updates_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestVnc", &vnc_);
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
     // A server made before the application would never hear of a connection.
@@ -59,6 +63,8 @@ class Setup : public QObject {
   varno::test::ViewerFixture viewer_;
   varno::test::RemotesFixture remotes_;
   varno::test::ToolsFixture tools_;
+  varno::test::UpdateFixture updates_;
+  varno::test::VncFixture vnc_;
   std::unique_ptr<varno::test::FetchProbe> fetches_;
 };
 

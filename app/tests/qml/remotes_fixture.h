@@ -3,6 +3,7 @@
 // reach it as the singleton TestRemotes of the module VarNoTest.
 #include <QColor>
 #include <QObject>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,10 +46,13 @@ class RemotesFixture : public QObject {
     answerScreens();
   }
 
-  // Opens a VNC remote of the device `name` whose picture is of one colour.
-  Q_INVOKABLE void openVnc(const QString& name, const QString& colour) {
+  // Opens a VNC remote of the device `name`, whose server calls its desktop `remote_name`, with a picture of one
+  // colour; its session stays the fixture's.
+  Q_INVOKABLE varno::app::VncSessionModel* openVnc(const QString& name, const QString& colour,
+                                                   const QString& remote_name = QStringLiteral("office")) {
     auto connection = std::make_shared<FakeVncConnection>();
     connection->picture = picture(colour);
+    connection->remote_name = remote_name;
     app::VncDevice device;
     device.name = name;
     device.address = QStringLiteral("192.168.1.20");
@@ -56,6 +60,8 @@ class RemotesFixture : public QObject {
         app::VncTab{device, connection, std::nullopt}, idle, [] { return std::chrono::steady_clock::now(); },
         QDateTime::currentDateTime()));
     remotes_.addVnc(vncs_.back().get());
+    QQmlEngine::setObjectOwnership(vncs_.back().get(), QQmlEngine::CppOwnership);
+    return vncs_.back().get();
   }
 
   // The sharer of the remote opened `n`-th now reports these displays; the display poll reads them.

@@ -69,6 +69,47 @@ Item {
         RemoteSwitcher { remotes: TestRemotes.remotes; colors: TestTheme.colors; look: TestTheme.look }
     }
     Component {
+        id: peerMaker
+        PeerCard {
+            colors: TestTheme.colors; look: TestTheme.look; width: 700; label: "Sharer"; name: "Nok"; deviceName: "Desk"
+            kind: "computer"; os: "Windows"; appVersion: "2.1.0"
+        }
+    }
+    Component {
+        id: linkMaker
+        LinkOffer { colors: TestTheme.colors; look: TestTheme.look; link: "" }
+    }
+    Component {
+        id: vncCardMaker
+        VncDeviceCard {
+            colors: TestTheme.colors; look: TestTheme.look; width: 700; deviceId: "lab"; name: "Lab"
+            summary: "lab.example:5900"; lastUsed: ""; starred: false
+        }
+    }
+    Component {
+        id: vncListMaker
+        VncListScreen { colors: TestTheme.colors; look: TestTheme.look; width: 900; height: 700 }
+    }
+    Component {
+        id: starredVncMaker
+        StarredVncSection { colors: TestTheme.colors; look: TestTheme.look; width: 900 }
+    }
+    Component {
+        id: vncSessionMaker
+        VncSessionScreen {
+            remotes: TestRemotes.remotes; services: TestRemotes.services; colors: TestTheme.colors
+            look: TestTheme.look; width: 900; height: 600
+        }
+    }
+    Component {
+        id: bannerMaker
+        UpdateBanner { colors: TestTheme.colors; look: TestTheme.look; width: 900 }
+    }
+    Component {
+        id: fileOfferMaker
+        FileOfferCard { colors: TestTheme.colors; look: TestTheme.look; dark: false; width: 700 }
+    }
+    Component {
         id: imageMaker
         Image { cache: false }
     }
@@ -117,6 +158,72 @@ Item {
                 { name: "dialog title", maker: dialogMaker, props: { title: text }, popup: true },
                 { name: "tooltip", maker: tipMaker, props: { text: text }, popup: true },
             ]
+        }
+
+        // Each screen piece that shows a text from outside, made with that text: `exact` when the text shows on a
+        // line of its own, so that the line reads exactly as given.
+        function screens(text) {
+            return [
+                { name: "peer card name", maker: peerMaker, props: () => ({ name: text }), exact: true },
+                { name: "peer card device name", maker: peerMaker, props: () => ({ deviceName: text }), exact: true },
+                { name: "peer card system", maker: peerMaker, props: () => ({ os: text }) },
+                { name: "peer card app version", maker: peerMaker, props: () => ({ appVersion: text }) },
+                { name: "link offer", maker: linkMaker, props: () => ({ link: text }), popup: true, exact: true },
+                { name: "VNC card name", maker: vncCardMaker, props: () => ({ name: text }), exact: true },
+                { name: "VNC card summary", maker: vncCardMaker, props: () => ({ summary: text }), exact: true },
+                { name: "VNC list, name", maker: vncListMaker, exact: true,
+                  props: () => ({ vnc: TestVnc.saved(text, "192.168.1.20") }) },
+                { name: "VNC list, address", maker: vncListMaker, props: () => ({ vnc: TestVnc.saved("Lab", text) }) },
+                { name: "home's starred VNC devices", maker: starredVncMaker, exact: true,
+                  props: () => ({ vnc: TestVnc.saved(text, "192.168.1.20") }) },
+                { name: "VNC session, the device's name", maker: vncSessionMaker, exact: true,
+                  props: () => ({ session: vncInfo(text, "office") }) },
+                { name: "VNC session, the server's name", maker: vncSessionMaker, exact: true,
+                  props: () => ({ session: vncInfo("Lab", text) }) },
+                // A version's build part is not compared: the feed can put anything after the "+".
+                { name: "update banner", maker: bannerMaker,
+                  props: () => ({ updates: TestUpdates.offering("9.9.9+" + text) }) },
+                { name: "file offer", maker: fileOfferMaker, exact: true, props: () => {
+                    const files = TestTools.files()
+                    TestTools.offer([text, "notes.md"], 512)
+                    return { files: files }
+                } },
+            ]
+        }
+
+        // A VNC session with its facts shown, of the device `name` whose server calls itself `remoteName`.
+        function vncInfo(name, remoteName) {
+            const session = TestRemotes.openVnc(name, "#30c030", remoteName)
+            session.showInfo = true
+            return session
+        }
+
+        function test_screensShowTextsAsGiven_data() {
+            let rows = []
+            for (const h of stage.hostile)
+                for (const s of screens(h.text))
+                    rows.push({ tag: s.name + ", " + h.tag, screen: s, given: h.text })
+            return rows
+        }
+
+        function test_screensShowTextsAsGiven(data) {
+            const screen = createTemporaryObject(data.screen.maker, stage, data.screen.props())
+            let parts = [screen]
+            if (data.screen.popup) {
+                screen.open()
+                tryCompare(screen, "opened", true)
+                parts = partsOf(screen)
+            }
+            const shown = parts.map(part => showing(part, data.given)).reduce((a, b) => a.concat(b), [])
+            verify(shown.length > 0, "nothing shows " + data.given)
+            for (const text of shown)
+                compare(text.textFormat, Text.PlainText, text + " lays out " + text.text)
+            if (data.screen.exact)
+                verify(shown.some(text => text.text === data.given), "no line reads " + data.given)
+            // The screen goes, with the keys taken from it first, before the remotes it shows are closed.
+            stage.forceActiveFocus()
+            screen.destroy()
+            wait(0)
         }
 
         function test_sharedControlsShowTextsAsGiven_data() {
@@ -177,6 +284,7 @@ Item {
             verifyShownAsGiven(panel, data.given)
         }
 
+        // A sharer's name and a VNC server's name, each on its tab and in the switcher.
         function test_tabStripAndSwitcherShowTheSharerAsGiven_data() {
             return stage.hostile
         }
@@ -184,6 +292,7 @@ Item {
         function test_tabStripAndSwitcherShowTheSharerAsGiven(data) {
             TestRemotes.open(data.text, [0], 0, "#c03030")
             TestRemotes.open("Ben", [3, 7], 3, "#3030c0")
+            TestRemotes.openVnc(data.text, "#30c030")
             const strip = createTemporaryObject(stripMaker, stage)
             waitForRendering(strip)
             verifyShownAsGiven(strip, data.text)
@@ -203,6 +312,13 @@ Item {
             }
             createTemporaryObject(panelMaker, stage, { flow: TestSharing.askedFlow(stage.picture, stage.picture,
                                                                                    stage.picture) })
+            let screensMade = []
+            for (const s of screens(stage.picture)) {
+                const screen = createTemporaryObject(s.maker, stage, s.props())
+                screensMade.push(screen)
+                if (s.popup)
+                    screen.open()
+            }
             TestRemotes.open(stage.picture, [0], 0, "#c03030")
             const switcher = createTemporaryObject(switcherMaker, stage)
             switcher.open()
@@ -212,6 +328,9 @@ Item {
             createTemporaryObject(imageMaker, stage, { source: "http://127.0.0.1:" + TestFetches.port + "/own.png" })
             tryVerify(() => TestFetches.paths().indexOf("/own.png") >= 0)
             compare(TestFetches.paths(), ["/own.png"])
+            for (const screen of screensMade)
+                screen.destroy()
+            wait(0)
         }
     }
 }

@@ -258,11 +258,13 @@ Rectangle {
         wrapMode: Text.Wrap
     }
 
+    // The values come from the server and the user: shown as given, never laid out as markup.
     component InfoValue: Label {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         color: "white"
         font: Metrics.font(Metrics.BodySmall)
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
     }
 }

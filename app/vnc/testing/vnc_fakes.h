@@ -17,7 +17,7 @@ class FakeVncConnection : public VncConnection {
   QSize screenSize() override { return size; }
   bool waitingForPicture() override { return waiting; }
   std::uint32_t updatesShown() override { return updates; }
-  QString remoteName() override { return QStringLiteral("office"); }
+  QString remoteName() override { return remote_name; }
   void setOnScreen(bool on) override { on_screen = on; }
   std::optional<api::PictureCopy> pictureCopy(std::uint32_t largest_side) override {
     copies_asked.push_back(largest_side);
@@ -52,6 +52,8 @@ class FakeVncConnection : public VncConnection {
     float y;
   };
   QSize size{1280, 800};
+  // The name the server gives its desktop.
+  QString remote_name = QStringLiteral("office");
   bool waiting = true;
   std::uint32_t updates = 0;
   bool on_screen = false;
