@@ -12,7 +12,8 @@ endif()
 # adds that folder's name (bridge/api/files: `api` and `files`). CONCURRENCY adds the label `concurrency`, for
 # programs that share state between threads; `make tsan` runs those. LABELS names the features of tests that
 # drive several components from outside them, as the two-process tests do. The helpers in tests/support (hex
-# text, running a peer program) are on its include path and linked in.
+# text, running a peer program) are on its include path and linked in, and tests/support/test_program_start.cpp
+# sets the program up before its first case.
 # A sanitized program takes about half a second of processor time to start and to check for leaks at its end,
 # which a thousand cases each in a process of their own turn into most of the suite's time; all of a program's
 # cases run in one process. PROCESS_PER_CASE is for programs whose cases leave state in their process that a later
@@ -31,7 +32,7 @@ function(varno_test name)
   if(NOT VARNO_TESTS)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_program_start.cpp)
   # The tests' own sources build without UBSan, the code they test with it: UBSan costs a quarter of the compile
   # time of a test file, whose checks would fall on the test's own code.
   if(VARNO_SANITIZE MATCHES "undefined")
@@ -40,7 +41,8 @@ function(varno_test name)
   if(VARNO_SANITIZE MATCHES "thread")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/tsan_suppressions.cpp)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} varno_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} varno_test_support varno_platform_system GTest::gtest GTest::gtest_main
+    GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     VARNO_SHARED_DIR="${VARNO_SHARED_DIR}"

@@ -7,10 +7,12 @@
 #include "scene_renderer.h"
 #include "single_instance.h"
 #include "url_scheme.h"
+#include "varno/platform/broken_pipes.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
 int main(int argc, char** argv) {
+  varno::platform::ignore_broken_pipes();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VarNo"));
   QApplication::setOrganizationName(QStringLiteral("VarNo"));
