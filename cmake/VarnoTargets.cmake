@@ -12,7 +12,7 @@ function(varno_test_program_settings name)
   if(VARNO_SANITIZE MATCHES "undefined")
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
-  target_link_libraries(${name} PRIVATE varno_test_support varno_platform_system Boost::headers GTest::gtest
+  target_link_libraries(${name} PRIVATE varno_test_program_start varno_test_support Boost::headers GTest::gtest
     GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
@@ -25,11 +25,15 @@ function(varno_test_program_settings name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
-# The header every test program reads first, precompiled once: GoogleTest, the Asio coroutine headers and the
-# standard library took a third of a test file's compile time, read again for each of several hundred files.
-# It is made by a program of its own that has every test program's settings and no case, since a precompiled
-# header serves only files built with the settings it was made with.
 if(VARNO_TESTS)
+  # What every test program does before its first case, compiled once and linked into each.
+  add_library(varno_test_program_start OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_program_start.cpp)
+  target_link_libraries(varno_test_program_start PUBLIC varno_platform_system)
+
+  # The header every test program reads first, precompiled once: GoogleTest, the Asio coroutine headers and the
+  # standard library took a third of a test file's compile time, read again for each of several hundred files.
+  # It is made by a program of its own that has every test program's settings and no case, since a precompiled
+  # header serves only files built with the settings it was made with.
   add_executable(varno_test_pch ${CMAKE_SOURCE_DIR}/tests/support/test_program_start.cpp)
   varno_test_program_settings(varno_test_pch)
   target_precompile_headers(varno_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_pch.h)
@@ -112,7 +116,7 @@ function(varno_test name)
   if(NOT VARNO_TESTS)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_program_start.cpp)
+  add_executable(${name} ${T_SOURCES})
   varno_test_program_settings(${name})
   set_property(GLOBAL APPEND PROPERTY VARNO_TEST_PROGRAMS ${name})
   if(VARNO_SANITIZE MATCHES "thread")
