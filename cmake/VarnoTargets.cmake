@@ -5,6 +5,90 @@ if(VARNO_TESTS)
   add_custom_target(varno_concurrency_tests)
 endif()
 
+# What every test program is built with.
+function(varno_test_program_settings name)
+  # The tests' own sources build without UBSan, the code they test with it: UBSan costs a quarter of the compile
+  # time of a test file, whose checks would fall on the test's own code.
+  if(VARNO_SANITIZE MATCHES "undefined")
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
+  target_link_libraries(${name} PRIVATE varno_test_program_start varno_test_support Boost::headers GTest::gtest
+    GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${name} PRIVATE
+    VARNO_SHARED_DIR="${VARNO_SHARED_DIR}"
+    VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VARNO_PYTHON="${VARNO_PYTHON}")
+  # The files of a test program compile one by one: the test files of one program give their file-local helpers
+  # the same names, and a test file added beside them must not clash with those.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+if(VARNO_TESTS)
+  # What every test program does before its first case, compiled once and linked into each.
+  add_library(varno_test_program_start OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_program_start.cpp)
+  target_link_libraries(varno_test_program_start PUBLIC varno_platform_system)
+
+  # The header every test program reads first, precompiled once: GoogleTest, the Asio coroutine headers and the
+  # standard library took a third of a test file's compile time, read again for each of several hundred files.
+  # It is made by a program of its own that has every test program's settings and no case, since a precompiled
+  # header serves only files built with the settings it was made with.
+  add_executable(varno_test_pch ${CMAKE_SOURCE_DIR}/tests/support/test_program_start.cpp)
+  varno_test_program_settings(varno_test_pch)
+  target_precompile_headers(varno_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_pch.h)
+endif()
+
+# Whether `target` links a Qt library, itself or through the libraries it links.
+function(varno_links_qt target out)
+  set(todo ${target})
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t MATCHES "^Qt6::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(own ${t} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(l ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      list(APPEND todo ${l})
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Runs once every folder has made its targets. Qt compiles the programs that use it as position-independent code
+# of both kinds, with which the shared header, made for the others, cannot be used; those build without it.
+function(varno_use_test_pch)
+  get_property(programs GLOBAL PROPERTY VARNO_TEST_PROGRAMS)
+  foreach(name ${programs})
+    varno_links_qt(${name} qt)
+    if(NOT qt)
+      set_property(TARGET ${name} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM varno_test_pch)
+      add_dependencies(${name} varno_test_pch)
+    endif()
+  endforeach()
+endfunction()
+if(VARNO_TESTS)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL varno_use_test_pch)
+endif()
+
 # varno_test(NAME [CONCURRENCY] [PROCESS_PER_CASE] [COST <seconds>] SOURCES <files> LIBS <targets> [LABELS <labels>])
 # One GoogleTest program, run as one CTest test of the program's name labelled with its component, the folder it
 # lives in (core/<component>/..., bridge/<component>/..., server/<component>/..., tests/<component>/..., else the top
@@ -12,7 +96,8 @@ endif()
 # adds that folder's name (bridge/api/files: `api` and `files`). CONCURRENCY adds the label `concurrency`, for
 # programs that share state between threads; `make tsan` runs those. LABELS names the features of tests that
 # drive several components from outside them, as the two-process tests do. The helpers in tests/support (hex
-# text, running a peer program) are on its include path and linked in.
+# text, running a peer program) are on its include path and linked in, and tests/support/test_program_start.cpp
+# sets the program up before its first case.
 # A sanitized program takes about half a second of processor time to start and to check for leaks at its end,
 # which a thousand cases each in a process of their own turn into most of the suite's time; all of a program's
 # cases run in one process. PROCESS_PER_CASE is for programs whose cases leave state in their process that a later
@@ -32,21 +117,12 @@ function(varno_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  # The tests' own sources build without UBSan, the code they test with it: UBSan costs a quarter of the compile
-  # time of a test file, whose checks would fall on the test's own code.
-  if(VARNO_SANITIZE MATCHES "undefined")
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
-  endif()
+  varno_test_program_settings(${name})
+  set_property(GLOBAL APPEND PROPERTY VARNO_TEST_PROGRAMS ${name})
   if(VARNO_SANITIZE MATCHES "thread")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/tsan_suppressions.cpp)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} varno_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  target_compile_definitions(${name} PRIVATE
-    VARNO_SHARED_DIR="${VARNO_SHARED_DIR}"
-    VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VARNO_PYTHON="${VARNO_PYTHON}")
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
   file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" ";" parts "${folder}")
   list(GET parts 0 T_LABEL)
@@ -81,6 +157,13 @@ function(varno_test name)
   file(WRITE "${label_script}"
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+endfunction()
+
+# varno_compile_alone(<files>): files that stay out of their library's unity groups (CMAKE_UNITY_BUILD) and compile
+# one by one, because a file-local name of theirs is also one of a file beside them. Called in the folder that
+# adds the files.
+function(varno_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # varno_fuzz(NAME SOURCES <files> LIBS <targets>): a libFuzzer program, built only in the fuzz build.

@@ -9,10 +9,15 @@
 #include "calllayer/call_handler.h"
 #include "calllayer/dispatch.h"
 #include "calllayer/fault.h"
+#include "varno/platform/broken_pipes.h"
 
 using namespace varno::calllayer;
 
 namespace {
+
+// Whatever program loads the core, a helper, X server or peer that goes away while the core writes to it must
+// not end that program with SIGPIPE.
+[[gnu::constructor]] void ignore_broken_pipes_on_load() { varno::platform::ignore_broken_pipes(); }
 
 BridgeReply hand_over(const varno::wire::Bytes& reply) noexcept {
   if (reply.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))

@@ -2,7 +2,9 @@
 // The timings of a side's media step and the settings of the transports it opens. The defaults are the
 // system's; tests shorten the waits.
 #include <chrono>
+#include <memory>
 
+#include "async/clock.h"
 #include "transport/public_address.h"
 #include "transport/quic_settings.h"
 #include "transport/web_socket_client.h"
@@ -19,6 +21,9 @@ struct MediaSettings {
   // ... and both sides' relay links this long after it: a direct connection made within the first second
   // wins over both relays.
   std::chrono::milliseconds relay_link_hold{2000};
+  // The clock the relay holds count on: a test holds the relays back on a clock of its own instead of a
+  // duration that a slow machine might outrun.
+  std::shared_ptr<async::Clock> clock = std::make_shared<async::SteadyClock>();
   // Between two rounds of keep-alive datagrams to the peer's candidates; the first round goes out at once.
   std::chrono::milliseconds keepalive_period{200};
   // How long the sharer waits, after a QUIC handshake, for the connection's first channel. The viewer opens

@@ -1,4 +1,4 @@
-// Precompiled for the transport's Asio-heavy translation units and tests.
+// Precompiled for the transport's Asio-heavy translation units.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>

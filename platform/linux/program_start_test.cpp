@@ -1,6 +1,7 @@
 #include "varno/platform/program_start.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -56,6 +57,24 @@ TEST(ProgramStart, ArgumentsArriveUntouchedAndTheFolderGoesAfterwards) {
   std::ofstream(root / "plain") << "#!/bin/sh\n";
   EXPECT_FALSE(start_detached({.argv = {(root / "plain").string()}})) << "not executable";
   EXPECT_FALSE(start_detached({}));
+  fs::remove_all(root);
+}
+
+// This test program, like the program itself, sets broken-pipe signals aside; the started program still gets
+// the default, which every program expects at its start.
+TEST(ProgramStart, TheProgramStartsWithBrokenPipeSignalsAtTheirDefault) {
+  ASSERT_EQ(::signal(SIGPIPE, SIG_IGN), SIG_IGN) << "the test program sets the signal aside";
+  std::string pattern = (fs::temp_directory_path() / "varno-start-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  const fs::path program = root / "program";
+  const fs::path out = root / "out";
+  std::ofstream(program) << "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > '" << out.string()
+                         << ".tmp'\nmv '" << out.string() << ".tmp' '" << out.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  ASSERT_TRUE(start_detached({.argv = {program.string()}, .quiet = true}));
+  ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+  const auto ignored = std::stoull(contents(out), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << contents(out);
   fs::remove_all(root);
 }
 

@@ -54,6 +54,9 @@ Prepared prepare(const Launch& what) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The service sets broken-pipe signals aside; a set-aside signal stays so across exec, and the program started
+  // gets the default every program starts with.
+  signal(SIGPIPE, SIG_DFL);
   // Groups first: once the user id is dropped they can no longer be changed.
   const auto& as = p.what->as;
   if (setgroups(p.groups.size(), p.groups.data()) == 0 && setresgid(as.gid, as.gid, as.gid) == 0 &&

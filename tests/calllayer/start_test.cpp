@@ -1,9 +1,12 @@
 // The UI's half over libvarno_bridge.so as built: loading, the content-hash check, init_app and the answers of
 // bound functions.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "api_client.h"
 #include "calllayer_test_support.h"
+#include "closed_pipe.h"
 
 namespace varno::app {
 namespace {
@@ -70,6 +73,14 @@ TEST(CallLayerStart, StartsTheBuiltCoreOnceAndAnswersWhatIsBound) {
   const auto* failure = std::get_if<api::ShareFailure>(&join->error());
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(*failure, api::ShareFailure::invalidTarget);
+}
+
+// A program that left SIGPIPE as it was loads the core; a write into a pipe whose reader is gone then fails
+// instead of ending the program.
+TEST(CallLayerStart, LoadingTheCoreTurnsABrokenPipeIntoAFailedWrite) {
+  ::signal(SIGPIPE, SIG_DFL);
+  ASSERT_NE(::dlopen(test::real_core, RTLD_NOW | RTLD_LOCAL), nullptr) << ::dlerror();
+  EXPECT_TRUE(test::write_to_a_closed_pipe_fails());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "async/testing/held_clock.h"
 #include "protocol-share/secure/testing/paired_sessions.h"
 #include "session/media/media_step.h"
 #include "session/media/testing/media_test_support.h"
@@ -23,12 +24,10 @@ using fixture::SignalServer;
 
 // Each side runs on a strand of its own, as every caller of the media step must: its waits race branches with
 // the awaitable operators, which a coroutine may do only where its steps never run at once.
-net::awaitable<void> both_sides(net::io_context& io, SignalServer& server, MediaPath expected) {
+net::awaitable<void> both_sides(net::io_context& io, SignalServer& server, MediaSettings settings,
+                                MediaPath expected) {
   auto g = co_await test::granted(server);
   auto sessions = varno::test::paired_sessions(g.join_id);
-  MediaSettings settings;
-  settings.relay_quic_hold = 300ms;
-  settings.relay_link_hold = 600ms;
   auto viewer = test::on_own_strand(io, connect_viewer(g.viewer, g.join_id, g.viewer_grant, sessions.viewer, settings));
   auto sharer = test::on_own_strand(
       io, connect_sharer(g.sharer, g.join_id, g.sharer_grant, sessions.sharer, PeerInput::refused, settings));
@@ -48,7 +47,7 @@ net::awaitable<void> both_sides(net::io_context& io, SignalServer& server, Media
   EXPECT_TRUE(received && received->hello().protocol_minor() == 6);
 }
 
-void run_on_threads(SignalServer::Options options, MediaPath expected) {
+void run_on_threads(SignalServer::Options options, MediaSettings settings, MediaPath expected) {
   net::io_context io;
   auto work = net::make_work_guard(io);
   std::vector<std::thread> threads;
@@ -56,7 +55,7 @@ void run_on_threads(SignalServer::Options options, MediaPath expected) {
   std::promise<std::exception_ptr> done;
   {
     SignalServer server(io.get_executor(), std::move(options));
-    net::co_spawn(net::make_strand(io), test::then_settle(both_sides(io, server, expected)),
+    net::co_spawn(net::make_strand(io), test::then_settle(both_sides(io, server, std::move(settings), expected)),
                   [&done](std::exception_ptr failure) { done.set_value(failure); });
     auto finished = done.get_future();
     // Only a guard against a hang: under the race checker on a loaded machine the step takes several times its
@@ -69,18 +68,26 @@ void run_on_threads(SignalServer::Options options, MediaPath expected) {
   }
 }
 
+// Every path is open; the relays are held back until the race ends, so the direct connection wins however long
+// its set-up takes under the race checker.
 TEST(MediaStepThreads, DirectQuic) {
   SignalServer::Options options;
   options.embed_relay = true;
-  run_on_threads(std::move(options), MediaPath::direct_quic);
+  MediaSettings settings;
+  settings.clock = std::make_shared<varno::test::HeldClock>();
+  run_on_threads(std::move(options), std::move(settings), MediaPath::direct_quic);
 }
 
+// Only the relay link can win: the relay forwards nothing and no side names a candidate.
 TEST(MediaStepThreads, RelayLink) {
   SignalServer::Options options;
   options.embed_relay = true;
   options.relay_udp.forward = false;
   options.strip_candidates = true;
-  run_on_threads(std::move(options), MediaPath::relay_link);
+  MediaSettings settings;
+  settings.relay_quic_hold = 300ms;
+  settings.relay_link_hold = 600ms;
+  run_on_threads(std::move(options), std::move(settings), MediaPath::relay_link);
 }
 
 }  // namespace

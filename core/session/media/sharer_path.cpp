@@ -94,8 +94,8 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpo
 
 async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket,
                                       std::shared_ptr<secure::SecureSession> session, transport::RelaySettings relay,
-                                      std::chrono::milliseconds hold) {
-  co_await async::sleep_for(hold);
+                                      std::shared_ptr<async::Clock> clock, async::Clock::time_point from) {
+  co_await clock->sleep_until(from);
   auto opened = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
   if (!opened) co_return std::nullopt;
   std::shared_ptr<transport::MediaLink> link = std::move(*opened);
@@ -110,10 +110,11 @@ async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket,
 net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
                                                            std::shared_ptr<secure::SecureSession> session,
                                                            MediaSettings settings) {
+  const auto start = settings.clock->now();
   std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));
   attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), session,
-                                std::move(settings.relay), settings.relay_link_hold));
+                                std::move(settings.relay), settings.clock, start + settings.relay_link_hold));
   auto won = co_await async::first_success_within(std::move(attempts), settings.race_limit);
   if (!won) co_return std::unexpected(SessionError::no_path());
   co_return std::move(*won);

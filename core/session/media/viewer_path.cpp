@@ -31,8 +31,8 @@ async::Attempt<ViewerLink> direct(std::shared_ptr<transport::QuicEndpoint> endpo
 
 async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEndpoint> endpoint,
                                               std::optional<transport::UdpAddress> relay,
-                                              std::chrono::milliseconds hold) {
-  co_await async::sleep_for(hold);
+                                              std::shared_ptr<async::Clock> clock, async::Clock::time_point from) {
+  co_await clock->sleep_until(from);
   if (!endpoint || !relay) co_return std::nullopt;
   auto link = co_await quic_connect(std::move(endpoint), *relay);
   if (!link) co_return std::nullopt;
@@ -40,8 +40,8 @@ async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEnd
 }
 
 async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, transport::RelaySettings relay,
-                                      std::chrono::milliseconds hold) {
-  co_await async::sleep_for(hold);
+                                      std::shared_ptr<async::Clock> clock, async::Clock::time_point from) {
+  co_await clock->sleep_until(from);
   auto link = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), true, std::move(relay));
   if (!link) co_return std::nullopt;
   co_return ViewerLink{std::shared_ptr<transport::MediaLink>(std::move(*link)), MediaPath::relay_link};
@@ -50,11 +50,13 @@ async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, trans
 }  // namespace
 
 net::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathInputs options, MediaSettings settings) {
+  const auto start = settings.clock->now();
   std::vector<async::Attempt<ViewerLink>> attempts;
   attempts.push_back(direct(options.endpoint, std::move(options.peer_candidates)));
-  attempts.push_back(through_relay_port(options.endpoint, options.relay_udp, settings.relay_quic_hold));
+  attempts.push_back(
+      through_relay_port(options.endpoint, options.relay_udp, settings.clock, start + settings.relay_quic_hold));
   attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), std::move(settings.relay),
-                                settings.relay_link_hold));
+                                settings.clock, start + settings.relay_link_hold));
   auto won = co_await async::first_success_within(std::move(attempts), settings.race_limit);
   if (!won) co_return std::unexpected(SessionError::no_path());
   co_return std::move(*won);

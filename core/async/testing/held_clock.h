@@ -1,0 +1,20 @@
+#pragma once
+// A clock that stands still: its sleeps end only when they are cancelled. A test that must see one attempt win
+// holds the others back on it, whatever the machine's speed, where a short real wait could run out first.
+// Usable from any thread.
+#include "async/clock.h"
+#include "async/wake.h"
+
+namespace varno::test {
+
+class HeldClock final : public async::Clock {
+ public:
+  time_point now() const override { return time_point{}; }
+
+  boost::asio::awaitable<void> sleep_until(time_point) override {
+    async::Wake never;
+    co_await never.wait();
+  }
+};
+
+}  // namespace varno::test
