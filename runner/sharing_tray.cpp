@@ -1,11 +1,28 @@
 #include "sharing_tray.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 
 namespace varno::runner {
 
+namespace {
+
+// Qt shows the icon through a StatusNotifierItem host when the session bus has one, and through the XEmbed tray
+// otherwise; it asks once per process, as here. The host and the notification server read the texts as markup.
+bool tray_reads_markup() {
+  static const bool markup = [] {
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus());
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return markup;
+}
+
+}  // namespace
+
 SharingTray::SharingTray(Callbacks callbacks, QIcon icon, QString title, QObject* parent)
-    : QObject(parent), callbacks_(std::move(callbacks)), title_(std::move(title)) {
+    : QObject(parent), callbacks_(std::move(callbacks)), title_(std::move(title)), markup_(tray_reads_markup()) {
   icon_.setIcon(icon);
   icon_.setContextMenu(&menu_);
   connect(&menu_, &QMenu::aboutToShow, this, &SharingTray::fill_menu);
@@ -27,7 +44,17 @@ bool SharingTray::really_shown() const {
 
 QString SharingTray::tip() const { return (state_.sharing ? state_.tray_text : QStringLiteral("VarNo")).left(127); }
 
-void SharingTray::update_tip() { icon_.setToolTip(tip()); }
+// The share's line holds the other side's name and is shown as plain text. The XEmbed tooltip guesses whether its
+// text is rich, so it gets rich text that says the plain text, on one line as a plain tooltip is.
+void SharingTray::update_tip() {
+  const QString escaped = tip().toHtmlEscaped();
+  icon_.setToolTip(markup_ ? escaped : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(escaped));
+}
+
+// A notification's summary is plain text; its body is markup. The XEmbed balloon shows both as plain text.
+void SharingTray::show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon kind) {
+  icon_.showMessage(title, markup_ ? text.toHtmlEscaped() : text, kind);
+}
 
 void SharingTray::start_sharing(const QString& text) {
   const bool was_sharing = std::exchange(state_.sharing, true);
@@ -35,7 +62,7 @@ void SharingTray::start_sharing(const QString& text) {
   update_tip();
   if (!was_sharing) {
     notice_click_ = false;
-    icon_.showMessage(QStringLiteral("VarNo"), text.left(255), QSystemTrayIcon::Information);
+    show_message(QStringLiteral("VarNo"), text.left(255), QSystemTrayIcon::Information);
   }
 }
 
@@ -58,7 +85,7 @@ void SharingTray::set_clipboard_item(bool shown, bool checked) {
 void SharingTray::set_send_files_item(bool shown) { state_.send_files_shown = shown; }
 
 void SharingTray::show_notice(const QString& title, const QString& text) {
-  icon_.showMessage(title.left(63), text.left(255), QSystemTrayIcon::Warning);
+  show_message(title.left(63), text.left(255), QSystemTrayIcon::Warning);
   notice_click_ = true;
 }
 

@@ -43,12 +43,14 @@ class SharingTray : public QObject {
  private:
   void fill_menu();
   void update_tip();
+  void show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon kind);
 
   Callbacks callbacks_;
   QString title_;
   TrayState state_;
   TrayLabels labels_;
   bool notice_click_ = false;
+  bool markup_ = false;
   QMenu menu_;
   QSystemTrayIcon icon_;
 };
