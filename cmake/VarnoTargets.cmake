@@ -186,6 +186,8 @@ function(varno_bench name)
   endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  # As a test program's, a benchmark's files give their file-local helpers the same names: one by one.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 # varno_calllayer_bindings(TARGET): an OBJECT library whose files bind bodies of API functions (the signatures
