@@ -10,6 +10,7 @@
 #include "common/services/web_address.h"
 #include "common/settings/settings_keys.h"
 #include "common/settings/stored_setting.h"
+#include "wire/debug_log.h"
 
 namespace varno::app {
 namespace {
@@ -53,9 +54,8 @@ void SystemUnattendedCore::clear(std::move_only_function<void()> done) {
 
 void SystemUnattendedCore::keepRunning(bool on) {
   startAtSignInOnWindows(on, [on](Outcome<bool, NoFailure> set) {
-    qInfo().noquote() << QStringLiteral("VarNo keeps running: %1, autostart entry %2")
-                             .arg(on ? QStringLiteral("true") : QStringLiteral("false"),
-                                  set && *set ? QStringLiteral("set") : QStringLiteral("refused"));
+    wire::debug_log(std::string("keeps running: ") + (on ? "true" : "false") + ", autostart entry " +
+                    (set && *set ? "set" : "refused"));
   });
 }
 

@@ -26,7 +26,7 @@ LOOK_EVERY = 0.2  # seconds: the shortest time between two looks at a program's 
 PR_SET_PDEATHSIG = 1
 DEBUG_LOG = "varno-debug.log"  # each varno's diagnostic log, in its own home
 # Lines that belong in the debug log, not on a person's terminal: the core's own names and Qt's layout warnings.
-INTERNAL = ("Outcome.", "Polish loop detected")
+INTERNAL = ("Outcome.", "Polish loop detected", "keeps running:")
 
 
 def on_private_bus():
