@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "daemon/policy_store.h"
+#include "varno/platform/file_replace.h"
 #include "varno/platform/owner_check.h"
 
 extern char** environ;
@@ -64,14 +65,11 @@ std::string owner_action_text() {
 
 namespace {
 
-// Replaces the file with `text`, readable by everyone.
+// Replaces the file whole with `text`, readable by everyone.
 bool write_file(const std::string& path, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && written;
+  return platform::replace_file(path, wire::as_bytes(text), 0644);
 }
 
 }  // namespace
