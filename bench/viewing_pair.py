@@ -28,7 +28,8 @@ from viewing_journeys import Pair, Texts, extents, on_screen, shown, wait_shown,
 
 SIZE = (1920, 1080)
 RECEIVED = re.compile(r"(\d+) KB$")
-# The line Qt's software scene graph writes for every frame it draws while QSG_RENDER_TIMING is set.
+# The line Qt's software scene graph writes for every frame it draws while its render-loop timing is logged
+# (program_pair.cpp turns that on).
 FRAME = re.compile(r"Frame rendered with 'software' renderloop in \d+ms, polish=\d+, sync=(\d+), render=(\d+), "
                    r"swap=(\d+)")
 # How much of B's errors the frames were read from already.

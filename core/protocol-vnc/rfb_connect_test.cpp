@@ -14,6 +14,7 @@
 #include "client_messages.h"
 #include "command_output.h"
 #include "hex.h"
+#include "rfb_server_start.h"
 #include "scripted_peer.h"
 
 namespace varno::vnc {
@@ -26,15 +27,6 @@ wire::Bytes text(std::string_view s) { return wire::Bytes(s.begin(), s.end()); }
 wire::Bytes u32(std::uint32_t v) {
   wire::Bytes out;
   wire::append_be(out, v);
-  return out;
-}
-wire::Bytes server_init(std::uint16_t w, std::uint16_t h, std::string_view name) {
-  wire::Bytes out;
-  wire::append_be(out, w);
-  wire::append_be(out, h);
-  out.resize(out.size() + 16, 0);
-  wire::append_be(out, static_cast<std::uint32_t>(name.size()));
-  out.insert(out.end(), name.begin(), name.end());
   return out;
 }
 
@@ -102,7 +94,7 @@ TEST(RfbConnect, HandshakesAtEachVersion) {
       ASSERT_TRUE(server.write(u32(0)));
     }
     EXPECT_EQ(server.read(1), wire::Bytes{1});  // shared
-    ASSERT_TRUE(server.write(server_init(1024, 768, "desk\xFF")));
+    ASSERT_TRUE(server.write(test::rfb_server_init(1024, 768, "desk\xFF")));
     EXPECT_EQ(server.read(44), setup_messages());
     auto session = client.result();
     ASSERT_TRUE(session) << session.error().text;
@@ -167,10 +159,10 @@ TEST(RfbConnect, SecurityResultsAndServerInitLimits) {
       {"3.7 wrong password", "RFB 003.007\n", u32(1), {}, refused("wrong password")},
       {"3.8 refusal reason", "RFB 003.008\n", reason, {}, refused("bad")},
       {"3.8 reason too long", "RFB 003.008\n", long_reason, {}, protocol_fail("text too long")},
-      {"16384 x 2025", "RFB 003.008\n", u32(0), server_init(16384, 2025, ""), {}},
-      {"16384 x 2026", "RFB 003.008\n", u32(0), server_init(16384, 2026, ""), range},
-      {"0 x 768", "RFB 003.008\n", u32(0), server_init(0, 768, ""), range},
-      {"16385 x 1", "RFB 003.008\n", u32(0), server_init(16385, 1, ""), range},
+      {"16384 x 2025", "RFB 003.008\n", u32(0), test::rfb_server_init(16384, 2025, ""), {}},
+      {"16384 x 2026", "RFB 003.008\n", u32(0), test::rfb_server_init(16384, 2026, ""), range},
+      {"0 x 768", "RFB 003.008\n", u32(0), test::rfb_server_init(0, 768, ""), range},
+      {"16385 x 1", "RFB 003.008\n", u32(0), test::rfb_server_init(16385, 1, ""), range},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

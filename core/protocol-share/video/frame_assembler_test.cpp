@@ -450,23 +450,17 @@ TEST(FrameAssembler, SettledOnlyWhileNoRepairCanComeDue) {
     bool settled;
   };
   const auto key_frame = [](FrameAssembler& a) { push_whole(a, 0, true, t0); };
+  const auto frame_on_its_way = [&](FrameAssembler& a) {
+    key_frame(a);
+    (void)a.push_piece(make({.id = 1, .index = 0, .count = 2}), t0);
+  };
   const std::vector<Case> cases = {
       {"new, with resends", true, [](FrameAssembler&) {}, false},
       {"new, without resends", false, [](FrameAssembler&) {}, false},
       {"whole key frame, with resends", true, key_frame, true},
       {"whole key frame, without resends", false, key_frame, true},
-      {"frame on its way, with resends", true,
-       [&](FrameAssembler& a) {
-         key_frame(a);
-         (void)a.push_piece(make({.id = 1, .index = 0, .count = 2}), t0);
-       },
-       false},
-      {"frame on its way, without resends", false,
-       [&](FrameAssembler& a) {
-         key_frame(a);
-         (void)a.push_piece(make({.id = 1, .index = 0, .count = 2}), t0);
-       },
-       false},
+      {"frame on its way, with resends", true, frame_on_its_way, false},
+      {"frame on its way, without resends", false, frame_on_its_way, false},
       {"idle report names an unseen frame", true,
        [&](FrameAssembler& a) {
          key_frame(a);
