@@ -7,8 +7,8 @@
 #include "account/account_error_text.h"
 #include "common/services/core_services.h"
 #include "home/incoming_links.h"
-#include "viewer/remotes.h"
 #include "sharing/share_failure_text.h"
+#include "viewer/remotes.h"
 
 namespace varno::app {
 
