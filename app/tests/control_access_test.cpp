@@ -26,15 +26,16 @@ class ControlAccess : public ::testing::Test {
  protected:
   ControlAccess() { engine_.addImportPath(QStringLiteral("qrc:/")); }
 
-  // Makes the control from QML that sees the theme's look as `look` and shows it in a window.
+  // Makes the control from QML that sees the theme's look as `look` and its colours as `colors`, and shows it in
+  // a window.
   QQuickItem* make(const QByteArray& qml) {
     QQmlComponent component(&engine_);
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport VarNo\nItem {\n"
-                      "  required property ControlLook look\n" +
+                      "  required property ControlLook look\n  required property VarNoColors colors\n" +
                           qml + "\n}",
                       QUrl(QStringLiteral("qrc:/control_access.qml")));
     root_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-        {{"look", QVariant::fromValue(theme_.look())}})));
+        {{"look", QVariant::fromValue(theme_.look())}, {"colors", QVariant::fromValue(theme_.colors())}})));
     EXPECT_TRUE(root_) << component.errorString().toStdString();
     if (!root_) return nullptr;
     root_->setParentItem(window_.contentItem());
@@ -56,12 +57,22 @@ class ControlAccess : public ::testing::Test {
 TEST_F(ControlAccess, ButtonOffersPressOnceAndPressesOnlyWhenEnabled) {
   const struct {
     const char* name;
+    QByteArray qml;
     bool enabled;
     int clicks;
-  } cases[] = {{"enabled", true, 1}, {"disabled", false, 0}};
+  } cases[] = {
+      {"button, enabled", "VarNoButton { look: parent.look; text: \"Approve\" }", true, 1},
+      {"button, disabled", "VarNoButton { look: parent.look; text: \"Approve\" }", false, 0},
+      {"provider's button, enabled",
+       "ProviderButton { colors: parent.colors; provider: SignInModel.Google; text: \"Continue with Google\" }", true,
+       1},
+      {"provider's button, disabled",
+       "ProviderButton { colors: parent.colors; provider: SignInModel.Google; text: \"Continue with Google\" }", false,
+       0},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QQuickItem* button = make("VarNoButton { look: parent.look; text: \"Approve\" }");
+    QQuickItem* button = make(c.qml);
     ASSERT_TRUE(button);
     button->setEnabled(c.enabled);
     QSignalSpy clicks(button, SIGNAL(clicked()));

@@ -76,5 +76,11 @@ Button {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: button.clicked()
+
+    // A screen reader's press, as on the app's other buttons: a click only while the button is on, and "Press"
+    // listed once, by the button's role.
+    function accessiblePressAction() {
+        if (button.enabled)
+            button.clicked()
+    }
 }
