@@ -35,6 +35,8 @@ struct OwnAskAnswerer::Answer {
   api::PeerInfo requester{};
   // The request came, or the wait for it ended: a late answer of the other is dropped.
   bool settled = false;
+  // Its entry was disowned while the answer was under way: nothing it still waits for lets the device in.
+  bool disowned = false;
 };
 
 OwnAskAnswerer::OwnAskAnswerer(OwnAskServices services, QObject* parent) : QObject(parent), s_(std::move(services)) {}
@@ -42,6 +44,13 @@ OwnAskAnswerer::OwnAskAnswerer(OwnAskServices services, QObject* parent) : QObje
 OwnAskAnswerer::~OwnAskAnswerer() = default;
 
 void OwnAskAnswerer::endEntry(const QString& entryId) {
+  // An entry whose unlock or approval is still on its way is stopped before it gets in.
+  if (const auto answer = answering_.lock(); answer && answer->share && !answer->disowned &&
+                                             answer->share->unlockEntryId() == entryId) {
+    ask_note(QStringLiteral("entry disowned before it got in, ending ") + entryId);
+    answer->disowned = true;
+    return stopThenFinish(answer);
+  }
   // One share runs at a time, so the entry's session, if any still runs, is the active one.
   ShareFlow* flow = s_.active.flow();
   if (!flow) return;
@@ -63,6 +72,7 @@ void OwnAskAnswerer::answer(const OwnDeviceAsked& ask, const MyDevice& device, D
   if (!isFree || !ownKey || !device.deviceKey) return done(QStringLiteral("this computer cannot take the ask now"));
   busy_ = true;
   auto answer = std::make_shared<Answer>(Answer{.ask = ask, .device = device, .done = std::move(done)});
+  answering_ = answer;
   s_.account.accessToken([self = QPointer(this), answer, ownKey = *ownKey](AccountResult<QString> token) {
     if (!self) return;
     if (!token) return self->failed(answer, failureText(token.error()));
@@ -108,7 +118,7 @@ void OwnAskAnswerer::requested(const std::shared_ptr<Answer>& answer, api::PeerI
     if (!token) return self->failed(answer, failureText(token.error()));
     answer->share->checkUnlock(answer->device.deviceId, *token,
                                [self, answer](ShareOutcome<api::UnlockOutcome> outcome) {
-                                 if (!self) return;
+                                 if (!self || answer->disowned) return;
                                  if (!outcome) return self->failed(answer, shareFailureText(outcome.error()));
                                  self->unlockChecked(answer, *outcome);
                                });
@@ -144,7 +154,7 @@ void OwnAskAnswerer::enterWithoutApproval(const std::shared_ptr<Answer>& answer)
   const bool clipboard = control && s_.clipboardOnEntry();
   answer->share->approve(control, clipboard,
                          [self = QPointer(this), answer, control, clipboard](ShareOutcome<api::ConnectionPath> approved) {
-                           if (!self) return;
+                           if (!self || answer->disowned) return;
                            if (!approved) return self->failed(answer, shareFailureText(approved.error()));
                            if (!self->s_.homeAlone()) return self->stopThenFinish(answer);
                            auto flow = ShareFlow::approved(self->s_.api, self->s_.clock, clipboard, control,

@@ -59,7 +59,8 @@ class OwnAskAnswerer : public QObject {
   ~OwnAskAnswerer() override;
 
   void answer(const OwnDeviceAsked& ask, const MyDevice& device, Done done);
-  // The entry was disowned: the session it opened here ends at once, as a stop by this computer's user ends it.
+  // The entry was disowned: the session it opened here ends at once, as a stop by this computer's user ends it,
+  // and an entry still being let in is stopped before it gets in.
   void endEntry(const QString& entryId);
 
   // An ask is being answered.
@@ -83,6 +84,8 @@ class OwnAskAnswerer : public QObject {
 
   OwnAskServices s_;
   bool busy_ = false;
+  // The answer under way, if any; it belongs to the waits it is in.
+  std::weak_ptr<Answer> answering_;
 };
 
 }  // namespace varno::app

@@ -223,6 +223,40 @@ TEST_F(OwnAskAnswererTest, NotMeEndsTheSessionItsEntryOpenedAndNoOther) {
   }
 }
 
+// "Not me" that arrives while the entry's approval is still on its way stops the entry there, before it gets in;
+// "Not me" about another entry lets it in.
+TEST_F(OwnAskAnswererTest, NotMeWhileTheEntryIsBeingLetInStopsItBeforeItGetsIn) {
+  struct Case {
+    const char* name;
+    QString disowned;
+    bool entered;
+  };
+  const Case cases[] = {
+      {"the entry being let in", QStringLiteral("entry-7"), false},
+      {"another entry", QStringLiteral("entry-8"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    account_.reports.clear();
+    auto share = waitingShare();
+    share->wants_unlock = true;
+    share->unlock_outcome = UnlockOutcome::right;
+    share->entry_id = QStringLiteral("entry-7");
+    std::exchange(share->request, nullptr)(test::peer("Ann"));
+    ASSERT_TRUE(share->approval) << "the approval is not on its way";
+    answerer_.endEntry(c.disowned);
+    EXPECT_EQ(share->stops, c.entered ? 0 : 1) << "at once";
+    EXPECT_EQ(answered_, !c.entered);
+    std::exchange(share->approval, nullptr)(api::ConnectionPath::direct);
+    EXPECT_EQ(active_.flow() != nullptr, c.entered);
+    EXPECT_EQ(account_.reports, c.entered ? std::vector<QString>{QStringLiteral("entry-7 entered")}
+                                          : std::vector<QString>{});
+    EXPECT_EQ(share->stops, c.entered ? 0 : 1);
+    EXPECT_FALSE(answerer_.busy());
+    if (c.entered) active_.flow()->stop();
+  }
+}
+
 // An entry without approval is a session like one approved by a click: its files show on the share's page, its
 // file problems become the share's notices, and the page names the path the approval opened.
 TEST_F(OwnAskAnswererTest, AnEntryWithoutApprovalCarriesTheSessionsFilesAndPath) {
