@@ -202,6 +202,13 @@ void MyDevices::decline(const QString& askId, ShareDone<void> done) {
 
 void MyDevices::noticed(OwnDeviceNoticed event, bool reloaded) {
   if (event.notice == OwnNotice::notMe && disowned_.contains(event.entry_id)) return;
+  // Whoever entered this computer is not to stay until a listing of the devices, which may be slow or fail,
+  // has named them. Before this computer knows its own id, the entry is ended all the same: only a session
+  // that entry opened here ends.
+  if (!reloaded && event.notice == OwnNotice::notMe && onEntryDisowned_) {
+    const QString me = thisDeviceId();
+    if (me.isEmpty() || event.entered_device_id == me) onEntryDisowned_(event.entry_id);
+  }
   if (!reloaded && (!find(event.entering_device_id) || !find(event.entered_device_id))) {
     return refreshQuietly([self = QPointer(this), event = std::move(event)]() mutable {
       if (self) self->noticed(std::move(event), true);
@@ -210,7 +217,6 @@ void MyDevices::noticed(OwnDeviceNoticed event, bool reloaded) {
   const QString me = thisDeviceId();
   const bool fromThis = !me.isEmpty() && event.entering_device_id == me;
   const bool toThis = !me.isEmpty() && event.entered_device_id == me;
-  if (event.notice == OwnNotice::notMe && toThis && onEntryDisowned_) onEntryDisowned_(event.entry_id);
   bool shown = true;
   switch (event.notice) {
     case OwnNotice::entered:
@@ -288,6 +294,9 @@ void MyDevices::closeNotice() {
 }
 
 void MyDevices::keepSnapshot(const QString& deviceId, QByteArray jpeg) {
+  // A tab can outlive the sign-in it was opened under: its pictures are kept only while the device is one of
+  // the signed-in account's, never into the folder a sign-out cleared or under another account.
+  if (!session_.signedIn() || !find(deviceId)) return;
   store_.write(deviceId, std::move(jpeg));
   emit changed();
 }

@@ -70,6 +70,7 @@ class MyDevices : public QObject {
   void closeNotice();
   // Declines an ask on the open watch; nothing without one.
   void decline(const QString& askId, ShareDone<void> done);
+  // Keeps the last picture of one of the signed-in account's listed devices; any other picture is dropped.
   void keepSnapshot(const QString& deviceId, QByteArray jpeg);
 
   [[nodiscard]] const std::optional<QList<MyDevice>>& devices() const { return devices_; }

@@ -34,12 +34,12 @@ class MyDevicesTest : public ::testing::Test {
     ASSERT_TRUE(folder_.isValid());
   }
 
-  void signIn(AccountSession& session) {
+  void signIn(AccountSession& session, const QString& email = QStringLiteral("den@example.com")) {
     const auto challenge = call<OtpChallenge>([&](auto done) {
-      session.requestOtp(OtpChannel::email, QStringLiteral("den@example.com"), std::move(done));
+      session.requestOtp(OtpChannel::email, email, std::move(done));
     });
     ASSERT_TRUE(challenge);
-    const QString code = QString::fromStdString(server_.last_code("den@example.com"));
+    const QString code = QString::fromStdString(server_.last_code(email.toStdString()));
     ASSERT_TRUE(call<void>([&](auto done) { session.verifyOtp(challenge->otpId, code, std::move(done)); }));
   }
 
@@ -221,6 +221,20 @@ TEST_F(MyDevicesTest, NotMeAboutAnEntryIntoThisComputerEndsItAtOnce) {
   }
 }
 
+// "Not me" about an entry into this computer by a device it has not listed yet ends the entry at once: not once
+// a listing of the devices, which may be slow or never answer, has named the device.
+TEST_F(MyDevicesTest, NotMeFromADeviceNotListedYetEndsTheEntryBeforeAnyListing) {
+  signIn(session_);
+  std::vector<QString> ended;
+  model_.setOnEntryDisowned([&](const QString& entryId) { ended.push_back(entryId); });
+  FakeWatch* watch = startWatching();
+  const QString desk = idOf(QStringLiteral("Desk"));
+  ASSERT_FALSE(desk.isEmpty());
+  server_.fail_next("listDevices", fixture::AccountFault{.kind = fixture::AccountFault::Kind::stall_head});
+  watch->push(OwnDeviceNoticed{"e5", OwnNotice::notMe, QStringLiteral("phone-unlisted"), desk});
+  EXPECT_EQ(ended, std::vector<QString>{QStringLiteral("e5")});
+}
+
 TEST_F(MyDevicesTest, AsksFromUnknownDevicesOrDevicesWithoutAKeyAreDeclined) {
   NamedDevice phoneDevice(QStringLiteral("phone-00000000000000000000000000"));
   phoneDevice.makesKeys = false;
@@ -255,10 +269,11 @@ TEST_F(MyDevicesTest, SigningOutForgetsTheDevicesAndDeletesThePictures) {
   model_.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return nextWatch_ == nullptr; }, 60000));
   ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
-  watch->push(OwnDevicesOnline{{idOf(QStringLiteral("Desk"))}});
-  model_.keepSnapshot(QStringLiteral("a/b c"), QByteArray("\xff\xd8jpeg"));
+  const QString desk = idOf(QStringLiteral("Desk"));
+  watch->push(OwnDevicesOnline{{desk}});
+  model_.keepSnapshot(desk, QByteArray("\xff\xd8jpeg"));
   const QString folder = folder_.filePath(QStringLiteral("snapshots"));
-  ASSERT_TRUE(QFile::exists(folder + "/" + FileSnapshotStore::fileName(QStringLiteral("a/b c"))));
+  ASSERT_TRUE(QFile::exists(folder + "/" + FileSnapshotStore::fileName(desk)));
 
   // A listing that answers after the sign-out does not bring the devices back.
   bool listed = false;
@@ -267,9 +282,40 @@ TEST_F(MyDevicesTest, SigningOutForgetsTheDevicesAndDeletesThePictures) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 60000));
   EXPECT_FALSE(model_.devices());
   EXPECT_FALSE(model_.isOnline(idOf(QStringLiteral("Desk"))));
-  EXPECT_FALSE(model_.snapshotOf(QStringLiteral("a/b c")));
+  EXPECT_FALSE(model_.snapshotOf(desk));
   EXPECT_FALSE(QDir(folder).exists());
   EXPECT_TRUE(*closed);
+}
+
+// A remote's tab can stay open across a sign-out, and its pictures keep coming: none is kept once signed out,
+// nor under the next sign-in when that account does not list the device.
+TEST_F(MyDevicesTest, PicturesOfATabOpenAcrossASignOutAreNotKept) {
+  NamedDevice phoneDevice(QStringLiteral("phone-00000000000000000000000000"));
+  AccountSession phone(api_, phoneDevice);
+  signIn(session_);
+  signIn(phone);
+  ASSERT_TRUE(call<void>([&](auto done) { phone.describeThisDevice(QStringLiteral("Phone"), std::move(done)); }));
+  startWatching();
+  const QString phoneId = idOf(QStringLiteral("Phone"));
+  ASSERT_FALSE(phoneId.isEmpty());
+  const QString folder = folder_.filePath(QStringLiteral("snapshots"));
+  const QString file = folder + "/" + FileSnapshotStore::fileName(phoneId);
+  const QByteArray jpeg("\xff\xd8jpeg");
+  model_.keepSnapshot(phoneId, jpeg);
+  ASSERT_TRUE(QFile::exists(file));
+
+  session_.forget(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(folder).exists(); }, 60000));
+  model_.keepSnapshot(phoneId, jpeg);
+  EXPECT_FALSE(model_.snapshotOf(phoneId)) << "signed out";
+  EXPECT_FALSE(QFile::exists(file)) << "signed out";
+
+  signIn(session_, QStringLiteral("eve@example.com"));
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  ASSERT_TRUE(idOf(QStringLiteral("Phone")).isEmpty());
+  model_.keepSnapshot(phoneId, jpeg);
+  EXPECT_FALSE(model_.snapshotOf(phoneId)) << "signed in to another account";
+  EXPECT_FALSE(QFile::exists(file)) << "signed in to another account";
 }
 
 TEST_F(MyDevicesTest, TheCardsTellTheirViewsToReadTheirTextsAgainWhenTheLanguageChanges) {
