@@ -80,7 +80,6 @@ SectionCard {
                     textStyle: Metrics.BodySmall
                     color: row.look.mutedText
                     text: row.detail
-                    textFormat: Text.PlainText
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
                     Accessible.ignored: true

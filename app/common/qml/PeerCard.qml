@@ -72,7 +72,7 @@ SectionCard {
         Layout.fillWidth: true
         look: card.look
         textStyle: Metrics.BodySmall
-        text: qsTrId("peerDeviceLine").arg(PageKit.deviceKindText(card.kind)).arg(card.os)
+        text: PageKit.filled(qsTrId("peerDeviceLine"), [PageKit.deviceKindText(card.kind), card.os])
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -7,6 +7,7 @@
 
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
+#include "common/texts/filled_text.h"
 #include "common/texts/languages.h"
 #include "common/texts/native_texts.h"
 #include "qt_test_app.h"
@@ -146,6 +147,28 @@ TEST_F(TextsTest, EveryNativeTextExistsInAllThreeLanguages) {
   }
   EXPECT_EQ(maps["en"].value("broadcastStartFromApp").toString(),
             "Open VarNo and tap \"Share this screen\" to start sharing");
+}
+
+// Markers are filled in one pass: what a value holds, a marker included, shows as given.
+TEST(FilledText, ValuesAreNeverReadForMarkers) {
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList values;
+    QString filled;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"in order", "Device: %1 · %2", {"Computer", "Linux"}, "Device: Computer · Linux"},
+           {"a value holding the next marker", "%1 · Display %2", {"Ann %2", "3"}, "Ann %2 · Display 3"},
+           {"a value holding its own marker", "%1 · %2", {"%1", "x"}, "%1 · x"},
+           {"markers out of order", "%2 then %1", {"a", "b"}, "b then a"},
+           {"a marker past the values", "%1 %3 100%", {"a", "b"}, "a %3 100%"},
+           {"a marker of two digits", "%1%12", {"a"}, "a%12"},
+           {"a percent at the end", "50%", {"a"}, "50%"},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(filledText(c.text, c.values), c.filled);
+  }
 }
 
 }  // namespace

@@ -113,11 +113,10 @@ ColumnLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label {
+                VarNoText {
                     id: thisName
                     Layout.fillWidth: true
                     text: qsTrId("thisDeviceName").arg(list.cards.thisDeviceName)
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 16
                     font.weight: Font.Bold
@@ -196,10 +195,9 @@ ColumnLayout {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 4
-                            Label {
+                            VarNoText {
                                 Layout.fillWidth: true
                                 text: card.name
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font.pixelSize: 16
@@ -210,11 +208,10 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 6
                                 OnlineDot { online: card.online; colors: list.colors }
-                                Label {
+                                VarNoText {
                                     objectName: "my-device-status-" + card.deviceId
                                     Layout.fillWidth: true
                                     text: card.status
-                                    textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
                                     color: list.colors.inkMuted

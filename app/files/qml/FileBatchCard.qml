@@ -18,7 +18,7 @@ FileCardFrame {
         Layout.fillWidth: true
         spacing: 10
         Text { text: card.incoming ? "⬇" : "⬆"; color: card.mainText; font.pixelSize: 18; Accessible.ignored: true }
-        Label {
+        VarNoText {
             Layout.fillWidth: true
             objectName: card.objectName + "-status"
             text: card.batch.title
@@ -26,7 +26,6 @@ FileCardFrame {
             font.pixelSize: 14
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
-            textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -59,11 +58,10 @@ FileCardFrame {
             onClicked: card.files.dismiss(card.incoming)
         }
     }
-    Label {
+    VarNoText {
         Layout.fillWidth: true
         // The peer's names for the files, shown as they are and never read as markup.
         text: card.batch.namesLine
-        textFormat: Text.PlainText
         color: card.mutedText
         wrapMode: Text.Wrap
         maximumLineCount: 2

@@ -14,14 +14,13 @@ FileCardFrame {
     objectName: "file-offer"
     highlighted: true
 
-    Label {
+    VarNoText {
         Layout.fillWidth: true
         text: card.batch.title
         color: card.mainText
         font.pixelSize: 15
         font.weight: Font.DemiBold
         wrapMode: Text.Wrap
-        textFormat: Text.PlainText
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -33,20 +32,18 @@ FileCardFrame {
             Layout.fillWidth: true
             spacing: 8
             Text { text: "🗎"; color: card.mainText; font.pixelSize: 16; Accessible.ignored: true }
-            Label {
+            VarNoText {
                 Layout.fillWidth: true
                 objectName: "file-offer-name-" + row.index
                 // The peer's name for the file, shown as it is and never read as markup.
                 text: card.batch.names[row.index]
-                textFormat: Text.PlainText
                 color: card.mainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Label {
+            VarNoText {
                 text: card.batch.sizes[row.index]
                 color: card.mutedText
-                textFormat: Text.PlainText
             }
         }
     }

@@ -84,13 +84,12 @@ RowLayout {
                 name: header.account ? header.account.shownName : ""
                 photo: header.account ? header.account.photoUrl : ""
             }
-            Label {
+            VarNoText {
                 Layout.fillWidth: true
                 Layout.rightMargin: accountPill.signedIn ? 9 : 0
                 visible: text !== ""
                 text: accountPill.signedIn ? (header.wide && header.account.displayName !== "" ? header.account.displayName : "")
                                            : accountPill.text
-                textFormat: Text.PlainText
                 font: accountPill.font
                 color: accountPill.textColor
                 elide: Text.ElideRight

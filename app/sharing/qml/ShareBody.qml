@@ -166,8 +166,8 @@ Loader {
                 colors: body.colors
                 look: body.look
                 title: qsTrId("requesterAsks").arg(body.flow.requesterName)
-                details: (body.flow.staff ? qsTrId("requesterStaffName") : qsTrId("requesterTypedName"))
-                         .arg(body.flow.requesterOs).arg(body.flow.requesterAppVersion)
+                details: PageKit.filled(body.flow.staff ? qsTrId("requesterStaffName") : qsTrId("requesterTypedName"),
+                                        [body.flow.requesterOs, body.flow.requesterAppVersion])
                 badgeName: body.flow.badgeName
                 photo: body.flow.requesterPhoto
                 staff: body.flow.staff

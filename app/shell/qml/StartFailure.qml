@@ -44,11 +44,10 @@ Item {
                     color: page.colors.dangerCardText
                     wrapMode: Text.Wrap
                 }
-                Label {
+                VarNoText {
                     objectName: "start-failure-detail"
                     width: parent.width
                     text: qsTrId("startFailureDetail").arg(page.shell.failureDetail)
-                    textFormat: Text.PlainText
                     font: Metrics.font(Metrics.BodySmall)
                     lineHeight: Metrics.lineHeight(Metrics.BodySmall)
                     color: page.colors.dangerCardText

@@ -1,5 +1,6 @@
 // Texts from the other side, the account service or a server are shown as given: markup in them neither lays out
-// nor fetches, in the shared controls and in the screens that show a requester's, a sharer's or a device's name.
+// nor fetches, in the shared controls and in the screens that show a requester's, a sharer's or a device's name,
+// on the sharer's side and the viewer's.
 import QtQuick
 import QtQuick.Controls
 import QtTest
@@ -18,6 +19,8 @@ Item {
         { tag: "picture", text: picture },
         { tag: "line break", text: "Nok<br>Admin" },
         { tag: "entity", text: "Nok &amp; Som" },
+        // A text filled by markers must not fill the markers inside a name.
+        { tag: "marker", text: "Nok %2" },
     ]
 
     Component {
@@ -110,6 +113,25 @@ Item {
         FileOfferCard { colors: TestTheme.colors; look: TestTheme.look; dark: false; width: 700 }
     }
     Component {
+        id: filePanelMaker
+        FilePanel { colors: TestTheme.colors; look: TestTheme.look; width: 420 }
+    }
+    Component {
+        id: viewingMaker
+        ViewingScreen {
+            width: 900; height: 600; remotes: TestRemotes.remotes; index: 0; displayId: 0; shown: true
+            services: TestViewer.services(); colors: TestTheme.colors; look: TestTheme.look
+        }
+    }
+    Component {
+        id: requestPageMaker
+        RemoteRequestPage { colors: TestTheme.colors; look: TestTheme.look }
+    }
+    Component {
+        id: stackMaker
+        StackView { width: 800; height: 700 }
+    }
+    Component {
         id: imageMaker
         Image { cache: false }
     }
@@ -120,6 +142,15 @@ Item {
 
         function cleanup() {
             TestRemotes.closeAll()
+            TestViewer.setSharer("Ann", "desk")
+        }
+
+        // Every item under `root` whose text, of any kind, reads `given`: a tab's text is its tooltip and name.
+        function reading(root, given) {
+            let found = root.text === given ? [root] : []
+            for (let i = 0; i < root.children.length; ++i)
+                found = found.concat(reading(root.children[i], given))
+            return found
         }
 
         // Every text item under `root` whose text holds `given`.
@@ -186,6 +217,13 @@ Item {
                 { name: "file offer", maker: fileOfferMaker, exact: true, props: () => {
                     const files = TestTools.files()
                     TestTools.offer([text, "notes.md"], 512)
+                    return { files: files }
+                } },
+                { name: "file cards, a batch coming in", maker: filePanelMaker, exact: true, props: () => {
+                    const files = TestTools.files()
+                    TestTools.offer([text], 512)
+                    files.acceptOffer()
+                    TestTools.progress(true, 0)
                     return { files: files }
                 } },
             ]
@@ -302,6 +340,50 @@ Item {
             verifyShownAsGiven(switcher.contentItem, data.text)
         }
 
+        // The sharer's name and device name on the viewer's side: the request page shows both; the viewing screen
+        // (its header and the hint for dropped files), the tab strip and the switcher show the name, and the tabs of
+        // the sharer's displays read it as given.
+        function test_viewersSideShowsTheSharerAsGiven_data() {
+            let rows = []
+            for (const h of stage.hostile) {
+                rows.push({ tag: "name, " + h.tag, name: h.text, device: "desk", given: h.text })
+                rows.push({ tag: "device name, " + h.tag, name: "Ann", device: h.text, given: h.text })
+            }
+            return rows
+        }
+
+        function test_viewersSideShowsTheSharerAsGiven(data) {
+            TestViewer.setSharer(data.name, data.device)
+            const stack = createTemporaryObject(stackMaker, stage)
+            const request = TestViewer.request()
+            const page = stack.push(requestPageMaker, { request: request }, StackView.Immediate)
+            tryCompare(request, "stage", RemoteRequest.Waiting)
+            verifyShownAsGiven(page, data.given)
+            verify(showing(page, data.given).some(text => text.text === data.given), "no line reads " + data.given)
+            if (data.name !== data.given)
+                return
+
+            TestRemotes.open(data.name, [3, 7], 3, "#c03030")
+            const screen = createTemporaryObject(viewingMaker, stage, { session: TestViewer.sessionWithFiles(true) })
+            TestViewer.dragFiles(true)
+            waitForRendering(screen)
+            verify(showing(screen, data.given).length >= 2, "the header and the drop hint show " + data.given)
+            verifyShownAsGiven(screen, data.given)
+            const strip = createTemporaryObject(stripMaker, stage)
+            verifyShownAsGiven(strip, data.given)
+            verify(reading(strip, data.name + " · Display 1").length > 0, "no display tab reads " + data.name)
+            const switcher = createTemporaryObject(switcherMaker, stage)
+            switcher.open()
+            tryCompare(switcher, "opened", true)
+            verifyShownAsGiven(switcher.contentItem, data.given)
+            verify(reading(switcher.contentItem, data.name + " · Display 2").length > 0,
+                   "no display in the switcher reads " + data.name)
+            TestViewer.dragFiles(false)
+            stage.forceActiveFocus()
+            screen.destroy()
+            wait(0)
+        }
+
         // Every view above with a name that holds a picture of a loopback address, then a picture this test asks
         // for itself: once the server has seen the test's own request, it has seen no other.
         function test_noTextFetchesAPicture() {
@@ -319,15 +401,22 @@ Item {
                 if (s.popup)
                     screen.open()
             }
-            TestRemotes.open(stage.picture, [0], 0, "#c03030")
+            TestRemotes.open(stage.picture, [0, 1], 0, "#c03030")
             const switcher = createTemporaryObject(switcherMaker, stage)
             switcher.open()
             createTemporaryObject(stripMaker, stage)
+            // The viewer's side, the hint for dropped files hidden as it is until files come over the window.
+            TestViewer.setSharer(stage.picture, stage.picture)
+            const viewing = createTemporaryObject(viewingMaker, stage, { session: TestViewer.sessionWithFiles(true) })
+            screensMade.push(viewing)
+            const requestStack = createTemporaryObject(stackMaker, stage)
+            requestStack.push(requestPageMaker, { request: TestViewer.request() }, StackView.Immediate)
             waitForRendering(stage)
             ignoreWarning(new RegExp("own\\.png"))
             createTemporaryObject(imageMaker, stage, { source: "http://127.0.0.1:" + TestFetches.port + "/own.png" })
             tryVerify(() => TestFetches.paths().indexOf("/own.png") >= 0)
             compare(TestFetches.paths(), ["/own.png"])
+            stage.forceActiveFocus()
             for (const screen of screensMade)
                 screen.destroy()
             wait(0)

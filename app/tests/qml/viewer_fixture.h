@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,15 @@ class ViewerFixture : public QObject {
   // The screens' floating tools keep their place in a settings file of the test's own, on a still clock.
   ViewerFixture() { services_.setFloatingTools(&floating_); }
 
+  // The sharer's name and device name on the joins made from now on.
+  Q_INVOKABLE void setSharer(const QString& name, const QString& device) {
+    sharer_name_ = name.toStdString();
+    sharer_device_ = device.toStdString();
+  }
+
   // A session on a fresh fake join; its statistics change only through `setPicture`.
   Q_INVOKABLE varno::app::ViewerSession* session(bool control, const QString& sharer_os = QStringLiteral("Windows")) {
-    joining_ = std::make_shared<app::FakeJoiningHandle>();
+    joining_ = join();
     joining_->sharer_info.os = sharer_os.toStdString();
     auto* session = sessions_
                         .emplace_back(std::make_unique<app::ViewerSession>(joining_, control, false, nullptr,
@@ -80,7 +87,7 @@ class ViewerFixture : public QObject {
 
   // A request on a fresh fake join, not sent yet.
   Q_INVOKABLE varno::app::RemoteRequest* request() {
-    joining_ = std::make_shared<app::FakeJoiningHandle>();
+    joining_ = join();
     auto* request = requests_
                         .emplace_back(std::make_unique<app::RemoteRequest>(
                             joining_, [](auto done) { done(api::PeerInfo{.typed_name = "Noy"}); }, std::nullopt,
@@ -111,6 +118,13 @@ class ViewerFixture : public QObject {
     bool on_ = false;
   };
 
+  // A fresh fake join of the sharer set last.
+  [[nodiscard]] std::shared_ptr<app::FakeJoiningHandle> join() const {
+    auto joining = std::make_shared<app::FakeJoiningHandle>();
+    joining->sharer_info.typed_name = sharer_name_;
+    joining->sharer_info.device_name = sharer_device_;
+    return joining;
+  }
 
   QTemporaryDir folder_;
   QSettings store_{folder_.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat};
@@ -120,6 +134,9 @@ class ViewerFixture : public QObject {
   app::FakeDevice device_;
   RecordingWindow window_;
   app::ViewerServices services_{textures_, nullptr, &window_, 3};
+  // As a fake join names its sharer.
+  std::string sharer_name_ = "Ann";
+  std::string sharer_device_ = "desk";
   std::shared_ptr<app::FakeJoiningHandle> joining_;
   std::vector<std::unique_ptr<app::ViewerSession>> sessions_;
   std::vector<std::unique_ptr<app::RemoteRequest>> requests_;

@@ -86,11 +86,10 @@ Popup {
                             liveColor: panel.colors.successText
                             colors: panel.colors
                         }
-                        Label {
+                        VarNoText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, parent.width - 16 - (chip.visible ? chip.width : vncTag.width) - end.width - 24)
                             text: machine.name
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: Metrics.font(Metrics.TitleMedium)
                             color: panel.colors.ink
@@ -188,7 +187,7 @@ Popup {
                                 caption: machine.shown && showing ? qsTrId("remotesDisplayViewing").arg(index + 1)
                                        : !machine.shown && showing ? qsTrId("remotesDisplayPaused").arg(index + 1)
                                        : qsTrId("remotesDisplay").arg(index + 1)
-                                text: qsTrId("remotesDisplayOf").arg(machine.name).arg(index + 1)
+                                text: PageKit.filled(qsTrId("remotesDisplayOf"), [machine.name, String(index + 1)])
                                 onClicked: {
                                     panel.close()
                                     panel.remotes.showDisplay(machine.index, displayThumb.modelData)

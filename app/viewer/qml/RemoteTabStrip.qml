@@ -82,11 +82,10 @@ Rectangle {
                             liveColor: strip.colors.successText
                             colors: strip.colors
                         }
-                        Label {
+                        VarNoText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, 180)
                             text: entry.name
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: Metrics.font(Metrics.LabelLarge)
                             color: single.ink
@@ -141,11 +140,10 @@ Rectangle {
                                         liveColor: Qt.lighter(strip.colors.successText, 1.4)
                                         colors: strip.colors
                                     }
-                                    Label {
+                                    VarNoText {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: Math.min(implicitWidth, 160)
                                         text: entry.name
-                                        textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         font: Metrics.font(Metrics.LabelLarge)
                                         color: header.ink
@@ -176,7 +174,7 @@ Rectangle {
                                     objectName: entry.displayKeys[index] ?? ""
                                     colors: strip.colors
                                     selected: entry.shown && modelData === entry.shownDisplay
-                                    text: qsTrId("remotesDisplayOf").arg(entry.name).arg(index + 1)
+                                    text: PageKit.filled(qsTrId("remotesDisplayOf"), [entry.name, String(index + 1)])
                                     onClicked: strip.remotes.showDisplay(entry.index, modelData)
                                     ScreenGlyph {
                                         anchors.verticalCenter: parent.verticalCenter

@@ -46,14 +46,13 @@ Drawer {
                 Layout.fillWidth: true
                 spacing: 8
                 Rectangle { width: 8; height: 8; radius: 4; color: "#22c55e" }
-                Text {
+                VarNoText {
                     Layout.fillWidth: true
                     text: sheet.title
                     color: "white"
                     font.bold: true
                     font.pixelSize: 16
                     elide: Text.ElideRight
-                    textFormat: Text.PlainText
                 }
                 Text {
                     visible: sheet.control >= 0

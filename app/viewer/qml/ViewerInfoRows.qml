@@ -2,6 +2,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import VarNo
 
 Rectangle {
     id: block
@@ -26,7 +27,7 @@ Rectangle {
                 width: column.width
                 spacing: 12
 
-                Text {
+                VarNoText {
                     Layout.preferredWidth: (row.width - 12) / 3
                     Layout.alignment: Qt.AlignTop
                     topPadding: 4
@@ -35,9 +36,8 @@ Rectangle {
                     color: "#9aa0aa"
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
                 }
-                Text {
+                VarNoText {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 2 * (row.width - 12) / 3
                     Layout.alignment: Qt.AlignTop
@@ -49,7 +49,6 @@ Rectangle {
                     font.weight: Font.DemiBold
                     horizontalAlignment: Text.AlignRight
                     wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: block.rows[2 * row.index] + ": " + text
                 }

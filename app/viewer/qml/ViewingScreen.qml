@@ -343,7 +343,7 @@ Rectangle {
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: dropText.text
 
-                Label {
+                VarNoText {
                     id: dropText
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 32, 420)

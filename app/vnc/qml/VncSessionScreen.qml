@@ -189,13 +189,12 @@ Rectangle {
             y: 16
             width: panel.width - 32
             spacing: 6
-            Label {
+            VarNoText {
                 Layout.fillWidth: true
                 color: "white"
                 font: Metrics.font(Metrics.TitleMedium)
                 elide: Text.ElideRight
                 text: panel.session.name
-                textFormat: Text.PlainText
             }
             // The label column is as wide as its longest label, so that no language wraps one.
             GridLayout {
@@ -259,12 +258,11 @@ Rectangle {
     }
 
     // The values come from the server and the user: shown as given, never laid out as markup.
-    component InfoValue: Label {
+    component InfoValue: VarNoText {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         color: "white"
         font: Metrics.font(Metrics.BodySmall)
         wrapMode: Text.Wrap
-        textFormat: Text.PlainText
     }
 }
