@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "command_line.h"
+#include "common/access/text_field_access.h"
 #include "common/marks/mark_painter.h"
 #include "common/theme/theme.h"
 #include "title_bar_theme.h"
@@ -104,6 +105,8 @@ void MainWindow::create() {
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   connect(shell_.get(), &app::AppShell::quitRequested, this, &MainWindow::quit_request);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
+  // Hidden fields read as their dots on the accessibility bus, not as what was typed into them.
+  app::installTextFieldAccess(*view_.engine());
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/shell/qml/VarNoApp.qml")));
   update_title_bar();
   // Started hidden, the window waits behind the tray icon; with no tray host to show the icon it would be out of

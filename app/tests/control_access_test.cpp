@@ -1,5 +1,5 @@
 // The shared controls as a screen reader meets them, through Qt's accessibility interfaces: what a button offers
-// and does when pressed, enabled or not.
+// and does when pressed, enabled or not, and what a field that hides its text reads as.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "common/access/text_field_access.h"
 #include "common/settings/appearance_setting.h"
 #include "common/theme/theme.h"
 #include "qt_test_app.h"
@@ -83,6 +84,36 @@ TEST_F(ControlAccess, ButtonOffersPressOnceAndPressesOnlyWhenEnabled) {
     actions->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicks.count(), c.clicks);
   }
+}
+
+// A hidden field reads as its dots, by every way a screen reader reads a text, and keeps its name, its kind and
+// its way to take the keyboard; once its text is shown, it reads as typed.
+TEST_F(ControlAccess, AHiddenFieldReadsAsItsDotsNotAsTheTypedText) {
+  installTextFieldAccess(engine_);
+  QQuickItem* field = make(
+      "VarNoField { look: parent.look; label: \"VNC password\"; echoMode: TextInput.Password; text: \"sesame-7\" }");
+  ASSERT_TRUE(field);
+  QAccessibleInterface* face = reader(field);
+  ASSERT_TRUE(face);
+  QAccessibleTextInterface* text = face->textInterface();
+  ASSERT_TRUE(text);
+  const QString dots(8, field->property("passwordCharacter").toString().front());
+  ASSERT_NE(dots, QStringLiteral("sesame-7"));
+  EXPECT_EQ(text->text(0, text->characterCount()), dots);
+  EXPECT_EQ(face->text(QAccessible::Value), dots);
+  int start = 0;
+  int end = 0;
+  EXPECT_EQ(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end), dots);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("VNC password"));
+  EXPECT_EQ(face->role(), QAccessible::EditableText);
+  EXPECT_TRUE(face->state().passwordEdit);
+  ASSERT_TRUE(face->actionInterface());
+  face->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+  EXPECT_TRUE(field->hasActiveFocus());
+
+  field->setProperty("echoMode", 0);
+  EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("sesame-7"));
+  EXPECT_FALSE(face->state().passwordEdit);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 """A VNC server on this machine, reached through the VNC screens as a screen reader user does it: signed in to an
 account that has another device, the home page lists that device; an x11vnc server with a password on a second
 private display is added on the add page, starred by being the first, shown on the home page, connected to with
-its password, and its screen shows in the session; a click and a typed text land on the server's display."""
+its password (which the accessibility bus reads only as dots), and its screen shows in the session; a click and a
+typed text land on the server's display."""
 
 import os
 import re
@@ -151,6 +152,12 @@ def vnc_add_connect_type_click():
         j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Connect")
         j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-connect.png"))
         type_into(j, varno, "VNC password", PASSWORD)
+        # Another program on the bus reads the hidden password as its dots, never as the typed text.
+        field = shown_control(j, varno, (pyatspi.ROLE_PASSWORD_TEXT,), "VNC password")
+        j.wait_for(lambda: field.queryText().characterCount == len(PASSWORD), "the typed password in its field")
+        read = field.queryText().getText(0, -1)
+        if read == PASSWORD or len(set(read)) != 1:
+            raise vj.JourneyError("the bus reads the hidden password as %r" % read)
         j.press(shown_control(j, varno, buttons, "Connect"))
 
         picture = shown_control(j, varno, (pyatspi.ROLE_IMAGE,), "Test server")
