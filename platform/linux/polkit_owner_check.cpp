@@ -51,14 +51,15 @@ struct BusOwner {
 
 }  // namespace
 
-OwnerCheck confirm_owner(std::string_view action) {
+OwnerCheck confirm_owner(std::string_view action, const std::string& bus_address) {
   const auto started = start_time();
   if (!started) return OwnerCheck::notSetUp;
   BusOwner b;
   const std::string action_id(action);
   // CheckAuthorization(subject (sa{sv}), action_id s, details a{ss}, flags u, cancellation_id s) -> (bba{ss})
   const bool built =
-      sd_bus_open_system(&b.bus) >= 0 &&
+      sd_bus_new(&b.bus) >= 0 && sd_bus_set_address(b.bus, bus_address.c_str()) >= 0 &&
+      sd_bus_set_bus_client(b.bus, 1) >= 0 && sd_bus_start(b.bus) >= 0 &&
       sd_bus_message_new_method_call(b.bus, &b.call, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
                                      "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization") >= 0 &&
       sd_bus_message_open_container(b.call, 'r', "sa{sv}") >= 0 &&

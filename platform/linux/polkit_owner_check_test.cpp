@@ -152,7 +152,6 @@ class FakePolkit {
 TEST(OwnerCheck, AsksPolkitToAuthenticateThisProcessForTheActionAndReadsEachAnswer) {
   MessageBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
   struct Case {
     const char* name;
     Answer answer;
@@ -167,7 +166,7 @@ TEST(OwnerCheck, AsksPolkitToAuthenticateThisProcessForTheActionAndReadsEachAnsw
     SCOPED_TRACE(c.name);
     FakePolkit polkit(bus.address(), c.answer);
     ASSERT_TRUE(polkit.ok());
-    EXPECT_EQ(confirm_owner(owner_action), c.check);
+    EXPECT_EQ(confirm_owner(owner_action, bus.address()), c.check);
     const auto asked = polkit.asked();
     EXPECT_EQ(asked.subject, "unix-process");
     EXPECT_EQ(asked.pid, static_cast<std::uint32_t>(::getpid()));
@@ -180,10 +179,21 @@ TEST(OwnerCheck, AsksPolkitToAuthenticateThisProcessForTheActionAndReadsEachAnsw
 TEST(OwnerCheck, WithoutPolkitOrWithoutABusNothingCanAsk) {
   MessageBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  EXPECT_EQ(confirm_owner(owner_action, bus.address()), OwnerCheck::notSetUp);
+  EXPECT_EQ(confirm_owner(owner_action, "unix:path=/nonexistent/varno-test-bus"), OwnerCheck::notSetUp);
+}
+
+// Whoever starts the program names its buses; a polkit of theirs on the bus they call the system bus is not asked.
+TEST(OwnerCheck, ABusNamedAsTheSystemBusInTheEnvironmentIsNotAsked) {
+  MessageBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  FakePolkit polkit(bus.address(), {.authorized = true});
+  ASSERT_TRUE(polkit.ok());
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
-  EXPECT_EQ(confirm_owner(owner_action), OwnerCheck::notSetUp);
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/varno-test-bus", 1);
-  EXPECT_EQ(confirm_owner(owner_action), OwnerCheck::notSetUp);
+  ::unsetenv("VARNO_TEST_SYSTEM_BUS");
+  EXPECT_EQ(owner_check_bus(), system_bus_address);
+  EXPECT_NE(confirm_owner(owner_action, owner_check_bus()), OwnerCheck::passed);
+  EXPECT_TRUE(polkit.asked().action.empty()) << "the user's own polkit was asked";
 }
 
 }  // namespace

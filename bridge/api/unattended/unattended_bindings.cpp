@@ -28,7 +28,7 @@ bool open_readiness_settings(ReadinessItem item) {
 // polkit asks the user for their password through the desktop's agent; the question's text is the action's own,
 // in the user's language, from the policy file installed with the service, so the reason passed here is not shown.
 WindowsHelloOutcome confirm_owner_with_windows_hello(std::string) {
-  switch (platform::confirm_owner(platform::owner_action)) {
+  switch (platform::confirm_owner(platform::owner_action, platform::owner_check_bus())) {
     case platform::OwnerCheck::passed: return WindowsHelloOutcome::passed;
     case platform::OwnerCheck::failed: return WindowsHelloOutcome::failed;
     case platform::OwnerCheck::notSetUp: return WindowsHelloOutcome::notSetUp;
