@@ -23,10 +23,28 @@ inline constexpr std::string_view system_bus_address = "unix:path=/run/dbus/syst
 // when it is set, so that tests can stand in for polkit.
 [[nodiscard]] std::string owner_check_bus();
 
-// Asks polkit on the message bus at `bus_address` whether this process may take `action`, letting it ask the
-// user; blocks until the user has answered. `passed` when authorised; `failed` when the user dismissed the
-// question or was refused; `notSetUp` when nothing could ask: no system bus, no polkit, an action polkit does not
-// know, or no authentication agent on this desktop.
+// One question to polkit: whether this process may take an action, letting polkit ask the user. Its asker waits
+// for the answer, as long as the user takes, unless the question is withdrawn.
+class OwnerQuestion {
+ public:
+  OwnerQuestion();
+  OwnerQuestion(const OwnerQuestion&) = delete;
+  OwnerQuestion& operator=(const OwnerQuestion&) = delete;
+  ~OwnerQuestion();
+
+  // Asks polkit on the message bus at `bus_address` and waits. `passed` when authorised; `failed` when the user
+  // dismissed the question or was refused, or the question was withdrawn; `notSetUp` when nothing could ask: no
+  // system bus, no polkit, an action polkit does not know, or no authentication agent on this desktop.
+  [[nodiscard]] OwnerCheck ask(std::string_view action, const std::string& bus_address);
+  // From any thread: polkit is told to drop the question (its agent closes the password dialog), and the waiting
+  // ask, or a later one, answers `failed` at once.
+  void withdraw() noexcept;
+
+ private:
+  int withdrawn_;  // an event file, readable once withdrawn
+};
+
+// A question of its own, asked and waited for.
 [[nodiscard]] OwnerCheck confirm_owner(std::string_view action, const std::string& bus_address);
 
 }  // namespace varno::platform
