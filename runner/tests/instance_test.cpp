@@ -239,6 +239,9 @@ TEST_F(InstanceTest, TheProgramDrawingWithSoftwareOpenGlPassesTheCallerCheck) {
   QProcess program;
   ASSERT_NO_FATAL_FAILURE(start_until_listening(program, environment));
   ASSERT_TRUE(core_loaded(program));
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(maps.readAll().contains("/swrast_dri.so")) << "Mesa's software driver draws";
   EXPECT_TRUE(made_machine_code(program.processId()));
   EXPECT_TRUE(runs_only_code_users_cannot_write(program.processId()));
   program.kill();
