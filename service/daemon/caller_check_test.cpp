@@ -158,6 +158,21 @@ TEST(CallerCheck, TheSignedProgramRunningCodeThatAUserCanWriteIsRefused) {
   }
 }
 
+TEST(CallerCheck, ALibraryUpgradedUnderTheRunningProgramStillPasses) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  Machine m;
+  const std::string copy = m.root.path() + "/libz.so.1";
+  fs::copy_file(library, copy);
+  const std::string ready = m.root.path() + "/ready";
+  RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), {"LD_PRELOAD=" + copy});
+  ASSERT_TRUE(became_ready(ready));
+  // As a package manager upgrades it: a new file is renamed over the old one, which the program still runs.
+  fs::copy_file(library, copy + ".new");
+  fs::rename(copy + ".new", copy);
+  EXPECT_TRUE(caller_is_trusted(program.pin(), m.installation.settings));
+}
+
 // A btrfs image mounted below the root as <root>/opt, a subvolume of it as several distributions lay out theirs,
 // until the owner goes.
 class BtrfsOpt {
