@@ -20,10 +20,11 @@ int main(int argc, char** argv) {
   // Other processes of the user may then neither read nor write this one's memory through /proc or a debugger:
   // the service trusts this program only as long as nothing but its own code runs in it.
   ::prctl(PR_SET_DUMPABLE, 0);
-  // For the same trust all of its executable memory is installed files: regular expressions and QML run without
-  // making machine code. Qt reads both settings once, before the first expression and with the QML engine.
-  qputenv("QT_ENABLE_REGEXP_JIT", "0");
-  qputenv("QV4_FORCE_INTERPRETER", "1");
+  // For the same trust Qt loads QML and plugins only from where it was installed: these would let the user's own
+  // files run inside the program, QML's JavaScript without any executable mapping the service could see.
+  for (const char* search : {"QML_IMPORT_PATH", "QML2_IMPORT_PATH", "QML_PLUGIN_PATH", "QT_PLUGIN_PATH",
+                             "QT_QPA_PLATFORM_PLUGIN_PATH"})
+    qunsetenv(search);
   // Qt holds a window's redraw back for 5 ms after it is asked for, to gather more changes into it; each remote
   // picture would reach the screen that much later. The window redraws on the event loop's next pass instead.
   if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
@@ -53,9 +54,6 @@ int main(int argc, char** argv) {
   varno::runner::choose_scene_renderer();
   varno::runner::MainWindow window({.arguments = arguments, .video = &varno::runner::bind_video_exports});
   window.create();
-  // The programs started from here make their own choice.
-  qunsetenv("QT_ENABLE_REGEXP_JIT");
-  qunsetenv("QV4_FORCE_INTERPRETER");
   window.serve(*first);
   QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);
   return application.exec();

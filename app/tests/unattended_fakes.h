@@ -1,7 +1,7 @@
 #pragma once
 // The core's side of entering without approval, kept in memory for the tests: passwords are refused as the core
-// refuses them when short, not English or personal; the owner check, the readiness and what was opened are the
-// test's to set and read.
+// refuses them when short, not English or personal; the owner check and what it needs, the readiness and what was
+// opened are the test's to set and read.
 #include <optional>
 #include <vector>
 
@@ -36,6 +36,7 @@ class FakeUnattendedCore final : public UnattendedCore {
   void confirmOwner(const QString&, std::move_only_function<void(api::WindowsHelloOutcome)> done) override {
     done(owner);
   }
+  void ownerCheckFacts(std::move_only_function<void(OwnerCheckFacts)> done) override { done(facts); }
   void readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) override {
     ++readinessReads;
     done(checks);
@@ -48,6 +49,8 @@ class FakeUnattendedCore final : public UnattendedCore {
 
   api::UnattendedState stored = api::UnattendedState::off;
   api::WindowsHelloOutcome owner = api::WindowsHelloOutcome::passed;
+  // Everything the owner check needs is there but the agent.
+  OwnerCheckFacts facts{.serviceInstalled = true, .actionInstalled = true, .polkitOnBus = true};
   int clears = 0;
   std::vector<bool> running;
   std::vector<api::ReadinessCheck> checks;

@@ -336,6 +336,14 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     grab("unattended-owner-offer");
     press("unattended-owner-offer-close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-owner-offer")->isVisible(); }, 60000));
+    // A service installed without polkit's action: the card says so, and offers no settings of the user's.
+    world.core.facts.actionInstalled = false;
+    press("unattended-change-password");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("unattended-owner-offer")->isVisible(); }, 60000));
+    EXPECT_FALSE(item("unattended-owner-settings")->isVisible());
+    grab("unattended-owner-offer-no-action");
+    press("unattended-owner-offer-close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("unattended-owner-offer")->isVisible(); }, 60000));
 
     // The other devices: one with a password, one that cannot be remoted, one offline.
     world.listOtherDevices();

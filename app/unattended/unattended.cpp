@@ -4,12 +4,14 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
 #include <memory>
 
 #include "api_client.h"
 #include "common/services/web_address.h"
 #include "common/settings/settings_keys.h"
 #include "common/settings/stored_setting.h"
+#include "unattended/owner_check_probe.h"
 #include "wire/debug_log.h"
 
 namespace varno::app {
@@ -204,8 +206,21 @@ void SystemUnattendedCore::openReadiness(api::ReadinessItem item, std::move_only
 
 QString SystemUnattendedCore::webHost() const { return QUrl(webSite_).host(); }
 
+void SystemUnattendedCore::ownerCheckFacts(std::move_only_function<void(OwnerCheckFacts)> done) {
+  readiness([done = std::move(done)](std::vector<api::ReadinessCheck> checks) mutable {
+    const api::ReadinessCheck running{api::ReadinessItem::serviceInstalled, api::ReadinessState::ready};
+    done({.serviceInstalled = std::ranges::find(checks, running) != checks.end(),
+          .actionInstalled = ownerActionInstalled(),
+          .polkitOnBus = polkitOnBus()});
+  });
+}
+
 void Unattended::confirmOwner(std::move_only_function<void(api::WindowsHelloOutcome)> done) {
   core_.confirmOwner(qtTrId("ownerCheckReason"), std::move(done));
+}
+
+void Unattended::ownerCheckCause(std::move_only_function<void(OwnerCheckCause)> done) {
+  core_.ownerCheckFacts([done = std::move(done)](OwnerCheckFacts facts) mutable { done(app::ownerCheckCause(facts)); });
 }
 
 bool clipboardOnEntry(QSettings& store) { return read_setting(store, keys::unattended_clipboard, true).toBool(); }

@@ -12,6 +12,7 @@
 
 #include "account/account_session.h"
 #include "api_types.h"
+#include "unattended/owner_check_cause.h"
 
 namespace varno::app {
 
@@ -32,6 +33,8 @@ class UnattendedCore {
                                                                                  const QStringList& words) = 0;
   // Whether the person at the computer is its owner; `reason` is shown to them.
   virtual void confirmOwner(const QString& reason, std::move_only_function<void(api::WindowsHelloOutcome)> done) = 0;
+  // What the owner check needs of this computer, looked at after nothing could ask.
+  virtual void ownerCheckFacts(std::move_only_function<void(OwnerCheckFacts)> done) = 0;
   // How ready this computer is to be entered after a power cut, in the core's order.
   virtual void readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) = 0;
   // Opens the place where the item is fixed.
@@ -54,6 +57,7 @@ class SystemUnattendedCore final : public UnattendedCore {
   [[nodiscard]] std::optional<api::UnattendedSetFailure> passwordProblem(const QString& password,
                                                                          const QStringList& words) override;
   void confirmOwner(const QString& reason, std::move_only_function<void(api::WindowsHelloOutcome)> done) override;
+  void ownerCheckFacts(std::move_only_function<void(OwnerCheckFacts)> done) override;
   void readiness(std::move_only_function<void(std::vector<api::ReadinessCheck>)> done) override;
   void openReadiness(api::ReadinessItem item, std::move_only_function<void()> done) override;
   [[nodiscard]] QString webHost() const override;
@@ -119,6 +123,8 @@ class Unattended : public QObject {
   // The owner check before turning on: the system asks the person at this computer to prove they are its user.
   // "Not set up" means nothing could ask, and lets nothing go on.
   void confirmOwner(std::move_only_function<void(api::WindowsHelloOutcome)> done);
+  // Why nothing could ask, after the owner check answered so.
+  void ownerCheckCause(std::move_only_function<void(OwnerCheckCause)> done);
   // Opens where the user sets up what the owner check asks for: on this system the users page of the settings,
   // where the password is set, which is also the automatic sign-in's page.
   void openSignInOptions(std::move_only_function<void()> done) {

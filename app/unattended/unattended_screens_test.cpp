@@ -196,6 +196,46 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpOrTheAuthenticato
   }
 }
 
+// Nothing could ask the owner: the offer names the first of what the check needs that is missing, and only a
+// missing agent, which the user's password mends, comes with the settings.
+TEST_F(UnattendedScreens, TheOfferSaysWhatTheOwnerCheckIsMissing) {
+  QTemporaryDir dir;
+  QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  language.choose(LanguageSetting::Language::En);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  struct Case {
+    const char* name;
+    OwnerCheckFacts facts;
+    const char* text;
+    bool settings;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"no service", {.serviceInstalled = false, .actionInstalled = false, .polkitOnBus = true},
+            "ownerCheckNoService", false},
+           {"a service installed without the action",
+            {.serviceInstalled = true, .actionInstalled = false, .polkitOnBus = true}, "ownerCheckNoAction", false},
+           {"no polkit", {.serviceInstalled = true, .actionInstalled = true, .polkitOnBus = false},
+            "ownerCheckNoPolkit", false},
+           {"no agent", {.serviceInstalled = true, .actionInstalled = true, .polkitOnBus = true}, "ownerCheckNotSetUp",
+            true}}) {
+    SCOPED_TRACE(c.name);
+    core_.owner = api::WindowsHelloOutcome::notSetUp;
+    core_.facts = c.facts;
+    UnattendedSwitch turning;
+    turning.setUnattended(&model_);
+    turning.turnOn();
+    ASSERT_TRUE(turning.settingsOffered());
+    EXPECT_EQ(turning.offerText(), qtTrId(c.text));
+    EXPECT_NE(turning.offerText(), QString::fromLatin1(c.text)) << "the text is in the language chosen";
+    EXPECT_EQ(turning.offersSettings(), c.settings);
+    EXPECT_FALSE(turning.busy());
+    turning.openSettings();
+    EXPECT_EQ(core_.opened.size(), c.settings ? 1u : 0u);
+    core_.opened.clear();
+  }
+}
+
 // Nothing could ask the owner: the settings are offered; opening them checks again once the app is back in
 // front, and only then.
 TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByItself) {

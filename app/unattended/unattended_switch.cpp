@@ -24,9 +24,10 @@ void UnattendedSwitch::setBusy(bool busy) {
   emit changed();
 }
 
-void UnattendedSwitch::offerSettings(bool offered) {
-  if (settingsOffered_ == offered) return;
+void UnattendedSwitch::offerSettings(bool offered, OwnerCheckCause cause) {
+  if (settingsOffered_ == offered && cause_ == cause) return;
   settingsOffered_ = offered;
+  cause_ = cause;
   emit changed();
 }
 
@@ -44,13 +45,23 @@ void UnattendedSwitch::checkOwner(Next next) {
     if (outcome == api::WindowsHelloOutcome::passed && next == Next::setup) return emit self->openSetup();
     self->setBusy(false);
     if (outcome == api::WindowsHelloOutcome::passed) return emit self->openAuthenticator();
-    if (outcome == api::WindowsHelloOutcome::notSetUp) return self->offerSettings(true);
+    if (outcome == api::WindowsHelloOutcome::notSetUp) return self->offerWhatIsMissing();
     emit self->said(qtTrId("ownerCheckFailed"));
   });
 }
 
+void UnattendedSwitch::offerWhatIsMissing() {
+  if (!unattended_) return;
+  setBusy(true);
+  unattended_->ownerCheckCause([self = QPointer(this)](OwnerCheckCause cause) {
+    if (!self) return;
+    self->setBusy(false);
+    self->offerSettings(true, cause);
+  });
+}
+
 void UnattendedSwitch::openSettings() {
-  if (!unattended_ || !settingsOffered_) return;
+  if (!unattended_ || !settingsOffered_ || !offersSettings()) return;
   offerSettings(false);
   settingsOpened_ = true;
   unattended_->openSignInOptions([] {});

@@ -33,6 +33,11 @@ struct Fetch {
 
 }  // namespace
 
+std::chrono::milliseconds installer_time_limit(std::uint64_t announced_bytes) {
+  constexpr std::uint64_t slow_bytes_per_second = 64 * 1024;
+  return std::chrono::minutes(2) + std::chrono::seconds(announced_bytes / slow_bytes_per_second);
+}
+
 UpdateWeb::UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities, AlarmMaker alarms)
     : feed_address_(std::move(feedAddress)),
       extra_authorities_(std::move(extraAuthorities)),
@@ -108,6 +113,7 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
     QFile file;
     std::uint64_t received = 0;
     bool ended = false;
+    std::unique_ptr<ViewerAlarm> limit;
   };
   auto state = std::make_shared<Download>();
   state->file.setFileName(installer.path);
@@ -117,6 +123,7 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
   auto end = [state, finish, installer](std::optional<UpdateFailure> failure) {
     if (state->ended) return;
     state->ended = true;
+    state->limit->stop();
     state->file.close();
     if (state->reply) {
       state->reply->disconnect();
@@ -131,6 +138,9 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
   const std::uint64_t announced = offer.bytes;
   state->reply = state->client->get(request(offer.url));
   QNetworkReply* reply = state->reply;
+  // At the limit the reply is aborted from the event loop, and its end gives the failure.
+  state->limit = alarms_([reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
+  state->limit->start(installer_time_limit(announced));
   // Writes what has arrived; false once the download has ended.
   auto drain = [state, end, announced, progress = std::move(progress), reply] {
     if (state->ended) return false;

@@ -1,15 +1,16 @@
 #pragma once
 // The update feed and the installer, fetched over https only. The feed is a small file: it is read whole, up to a
 // size limit and within a time limit, and a redirect is followed only to an https address of the feed's own site.
-// The installer is streamed piece by piece into a new private folder, never held in memory, and stops at the size
-// its offer announced; only its connection is time-limited, never the whole download. Each fetch has its own
-// client, closed when it ends.
+// The installer is streamed piece by piece into a new private folder, never held in memory, stops at the size its
+// offer announced, and ends unfinished at a time limit that grows with that size. Each fetch has its own client,
+// closed when it ends.
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -39,16 +40,20 @@ struct DownloadedInstaller {
 inline constexpr qint64 max_feed_bytes = 64 * 1024;
 inline constexpr std::chrono::milliseconds feed_time_limit = std::chrono::seconds(60);
 
+// The installer's limit: two minutes, and the time its announced size takes at 64 KiB/s, a slow line's pace. A
+// server that sends less than that, or a byte now and then, would otherwise hold the install open for ever.
+[[nodiscard]] std::chrono::milliseconds installer_time_limit(std::uint64_t announced_bytes);
+
 class UpdateWeb {
  public:
   // `feedAddress` must be https (else every read answers no feed); `extraAuthorities` are trusted besides the
-  // system's (tests use a certificate authority of their own); `alarms` times each feed read.
+  // system's (tests use a certificate authority of their own); `alarms` times each feed read and download.
   explicit UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities = {}, AlarmMaker alarms = qtAlarm);
   virtual ~UpdateWeb() = default;
 
   virtual void readFeed(std::move_only_function<void(FeedRead)> done);
-  // Fetches the offer's installer; more bytes than announced stop it with notGenuine before the extra is written.
-  // `progress` gets received / announced.
+  // Fetches the offer's installer; more bytes than announced stop it with notGenuine before the extra is written,
+  // the time limit with download. `progress` gets received / announced.
   virtual void download(const UpdateOffer& offer, std::function<void(double)> progress,
                         std::move_only_function<void(std::expected<DownloadedInstaller, UpdateFailure>)> done);
 

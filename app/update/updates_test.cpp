@@ -193,6 +193,35 @@ TEST_F(UpdatesTest, AFeedThatTricklesEndsAtTheTimeLimit) {
   EXPECT_FALSE(read->feed.has_value());
 }
 
+TEST_F(UpdatesTest, AnInstallerThatTricklesEndsAtItsTimeLimit) {
+  const QByteArray installer(3000, 'x');
+  server_.answer("/setup", {.status = 200, .body = installer, .trickles = true});
+  test::HandAlarms limits;
+  UpdateWeb web(server_.url("/updates.json"), {server_.authority()}, limits.maker());
+  const QStringList before = QDir::temp().entryList({"varno-update-*"}, QDir::Dirs);
+  const UpdateOffer offer{.version = "1.0.5", .url = server_.url("/setup"), .bytes = std::uint64_t(installer.size())};
+  std::optional<std::expected<DownloadedInstaller, UpdateFailure>> got;
+  double progress = 0;
+  web.download(offer, [&](double share) { progress = share; }, [&](auto result) { got = std::move(result); });
+  ASSERT_EQ(limits.alarms.size(), 1u);
+  EXPECT_EQ(limits.alarms[0]->period, installer_time_limit(offer.bytes));
+  // Some of it arrives, and the download waits on for more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress > 0; }, 60000));
+  EXPECT_FALSE(got.has_value());
+  limits.fireAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 60000));
+  ASSERT_FALSE(got->has_value());
+  EXPECT_EQ(got->error(), UpdateFailure::download);
+  EXPECT_EQ(QDir::temp().entryList({"varno-update-*"}, QDir::Dirs), before) << "its folder is removed";
+}
+
+TEST(UpdateLimits, AnInstallerHasTwoMinutesAndItsSizeAtASlowLinesPace) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(installer_time_limit(0), 120s);
+  EXPECT_EQ(installer_time_limit(64 * 1024 * 60), 180s);
+  EXPECT_EQ(installer_time_limit(std::uint64_t{256} << 20), 120s + 4096s);
+}
+
 TEST_F(UpdatesTest, TheSameVersionReadAgainKeepsTheBannerClosedANewerOneBringsItBack) {
   server_.answer("/updates.json", {200, test::feed("1.0.5", server_.url("/setup"), "3")});
   auto updates = started(server_.url("/updates.json"));

@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "calllayer/fault.h"
 
@@ -101,8 +102,28 @@ bool CallHandler::spawn(net::awaitable<void> task) {
   return true;
 }
 
+ShutDownWaitEnder::ShutDownWaitEnder(std::function<void()> end) : end_(std::move(end)) {
+  CallHandler& handler = CallHandler::get();
+  std::lock_guard guard(handler.enders_lock_);
+  if (handler.running_.load())
+    handler.enders_.push_back(&end_);
+  else
+    end_();
+}
+
+ShutDownWaitEnder::~ShutDownWaitEnder() {
+  CallHandler& handler = CallHandler::get();
+  std::lock_guard guard(handler.enders_lock_);
+  std::erase(handler.enders_, &end_);
+}
+
 void CallHandler::shut_down() {
-  if (!running_.exchange(false)) return;
+  {
+    // Under the enders' lock, so that an ender made from now on sees the handler stopped and ends at once.
+    std::lock_guard guard(enders_lock_);
+    if (!running_.exchange(false)) return;
+    for (auto* end : enders_) (*end)();
+  }
   for (auto& t : runtime_) {
     t->keep_running.reset();
     t->context.stop();

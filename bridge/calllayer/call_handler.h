@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,20 @@ class WorkerPool {
   std::vector<std::jthread> threads_;
 };
 
+// While it is held, the handler's shut_down runs `end` before it waits for the running jobs, so that a job that
+// waits on the user (a password dialog) stops waiting and the process can end; when the handler has shut down
+// already, `end` runs at once. `end` must be quick and must not throw.
+class ShutDownWaitEnder {
+ public:
+  explicit ShutDownWaitEnder(std::function<void()> end);
+  ShutDownWaitEnder(const ShutDownWaitEnder&) = delete;
+  ShutDownWaitEnder& operator=(const ShutDownWaitEnder&) = delete;
+  ~ShutDownWaitEnder();
+
+ private:
+  std::function<void()> end_;
+};
+
 class CallHandler {
  public:
   // The process's handler, built on first use.
@@ -46,10 +61,12 @@ class CallHandler {
   [[nodiscard]] bool queue(std::move_only_function<void()> job);
   [[nodiscard]] bool spawn(boost::asio::awaitable<void> task);
   // Stops the runtime and the pool and joins their threads: running jobs finish, queued jobs and waiting tasks
-  // are dropped without a reply.
+  // are dropped without a reply. The held wait enders run first.
   void shut_down();
 
  private:
+  friend class ShutDownWaitEnder;
+
   CallHandler();
 
   struct RuntimeThread {
@@ -62,6 +79,8 @@ class CallHandler {
   };
 
   std::atomic<bool> running_{true};
+  std::mutex enders_lock_;
+  std::vector<std::function<void()>*> enders_;  // of the held ShutDownWaitEnders
   WorkerPool pool_;
   std::vector<std::unique_ptr<RuntimeThread>> runtime_;
   std::atomic<std::size_t> next_{0};

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,6 +51,7 @@ struct Answer {
   bool challenge = false;
   std::map<std::string, std::string> details{};
   const char* error = nullptr;  // a D-Bus error name instead of an answer
+  bool holds = false;           // no answer until the question is cancelled, as while the user has not typed
 };
 
 // polkit's authority as far as the check needs it, served on a thread of its own: it keeps what it was asked.
@@ -70,6 +73,7 @@ class FakePolkit {
   ~FakePolkit() {
     stop_ = true;
     if (serving_.joinable()) serving_.join();
+    sd_bus_message_unref(held_);
     sd_bus_flush_close_unref(bus_);
   }
   bool ok() const { return ok_; }
@@ -80,10 +84,16 @@ class FakePolkit {
     bool has_start_time = false;
     std::string action;
     std::uint32_t flags = 0;
+    std::string cancellation_id;
   };
   Asked asked() {
     std::lock_guard lock(mutex_);
     return asked_;
+  }
+  // The id of the question polkit was told to drop; empty while none was.
+  std::string cancelled() {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
   }
 
  private:
@@ -116,12 +126,19 @@ class FakePolkit {
     asked.action = action;
     sd_bus_message_skip(call, "a{ss}");
     sd_bus_message_read(call, "u", &asked.flags);
+    const char* cancellation_id = nullptr;
+    sd_bus_message_read(call, "s", &cancellation_id);
+    asked.cancellation_id = cancellation_id ? cancellation_id : "";
     {
       std::lock_guard lock(self->mutex_);
       self->asked_ = asked;
     }
     const Answer& answer = self->answer_;
     if (answer.error) return sd_bus_error_set(error, answer.error, "Action is not registered");
+    if (answer.holds) {
+      self->held_ = sd_bus_message_ref(call);
+      return 1;
+    }
     sd_bus_message* reply = nullptr;
     sd_bus_message_new_method_return(call, &reply);
     sd_bus_message_open_container(reply, 'r', "bba{ss}");
@@ -134,9 +151,25 @@ class FakePolkit {
     sd_bus_message_unref(reply);
     return sent;
   }
+  // As polkit does: the held question is answered with its cancelled error.
+  static int cancel(sd_bus_message* call, void* self_pointer, sd_bus_error*) {
+    auto* self = static_cast<FakePolkit*>(self_pointer);
+    const char* id = nullptr;
+    if (sd_bus_message_read(call, "s", &id) < 0) return -EINVAL;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->cancelled_ = id;
+    }
+    if (self->held_) {
+      (void)sd_bus_reply_method_errorf(self->held_, "org.freedesktop.PolicyKit1.Error.Cancelled", "cancelled");
+      self->held_ = sd_bus_message_unref(self->held_);
+    }
+    return sd_bus_reply_method_return(call, nullptr);
+  }
   static constexpr sd_bus_vtable vtable[] = {
       SD_BUS_VTABLE_START(0),
       SD_BUS_METHOD("CheckAuthorization", "(sa{sv})sa{ss}us", "(bba{ss})", check, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("CancelCheckAuthorization", "s", "", cancel, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
 
@@ -147,12 +180,13 @@ class FakePolkit {
   std::thread serving_;
   std::mutex mutex_;
   Asked asked_;
+  std::string cancelled_;
+  sd_bus_message* held_ = nullptr;  // only the serving thread touches it
 };
 
 TEST(OwnerCheck, AsksPolkitToAuthenticateThisProcessForTheActionAndReadsEachAnswer) {
   MessageBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
   struct Case {
     const char* name;
     Answer answer;
@@ -167,23 +201,55 @@ TEST(OwnerCheck, AsksPolkitToAuthenticateThisProcessForTheActionAndReadsEachAnsw
     SCOPED_TRACE(c.name);
     FakePolkit polkit(bus.address(), c.answer);
     ASSERT_TRUE(polkit.ok());
-    EXPECT_EQ(confirm_owner(owner_action), c.check);
+    EXPECT_EQ(confirm_owner(owner_action, bus.address()), c.check);
     const auto asked = polkit.asked();
     EXPECT_EQ(asked.subject, "unix-process");
     EXPECT_EQ(asked.pid, static_cast<std::uint32_t>(::getpid()));
     EXPECT_TRUE(asked.has_start_time);
     EXPECT_EQ(asked.action, owner_action);
     EXPECT_EQ(asked.flags, 1u) << "the user may be asked";
+    EXPECT_FALSE(asked.cancellation_id.empty()) << "the question can be dropped";
   }
+}
+
+// The user left, or the program quits, while polkit's agent still asks for the password: the question is dropped
+// at polkit, which closes the dialog, and the asker stops waiting.
+TEST(OwnerCheck, AWithdrawnQuestionEndsTheWaitAndPolkitDropsIt) {
+  MessageBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  FakePolkit polkit(bus.address(), {.holds = true});
+  ASSERT_TRUE(polkit.ok());
+  OwnerQuestion question;
+  std::optional<OwnerCheck> check;
+  std::thread asker([&] { check = question.ask(owner_action, bus.address()); });
+  for (int i = 0; i < 6000 && polkit.asked().action.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(polkit.asked().action.empty()) << "polkit was not asked";
+  question.withdraw();
+  asker.join();
+  EXPECT_EQ(check, OwnerCheck::failed);
+  EXPECT_EQ(polkit.cancelled(), polkit.asked().cancellation_id);
+  // A withdrawn question stays withdrawn.
+  EXPECT_EQ(question.ask(owner_action, bus.address()), OwnerCheck::failed);
 }
 
 TEST(OwnerCheck, WithoutPolkitOrWithoutABusNothingCanAsk) {
   MessageBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  EXPECT_EQ(confirm_owner(owner_action, bus.address()), OwnerCheck::notSetUp);
+  EXPECT_EQ(confirm_owner(owner_action, "unix:path=/nonexistent/varno-test-bus"), OwnerCheck::notSetUp);
+}
+
+// Whoever starts the program names its buses; a polkit of theirs on the bus they call the system bus is not asked.
+TEST(OwnerCheck, ABusNamedAsTheSystemBusInTheEnvironmentIsNotAsked) {
+  MessageBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  FakePolkit polkit(bus.address(), {.authorized = true});
+  ASSERT_TRUE(polkit.ok());
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
-  EXPECT_EQ(confirm_owner(owner_action), OwnerCheck::notSetUp);
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/varno-test-bus", 1);
-  EXPECT_EQ(confirm_owner(owner_action), OwnerCheck::notSetUp);
+  ::unsetenv("VARNO_TEST_SYSTEM_BUS");
+  EXPECT_EQ(owner_check_bus(), system_bus_address);
+  EXPECT_NE(confirm_owner(owner_action, owner_check_bus()), OwnerCheck::passed);
+  EXPECT_TRUE(polkit.asked().action.empty()) << "the user's own polkit was asked";
 }
 
 }  // namespace

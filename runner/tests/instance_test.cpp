@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJSEngine>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "main_window.h"
 #include "qt_test_app.h"
 #include "single_instance.h"
+#include "xvfb.h"
 
 namespace varno::runner {
 namespace {
@@ -164,14 +166,41 @@ void start_until_listening(QProcess& program, const QProcessEnvironment& environ
   ASSERT_TRUE(QFile::exists(socket));
 }
 
-// The program's executable memory as the service's caller check judges it, with the build folder, which holds the
-// program and its core library, in place of the installation folder.
-bool runs_only_installed_code(qint64 pid) {
+// The program's executable memory as the service's caller check judges it.
+bool runs_only_code_users_cannot_write(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  const auto memory_files = service::memory_file_device();
+  if (!maps.open(QIODevice::ReadOnly) || !memory_files) return false;
+  const QByteArray text = maps.readAll();
+  return service::maps_run_only_code_users_cannot_write(
+      std::string_view(text.constData(), text.size()), *memory_files,
+      [pid](std::string_view range) { return service::mapped_file(static_cast<pid_t>(pid), range); });
+}
+
+// Whether the process has executable memory that is no file: what a just-in-time compiler makes, in an anonymous
+// mapping or a memory file.
+bool made_machine_code(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
   if (!maps.open(QIODevice::ReadOnly)) return false;
-  const QByteArray text = maps.readAll();
-  return service::maps_run_only_installed_code(std::string_view(text.constData(), text.size()), VARNO_BUILD_FOLDER,
-                                               service::host_file_identity);
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 5 || fields[1].size() < 3 || fields[1][2] != 'x') continue;
+    if (fields.size() == 5 || fields[5].startsWith("/memfd:")) return true;
+  }
+  return false;
+}
+
+// Waits until the program has loaded the core library, which it does once the window has shown its first frame,
+// that is once its QML has run.
+bool core_loaded(QProcess& program) {
+  const auto loaded = [&] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libvarno_bridge.so");
+  };
+  QElapsedTimer timer;
+  timer.start();
+  while (!loaded() && timer.elapsed() < 60000) QTest::qWait(20);
+  return loaded();
 }
 
 TEST_F(InstanceTest, OtherProcessesOfTheUserCannotLookInsideTheProgram) {
@@ -182,26 +211,76 @@ TEST_F(InstanceTest, OtherProcessesOfTheUserCannotLookInsideTheProgram) {
   program.waitForFinished(60000);
 }
 
-TEST_F(InstanceTest, TheProgramMakesNoMachineCode) {
-  // Were QML compiled at all, it would be at a function's first call.
+// QML's compiler makes machine code for a function at its first call, into a memory file, as its regular
+// expressions' does after a few matches.
+TEST_F(InstanceTest, TheProgramWithQmlCompiledToMachineCodePassesTheCallerCheck) {
   QProcessEnvironment environment = offscreen_environment();
   environment.insert("QV4_JIT_CALL_THRESHOLD", "0");
   QProcess program;
   ASSERT_NO_FATAL_FAILURE(start_until_listening(program, environment));
-  // By now the display's name has gone through a regular expression.
-  EXPECT_TRUE(runs_only_installed_code(program.processId()));
-  // The core library is loaded once the window has shown its first frame, that is once its QML has run.
-  const auto core_loaded = [&] {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libvarno_bridge.so");
-  };
-  QElapsedTimer timer;
-  timer.start();
-  while (!core_loaded() && timer.elapsed() < 60000) QTest::qWait(20);
-  ASSERT_TRUE(core_loaded());
-  EXPECT_TRUE(runs_only_installed_code(program.processId()));
+  ASSERT_TRUE(core_loaded(program));
+  EXPECT_TRUE(made_machine_code(program.processId()));
+  EXPECT_TRUE(runs_only_code_users_cannot_write(program.processId()));
   program.kill();
   program.waitForFinished(60000);
+}
+
+// OpenGL drawn in software, as on machines without a graphics card: Mesa compiles its shaders to machine code.
+TEST_F(InstanceTest, TheProgramDrawingWithSoftwareOpenGlPassesTheCallerCheck) {
+  auto xvfb = platform::test_support::Xvfb::start(1280, 800);
+  ASSERT_TRUE(xvfb);
+  QProcessEnvironment environment = offscreen_environment();
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.insert("DISPLAY", QString::fromStdString(xvfb->name()));
+  environment.insert("QSG_RHI_BACKEND", "opengl");
+  environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+  // The program's instance socket is named after its display.
+  qputenv("DISPLAY", QByteArray::fromStdString(xvfb->name()));
+  QProcess program;
+  ASSERT_NO_FATAL_FAILURE(start_until_listening(program, environment));
+  ASSERT_TRUE(core_loaded(program));
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(maps.readAll().contains("/swrast_dri.so")) << "Mesa's software driver draws";
+  EXPECT_TRUE(made_machine_code(program.processId()));
+  EXPECT_TRUE(runs_only_code_users_cannot_write(program.processId()));
+  program.kill();
+  program.waitForFinished(60000);
+}
+
+// A regular expression that QML runs often enough is compiled to machine code; this process, which runs it, still
+// passes.
+TEST_F(InstanceTest, AProcessThatRanAQmlRegularExpressionPassesTheCallerCheck) {
+  QJSEngine engine;
+  const QJSValue matched = engine.evaluate(
+      "var r = /^[0-9]{3}-([a-z]+)$/; var n = 0; for (var i = 0; i < 2000; ++i) if (r.test('123-abc')) ++n; n");
+  ASSERT_EQ(matched.toInt(), 2000);
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(maps.readAll().contains("/memfd:JITCode"));
+  EXPECT_TRUE(runs_only_code_users_cannot_write(QCoreApplication::applicationPid()));
+}
+
+// The user's own QML modules and Qt plugins found through the search variables would run inside the program.
+TEST_F(InstanceTest, TheProgramLooksForQmlAndPluginsOnlyWhereQtIsInstalled) {
+  const QString own = dir_.filePath("users-own-modules");
+  QDir().mkpath(own);
+  QProcessEnvironment environment = offscreen_environment();
+  for (const char* search : {"QML_IMPORT_PATH", "QML2_IMPORT_PATH", "QML_PLUGIN_PATH", "QT_PLUGIN_PATH",
+                             "QT_QPA_PLATFORM_PLUGIN_PATH"})
+    environment.insert(search, own);
+  // Qt then tells every folder it looks in.
+  environment.insert("QML_IMPORT_TRACE", "1");
+  environment.insert("QT_DEBUG_PLUGINS", "1");
+  QProcess program;
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  ASSERT_NO_FATAL_FAILURE(start_until_listening(program, environment));
+  ASSERT_TRUE(core_loaded(program));
+  program.kill();
+  program.waitForFinished(60000);
+  const QByteArray said = program.readAll();
+  EXPECT_TRUE(said.contains("qt.qml.import")) << "Qt told nothing of where it looked";
+  EXPECT_FALSE(said.contains("users-own-modules")) << said.toStdString();
 }
 
 // A link clicked while the first instance is still starting (its lock taken, its window not made yet) reaches it.

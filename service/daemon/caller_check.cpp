@@ -81,14 +81,16 @@ bool untraced(pid_t pid) {
   return false;
 }
 
-// Every file the caller has mapped executable is an installed one: a library preloaded from elsewhere, or from a
-// file system laid over a library folder, would run inside the signed image.
-bool runs_only_installed_code(pid_t pid, std::string_view program_folder) {
+// Every file the caller has mapped executable is one that only root can write: a library preloaded from the
+// user's files, or from a file system the user laid over a library folder, would run inside the signed image.
+bool runs_only_code_users_cannot_write(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-  if (!in) return false;
+  const auto memory_files = memory_file_device();
+  if (!in || !memory_files) return false;
   std::ostringstream maps;
   maps << in.rdbuf();
-  return maps_run_only_installed_code(maps.str(), program_folder, host_file_identity);
+  return maps_run_only_code_users_cannot_write(maps.str(), *memory_files,
+                                               [pid](std::string_view range) { return mapped_file(pid, range); });
 }
 
 }  // namespace
@@ -148,8 +150,9 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
       installed.st_ino != running.st_ino)
     return false;
   if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
-  // The signed image proves nothing of code that another process or a foreign library puts beside it.
-  if (!untraced(caller.pid()) || !runs_only_installed_code(caller.pid(), dir)) return false;
+  // The signed image proves nothing of code that another process or a foreign library puts beside it. What was
+  // read of the process is its own only while it still runs: its id is not another's yet.
+  if (!untraced(caller.pid()) || !runs_only_code_users_cannot_write(caller.pid()) || !caller.running()) return false;
   transport::UniqueFd signature_file(
       ::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
   if (!signature_file) return false;

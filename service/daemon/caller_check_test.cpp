@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/ptrace.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -113,7 +115,7 @@ TEST(CallerCheck, ADeletedImageAndAnEndedProcessAreRefused) {
   EXPECT_FALSE(caller_is_trusted(caller, m.installation.settings));
 }
 
-TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
+TEST(CallerCheck, TheSignedProgramRunningCodeThatAUserCanWriteIsRefused) {
   const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
   if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
   struct Case {
@@ -124,18 +126,25 @@ TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
     std::string first = "pass";  // what the program runs before it says it is ready
   };
   const auto preloading = [](const std::string& path) { return std::vector<std::string>{"LD_PRELOAD=" + path}; };
+  // A copy of the library that a user other than root may write, as the user's own files are.
+  const auto writable_copy = [&](Machine& m, uid_t owner, mode_t mode) {
+    const std::string copy = m.root.path() + "/libz.so.1";
+    fs::copy_file(library, copy);
+    if (::chown(copy.c_str(), owner, 0) != 0 || ::chmod(copy.c_str(), mode) != 0) ADD_FAILURE() << std::strerror(errno);
+    return preloading(copy);
+  };
   const auto cases = std::to_array<Case>({
       {"a library of the system preloaded", [&](Machine&) { return preloading(library); }, false, true},
-      {"a library from elsewhere preloaded",
-       [&](Machine& m) {
-         const std::string copy = m.root.path() + "/libz.so.1";
-         fs::copy_file(library, copy);
-         return preloading(copy);
-       },
-       false, false},
+      {"a copy of root's elsewhere preloaded", [&](Machine& m) { return writable_copy(m, 0, 0644); }, false, true},
+      {"a library a user owns preloaded", [&](Machine& m) { return writable_copy(m, 65534, 0644); }, false, false},
+      {"a library everyone may write preloaded", [&](Machine& m) { return writable_copy(m, 0, 0666); }, false, false},
       {"traced by another process", [](Machine&) { return std::vector<std::string>{}; }, true, false},
-      {"anonymous executable memory", [](Machine&) { return std::vector<std::string>{}; }, false, false,
+      // What just-in-time compilers make: QML's and regular expressions' in memory files, OpenGL's anonymous.
+      {"anonymous executable memory", [](Machine&) { return std::vector<std::string>{}; }, false, true,
        "import mmap; code = mmap.mmap(-1, 4096, flags=mmap.MAP_PRIVATE, prot=mmap.PROT_READ | mmap.PROT_EXEC)"},
+      {"code in a memory file", [](Machine&) { return std::vector<std::string>{}; }, false, true,
+       "import mmap, os; f = os.memfd_create('JITCode'); os.ftruncate(f, 4096)\n"
+       "code = mmap.mmap(f, 4096, flags=mmap.MAP_SHARED, prot=mmap.PROT_READ | mmap.PROT_EXEC)"},
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +156,59 @@ TEST(CallerCheck, TheSignedProgramRunningForeignCodeIsRefused) {
     if (c.traced) ASSERT_EQ(::ptrace(PTRACE_SEIZE, program.pid(), nullptr, nullptr), 0) << std::strerror(errno);
     EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
   }
+}
+
+TEST(CallerCheck, ALibraryUpgradedUnderTheRunningProgramStillPasses) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  Machine m;
+  const std::string copy = m.root.path() + "/libz.so.1";
+  fs::copy_file(library, copy);
+  const std::string ready = m.root.path() + "/ready";
+  RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), {"LD_PRELOAD=" + copy});
+  ASSERT_TRUE(became_ready(ready));
+  // As a package manager upgrades it: a new file is renamed over the old one, which the program still runs.
+  fs::copy_file(library, copy + ".new");
+  fs::rename(copy + ".new", copy);
+  EXPECT_TRUE(caller_is_trusted(program.pin(), m.installation.settings));
+}
+
+// A btrfs image mounted below the root as <root>/opt, a subvolume of it as several distributions lay out theirs,
+// until the owner goes.
+class BtrfsOpt {
+ public:
+  explicit BtrfsOpt(const TempRoot& root) : top_(root.path() + "/top"), opt_(root.path() + "/opt") {
+    const std::string image = root.path() + "/btrfs.img";
+    fs::create_directories(top_);
+    fs::create_directories(opt_);
+    mounted_top_ = run("truncate -s 256M '" + image + "' && mkfs.btrfs -q '" + image + "' && mount -o loop '" +
+                       image + "' '" + top_ + "'");
+    mounted_ = mounted_top_ && run("btrfs -q subvolume create '" + top_ + "/programs' && mount --bind '" + top_ +
+                                   "/programs' '" + opt_ + "'");
+  }
+  ~BtrfsOpt() {
+    if (mounted_) (void)run("umount '" + opt_ + "'");
+    if (mounted_top_) (void)run("umount '" + top_ + "'");
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  std::string top_, opt_;
+  bool mounted_top_ = false, mounted_ = false;
+};
+
+TEST(CallerCheck, TheProgramIsKnownOnABtrfsSubvolume) {
+  if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.btrfs is not installed";
+  TempRoot root;
+  BtrfsOpt opt(root);
+  if (!opt.mounted()) GTEST_SKIP() << "this machine does not let the test mount a btrfs image";
+  access_token::TestSigner maker;
+  Installation installation(root, maker, file_text(python_program()));
+  const std::string ready = root.path() + "/ready";
+  RunningProgram program(installation.main_program, sleeper_saying_when_ready(ready));
+  ASSERT_TRUE(became_ready(ready));
+  EXPECT_TRUE(caller_is_trusted(program.pin(), installation.settings));
 }
 
 // The caller ended and another process took its id: the pin still names the ended one.

@@ -1,21 +1,21 @@
 #include "daemon/mapped_code.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <sstream>
+#include <string>
 
 namespace varno::service::inline daemon {
 namespace {
 
-// The folders whose files a trusted caller may run besides its own folder's: the system's libraries.
-constexpr std::string_view system_code_folders[] = {"/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/",
-                                                     "/lib/",     "/lib32/",     "/lib64/",     "/libx32/"};
-
-// Executable pages the kernel itself puts into every process.
-constexpr std::string_view kernel_code_pages[] = {"[vdso]", "[vsyscall]"};
+// statfs's type of every FUSE file system.
+constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
 
 template <class Number>
 std::optional<Number> parse_number(std::string_view text, int base) {
@@ -25,20 +25,24 @@ std::optional<Number> parse_number(std::string_view text, int base) {
   return value;
 }
 
-// The maps field "major:minor", both in hexadecimal.
-std::optional<dev_t> parse_device(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto major_number = parse_number<unsigned>(text.substr(0, colon), 16);
-  const auto minor_number = parse_number<unsigned>(text.substr(colon + 1), 16);
-  if (!major_number || !minor_number) return std::nullopt;
-  return makedev(*major_number, *minor_number);
+// The maps field "start-end" as map_files names the mapping: the maps text pads the addresses with zeros.
+std::optional<std::string> map_files_name(std::string_view address) {
+  const auto dash = address.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto start = parse_number<std::uintptr_t>(address.substr(0, dash), 16);
+  const auto end = parse_number<std::uintptr_t>(address.substr(dash + 1), 16);
+  if (!start || !end) return std::nullopt;
+  // Sixteen hexadecimal digits hold any address.
+  char name[2 * 16 + 1];
+  char* at = std::to_chars(name, name + 16, *start, 16).ptr;
+  *at++ = '-';
+  at = std::to_chars(at, at + 16, *end, 16).ptr;
+  return std::string(name, at);
 }
 
-bool in_allowed_folder(std::string_view path, std::string_view program_folder) {
-  return std::ranges::any_of(system_code_folders, [&](std::string_view folder) { return path.starts_with(folder); }) ||
-         (path.starts_with(program_folder) && path.size() > program_folder.size() &&
-          path[program_folder.size()] == '/');
+bool only_root_can_write(const MappedFile& file, dev_t memory_files) {
+  if (file.device == memory_files) return true;
+  return !file.served_by_a_program && file.owner == 0 && (file.mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -55,34 +59,41 @@ bool plain_absolute(std::string_view path) {
   return true;
 }
 
-std::optional<FileIdentity> host_file_identity(const std::string& path) {
+std::optional<MappedFile> mapped_file(pid_t pid, std::string_view range) {
+  // The link leads to the mapped file itself, also when its path now names another file or none: a library
+  // upgraded under the running program, or a path seen through another mount namespace.
+  const std::string link = "/proc/" + std::to_string(pid) + "/map_files/" + std::string(range);
   struct stat s{};
-  if (::stat(path.c_str(), &s) != 0) return std::nullopt;
-  return FileIdentity{.device = s.st_dev, .inode = s.st_ino};
+  struct statfs fs{};
+  if (::stat(link.c_str(), &s) != 0 || ::statfs(link.c_str(), &fs) != 0) return std::nullopt;
+  return MappedFile{.device = s.st_dev, .owner = s.st_uid, .mode = s.st_mode, .served_by_a_program = fs.f_type == fuse_magic};
 }
 
-bool maps_run_only_installed_code(std::string_view maps, std::string_view program_folder,
-                                  const FileIdentityOf& identity_of) {
+std::optional<dev_t> memory_file_device() {
+  const int file = ::memfd_create("varno-memory-probe", MFD_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  struct stat s{};
+  const bool known = ::fstat(file, &s) == 0;
+  ::close(file);
+  if (!known) return std::nullopt;
+  return s.st_dev;
+}
+
+bool maps_run_only_code_users_cannot_write(std::string_view maps, dev_t memory_files, const MappedFileOf& file_of) {
   std::istringstream in{std::string(maps)};
   bool any = false;
   for (std::string line; std::getline(in, line);) {
-    // address perms offset device inode path, the path (which may hold blanks) from the sixth field on.
+    // address perms offset device inode path; a mapping of no file has the inode 0.
     std::istringstream fields(line);
     std::string address, perms, offset, device, inode;
     if (!(fields >> address >> perms >> offset >> device >> inode) || perms.size() < 3) return false;
+    const auto range = map_files_name(address);
+    const auto inode_number = parse_number<ino_t>(inode, 10);
+    if (!range || !inode_number) return false;
     any = true;
-    if (perms[2] != 'x') continue;
-    std::string path;
-    std::getline(fields >> std::ws, path);
-    if (std::ranges::find(kernel_code_pages, path) != std::end(kernel_code_pages)) continue;
-    // Anonymous executable memory is code that no file vouches for.
-    if (!in_allowed_folder(path, program_folder) || !plain_absolute(path) || path.ends_with(" (deleted)"))
-      return false;
-    const auto mapped_device = parse_device(device);
-    const auto mapped_inode = parse_number<ino_t>(inode, 10);
-    if (!mapped_device || !mapped_inode) return false;
-    const auto here = identity_of(path);
-    if (!here || *here != FileIdentity{.device = *mapped_device, .inode = *mapped_inode}) return false;
+    if (perms[2] != 'x' || *inode_number == 0) continue;
+    const auto file = file_of(*range);
+    if (!file || !only_root_can_write(*file, memory_files)) return false;
   }
   return any;
 }

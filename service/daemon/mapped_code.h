@@ -1,36 +1,43 @@
 #pragma once
-// What code a process has mapped, read from its /proc/PID/maps text: a trusted caller runs only the files
-// installed on this machine, each the very file that lies at its path here, and no anonymous executable memory.
+// What code a process runs, read from its /proc/PID/maps text: every executable mapping of a file must be of a
+// file that no user but root can write, judged by the file the mapping really holds (/proc/PID/map_files), not by
+// the path or device numbers the maps text shows. Memory the process made itself, anonymous or a memory file,
+// is not judged: just-in-time compilers (QML, regular expressions, software OpenGL) make it, and a process of the
+// same user that controls how the program starts can put code there anyway.
 #include <sys/types.h>
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace varno::service::inline daemon {
 
-struct FileIdentity {
+// The file behind one mapping, as the service sees it.
+struct MappedFile {
   dev_t device = 0;
-  ino_t inode = 0;
-
-  bool operator==(const FileIdentity&) const = default;
+  uid_t owner = 0;
+  mode_t mode = 0;
+  bool served_by_a_program = false;  // a FUSE file system: its content is whatever the program serving it says
 };
 
-// The file at `path` as the service sees it; none when there is none.
-using FileIdentityOf = std::function<std::optional<FileIdentity>(const std::string& path)>;
+// The file behind the mapping of `range`, named as /proc/PID/map_files names it ("start-end", lower-case
+// hexadecimal without leading zeros); none when it cannot be looked at.
+using MappedFileOf = std::function<std::optional<MappedFile>(std::string_view range)>;
 
 // An absolute path without ".", ".." or empty parts.
 [[nodiscard]] bool plain_absolute(std::string_view path);
 
-// The file at `path` in the service's own view of the machine.
-[[nodiscard]] std::optional<FileIdentity> host_file_identity(const std::string& path);
+// The file behind the mapping of `range` in process `pid`.
+[[nodiscard]] std::optional<MappedFile> mapped_file(pid_t pid, std::string_view range);
 
-// Whether every executable mapping in `maps` is a file in the system's library folders or in `program_folder`
-// whose device and inode are those of the file at that path (so a file system laid over a library folder in
-// another mount namespace does not pass), and whether no executable memory is anonymous apart from the
-// kernel's own pages. A line that does not read as a mapping, or no mapping at all, fails.
-[[nodiscard]] bool maps_run_only_installed_code(std::string_view maps, std::string_view program_folder,
-                                                const FileIdentityOf& identity_of);
+// The device of the kernel's own memory files (memfd, System V shared memory): no path names them, so only
+// processes that hold them can write them.
+[[nodiscard]] std::optional<dev_t> memory_file_device();
+
+// Whether every executable mapping of a file in `maps` is of a file owned by root and writable by nobody else,
+// outside any FUSE file system, or a memory file on `memory_files`. A line that does not read as a mapping, or
+// no mapping at all, fails.
+[[nodiscard]] bool maps_run_only_code_users_cannot_write(std::string_view maps, dev_t memory_files,
+                                                         const MappedFileOf& file_of);
 
 }  // namespace varno::service::daemon

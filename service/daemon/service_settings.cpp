@@ -11,7 +11,7 @@
 namespace varno::service::inline daemon {
 
 std::string ServiceSettings::owner_action_path() const {
-  return root + "/usr/share/polkit-1/actions/" + std::string(platform::owner_action) + ".policy";
+  return root + std::string(platform::owner_action_folder) + std::string(platform::owner_action) + ".policy";
 }
 
 std::string ServiceSettings::service_dir() const {

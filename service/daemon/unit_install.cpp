@@ -77,6 +77,9 @@ bool write_file(const std::string& path, const std::string& text) {
 int install_service(const ServiceSettings& settings, const Systemctl& systemctl) {
   const auto text = unit_text(settings.program);
   if (settings.program.empty() || !text) return 1;
+  // polkit's action comes first: a service installed before the owner check existed gets it too, though the
+  // service itself is left as it is.
+  if (!write_file(settings.owner_action_path(), owner_action_text())) return 1;
   const std::string path = settings.unit_path();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
@@ -92,7 +95,6 @@ int install_service(const ServiceSettings& settings, const Systemctl& systemctl)
     policy = *previous | 1;
   }
   if (!write_policy_dword(settings.policy_folder(), sas_policy_name, policy)) return 1;
-  if (!write_file(settings.owner_action_path(), owner_action_text())) return 1;
   return systemctl({"daemon-reload"}) && systemctl({"enable", "--now", unit_name}) ? 0 : 1;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Installing and removing the service as a systemd unit, with the Ctrl+Alt+Del policy: installing sets its bit 0
-// and keeps the value it had; removing puts that value back (or removes the policy when there was none). Installing
-// also gives polkit the action of the owner check, which the main program asks for before it lets this computer be
-// entered without approval; removing takes it away.
+// and keeps the value it had; removing puts that value back (or removes the policy when there was none). Every
+// install, also one over an installed service, gives polkit the action of the owner check, which the main program
+// asks for before it lets this computer be entered without approval; removing takes it away.
 #include <functional>
 #include <optional>
 #include <string>

@@ -67,10 +67,11 @@ TEST(UnitInstall, PolicyIsSetOnInstallAndPutBackOnUninstall) {
     EXPECT_EQ(m.saved(), c.before);
     EXPECT_EQ(m.calls, (Calls{{"daemon-reload"}, {"enable", "--now", unit_name}}));
 
-    // A second install changes nothing.
+    // A second install changes nothing of the service.
     EXPECT_EQ(install_service(m.settings, m.systemctl), 1);
     EXPECT_EQ(m.policy(), c.installed);
     EXPECT_EQ(m.saved(), c.before);
+    EXPECT_EQ(m.owner_action(), owner_action_text());
 
     EXPECT_EQ(uninstall_service(m.settings, m.systemctl), 0);
     EXPECT_FALSE(m.unit());
@@ -78,6 +79,19 @@ TEST(UnitInstall, PolicyIsSetOnInstallAndPutBackOnUninstall) {
     EXPECT_EQ(m.policy(), c.before);
     EXPECT_EQ(m.saved(), std::nullopt);
   }
+}
+
+// A service installed by a version without the owner check: installing again leaves the service as it is and
+// gives polkit the action, which the owner check cannot do without.
+TEST(UnitInstall, InstallingOverAnInstalledServiceStillGivesPolkitTheAction) {
+  Machine m;
+  test_support::write_file(m.settings.unit_path(), *unit_text(m.settings.program));
+  ASSERT_TRUE(write_policy_dword(m.settings.policy_folder(), sas_policy_name, 1));
+  EXPECT_EQ(install_service(m.settings, m.systemctl), 1);
+  EXPECT_EQ(m.owner_action(), owner_action_text());
+  EXPECT_EQ(m.policy(), 1u);
+  EXPECT_EQ(m.saved(), std::nullopt);
+  EXPECT_TRUE(m.calls.empty());
 }
 
 TEST(UnitInstall, UninstallWithoutTheUnitAndAFailedStartAreFailures) {

@@ -39,8 +39,9 @@ SETUP_KEY = re.compile(r"^[A-Z2-7]{4}( [A-Z2-7]{1,4})+$")
 
 
 class PolkitStandIn:
-    """polkit's authority on the journey's own bus (polkit_stand_in.py), which the programs take for the system bus:
-    it lets every owner check through and keeps the actions it was asked for, as they come."""
+    """polkit's authority on the journey's own bus (polkit_stand_in.py), which the test build's programs ask instead
+    of the system bus when VARNO_TEST_SYSTEM_BUS names it: it lets every owner check through and keeps the actions
+    it was asked for, as they come."""
 
     def __init__(self, journey):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "polkit_stand_in.py")
@@ -218,7 +219,7 @@ def both_signed_in(a_side, b_side, t):
     b_side.polkit = PolkitStandIn(b_side)
     b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
     env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT,
-           "DBUS_SYSTEM_BUS_ADDRESS": PolkitStandIn.bus()}
+           "VARNO_TEST_SYSTEM_BUS": PolkitStandIn.bus()}
     a = a_side.start_varno(language=t.language, env=env)
     sign_in_by_code(a_side, service, a, True, t)
     b = b_side.start_varno(language=t.language, env=env)

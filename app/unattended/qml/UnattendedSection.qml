@@ -102,7 +102,8 @@ ColumnLayout {
         }
     }
 
-    // Nothing on this computer could ask the owner: the settings where that is set up, in either form.
+    // Nothing on this computer could ask the owner: what is missing, in either form, and the settings where the
+    // user mends it when it is theirs to mend.
     Rectangle {
         objectName: "unattended-owner-offer"
         Layout.fillWidth: true
@@ -120,7 +121,7 @@ ColumnLayout {
             spacing: 10
             Label {
                 Layout.fillWidth: true
-                text: qsTrId("ownerCheckNotSetUp")
+                text: turning.offerText
                 wrapMode: Text.Wrap
                 font: Metrics.font(Metrics.BodyMedium)
                 color: section.colors.warningCardText
@@ -129,6 +130,7 @@ ColumnLayout {
             }
             VarNoButton {
                 objectName: "unattended-owner-settings"
+                visible: turning.offersSettings
                 look: section.look
                 kind: VarNoButton.Outlined
                 text: qsTrId("readinessOpenSettings")

@@ -1,6 +1,7 @@
 // What unattended entry needs of this computer, as API functions: the readiness probe and its settings pages,
 // the owner check, start at sign-in and the lock after an automatic sign-in.
 #include "api_bodies.h"
+#include "calllayer/call_handler.h"
 #include "system/sign_in_lock.h"
 #include "system/start_at_sign_in.h"
 #include "unattended/readiness.h"
@@ -27,8 +28,11 @@ bool open_readiness_settings(ReadinessItem item) {
 
 // polkit asks the user for their password through the desktop's agent; the question's text is the action's own,
 // in the user's language, from the policy file installed with the service, so the reason passed here is not shown.
+// The question holds a worker for as long as the user takes, so quitting withdraws it: polkit closes the dialog.
 WindowsHelloOutcome confirm_owner_with_windows_hello(std::string) {
-  switch (platform::confirm_owner(platform::owner_action)) {
+  platform::OwnerQuestion question;
+  const calllayer::ShutDownWaitEnder withdraw_when_quitting([&question] { question.withdraw(); });
+  switch (question.ask(platform::owner_action, platform::owner_check_bus())) {
     case platform::OwnerCheck::passed: return WindowsHelloOutcome::passed;
     case platform::OwnerCheck::failed: return WindowsHelloOutcome::failed;
     case platform::OwnerCheck::notSetUp: return WindowsHelloOutcome::notSetUp;
