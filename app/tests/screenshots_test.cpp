@@ -14,9 +14,11 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <tuple>
 
 #include "asker_fakes.h"
+#include "fit_check.h"
 #include "home_scene_root.h"
 #include "screenshot_scene.h"
 #include "home/home_model.h"
@@ -334,6 +336,41 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     tools->setProperty("open", false);
     resize({1120, 720});
     window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
+  }
+}
+
+// Each page of the home and the share, at the default size and on a small screen, in each language: every card
+// holds what it shows, and what the person presses next is whole in the window once the page has settled.
+TEST_F(Screenshots, EveryStageFitsTheWindowAtBothSizes) {
+  struct Stage {
+    const char* name;
+    std::function<void(std::shared_ptr<test::FakeSharing>&)> reach;
+    QStringList actions;
+  };
+  const std::vector<Stage> stages = {
+      {"home", [](auto&) {}, {"home-share-start", "home-remote-ask"}},
+      {"share-waiting", [this](auto& share) { share = waiting(); }, {"share-copy-code", "share-renew"}},
+      {"share-deciding", [this](auto& share) { deciding(*share); }, {"share-decline", "share-approve"}},
+      {"share-sharing", [this](auto& share) { sharing(*share); }, {"share-stop"}},
+  };
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    std::shared_ptr<test::FakeSharing> share;
+    for (const Stage& stage : stages) {
+      stage.reach(share);
+      for (const auto& [size, shot] : {std::pair{QSize(1120, 720), "-fit"}, std::pair{QSize(1024, 640), "-fit-small"}}) {
+        SCOPED_TRACE(std::string(stage.name) + shot);
+        resize(size);
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = test::misfits(*window_, stage.actions)).isEmpty(); }))
+            << found.join(u'\n').toStdString();
+        grab(QString::fromLatin1(stage.name) + shot);
+      }
+    }
+    flow()->stop();
+    test::finish_animations();
   }
 }
 

@@ -25,12 +25,8 @@ Rectangle {
 
     color: colors.page
 
-    // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
-    function bringIntoView(part) { scroller.bringIntoView(part) }
-
-    FocusInView {
-        flickable: scroller
-    }
+    // Keeps a part that asks to be seen in view while the page settles around it.
+    function bringIntoView(part) { scroller.bringIntoView(part, PageScroller.Asked) }
 
     PageScroller {
         id: scroller
@@ -78,6 +74,7 @@ Rectangle {
             }
             Rectangle {
                 id: cardBox
+                objectName: frame.wide && frame.card ? "page-card" : ""
                 Layout.fillWidth: true
                 implicitHeight: inner.implicitHeight + 2 * padding
                 readonly property real padding: frame.wide && frame.card ? 24 : 0
