@@ -5,9 +5,8 @@
 namespace varno::app {
 
 QString snapshotAddress(const QString& device_id, int version) {
-  return QStringLiteral("image://%1/%2/%3")
-      .arg(snapshot_images, QString::fromLatin1(QUrl::toPercentEncoding(device_id)))
-      .arg(version);
+  return QStringLiteral("image://") + snapshot_images + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(device_id)) +
+         u'/' + QString::number(version);
 }
 
 SnapshotImages::SnapshotImages(Lookup lookup)
