@@ -50,6 +50,18 @@ Item {
             TestTools.showTools("control")
         }
 
+        // The language tool's mark is drawn as the special keys draw it, on the bar and on a tile alike: in the
+        // looped Thai face at its regular weight, where "ก/A" does not read as "n/A".
+        function test_theLanguageMarkIsDrawnAsTheSpecialKeysDrawIt() {
+            const tools = createTemporaryObject(toolsMaker, stage)
+            tools.open = true
+            const mark = TestItems.byKey(TestItems.byKey(TestItems.byKey(tools, "viewer-bar"), "viewer-language"),
+                                         "tool-mark")
+            compare(mark.text, "ก/A")
+            compare(mark.fontInfo.family, "Noto Looped Thai")
+            verify(!mark.fontInfo.bold, "bold, the small ก closes up")
+        }
+
         function test_theCircleStartsWhereItWasLeft_data() {
             return [
                 { tag: "nothing stored", store: false, right: true, height: 0.62 },

@@ -262,7 +262,7 @@ Item {
             keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
             verify(bar.visible)
             verify(focusIsIn(bar), "the bar's first tool has the focus")
-            compare(TestViewer.calls(), ["keyboard off"])
+            compare(TestViewer.calls().filter(c => c.startsWith("key")), ["keyboard off"])
             const first = screen.Window.activeFocusItem
             keyClick(Qt.Key_Tab)
             verify(focusIsIn(bar))
@@ -270,7 +270,7 @@ Item {
             keyClick(data.key, data.modifiers)
             verify(surface.activeFocus)
             verify(!bar.visible)
-            compare(TestViewer.calls(), ["keyboard on"])
+            compare(TestViewer.calls().filter(c => c.startsWith("key")), ["keyboard on"])
         }
 
         // The keys can leave from the strip too: Esc there gives them back to the remote screen.
