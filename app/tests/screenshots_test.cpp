@@ -374,6 +374,44 @@ TEST_F(Screenshots, EveryStageFitsTheWindowAtBothSizes) {
   }
 }
 
+// On a small screen, a person picks "Can control" and then the clipboard switch with the mouse, under a waiting
+// request: each click lands where it was aimed, since the page does not move under the pointer between a press
+// and its release, and Approve stays in view throughout.
+TEST_F(Screenshots, ClicksOnTheChoiceAndTheClipboardSwitchLeaveThePageStill) {
+  const auto click = [&](const char* key) {
+    QQuickItem* item = shown_item(QString::fromLatin1(key));
+    ASSERT_TRUE(item) << key;
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF before = item->mapToScene(QPointF(0, 0));
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(item->mapToScene(QPointF(0, 0)), before) << key << ": the page moved under the pointer";
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, at.toPoint());
+  };
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    for (const auto& [size, shot] : {std::pair{QSize(1024, 640), "-small"}, std::pair{QSize(1120, 720), ""}}) {
+      language_.choose(language);
+      engine_.retranslate();
+      SCOPED_TRACE(texts_.localeName().toStdString() + shot);
+      resize(size);
+      auto share = waiting();
+      deciding(*share);
+      ASSERT_TRUE(inWindow("share-approve"));
+      grab(QStringLiteral("share-clipboard-before-click") + shot);
+      click("permission-control");
+      EXPECT_TRUE(flow()->control());
+      ASSERT_TRUE(inWindow("share-clipboard-switch"));
+      EXPECT_TRUE(inWindow("share-approve"));
+      grab(QStringLiteral("share-clipboard-control-chosen") + shot);  // what the person sees before the next click
+      click("share-clipboard-switch");
+      EXPECT_TRUE(flow()->clipboard());
+      EXPECT_TRUE(inWindow("share-approve"));
+      grab(QStringLiteral("share-clipboard-after-click") + shot);
+      flow()->stop();
+      test::finish_animations();
+    }
+  }
+}
+
 // The strip over a remote in front with two displays and one paused behind it, then the switcher over both.
 TEST_F(Screenshots, OpenRemotesAndTheirSwitcherInEachLanguage) {
   for (Language language : {Language::En, Language::Th, Language::Lo}) {
