@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -55,9 +56,12 @@ FileChannelImpl::FileChannelImpl(QWindow& window, Revealer revealer)
 
 FileChannelImpl::~FileChannelImpl() { window_.removeEventFilter(this); }
 
+// The picker starts in the user's home folder: the folder the program was started from means nothing to the
+// person picking, and is often the program's own.
 QVariant FileChannelImpl::pick(int) {
   QFileDialog dialog;
   dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setDirectory(QDir::homePath());
   dialog.winId();
   dialog.windowHandle()->setTransientParent(&window_);
   if (dialog.exec() != QDialog::Accepted) return {};

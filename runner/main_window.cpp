@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "common/access/text_field_access.h"
 #include "common/marks/mark_painter.h"
 #include "common/theme/theme.h"
+#include "devices/snapshot_images.h"
 #include "title_bar_theme.h"
 #include "window_fit.h"
 
@@ -102,6 +104,12 @@ void MainWindow::create() {
                     .notice = notice_channel_.get(), .links = links_.get(), .frame = frame_channel_.get(),
                     .files = files_.get()},
       registrar_, app::endpoints_from_environment());
+  // The own devices' last pictures reach the views from the snapshot store, read as a view asks for one.
+  view_.engine()->addImageProvider(
+      app::snapshot_images,
+      new app::SnapshotImages([devices = QPointer<app::MyDevices>(shell_->myDevicesModel())](const QString& id) {
+        return devices ? devices->snapshotOf(id) : std::nullopt;
+      }));
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   connect(shell_.get(), &app::AppShell::quitRequested, this, &MainWindow::quit_request);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});

@@ -104,11 +104,7 @@ QVariant DeviceCards::data(const QModelIndex& index, int role) const {
     }
     case PasswordRole: return remotable && device.unattended == QLatin1String("password");
     case AskableRole: return remotable && online && device.deviceKey.has_value();
-    case SnapshotRole: {
-      const auto jpeg = devices_.snapshotOf(device.deviceId);
-      if (!jpeg) return QString();
-      return QString(QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg->toBase64()));
-    }
+    case SnapshotRole: return devices_.snapshotAddressOf(device.deviceId).value_or(QString());
     // The home page leads with the platform.
     case HomeStatusRole:
       return platformName(device.platform) + QStringLiteral(" · ") +

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/services/core_services.h"
+#include "devices/snapshot_images.h"
 
 namespace varno::app {
 namespace {
@@ -291,6 +292,11 @@ void MyDevices::closeNotice() {
   if (!notice_) return;
   notice_.reset();
   emit changed();
+}
+
+std::optional<QString> MyDevices::snapshotAddressOf(const QString& deviceId) const {
+  if (!store_.lookup(deviceId)) return std::nullopt;
+  return snapshotAddress(deviceId, store_.version());
 }
 
 void MyDevices::keepSnapshot(const QString& deviceId, QByteArray jpeg) {

@@ -81,6 +81,8 @@ class MyDevices : public QObject {
   [[nodiscard]] QString thisDeviceName() const;
   [[nodiscard]] bool isOnline(const QString& deviceId) const { return online_.contains(deviceId); }
   [[nodiscard]] std::optional<QByteArray> snapshotOf(const QString& deviceId) const { return store_.lookup(deviceId); }
+  // Where a view finds the device's last snapshot; none when none is kept.
+  [[nodiscard]] std::optional<QString> snapshotAddressOf(const QString& deviceId) const;
 
  signals:
   void changed();

@@ -332,6 +332,27 @@ TEST_F(MyDevicesTest, TheCardsTellTheirViewsToReadTheirTextsAgainWhenTheLanguage
   EXPECT_EQ(told[0][0].toModelIndex().row(), 0);
 }
 
+// A card's picture is the address of the device's kept snapshot, which a new picture changes; the card holds no
+// picture itself, so reading it again costs nothing.
+TEST_F(MyDevicesTest, ACardsPictureIsTheAddressOfTheKeptSnapshot) {
+  NamedDevice laptop{QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows")};
+  AccountSession laptopSession{api_, laptop};
+  signIn(session_);
+  signIn(laptopSession);
+  ASSERT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+  DeviceCards cards(model_);
+  ASSERT_EQ(cards.rowCount(), 1);
+  const QString id = cards.data(cards.index(0), DeviceCards::DeviceIdRole).toString();
+  const auto picture = [&] { return cards.data(cards.index(0), DeviceCards::SnapshotRole).toString(); };
+  EXPECT_EQ(picture(), QString()) << "no picture kept yet";
+  model_.keepSnapshot(id, QByteArray("\xff\xd8first"));
+  const QString first = picture();
+  EXPECT_TRUE(first.startsWith(QStringLiteral("image://snapshots/"))) << first.toStdString();
+  EXPECT_EQ(first, *model_.snapshotAddressOf(id));
+  model_.keepSnapshot(id, QByteArray("\xff\xd8second"));
+  EXPECT_NE(picture(), first);
+}
+
 // The account page's devices row counts every device of the account, this one too, once the list is loaded.
 TEST_F(MyDevicesTest, TheDeviceCountIsTheListedDevicesOnceLoaded) {
   QSettings store(folder_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);

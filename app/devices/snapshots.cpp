@@ -56,6 +56,7 @@ void FileSnapshotStore::load() {
 
 void FileSnapshotStore::write(const QString& deviceId, QByteArray jpeg) {
   pictures_.insert(deviceId, jpeg);
+  ++version_;
   mayHaveFiles_ = true;
   QSaveFile file(QDir(folder_).filePath(fileName(deviceId)));
   if (!QDir(folder_).mkpath(QStringLiteral(".")) || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() ||

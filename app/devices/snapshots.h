@@ -23,6 +23,8 @@ class FileSnapshotStore {
   // Forgets every picture and deletes the folder, when it may hold any.
   void clear();
   [[nodiscard]] std::optional<QByteArray> lookup(const QString& deviceId) const;
+  // Counts the pictures kept since the program started: a view's address of a picture carries it.
+  [[nodiscard]] int version() const { return version_; }
 
   // "a%2Fb%20c.jpg" for "a/b c".
   [[nodiscard]] static QString fileName(const QString& deviceId);
@@ -31,6 +33,7 @@ class FileSnapshotStore {
   QString folder_;
   QHash<QString, QByteArray> pictures_;
   bool mayHaveFiles_ = true;
+  int version_ = 0;
 };
 
 }  // namespace varno::app

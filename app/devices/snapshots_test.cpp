@@ -1,15 +1,22 @@
 // Own devices' snapshots on disk: names that round-trip whatever the id, files read only up to a snapshot's
-// size, and a folder that goes with a sign-out.
+// size, and a folder that goes with a sign-out; and the views' pictures read from the store by their addresses.
 #include "devices/snapshots.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include "qt_test_app.h"
 #include "common/services/core_services.h"
+#include "devices/snapshot_images.h"
 
 namespace varno::app {
 namespace {
@@ -90,6 +97,52 @@ TEST_F(SnapshotsTest, ClearingDeletesTheFolderAndEveryPicture) {
   again.load();
   EXPECT_EQ(again.lookup(QStringLiteral("d2")), QByteArray("newer"));
   EXPECT_EQ(again.lookup(QStringLiteral("d1")), std::nullopt);
+}
+
+// A view shows a kept picture from its address, whatever the device id; an address of no kept picture shows
+// nothing, and keeping a new picture gives a new address, so that a view does not show the one it cached.
+TEST_F(SnapshotsTest, AViewShowsTheKeptPictureFromItsAddress) {
+  const auto jpeg_of = [](QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
+  };
+  FileSnapshotStore store(folder());
+  store.load();
+  QQmlEngine engine;
+  engine.addImageProvider(snapshot_images,
+                          new SnapshotImages([&store](const QString& id) { return store.lookup(id); }));
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nImage {}", QUrl());
+  const auto shown = [&](const QString& address) {
+    std::unique_ptr<QObject> image(component.create());
+    EXPECT_TRUE(image) << component.errorString().toStdString();
+    image->setProperty("source", address);
+    return image->property("status").toInt() == 1 ? image->property("sourceSize").toSize() : QSize();
+  };
+  struct Case {
+    QString id;
+    QSize size;
+  };
+  const std::vector<Case> cases = {{QStringLiteral("0123abcd"), {32, 18}},
+                                   {QStringLiteral("a/b c?d#e"), {40, 30}},
+                                   {QStringLiteral("%41 ไทย"), {24, 24}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_EQ(shown(snapshotAddress(c.id, store.version())), QSize()) << "nothing is kept yet";
+    store.write(c.id, jpeg_of(c.size));
+    EXPECT_EQ(shown(snapshotAddress(c.id, store.version())), c.size);
+  }
+  const QString before = snapshotAddress(cases[0].id, store.version());
+  store.write(cases[0].id, jpeg_of({64, 36}));
+  EXPECT_NE(snapshotAddress(cases[0].id, store.version()), before);
+  EXPECT_EQ(shown(snapshotAddress(cases[0].id, store.version())), QSize(64, 36));
+  store.write(QStringLiteral("not-a-picture"), "\xff\xd8 not a jpeg");
+  EXPECT_EQ(shown(snapshotAddress(QStringLiteral("not-a-picture"), store.version())), QSize());
 }
 
 }  // namespace

@@ -451,13 +451,13 @@ TEST_F(RemoteAskerOwnTest, AskingForApprovalGoesByTheDeviceAsShownWithoutReading
 TEST_F(RemoteAskerOwnTest, AnOwnDevicesRequestShowsTheSnapshotTheOpenRemotesLookUp) {
   const QString laptopId = idOf(QStringLiteral("windows"));
   const QString phoneId = idOf(QStringLiteral("android"));
-  const QByteArray jpeg("\xff\xd8jpeg");
+  const QString address = QStringLiteral("image://snapshots/laptop/3");
   shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
   Remotes remotes(nullptr, qtAlarm);
   QStringList looked_up;
-  remotes.setSnapshotLookup([&](const QString& id) -> std::optional<QByteArray> {
+  remotes.setSnapshotLookup([&](const QString& id) -> std::optional<QString> {
     looked_up << id;
-    return id == laptopId ? std::optional(jpeg) : std::nullopt;
+    return id == laptopId ? std::optional(address) : std::nullopt;
   });
   asker->setRemotes(&remotes);
   struct Case {
@@ -467,8 +467,7 @@ TEST_F(RemoteAskerOwnTest, AnOwnDevicesRequestShowsTheSnapshotTheOpenRemotesLook
     QStringList looked_up;
   };
   const std::vector<Case> cases = {
-      {"an own device with a kept picture", [&] { asker->askOwn(laptopId, true); },
-       "data:image/jpeg;base64,/9hqcGVn", {laptopId}},
+      {"an own device with a kept picture", [&] { asker->askOwn(laptopId, true); }, address, {laptopId}},
       {"an own device with none kept", [&] { asker->askOwn(phoneId, true); }, "", {phoneId}},
       {"a join by code", [&] { asker->askTarget("123456789012"); }, "", {}},
   };

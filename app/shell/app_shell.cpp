@@ -103,7 +103,8 @@ void AppShell::account_loaded() {
       if (devices && jpeg) devices->keepSnapshot(device_id, std::move(*jpeg));
     });
   });
-  remotes_->setSnapshotLookup([devices = my_devices_.get()](const QString& id) { return devices->snapshotOf(id); });
+  remotes_->setSnapshotLookup(
+      [devices = my_devices_.get()](const QString& id) { return devices->snapshotAddressOf(id); });
   identity_ = std::make_unique<SelfDetails>(account_, *my_devices_, *quick_share_);
   asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
     noteApprovedSession();

@@ -14,9 +14,11 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <tuple>
 
 #include "asker_fakes.h"
+#include "fit_check.h"
 #include "home_scene_root.h"
 #include "screenshot_scene.h"
 #include "home/home_model.h"
@@ -334,6 +336,79 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     tools->setProperty("open", false);
     resize({1120, 720});
     window_->setProperty("session", QVariant::fromValue<ViewerSession*>(nullptr));
+  }
+}
+
+// Each page of the home and the share, at the default size and on a small screen, in each language: every card
+// holds what it shows, and what the person presses next is whole in the window once the page has settled.
+TEST_F(Screenshots, EveryStageFitsTheWindowAtBothSizes) {
+  struct Stage {
+    const char* name;
+    std::function<void(std::shared_ptr<test::FakeSharing>&)> reach;
+    QStringList actions;
+  };
+  const std::vector<Stage> stages = {
+      {"home", [](auto&) {}, {"home-share-start", "home-remote-ask"}},
+      {"share-waiting", [this](auto& share) { share = waiting(); }, {"share-copy-code", "share-renew"}},
+      {"share-deciding", [this](auto& share) { deciding(*share); }, {"share-decline", "share-approve"}},
+      {"share-sharing", [this](auto& share) { sharing(*share); }, {"share-stop"}},
+  };
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    std::shared_ptr<test::FakeSharing> share;
+    for (const Stage& stage : stages) {
+      stage.reach(share);
+      for (const auto& [size, shot] : {std::pair{QSize(1120, 720), "-fit"}, std::pair{QSize(1024, 640), "-fit-small"}}) {
+        SCOPED_TRACE(std::string(stage.name) + shot);
+        resize(size);
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = test::misfits(*window_, stage.actions)).isEmpty(); }))
+            << found.join(u'\n').toStdString();
+        grab(QString::fromLatin1(stage.name) + shot);
+      }
+    }
+    flow()->stop();
+    test::finish_animations();
+  }
+}
+
+// On a small screen, a person picks "Can control" and then the clipboard switch with the mouse, under a waiting
+// request: each click lands where it was aimed, since the page does not move under the pointer between a press
+// and its release, and Approve stays in view throughout.
+TEST_F(Screenshots, ClicksOnTheChoiceAndTheClipboardSwitchLeaveThePageStill) {
+  const auto click = [&](const char* key) {
+    QQuickItem* item = shown_item(QString::fromLatin1(key));
+    ASSERT_TRUE(item) << key;
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF before = item->mapToScene(QPointF(0, 0));
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(item->mapToScene(QPointF(0, 0)), before) << key << ": the page moved under the pointer";
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, at.toPoint());
+  };
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    for (const auto& [size, shot] : {std::pair{QSize(1024, 640), "-small"}, std::pair{QSize(1120, 720), ""}}) {
+      language_.choose(language);
+      engine_.retranslate();
+      SCOPED_TRACE(texts_.localeName().toStdString() + shot);
+      resize(size);
+      auto share = waiting();
+      deciding(*share);
+      ASSERT_TRUE(inWindow("share-approve"));
+      grab(QStringLiteral("share-clipboard-before-click") + shot);
+      click("permission-control");
+      EXPECT_TRUE(flow()->control());
+      ASSERT_TRUE(inWindow("share-clipboard-switch"));
+      EXPECT_TRUE(inWindow("share-approve"));
+      grab(QStringLiteral("share-clipboard-control-chosen") + shot);  // what the person sees before the next click
+      click("share-clipboard-switch");
+      EXPECT_TRUE(flow()->clipboard());
+      EXPECT_TRUE(inWindow("share-approve"));
+      grab(QStringLiteral("share-clipboard-after-click") + shot);
+      flow()->stop();
+      test::finish_animations();
+    }
   }
 }
 

@@ -29,6 +29,7 @@
 #include "asker_fakes.h"
 #include "devices/device_cards.h"
 #include "devices/my_devices.h"
+#include "devices/snapshot_images.h"
 #include "home/remote_asker.h"
 #include "own_account_fixture.h"
 #include "qml/fetch_probe.h"
@@ -214,6 +215,11 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
   };
 
   void open(World& world) {
+    // The devices' pictures come from this world's snapshot store, as in the program.
+    engine_.removeImageProvider(snapshot_images);
+    engine_.addImageProvider(snapshot_images, new SnapshotImages([&world](const QString& id) {
+      return world.devices.snapshotOf(id);
+    }));
     show(root_qml, QStringLiteral("qrc:/unattended_screenshots_root.qml"),
          {{"unattended", QVariant::fromValue(&world.unattended)},
           {"clipboard", QVariant::fromValue(&clipboard_)},

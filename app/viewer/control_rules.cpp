@@ -49,4 +49,8 @@ bool forwardsLanguage(bool keyboard_allowed, bool in_front, bool focused,
   return keyboard_allowed && in_front && focused && (!since_front || *since_front >= language_settle);
 }
 
+bool takesKeysBack(int key, Qt::KeyboardModifiers modifiers) {
+  return key == Qt::Key_Home && (modifiers & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::AltModifier);
+}
+
 }  // namespace varno::app

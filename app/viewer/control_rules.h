@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QSizeF>
+#include <Qt>
 
 #include <chrono>
 #include <optional>
@@ -61,5 +62,10 @@ inline constexpr std::chrono::milliseconds language_settle{500};
 // `language_settle` of coming to the front (`since_front` is empty while it never came to the front here).
 [[nodiscard]] bool forwardsLanguage(bool keyboard_allowed, bool in_front, bool focused,
                                     std::optional<std::chrono::microseconds> since_front);
+
+// Whether a key press is the one local combination, Ctrl+Alt+Home, that takes the keyboard back from a remote
+// screen for the tools around it. No desktop gives Ctrl+Alt+Home a meaning, so no remote loses a key to it; the
+// keypad's Home counts too, and any other modifier makes it an ordinary key for the remote.
+[[nodiscard]] bool takesKeysBack(int key, Qt::KeyboardModifiers modifiers);
 
 }  // namespace varno::app

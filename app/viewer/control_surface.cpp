@@ -123,14 +123,25 @@ void ControlSurface::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+// The modifiers of the combination have reached the sharer by the time its last key comes; they do nothing
+// there alone, and the sharer hears them let go when the keyboard leaves the surface.
 void ControlSurface::keyPressEvent(QKeyEvent* event) {
-  if (input_) input_->key(event->nativeScanCode(), true);
   event->accept();
+  if (input_ && takesKeysBack(event->key(), event->modifiers())) {
+    kept_key_ = event->nativeScanCode();
+    emit keysWanted();
+    return;
+  }
+  if (input_) input_->key(event->nativeScanCode(), true);
 }
 
 void ControlSurface::keyReleaseEvent(QKeyEvent* event) {
-  if (input_) input_->key(event->nativeScanCode(), false);
   event->accept();
+  if (kept_key_ == event->nativeScanCode()) {
+    kept_key_.reset();
+    return;
+  }
+  if (input_) input_->key(event->nativeScanCode(), false);
 }
 
 }  // namespace varno::app

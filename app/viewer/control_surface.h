@@ -2,7 +2,8 @@
 // The input layer over the remote picture of a session with control: mouse, touch, wheel and keys become input
 // for the sharer, and the core takes this computer's keyboard while the surface has the focus and the program is
 // in front. Every key is sent by its physical place and handled here, so no local shortcut sees it; a switch of
-// this computer's keyboard language becomes the sharer's next-language key.
+// this computer's keyboard language becomes the sharer's next-language key. One combination (`takesKeysBack`)
+// stays here: it asks the screen to hand the keyboard to the tools, so nobody is kept in the remote.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
@@ -38,6 +39,8 @@ class ControlSurface : public QQuickItem {
   void sessionChanged();
   void linesPerNotchChanged();
   void inFrontChanged();
+  // The combination that takes the keys back was pressed; the screen moves the focus to its tools.
+  void keysWanted();
 
  protected:
   bool event(QEvent* event) override;
@@ -63,6 +66,8 @@ class ControlSurface : public QQuickItem {
   // Runs from the last time the program came to the front; invalid while it has not come to the front here.
   QElapsedTimer came_to_front_;
   bool keyboard_on_ = false;
+  // The key of the combination while it is down, so that its release stays here too.
+  std::optional<quint32> kept_key_;
 };
 
 }  // namespace varno::app

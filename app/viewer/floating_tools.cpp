@@ -9,6 +9,7 @@
 #include "common/texts/language_news.h"
 #include "sharing/share_format.h"
 #include "viewer/circle_place.h"
+#include "viewer/control_rules.h"
 
 namespace varno::app {
 
@@ -85,6 +86,10 @@ QString FloatingToolsModel::statusText(const QString& title, int control, double
   if (control >= 0) parts << (control ? qtTrId("viewerCanControl") : qtTrId("viewerViewOnly"));
   parts << sessionTime(started_ms, now_ms);
   return parts.join(QStringLiteral(" · "));
+}
+
+bool FloatingToolsModel::takesKeysBack(int key, int modifiers) const {
+  return app::takesKeysBack(key, Qt::KeyboardModifiers::fromInt(modifiers));
 }
 
 void ViewerToolList::set(std::vector<ViewerTool> tools) {

@@ -66,6 +66,8 @@ class FloatingToolsModel : public QObject {
   // The circle's tooltip: the title, "Can control" or "View only" when `control` is 1 or 0 (not -1), and the
   // session time, joined by " · ".
   Q_INVOKABLE QString statusText(const QString& title, int control, double started_ms, double now_ms) const;
+  // Whether a key with Qt's modifier bits is the combination that takes the keyboard back from a remote screen.
+  Q_INVOKABLE bool takesKeysBack(int key, int modifiers) const;
 
  signals:
   void ticked();

@@ -40,8 +40,8 @@ QString RemoteRequest::sharerAppVersion() const { return QString::fromStdString(
 
 QString RemoteRequest::sharerPhoto() const { return round_photo_url(joining_->sharer().photo); }
 
-void RemoteRequest::setSnapshot(const QByteArray& jpeg) {
-  snapshot_ = jpeg.isEmpty() ? QString() : QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+void RemoteRequest::setSnapshot(const QString& address) {
+  snapshot_ = address;
   emit changed();
 }
 

@@ -84,8 +84,8 @@ class RemoteRequest : public QObject {
   [[nodiscard]] QString sharerAppVersion() const;
   [[nodiscard]] QString sharerPhoto() const;
   [[nodiscard]] QString snapshot() const { return snapshot_; }
-  // The own device's last picture as JPEG bytes.
-  void setSnapshot(const QByteArray& jpeg);
+  // The address of the own device's last picture.
+  void setSnapshot(const QString& address);
 
  signals:
   void changed();

@@ -59,8 +59,8 @@ class Remotes : public QAbstractListModel {
 
   // Keeps the picture as the own device's last snapshot.
   using SnapshotKeeper = std::function<void(const QString& device_id, const api::PictureCopy& picture)>;
-  // The own device's kept snapshot (JPEG), or none.
-  using SnapshotLookup = std::function<std::optional<QByteArray>(const QString& device_id)>;
+  // The address of the own device's kept snapshot for the views, or none.
+  using SnapshotLookup = std::function<std::optional<QString>(const QString& device_id)>;
 
   // `window` (may be null) takes the window in and out of full screen; `alarms` makes the display poll, the
   // snapshot alarm and the sessions' statistics alarms; `store` (may be null) keeps the sessions' picture size
@@ -72,8 +72,9 @@ class Remotes : public QAbstractListModel {
   void setSnapshotKeeper(SnapshotKeeper keeper);
   // Set once at start-up; without it no own device has a snapshot to show.
   void setSnapshotLookup(SnapshotLookup lookup) { lookup_ = std::move(lookup); }
-  // The own device's last snapshot (JPEG), which its request shows while it waits; none when none was kept.
-  [[nodiscard]] std::optional<QByteArray> snapshotOf(const QString& device_id) const {
+  // The address of the own device's last snapshot, which its request shows while it waits; none when none was
+  // kept.
+  [[nodiscard]] std::optional<QString> snapshotOf(const QString& device_id) const {
     return lookup_ ? lookup_(device_id) : std::nullopt;
   }
 

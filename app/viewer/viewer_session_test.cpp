@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "common/settings/language_setting.h"
 #include "common/settings/settings_keys.h"
 #include "common/texts/app_texts.h"
+#include "viewer/control_surface.h"
 #include "viewer/floating_tools.h"
 #include "qt_test_app.h"
 #include "viewer/testing/fake_joining_handle.h"
@@ -238,6 +241,46 @@ TEST_F(ViewerSessionTest, TheSurfaceAndTheToolsAgreeOnWhoTakesTheLanguageKey) {
     tools.use(tool_keys::keyboard);
     ASSERT_NE(tools.keyboard(), nullptr) << c.os;
     EXPECT_TRUE(tools.keyboard()->languageKey()) << c.os;
+  }
+}
+
+// Ctrl+Alt+Home, on the main keys or the keypad's, asks the screen for its tools and its Home never reaches the
+// sharer, neither the press nor the release; with any other set of modifiers Home is the remote's key.
+TEST_F(ViewerSessionTest, TheCombinationThatTakesTheKeysBackNeverReachesTheSharer) {
+  constexpr quint32 home = 110, keypad_home = 79;
+  const Qt::KeyboardModifiers ctrl_alt = Qt::ControlModifier | Qt::AltModifier;
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    quint32 code;
+    bool takes_back;
+    QStringList sent;
+  };
+  const QStringList home_typed{"activity", "key 0x7004a down", "activity", "key 0x7004a up"};
+  const Case cases[] = {
+      {"Ctrl+Alt+Home", ctrl_alt, home, true, {}},
+      {"Ctrl+Alt and the keypad's Home", ctrl_alt | Qt::KeypadModifier, keypad_home, true, {}},
+      {"Home alone", Qt::NoModifier, home, false, home_typed},
+      {"Ctrl+Home", Qt::ControlModifier, home, false, home_typed},
+      {"Alt+Home", Qt::AltModifier, home, false, home_typed},
+      {"Ctrl+Alt+Shift+Home", ctrl_alt | Qt::ShiftModifier, home, false, home_typed},
+      {"Ctrl+Alt+Super+Home", ctrl_alt | Qt::MetaModifier, home, false, home_typed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    joining = std::make_shared<FakeJoiningHandle>();
+    auto session = open();
+    ControlSurface surface;
+    surface.setSession(session.get());
+    QSignalSpy wanted(&surface, &ControlSurface::keysWanted);
+    joining->take();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, Qt::Key_Home, c.modifiers, c.code, 0, 0);
+      QCoreApplication::sendEvent(&surface, &event);
+      EXPECT_TRUE(event.isAccepted()) << "no window shortcut sees a key typed into the remote";
+    }
+    EXPECT_EQ(wanted.count(), c.takes_back ? 1 : 0);
+    EXPECT_EQ(joining->take(), c.sent);
   }
 }
 

@@ -15,11 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "asker_fakes.h"
 #include "common/theme/theme.h"
+#include "devices/snapshot_images.h"
+#include "fit_check.h"
 #include "home_scene_root.h"
 #include "screenshot_scene.h"
 #include "home/home_model.h"
@@ -65,6 +69,10 @@ class VncScreenshots : public varno::test::ScreenshotScene {
     services_.setFloatingTools(&floating_);
     QObject::connect(&vnc_, &VncScreens::opened, &remotes_, &Remotes::addVnc);
     updates_.start();
+    // The own devices' pictures come from the account's snapshot store, as in the program.
+    engine_.addImageProvider(snapshot_images, new SnapshotImages([this](const QString& id) {
+      return account_.devices.snapshotOf(id);
+    }));
     show(varno::test::home_scene_qml, QStringLiteral("qrc:/vnc_screenshots_root.qml"),
          {{"home", QVariant::fromValue(&home_)},
           {"asker", QVariant::fromValue(&asker_)},
@@ -146,12 +154,26 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     resize({1120, 720});
     backHome();
 
+    // Whatever the note under the address says, Save stays whole in the window at both sizes, and the cards hold
+    // what they show.
     QMetaObject::invokeMethod(home(), "openVncEditor", Q_ARG(QVariant, QString()));
-    vnc_api_.check = api::VncAddressCheck::blockedPublic;
     auto* add = window_->findChild<QObject*>(QStringLiteral("vnc-add"));
     ASSERT_TRUE(add);
-    add->property("model").value<VncAddModel*>()->setAddress(QStringLiteral("203.0.113.5"));
-    grab("vnc-add");
+    for (const auto& [check, address, shot] :
+         {std::tuple{api::VncAddressCheck::allowed, "192.168.1.20", "vnc-add-lan"},
+          std::tuple{api::VncAddressCheck::blockedPublic, "203.0.113.5", "vnc-add"}}) {
+      vnc_api_.check = check;
+      add->property("model").value<VncAddModel*>()->setAddress(QString::fromLatin1(address));
+      for (const auto& [size, suffix] : {std::pair{QSize(1120, 720), ""}, std::pair{QSize(1024, 640), "-small"}}) {
+        SCOPED_TRACE(std::string(shot) + suffix);
+        resize(size);
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = varno::test::misfits(*window_, {"vnc-add-save"})).isEmpty(); }))
+            << found.join(u'\n').toStdString();
+        grab(QString::fromLatin1(shot) + suffix);
+      }
+    }
+    resize({1120, 720});
     backHome();
     vnc_api_.check = api::VncAddressCheck::allowed;
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -337,6 +339,30 @@ TEST(FileChannel, RevealShowsTheFirstFileOrItsFolderNeverTheFile) {
   EXPECT_EQ(opened.size(), 1);
   files.reveal({});  // the Downloads folder
   EXPECT_EQ(opened.size(), 2);
+}
+
+// The picker opens in the user's home folder, not in the folder the program was started from.
+TEST(FileChannel, ThePickerOpensInTheHomeFolder) {
+  test::qt_app();
+  QTemporaryDir started_in;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(started_in.path()));
+  QWindow window;
+  FileChannelImpl files(window, desktop_revealer());
+  QString shown;
+  // Looks for the picker as soon as its own event loop runs, and closes it without a pick.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      shown = picker->directory().absolutePath();
+      picker->reject();
+    }
+  });
+  look.start(0);
+  const QVariant picked = files.pick(5);
+  QDir::setCurrent(before);
+  EXPECT_FALSE(picked.isValid());
+  EXPECT_EQ(shown, QDir::homePath());
 }
 
 TEST(FileChannel, DropsReachTheUiOnlyWhileAccepted) {

@@ -1,15 +1,17 @@
 """The main road by the keyboard alone, as two people do it on two computers who use no mouse: A reaches "Share
 screen" with Tab and starts it with Space; B tabs to its join field, types A's code and tabs on to "Request to
-connect"; A tabs to the permission choices, moves to "Can control" with an arrow key and approves with Space. B
-presses a special key, then types on A's key-logging window, Alt+Left included, and ends.
+connect"; A tabs to the permission choices, moves to "Can control" with an arrow key and approves with Space. In
+the remote, B takes the keyboard back for the tools with Ctrl+Alt+Home, opens the special keys, sends Esc with
+them, gives the keyboard back to the remote with Esc, types on A's key-logging window, Alt+Left included, and ends
+the session, all by keys.
 
 Keys are typed with xdotool on each computer's display; what has the focus and what the screens show are read over
-the accessibility bus, as a screen reader reads them. The viewer's tools keep no keyboard (every key typed while
-the picture has it goes to the remote), so B presses them as a screen reader does, over the bus."""
+the accessibility bus, as a screen reader reads them. Of the combination, only Ctrl and Alt reach A, which does
+nothing with them; its Home never does."""
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
-from session_tools_journeys import open_tool, pressed_keys, start_key_log
+from session_tools_journeys import pressed_keys, start_key_log
 from viewing_journeys import CODE, Pair, Texts, on_screen, wait_shown, xdotool
 
 A_SIZE = (1280, 800)
@@ -91,24 +93,52 @@ def the_main_road_by_the_keyboard():
         # On A the key-logging window is in front, where B's keys land.
         bring_forward(j, j.display, "keylog")
 
-        # B presses Esc among the special keys; the keyboard stays with the remote, so what B types next reaches
-        # A, Alt+Left as Alt+Left rather than B's way back home.
-        open_tool(j, pair.b, t("viewerSpecialKeys"))
-        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Esc"))
-        expected = ["Escape"]
-        j.wait_for(lambda: pressed_keys(key_log) == expected, "Esc on A")
+        # B's keys go to A now: B takes them back for the tools, and the focus is on the tools' bar. Choosing the
+        # special keys gives the keys back to the remote, so B takes them again to reach the Esc key.
+        expected = []
+
+        def a_got(what):
+            try:
+                j.wait_for(lambda: pressed_keys(key_log) == expected, what)
+            except vj.JourneyError as error:
+                raise vj.JourneyError("%s; A got %s" % (error, pressed_keys(key_log))) from None
+
+        def take_keys_back():
+            xdotool(pair.b_display, "key", "ctrl+alt+Home")
+            expected.extend(["Control_L", "Alt_L"])
+            j.wait_for(lambda: focused(j, pair.b) is not None
+                       and focused(j, pair.b).getRole() == pyatspi.ROLE_PUSH_BUTTON, "B's focus on the tools' bar")
+
+        take_keys_back()
+        tab_to(j, pair.b, pair.b_display, (pyatspi.ROLE_PUSH_BUTTON,), t("viewerSpecialKeys"))
+        xdotool(pair.b_display, "key", "space")
+        wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Esc")
+        take_keys_back()
+        tab_to(j, pair.b, pair.b_display, (pyatspi.ROLE_PUSH_BUTTON,), "Esc")
+        xdotool(pair.b_display, "key", "space")
+        expected.append("Escape")
+        a_got("Esc from the special keys on A")
+
+        # Esc gives the keys back to the remote, so what B types next reaches A, Alt+Left as Alt+Left rather than
+        # B's way back home.
+        xdotool(pair.b_display, "key", "Escape")
+        j.wait_for(lambda: (lambda now: now is None or now.getRole() != pyatspi.ROLE_PUSH_BUTTON)(focused(j, pair.b)),
+                   "B's keys back with the remote screen")
         xdotool(pair.b_display, "key", "h", "i", "alt+Left")
-        expected += ["h", "i", "Alt_L", "Left"]
-        try:
-            j.wait_for(lambda: pressed_keys(key_log) == expected, "h, i and Alt+Left typed on B, on A")
-        except vj.JourneyError as error:
-            raise vj.JourneyError("%s; A got %s" % (error, pressed_keys(key_log))) from None
+        expected.extend(["h", "i", "Alt_L", "Left"])
+        a_got("h, i and Alt+Left typed on B, on A")
         pair.screenshot("keyboard-viewer", display=pair.b_display)
 
-        # B ends; both are home again.
-        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+        # B ends from the tools' bar; both are home again, and no Home of the combination ever reached A.
+        take_keys_back()
+        a_got("Ctrl and Alt of the last combination on A")
+        tab_to(j, pair.b, pair.b_display, (pyatspi.ROLE_PUSH_BUTTON,), t("viewerEndRemote"))
+        xdotool(pair.b_display, "key", "space")
         wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
         wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+        with open(key_log, errors="replace") as log:
+            if "Home)" in log.read():
+                raise vj.JourneyError("the Home of Ctrl+Alt+Home reached A")
 
 
 if __name__ == "__main__":

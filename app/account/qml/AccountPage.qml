@@ -57,9 +57,6 @@ Rectangle {
     // Opened at a section in a narrow window: that section's page goes over this one once, when first shown.
     property bool openedAt: false
 
-    FocusInView { flickable: sectionScroller }
-    FocusInView { flickable: bodyScroller }
-
     StackView.onActivated: {
         if (page.openedAt)
             return
@@ -103,12 +100,11 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 24
-            Flickable {
+            PageScroller {
                 id: sectionScroller
                 Layout.preferredWidth: 280
                 Layout.fillHeight: true
                 contentHeight: leftColumn.implicitHeight + 24
-                clip: true
                 ColumnLayout {
                     id: leftColumn
                     width: 280
@@ -135,13 +131,11 @@ Rectangle {
                     }
                 }
             }
-            Flickable {
+            PageScroller {
                 id: bodyScroller
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentHeight: wideBody.y + wideBody.implicitHeight + 24
-                clip: true
-                ScrollBar.vertical: ScrollBar {}
                 // Another section starts at its top.
                 readonly property string shownSection: page.section
                 onShownSectionChanged: contentY = 0

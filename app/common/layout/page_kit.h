@@ -1,5 +1,6 @@
 #pragma once
 // The page layout rules, the device kind's text and texts filled in one pass, for the QML pages.
+#include <QGuiApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,8 @@ class PageKit : public QObject {
                                            double height) {
     return app::scrolledToShow(content_y, view_height, content_height, top, height, 16);
   }
+  // Whether a button of the pointer is held down now.
+  Q_INVOKABLE static bool pointerHeld() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
 };
 
 }  // namespace varno::app

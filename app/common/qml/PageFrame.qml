@@ -1,6 +1,7 @@
 // The frame of every full page: a title row, an optional subtitle, the body and the actions. Wide (720 and more)
-// the body sits in a card of at most the widest content width with the actions after it; narrow, the actions
-// stand fixed below the scrolling body.
+// the body sits in a card of at most the widest content width with the actions after it; narrow, or wide where
+// the card with its actions would run below the window, the actions stand fixed below the scrolling body, so that
+// what the person presses next is always in view.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -22,21 +23,22 @@ Rectangle {
     readonly property bool wide: PageKit.isWide(width)
     readonly property real margin: PageKit.margin(width, widest)
     readonly property bool hasActions: actionColumn.visibleChildren.length > 0
+    // Measured from the parts that stay where they are, whichever place the actions take.
+    readonly property real bodyHeight: 24 + titleRow.implicitHeight
+                                       + (subtitleLabel.visible ? content.spacing + subtitleLabel.implicitHeight : 0)
+                                       + content.spacing + 2 * cardBox.padding + bodyColumn.implicitHeight + 24
+    readonly property bool actionsBelow: !wide || (hasActions && bodyHeight + 16 + actionColumn.implicitHeight > height)
 
     color: colors.page
 
-    // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
-    function bringIntoView(part) { scroller.bringIntoView(part) }
-
-    FocusInView {
-        flickable: scroller
-    }
+    // Keeps a part that asks to be seen in view while the page settles around it.
+    function bringIntoView(part) { scroller.bringIntoView(part, PageScroller.Asked) }
 
     PageScroller {
         id: scroller
         objectName: "page-scroller"
         anchors.fill: parent
-        anchors.bottomMargin: frame.wide ? 0 : actionArea.height
+        anchors.bottomMargin: frame.actionsBelow ? actionArea.height : 0
         contentHeight: content.implicitHeight + 48
 
         ColumnLayout {
@@ -47,6 +49,7 @@ Rectangle {
             spacing: 16
 
             RowLayout {
+                id: titleRow
                 Layout.fillWidth: true
                 spacing: 8
                 VarNoButton {
@@ -70,6 +73,7 @@ Rectangle {
                 }
             }
             VarNoLabel {
+                id: subtitleLabel
                 Layout.fillWidth: true
                 visible: frame.subtitle !== ""
                 look: frame.look
@@ -78,6 +82,7 @@ Rectangle {
             }
             Rectangle {
                 id: cardBox
+                objectName: frame.wide && frame.card ? "page-card" : ""
                 Layout.fillWidth: true
                 implicitHeight: inner.implicitHeight + 2 * padding
                 readonly property real padding: frame.wide && frame.card ? 24 : 0
@@ -95,7 +100,7 @@ Rectangle {
                     ColumnLayout {
                         id: bodyColumn
                         Layout.fillWidth: true
-                        Layout.bottomMargin: frame.wide && frame.hasActions ? 16 : 0
+                        Layout.bottomMargin: !frame.actionsBelow && frame.hasActions ? 16 : 0
                         spacing: 16
                     }
                     // Shown by the width alone: the actions' own visibility, which decides whether there are any,
@@ -103,7 +108,7 @@ Rectangle {
                     Item {
                         id: wideActionSlot
                         Layout.fillWidth: true
-                        visible: frame.wide
+                        visible: !frame.actionsBelow
                         implicitHeight: frame.hasActions ? actionColumn.implicitHeight : 0
                     }
                 }
@@ -113,7 +118,7 @@ Rectangle {
 
     Rectangle {
         id: actionArea
-        visible: !frame.wide
+        visible: frame.actionsBelow
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -122,13 +127,13 @@ Rectangle {
         Rectangle { visible: frame.hasActions; width: parent.width; height: 1; color: frame.colors.line }
     }
 
-    // The actions, one under the other at full width: in the card when wide, fixed at the bottom when narrow.
+    // The actions, one under the other at full width: in the card, or fixed at the bottom.
     ColumnLayout {
         id: actionColumn
-        parent: frame.wide ? wideActionSlot : actionArea
-        x: frame.wide ? 0 : frame.margin
-        y: frame.wide ? 0 : 16
-        width: frame.wide ? wideActionSlot.width : frame.width - 2 * frame.margin
+        parent: frame.actionsBelow ? actionArea : wideActionSlot
+        x: frame.actionsBelow ? frame.margin : 0
+        y: frame.actionsBelow ? 16 : 0
+        width: frame.actionsBelow ? frame.width - 2 * frame.margin : wideActionSlot.width
         spacing: 10
     }
 }

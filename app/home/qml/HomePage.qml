@@ -161,12 +161,8 @@ Rectangle {
         function onNoticed(notice) { page.say(notice.text) }
     }
 
-    // Scrolls so that the part, somewhere in the page, is in view; a part that grows asks again.
-    function bringIntoView(part) { scroller.bringIntoView(part) }
-
-    FocusInView {
-        flickable: scroller
-    }
+    // Keeps a part that asks to be seen in view while the page settles around it.
+    function bringIntoView(part) { scroller.bringIntoView(part, PageScroller.Asked) }
 
     PageScroller {
         id: scroller

@@ -9,7 +9,7 @@ ColumnLayout {
     required property ControlLook look
     required property ShareFlow flow
     property bool compact: false
-    // The decision came up, or moved while it waits: the page around scrolls it into view.
+    // The decision came up: the page around scrolls it into view.
     signal wantsView(Item part)
 
     spacing: 10
@@ -33,13 +33,9 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: actions.flow.stage === ShareFlow.Deciding
         spacing: 10
-        // The row is laid out after it shows; each move while a request waits asks again.
+        // It asks once as it shows: the page keeps it in view while the cards around settle, until the user
+        // scrolls or moves the focus.
         onVisibleChanged: if (visible) actions.wantsView(decision)
-        onYChanged: if (visible) actions.wantsView(decision)
-        Connections {
-            target: actions
-            function onYChanged() { if (decision.visible) actions.wantsView(decision) }
-        }
         VarNoButton {
             objectName: "share-decline"
             Layout.fillWidth: true

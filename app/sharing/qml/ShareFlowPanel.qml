@@ -16,10 +16,20 @@ ColumnLayout {
     objectName: "share-panel"
     spacing: 16
 
-    RowLayout {
+    // The title, the status and "Cancel sharing" stand in one row where they fit the card; on a narrower card the
+    // status goes under the title, so that nothing reaches past the card's edge.
+    GridLayout {
+        id: header
+        readonly property bool oneRow: title.implicitWidth + status.implicitWidth
+                                       + (cancel.visible ? cancel.implicitWidth + columnSpacing : 0)
+                                       + 2 * columnSpacing <= panel.width
         Layout.fillWidth: true
-        spacing: 12
+        columnSpacing: 12
+        rowSpacing: 8
         VarNoLabel {
+            id: title
+            Layout.row: 0
+            Layout.column: 0
             look: panel.look
             font.pixelSize: 22
             font.weight: Font.Bold
@@ -29,11 +39,21 @@ ColumnLayout {
             Accessible.name: text
         }
         ShareStatusChip {
+            id: status
+            Layout.row: header.oneRow ? 0 : 1
+            Layout.column: header.oneRow ? 1 : 0
             colors: panel.colors
             flow: panel.flow
         }
-        Item { Layout.fillWidth: true }
+        Item {
+            Layout.row: 0
+            Layout.column: 2
+            Layout.fillWidth: true
+        }
         VarNoButton {
+            id: cancel
+            Layout.row: 0
+            Layout.column: 3
             objectName: "share-cancel"
             visible: panel.flow.stage === ShareFlow.Starting || panel.flow.stage === ShareFlow.Waiting
                      || panel.flow.stage === ShareFlow.Deciding

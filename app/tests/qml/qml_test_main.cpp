@@ -1,7 +1,8 @@
 // The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
 // settings, share flows over fake shares, open remotes over fake joins and a loopback web server that notes what is
 // fetched, update offers of a fixed feed and saved VNC devices, which the tests reach as the singletons TestTheme,
-// TestSharing, TestViewer, TestRemotes, TestTools, TestFetches, TestUpdates and TestVnc of the module VarNoTest.
+// TestSharing, TestViewer, TestRemotes, TestTools, TestFetches, TestUpdates and TestVnc of the module VarNoTest,
+// beside TestItems, which finds a view's items by their keys.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
 #include "fetch_probe.h"
+#include "item_finder.h"
 #include "remotes_fixture.h"
 #include "share_fixture.h"
 #include "tools_fixture.h"
@@ -39,6 +41,7 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestTools", &tools_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestUpdates", &updates_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestVnc", &vnc_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestItems", &items_);
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
     // A server made before the application would never hear of a connection.
@@ -65,6 +68,7 @@ class Setup : public QObject {
   varno::test::ToolsFixture tools_;
   varno::test::UpdateFixture updates_;
   varno::test::VncFixture vnc_;
+  varno::test::ItemFinder items_;
   std::unique_ptr<varno::test::FetchProbe> fetches_;
 };
 

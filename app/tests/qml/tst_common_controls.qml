@@ -140,19 +140,8 @@ Item {
             compare([button.width, button.height, button.background.border.width], before)
         }
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function inView(frame, item) {
-            const scroller = byKey(frame, "page-scroller")
+            const scroller = TestItems.byKey(frame, "page-scroller")
             const top = item.mapToItem(scroller, 0, 0).y
             return top >= 0 && top + item.height <= scroller.height
         }
@@ -161,8 +150,8 @@ Item {
         function test_focusScrollsTheControlIntoView() {
             const frame = createTemporaryObject(frameMaker, stage)
             waitForRendering(frame)
-            const last = byKey(frame, "row-11")
-            const first = byKey(frame, "row-0")
+            const last = TestItems.byKey(frame, "row-11")
+            const first = TestItems.byKey(frame, "row-0")
             verify(!inView(frame, last))
             last.forceActiveFocus(Qt.TabFocusReason)
             tryVerify(() => inView(frame, last))

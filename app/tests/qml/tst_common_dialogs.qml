@@ -35,17 +35,6 @@ Item {
         name: "Dialogs"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function test_oneLookAndOneButtonRow_data() {
             return [
                 { tag: "name", maker: nameMaker, keys: ["name-dialog-cancel", "name-dialog-done"] },
@@ -67,7 +56,7 @@ Item {
             let bottom = 0
             let right = 0
             for (const key of data.keys) {
-                const button = byKey(dialog.footer, key)
+                const button = TestItems.byKey(dialog.footer, key)
                 verify(button, key)
                 const corner = button.mapToItem(dialog.background, button.width, button.height)
                 if (middle < 0)

@@ -83,20 +83,39 @@ Item {
         }
     }
 
+    Component {
+        id: focusScrollerMaker
+        PageScroller {
+            width: 300
+            height: 200
+            contentHeight: focusColumn.height
+            Column {
+                id: focusColumn
+                VarNoButton { objectName: "top"; look: TestTheme.look; text: "Top" }
+                Rectangle { objectName: "above"; width: 300; height: 600 }
+                Rectangle { objectName: "asks"; width: 300; height: 40 }
+                Rectangle { objectName: "below"; width: 300; height: 100 }
+            }
+        }
+    }
+    Component {
+        id: switchScrollerMaker
+        PageScroller {
+            width: 300
+            height: 200
+            contentHeight: switchColumn.height
+            Column {
+                id: switchColumn
+                Rectangle { width: 300; height: 180 }
+                VarNoSwitch { objectName: "switch"; text: "Share the clipboard" }
+                Rectangle { width: 300; height: 400 }
+            }
+        }
+    }
+
     TestCase {
         name: "PageKit"
         when: windowShown
-
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
 
         function test_peerCardLines_data() {
             return [
@@ -109,11 +128,11 @@ Item {
 
         function test_peerCardLines(data) {
             const card = createTemporaryObject(peerMaker, stage, { kind: data.kind, deviceName: data.device })
-            compare(byKey(card, "peer-name").text, "Ann")
-            compare(byKey(card, "peer-device-name").visible, data.device !== "")
-            compare(byKey(card, "peer-device-line").text, data.line)
-            compare(byKey(card, "peer-app-line").text, "App: VarNo 1.4.0")
-            compare(byKey(card, "device-snapshot-picture").visible, false, "no snapshot without a picture")
+            compare(TestItems.byKey(card, "peer-name").text, "Ann")
+            compare(TestItems.byKey(card, "peer-device-name").visible, data.device !== "")
+            compare(TestItems.byKey(card, "peer-device-line").text, data.line)
+            compare(TestItems.byKey(card, "peer-app-line").text, "App: VarNo 1.4.0")
+            compare(TestItems.byKey(card, "device-snapshot-picture").visible, false, "no snapshot without a picture")
         }
 
         function test_snapshotThatIsNoPictureIsAnEmptyBoxOfItsHeight() {
@@ -140,12 +159,12 @@ Item {
 
         function test_permissionChoiceByKeyboard() {
             const owner = createTemporaryObject(choiceMaker, stage)
-            const viewOnly = byKey(owner, "permission-view-only")
-            const canControl = byKey(owner, "permission-control")
-            byKey(owner, "before").forceActiveFocus()
+            const viewOnly = TestItems.byKey(owner, "permission-view-only")
+            const canControl = TestItems.byKey(owner, "permission-control")
+            TestItems.byKey(owner, "before").forceActiveFocus()
             keyClick(Qt.Key_Tab)
             verify(viewOnly.activeFocus, "Tab reaches the cards")
-            verify(byKey(viewOnly, "permission-focus").visible)
+            verify(TestItems.byKey(viewOnly, "permission-focus").visible)
             keyClick(Qt.Key_Right)
             verify(owner.control)
             verify(canControl.activeFocus)
@@ -164,31 +183,64 @@ Item {
             keyClick(Qt.Key_Space)
             compare(chosen.signalArguments[1][0], false)
             keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
-            verify(byKey(owner, "before").activeFocus, "Shift+Tab leaves the choice")
+            verify(TestItems.byKey(owner, "before").activeFocus, "Shift+Tab leaves the choice")
         }
 
         // A part that asks to be seen stays in view while the page settles, and once it has gone the page goes back
         // to where it was.
         function test_aPartIsKeptInViewUntilItGoes() {
             const scroller = createTemporaryObject(scrollerMaker, stage)
-            const asks = byKey(scroller, "asks")
-            scroller.bringIntoView(asks)
+            const asks = TestItems.byKey(scroller, "asks")
+            scroller.bringIntoView(asks, PageScroller.Asked)
             compare(scroller.contentY, 500 + 40 - 200 + 16)
-            byKey(scroller, "below").height = 150
+            TestItems.byKey(scroller, "below").height = 150
             waitForRendering(scroller)
             compare(scroller.contentY, 500 + 40 - 200 + 16, "a change below keeps the part where it is")
-            byKey(scroller, "above").height = 550
+            TestItems.byKey(scroller, "above").height = 550
             tryCompare(scroller, "contentY", 550 + 40 - 200 + 16, 5000, "a change above keeps the part in view")
             asks.visible = false
-            byKey(scroller, "below").height = 120
+            TestItems.byKey(scroller, "below").height = 120
             tryCompare(scroller, "contentY", 0, 5000, "the part gone, the page is back where it was")
+        }
+
+        // The user tabs to a control above a part that asked to be seen: the focused control stays in view when the
+        // page grows, as after a scroll by the user, and the page does not snap back to the part.
+        function test_aFocusMoveEndsTheKeepingOfAPartInView() {
+            const scroller = createTemporaryObject(focusScrollerMaker, stage)
+            waitForRendering(scroller)
+            const asks = TestItems.byKey(scroller, "asks")
+            scroller.bringIntoView(asks, PageScroller.Asked)
+            compare(scroller.contentY, asks.y + asks.height - 200 + 16)
+            const top = TestItems.byKey(scroller, "top")
+            top.forceActiveFocus(Qt.TabFocusReason)
+            compare(scroller.contentY, 0)
+            TestItems.byKey(scroller, "below").height = 120
+            waitForRendering(scroller)
+            compare(scroller.contentY, 0, "the page stays with the focused control")
+            asks.visible = false
+            waitForRendering(scroller)
+            compare(scroller.contentY, 0, "nor does it go back anywhere when the part goes")
+        }
+
+        // A switch half out of view takes the focus on the press that toggles it: the page stays still under the
+        // pointer, so the release lands on the switch too.
+        function test_aPressThatTakesTheFocusLeavesThePageStill() {
+            const scroller = createTemporaryObject(switchScrollerMaker, stage)
+            waitForRendering(scroller)
+            const toggle = TestItems.byKey(scroller, "switch")
+            const at = toggle.mapToItem(stage, toggle.width / 2, 8)
+            mousePress(stage, at.x, at.y)
+            verify(toggle.activeFocus)
+            compare(scroller.contentY, 0)
+            mouseRelease(stage, at.x, at.y)
+            verify(toggle.checked)
         }
 
         function test_labeledFieldShowsHelpOnlyWhenGiven() {
             const labeled = createTemporaryObject(labeledMaker, stage)
-            verify(!byKey(labeled, "labeled-field-help").visible)
+            verify(!TestItems.byKey(labeled, "labeled-field-help").visible)
             labeled.help = "Only this is shown to the other side"
-            verify(byKey(labeled, "labeled-field-help").visible)
+            verify(TestItems.byKey(labeled, "labeled-field-help").visible)
             const field = labeled.field[0]
             compare(field.width, 300)
         }

@@ -27,30 +27,19 @@ Item {
         name: "FilesFilePanel"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function test_anOfferShowsItsFilesAsWritten() {
             const files = TestTools.files()
             const panel = createTemporaryObject(panelMaker, stage, { files: files })
             TestTools.offer(["<b>bold</b>.txt", "notes.md", "photo.jpg"], 512)
-            const offer = byKey(panel, "file-offer")
+            const offer = TestItems.byKey(panel, "file-offer")
             verify(offer.visible)
             compare(offer.batch.title, "Wants to send you 3 files · 1.5 KB")
             compare(offer.batch.names, ["<b>bold</b>.txt", "notes.md", "photo.jpg"])
             compare(files.saveNote, "Files will go to the Downloads folder and will not open by themselves")
-            const name = byKey(offer, "file-offer-name-0")
+            const name = TestItems.byKey(offer, "file-offer-name-0")
             compare(name.textFormat, Text.PlainText)
             compare(name.text, "<b>bold</b>.txt")
-            compare(byKey(offer, "file-offer-name-2").text, "photo.jpg")
+            compare(TestItems.byKey(offer, "file-offer-name-2").text, "photo.jpg")
         }
 
         function test_aDoubleTapOnAcceptAcceptsOnce() {
@@ -58,16 +47,16 @@ Item {
             const panel = createTemporaryObject(panelMaker, stage, { files: files })
             TestTools.offer(["a.bin"], 0)
             waitForRendering(panel)
-            const accept = byKey(panel, "file-offer-accept")
+            const accept = TestItems.byKey(panel, "file-offer-accept")
             mouseClick(accept)
             mouseClick(accept)
             compare(TestTools.accepted(), 1)
-            const card = byKey(panel, "incoming-files")
+            const card = TestItems.byKey(panel, "incoming-files")
             verify(card.visible)
-            verify(!byKey(panel, "file-offer").visible)
+            verify(!TestItems.byKey(panel, "file-offer").visible)
             TestTools.progress(true, 0)
-            compare(byKey(panel, "incoming-files-status").text, "Receiving 1 file · 100%")
-            verify(byKey(panel, "incoming-files-cancel").visible)
+            compare(TestItems.byKey(panel, "incoming-files-status").text, "Receiving 1 file · 100%")
+            verify(TestItems.byKey(panel, "incoming-files-cancel").visible)
         }
 
         function test_noDownloadsFolderDeclinesAndSaysSo() {
@@ -77,10 +66,10 @@ Item {
             TestTools.offer(["a.txt"], 10)
             TestTools.noDownloads()
             waitForRendering(panel)
-            mouseClick(byKey(panel, "file-offer-accept"))
+            mouseClick(TestItems.byKey(panel, "file-offer-accept"))
             compare(told.signalArguments[0][0], "The Downloads folder cannot be made, so the files were declined")
-            verify(!byKey(panel, "file-offer").visible)
-            verify(!byKey(panel, "incoming-files").visible)
+            verify(!TestItems.byKey(panel, "file-offer").visible)
+            verify(!TestItems.byKey(panel, "incoming-files").visible)
         }
 
         function test_receivedFilesAreShownInTheirFolder() {
@@ -88,17 +77,17 @@ Item {
             const panel = createTemporaryObject(panelMaker, stage, { files: files })
             TestTools.offer(["a.txt", "b.txt"], 10)
             waitForRendering(panel)
-            mouseClick(byKey(panel, "file-offer-accept"))
+            mouseClick(TestItems.byKey(panel, "file-offer-accept"))
             TestTools.received(["/home/ann/Downloads/a.txt", "/home/ann/Downloads/b (1).txt"])
-            compare(byKey(panel, "incoming-files-status").text, "Received 2 files")
+            compare(TestItems.byKey(panel, "incoming-files-status").text, "Received 2 files")
             waitForRendering(panel)
-            const reveal = byKey(panel, "incoming-files-reveal")
+            const reveal = TestItems.byKey(panel, "incoming-files-reveal")
             verify(reveal.visible)
             mouseClick(reveal)
             compare(TestTools.revealed(), ["/home/ann/Downloads/a.txt", "/home/ann/Downloads/b (1).txt"])
             waitForRendering(panel)
-            mouseClick(byKey(panel, "incoming-files-close"))
-            verify(!byKey(panel, "incoming-files").visible)
+            mouseClick(TestItems.byKey(panel, "incoming-files-close"))
+            verify(!TestItems.byKey(panel, "incoming-files").visible)
         }
 
         // The close mark is drawn in the card's own text colour, light on the dark card over the picture.
@@ -112,7 +101,7 @@ Item {
             const panel = createTemporaryObject(panelMaker, stage, { files: files, dark: data.dark })
             TestTools.sendFiles(files, 1)
             TestTools.declined(1)
-            const close = byKey(panel, "outgoing-files-close")
+            const close = TestItems.byKey(panel, "outgoing-files-close")
             verify(close.visible)
             verify(Qt.colorEqual(close.contentItem.color, data.colour), String(close.contentItem.color))
         }
@@ -121,12 +110,12 @@ Item {
             const files = TestTools.files()
             const panel = createTemporaryObject(panelMaker, stage, { files: files })
             TestTools.sendFiles(files, 2)
-            compare(byKey(panel, "outgoing-files-status").text, "Waiting for the other side to accept 2 files…")
+            compare(TestItems.byKey(panel, "outgoing-files-status").text, "Waiting for the other side to accept 2 files…")
             TestTools.declined(1)
-            compare(byKey(panel, "outgoing-files-status").text, "Not enough space on the other device")
-            verify(!byKey(panel, "outgoing-files-cancel").visible)
-            verify(byKey(panel, "outgoing-files-close").visible)
-            verify(!byKey(panel, "incoming-files-reveal").visible)
+            compare(TestItems.byKey(panel, "outgoing-files-status").text, "Not enough space on the other device")
+            verify(!TestItems.byKey(panel, "outgoing-files-cancel").visible)
+            verify(TestItems.byKey(panel, "outgoing-files-close").visible)
+            verify(!TestItems.byKey(panel, "incoming-files-reveal").visible)
         }
     }
 }

@@ -47,17 +47,6 @@ Item {
         name: "SharePage"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function test_copyCodePutsItWithoutSpaces_data() {
             return [{ tag: "panel", maker: panelMaker }, { tag: "page", maker: pageMaker }]
         }
@@ -66,19 +55,19 @@ Item {
             const flow = TestSharing.waitingFlow(600000, "123456789012")
             const view = createTemporaryObject(data.maker, stage, { flow: flow })
             waitForRendering(view)
-            const code = byKey(view, "share-code")
+            const code = TestItems.byKey(view, "share-code")
             compare(code.text, "1234 5678 9012")
             mouseDoubleClickSequence(code, 4, code.height / 2)
             compare(code.selectedText, "1234", "a group of the code can be selected")
             const said = createTemporaryObject(spyMaker, stage, { target: view, signalName: "said" })
             TestSharing.setClipboardText("")
-            const copy = byKey(view, "share-copy-code")
+            const copy = TestItems.byKey(view, "share-copy-code")
             verify(copy.enabled)
             mouseClick(copy)
             compare(TestSharing.clipboardText(), "123456789012")
             compare(said.count, 1)
             compare(said.signalArguments[0][0], "Code copied")
-            mouseClick(byKey(view, "share-send-link"))
+            mouseClick(TestItems.byKey(view, "share-send-link"))
             compare(TestSharing.clipboardText(), TestSharing.link())
         }
 
@@ -92,21 +81,21 @@ Item {
             const flow = TestSharing.waitingFlow(3500, "123456789012")
             const view = createTemporaryObject(data.maker, stage, { flow: flow })
             waitForRendering(view)
-            const copyCode = byKey(view, "share-copy-code")
-            const copyLink = byKey(view, "share-send-link")
-            const qr = byKey(view, "share-qr")
+            const copyCode = TestItems.byKey(view, "share-copy-code")
+            const copyLink = TestItems.byKey(view, "share-send-link")
+            const qr = TestItems.byKey(view, "share-qr")
             TestSharing.advance(3549)
             verify(copyCode.enabled)
             verify(copyLink.enabled)
             compare(qr.opacity, 1)
-            compare(byKey(view, "share-status").text, "Waiting for someone")
+            compare(TestItems.byKey(view, "share-status").text, "Waiting for someone")
             TestSharing.advance(1)
-            compare(byKey(view, "share-status").text, "Code expired")
+            compare(TestItems.byKey(view, "share-status").text, "Code expired")
             verify(!copyCode.enabled)
             verify(!copyLink.enabled)
             compare(qr.opacity, 0.15)
-            verify(byKey(view, "share-renew").enabled)
-            compare(byKey(view, "share-expired").text, "Expired. Press Create new")
+            verify(TestItems.byKey(view, "share-renew").enabled)
+            compare(TestItems.byKey(view, "share-expired").text, "Expired. Press Create new")
             TestSharing.setClipboardText("kept")
             mouseClick(copyCode)
             compare(TestSharing.clipboardText(), "kept")
@@ -138,8 +127,8 @@ Item {
             waitForRendering(page)
             TestSharing.ask("Nok")
             compare(flow.stage, ShareFlow.Deciding)
-            const approve = byKey(page, "share-approve")
-            const decline = byKey(page, "share-decline")
+            const approve = TestItems.byKey(page, "share-approve")
+            const decline = TestItems.byKey(page, "share-decline")
             tryVerify(() => {
                 const top = approve.mapToItem(page, 0, 0).y
                 return top >= 0 && top + approve.height <= page.height
@@ -161,8 +150,8 @@ Item {
         function test_aShareWithoutExpiryWorksOnce() {
             const flow = TestSharing.waitingFlow(-1, "123456789")
             const view = createTemporaryObject(panelMaker, stage, { flow: flow })
-            compare(byKey(view, "share-code").text, "123 456 789")
-            compare(byKey(view, "share-expiry").text, "Works once")
+            compare(TestItems.byKey(view, "share-code").text, "123 456 789")
+            compare(TestItems.byKey(view, "share-expiry").text, "Works once")
         }
 
         function test_nameDialogRules_data() {
@@ -178,10 +167,10 @@ Item {
             const named = createTemporaryObject(spyMaker, stage, { target: dialog, signalName: "named" })
             dialog.open()
             tryCompare(dialog, "opened", true)
-            const field = byKey(dialog.contentItem, "name-dialog-field")
+            const field = TestItems.byKey(dialog.contentItem, "name-dialog-field")
             verify(field.activeFocus)
             field.text = data.typed
-            const done = byKey(dialog.footer, "name-dialog-done")
+            const done = TestItems.byKey(dialog.footer, "name-dialog-done")
             compare(done.enabled, data.named !== null)
             keyClick(Qt.Key_Return)
             if (data.named === null) {
@@ -200,7 +189,7 @@ Item {
             const dialog = createTemporaryObject(dialogMaker, stage, { initial: "Somchai" })
             dialog.open()
             tryCompare(dialog, "opened", true)
-            compare(byKey(dialog.contentItem, "name-dialog-field").text, "Somchai")
+            compare(TestItems.byKey(dialog.contentItem, "name-dialog-field").text, "Somchai")
         }
     }
 }

@@ -19,17 +19,6 @@ Item {
         name: "UnattendedEntryDialog"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function test_thePasswordLeavesWithTheDialog_data() {
             return [
                 { tag: "cancelled", key: "entry-cancel" },
@@ -43,14 +32,14 @@ Item {
             const dialog = createTemporaryObject(dialogMaker, stage, { secret: "Plum-Kettle-83" })
             dialog.open()
             tryCompare(dialog, "opened", true)
-            const password = byKey(dialog.contentItem, "entry-password")
-            const code = byKey(dialog.contentItem, "entry-code")
+            const password = TestItems.byKey(dialog.contentItem, "entry-password")
+            const code = TestItems.byKey(dialog.contentItem, "entry-code")
             compare(password.text, "Plum-Kettle-83")
             code.text = "123456"
             if (data.key === "") {
                 dialog.close()
             } else {
-                const button = byKey(dialog.contentItem, data.key) || byKey(dialog.footer, data.key)
+                const button = TestItems.byKey(dialog.contentItem, data.key) || TestItems.byKey(dialog.footer, data.key)
                 verify(button.enabled)
                 button.clicked()
             }

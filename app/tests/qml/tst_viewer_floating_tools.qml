@@ -45,20 +45,21 @@ Item {
         name: "ViewerFloatingTools"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function init() {
             TestTools.clearPlace()
             TestTools.showTools("control")
+        }
+
+        // The language tool's mark is drawn as the special keys draw it, on the bar and on a tile alike: in the
+        // looped Thai face at its regular weight, where "ก/A" does not read as "n/A".
+        function test_theLanguageMarkIsDrawnAsTheSpecialKeysDrawIt() {
+            const tools = createTemporaryObject(toolsMaker, stage)
+            tools.open = true
+            const mark = TestItems.byKey(TestItems.byKey(TestItems.byKey(tools, "viewer-bar"), "viewer-language"),
+                                         "tool-mark")
+            compare(mark.text, "ก/A")
+            compare(mark.fontInfo.family, "Noto Looped Thai")
+            verify(!mark.fontInfo.bold, "bold, the small ก closes up")
         }
 
         function test_theCircleStartsWhereItWasLeft_data() {
@@ -73,7 +74,7 @@ Item {
             if (data.store)
                 TestTools.storePlace(data.right, data.height)
             const tools = createTemporaryObject(toolsMaker, stage)
-            const circle = byKey(tools, "viewer-circle")
+            const circle = TestItems.byKey(tools, "viewer-circle")
             compare(circle.x, data.right ? 1000 - 56 - 12 : 12)
             compare(circle.y, Math.min(Math.max(data.height * 600 - 28, 12), 600 - 56 - 12))
         }
@@ -87,7 +88,7 @@ Item {
 
         function test_aDropSnapsToTheSideOfItsCentreAndIsKept(data) {
             const tools = createTemporaryObject(toolsMaker, stage)
-            const circle = byKey(tools, "viewer-circle")
+            const circle = TestItems.byKey(tools, "viewer-circle")
             const startX = circle.x + 28, startY = circle.y + 28
             mousePress(circle, 28, 28)
             for (let step = 1; step <= 10; ++step)
@@ -99,26 +100,26 @@ Item {
             verify(!tools.open)  // a drag is no tap
             // The next viewing screen starts there.
             const later = createTemporaryObject(toolsMaker, stage)
-            compare(byKey(later, "viewer-circle").x, data.right ? 1000 - 56 - 12 : 12)
+            compare(TestItems.byKey(later, "viewer-circle").x, data.right ? 1000 - 56 - 12 : 12)
         }
 
         function test_theBarHoldsItsToolsAndMoreTheOthers() {
             const tools = createTemporaryObject(toolsMaker, stage)
             const chosen = createTemporaryObject(spyMaker, stage, { target: tools, signalName: "toolChosen" })
-            mouseClick(byKey(tools, "viewer-circle"))
+            mouseClick(TestItems.byKey(tools, "viewer-circle"))
             verify(tools.open)
             waitForRendering(tools)
-            verify(byKey(tools, "viewer-bar").visible)
-            verify(byKey(tools, "viewer-keyboard").visible)
-            verify(!byKey(tools, "viewer-ctrl-alt-del").visible)  // only in More
-            compare(byKey(tools, "viewer-bar-time").text, "0:00")
-            mouseClick(byKey(tools, "viewer-more"))
-            const more = byKey(tools, "viewer-more-panel")
+            verify(TestItems.byKey(tools, "viewer-bar").visible)
+            verify(TestItems.byKey(tools, "viewer-keyboard").visible)
+            verify(!TestItems.byKey(tools, "viewer-ctrl-alt-del").visible)  // only in More
+            compare(TestItems.byKey(tools, "viewer-bar-time").text, "0:00")
+            mouseClick(TestItems.byKey(tools, "viewer-more"))
+            const more = TestItems.byKey(tools, "viewer-more-panel")
             verify(more.visible)
             waitForRendering(tools)
-            const keys = byKey(more, "viewer-ctrl-alt-del")
+            const keys = TestItems.byKey(more, "viewer-ctrl-alt-del")
             verify(keys.visible)
-            compare(byKey(keys, "tool-outlined-mark").visible, true)
+            compare(TestItems.byKey(keys, "tool-outlined-mark").visible, true)
             mouseClick(keys)
             compare(chosen.count, 1)
             compare(chosen.signalArguments[0][0], "viewer-ctrl-alt-del")
@@ -129,21 +130,21 @@ Item {
         function test_everyToolOnTheBarAndNoDetailsLeavesNoMore() {
             TestTools.showTools("viewOnly")
             const tools = createTemporaryObject(toolsMaker, stage, { control: 0 })
-            verify(byKey(tools, "viewer-circle-attention").visible)  // the unanswered offer
-            mouseClick(byKey(tools, "viewer-circle"))
+            verify(TestItems.byKey(tools, "viewer-circle-attention").visible)  // the unanswered offer
+            mouseClick(TestItems.byKey(tools, "viewer-circle"))
             waitForRendering(tools)
-            verify(!byKey(tools, "viewer-more").visible)
-            verify(!byKey(tools, "viewer-circle-attention").visible)
+            verify(!TestItems.byKey(tools, "viewer-more").visible)
+            verify(!TestItems.byKey(tools, "viewer-circle-attention").visible)
             const ended = createTemporaryObject(spyMaker, stage, { target: tools, signalName: "endRequested" })
-            mouseClick(byKey(tools, "viewer-end"))
+            mouseClick(TestItems.byKey(tools, "viewer-end"))
             compare(ended.count, 1)
             verify(!tools.open)
         }
 
         function test_theClockAdvancesEachSecond() {
             const tools = createTemporaryObject(toolsMaker, stage)
-            mouseClick(byKey(tools, "viewer-circle"))
-            const time = byKey(tools, "viewer-bar-time")
+            mouseClick(TestItems.byKey(tools, "viewer-circle"))
+            const time = TestItems.byKey(tools, "viewer-bar-time")
             compare(time.text, "0:00")
             TestTools.advance(1)
             compare(time.text, "0:01")
@@ -158,14 +159,14 @@ Item {
             waitForRendering(details)
             const sized = createTemporaryObject(spyMaker, stage, { target: details, signalName: "sizeChosen" })
             const original = createTemporaryObject(spyMaker, stage, { target: details, signalName: "originalChosen" })
-            const own = byKey(details, "viewer-size-1366x768")
+            const own = TestItems.byKey(details, "viewer-size-1366x768")
             verify(own)
             compare(own.Accessible.name, "1366 × 768, Remote screen")
-            mouseClick(byKey(details, "viewer-size-1920x1080"))
+            mouseClick(TestItems.byKey(details, "viewer-size-1920x1080"))
             compare(sized.signalArguments[0][0], 1920)
             compare(sized.signalArguments[0][1], 1080)
-            mouseClick(byKey(details, "viewer-fit"))  // the current choice still reports
-            mouseClick(byKey(details, "viewer-original"))
+            mouseClick(TestItems.byKey(details, "viewer-fit"))  // the current choice still reports
+            mouseClick(TestItems.byKey(details, "viewer-original"))
             compare(original.count, 2)
             compare(original.signalArguments[0][0], false)
             compare(original.signalArguments[1][0], true)

@@ -23,17 +23,6 @@ Item {
         name: "ViewerKeyboardPanel"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         // The shortcut panel is a popup: it lies outside the strip's children.
         function openShortcuts(strip) {
             let popup = null
@@ -47,7 +36,7 @@ Item {
         // The mark "ก/A" is drawn in a face that keeps the Thai letter's loop, not in one where it reads "n/A".
         function test_theLanguageMarkKeepsItsLoopedLetter() {
             const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
-            const key = byKey(strip, "typing-language")
+            const key = TestItems.byKey(strip, "typing-language")
             verify(key.visible)
             compare(key.contentItem.text, "ก/A")
             compare(key.contentItem.fontInfo.family, "Noto Looped Thai")
@@ -68,7 +57,7 @@ Item {
         function test_keySequences(data) {
             const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(data.mac, false) })
             for (const key of data.taps) {
-                const item = byKey(strip, key) ?? byKey(openShortcuts(strip), key)
+                const item = TestItems.byKey(strip, key) ?? TestItems.byKey(openShortcuts(strip), key)
                 verify(item, key)
                 waitForRendering(item)  // the shortcut panel has come in
                 mouseClick(item)
@@ -82,11 +71,11 @@ Item {
 
         function test_ctrlAltDelOnlyWhereItCanBeSent(data) {
             const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, data.offered) })
-            mouseClick(byKey(strip, "typing-key-Ctrl"))
+            mouseClick(TestItems.byKey(strip, "typing-key-Ctrl"))
             const shortcuts = openShortcuts(strip)
             compare(strip.panel.shortcuts.length, data.tiles)
-            compare(byKey(shortcuts, "typing-shortcut-Ctrl+Alt+Del") !== null, data.offered)
-            compare(byKey(shortcuts, "typing-hold-Ctrl").Accessible.name, "Hold Ctrl, With the next key")
+            compare(TestItems.byKey(shortcuts, "typing-shortcut-Ctrl+Alt+Del") !== null, data.offered)
+            compare(TestItems.byKey(shortcuts, "typing-hold-Ctrl").Accessible.name, "Hold Ctrl, With the next key")
         }
 
         // Leaving the front, keyboard capture lets go of every key on the remote: the held Ctrl goes dark without a
@@ -94,15 +83,15 @@ Item {
         function test_leavingTheFrontForgetsTheHeldKeys() {
             const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
             strip.panel.inFront = true
-            mouseClick(byKey(strip, "typing-key-Ctrl"))
-            const hold = byKey(openShortcuts(strip), "typing-hold-Ctrl")
+            mouseClick(TestItems.byKey(strip, "typing-key-Ctrl"))
+            const hold = TestItems.byKey(openShortcuts(strip), "typing-hold-Ctrl")
             waitForRendering(hold)
             mouseClick(hold)
             verify(strip.panel.lit[0])
             strip.panel.inFront = false
             verify(!strip.panel.lit[0])
             strip.panel.inFront = true
-            mouseClick(byKey(strip, "typing-key-⌫"))
+            mouseClick(TestItems.byKey(strip, "typing-key-⌫"))
             compare(TestTools.sent(), "e0+ 2a+ 2a-")
         }
 
@@ -111,9 +100,9 @@ Item {
             const strip = createTemporaryObject(panelMaker, stage, { panel: TestTools.keyboard(false, false) })
             const remote = createTemporaryQmlObject("import QtQuick; Item { focus: true }", stage)
             remote.forceActiveFocus()
-            mouseClick(byKey(strip, "typing-key-Tab"))
-            mouseClick(byKey(strip, "typing-key-Ctrl"))
-            const copy = byKey(openShortcuts(strip), "typing-shortcut-Ctrl + C")
+            mouseClick(TestItems.byKey(strip, "typing-key-Tab"))
+            mouseClick(TestItems.byKey(strip, "typing-key-Ctrl"))
+            const copy = TestItems.byKey(openShortcuts(strip), "typing-shortcut-Ctrl + C")
             waitForRendering(copy)
             mouseClick(copy)
             compare(TestTools.sent(), "2b+ 2b- e0+ 6+ 6- e0-")

@@ -23,17 +23,6 @@ Item {
         name: "Remotes"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function tap(item) {
             verify(item, "no such item")
             verify(item.visible, item.objectName + " is hidden")
@@ -64,53 +53,53 @@ Item {
         function test_stripShowsTabsAndGroupsAndSwitches() {
             const strip = createTemporaryObject(stripMaker, stage)
             waitForRendering(strip)
-            const home = byKey(strip, "remote-tab-home")
+            const home = TestItems.byKey(strip, "remote-tab-home")
             verify(!home.selected)
-            verify(byKey(strip, "remote-tab-0").visible)
-            verify(!byKey(strip, "remote-tab-1").visible)
-            verify(byKey(strip, "remote-tab-1-display-7").visible)
-            verify(byKey(strip, "remote-tab-1-display-3").selected)
+            verify(TestItems.byKey(strip, "remote-tab-0").visible)
+            verify(!TestItems.byKey(strip, "remote-tab-1").visible)
+            verify(TestItems.byKey(strip, "remote-tab-1-display-7").visible)
+            verify(TestItems.byKey(strip, "remote-tab-1-display-3").selected)
 
             // Ann in front: Ben goes off screen first.
-            tap(byKey(strip, "remote-tab-0"))
+            tap(TestItems.byKey(strip, "remote-tab-0"))
             compare(TestRemotes.remotes.shownIndex, 0)
             compare(TestRemotes.take(1), ["off screen"])
             TestRemotes.answerScreens()
             compare(TestRemotes.take(0), ["on screen"])
-            verify(!byKey(strip, "remote-tab-1-display-3").selected)
+            verify(!TestItems.byKey(strip, "remote-tab-1-display-3").selected)
 
             // Another display of the remote in the background brings it in front and asks its sharer for it; the
             // display already shown asks nothing.
-            tap(byKey(strip, "remote-tab-1-display-7"))
+            tap(TestItems.byKey(strip, "remote-tab-1-display-7"))
             compare(TestRemotes.remotes.shownIndex, 1)
             TestRemotes.answerScreens()
             compare(TestRemotes.take(1), ["show display 7", "on screen"])
-            tap(byKey(strip, "remote-tab-1-display-3"))
+            tap(TestItems.byKey(strip, "remote-tab-1-display-3"))
             compare(TestRemotes.take(1), [])
 
             // A second display reported by Ann's sharer turns her tab into a group at the next poll.
             TestRemotes.report(0, [1, 2], 1)
-            tryCompare(byKey(strip, "remote-tab-0"), "visible", false)
-            verify(byKey(strip, "remote-tab-0-display-2").visible)
+            tryCompare(TestItems.byKey(strip, "remote-tab-0"), "visible", false)
+            verify(TestItems.byKey(strip, "remote-tab-0-display-2").visible)
 
-            tap(byKey(strip, "remote-tab-home"))
-            verify(byKey(strip, "remote-tab-home").selected)
+            tap(TestItems.byKey(strip, "remote-tab-home"))
+            verify(TestItems.byKey(strip, "remote-tab-home").selected)
             compare(TestRemotes.remotes.shownIndex, -1)
-            tap(byKey(strip, "remote-tab-add"))
+            tap(TestItems.byKey(strip, "remote-tab-add"))
             compare(TestRemotes.remotes.shownIndex, -1)
         }
 
         function test_closingATabEndsItsRemoteWithoutAsking() {
             const strip = createTemporaryObject(stripMaker, stage)
             waitForRendering(strip)
-            const close = byKey(strip, "remote-tab-end-0")
+            const close = TestItems.byKey(strip, "remote-tab-end-0")
             compare(close.Accessible.name, "End the remote to Ann")
             tap(close)
             compare(TestRemotes.take(0), ["stop"])
             TestRemotes.answerStops()
             compare(TestRemotes.remotes.count, 1)
             // Ben moved up: his keys name his new place.
-            tryVerify(() => byKey(strip, "remote-tab-0-display-7") !== null)
+            tryVerify(() => TestItems.byKey(strip, "remote-tab-0-display-7") !== null)
             compare(TestRemotes.remotes.shownIndex, 0)
         }
 
@@ -119,15 +108,15 @@ Item {
             const content = panel.contentItem
 
             // Ann in the background: her last picture, dimmed, paused. It is taken once, when the panel opens.
-            const ann = byKey(content, "remote-switcher-0")
+            const ann = TestItems.byKey(content, "remote-switcher-0")
             compare(ann.caption, "Paused · last picture")
             verify(ann.dimmed)
             verify(ann.pictured)
             compare(TestRemotes.copies(0), 1)
 
             // Ben in front: the shown display has the picture and is highlighted; the other one shows its size.
-            const first = byKey(content, "remote-switcher-1-display-3")
-            const second = byKey(content, "remote-switcher-1-display-7")
+            const first = TestItems.byKey(content, "remote-switcher-1-display-3")
+            const second = TestItems.byKey(content, "remote-switcher-1-display-7")
             compare(first.caption, "Display 1 · Viewing")
             verify(first.highlighted)
             compare(second.caption, "Display 2")
@@ -145,30 +134,30 @@ Item {
             TestRemotes.openVnc("Office Mac", "#30c030")
             const strip = createTemporaryObject(stripMaker, stage)
             waitForRendering(strip)
-            verify(byKey(strip, "remote-tab-2-vnc").visible)
-            verify(!byKey(strip, "remote-tab-0-vnc").visible)
+            verify(TestItems.byKey(strip, "remote-tab-2-vnc").visible)
+            verify(!TestItems.byKey(strip, "remote-tab-0-vnc").visible)
 
             const content = openSwitcher().contentItem
-            verify(byKey(content, "remote-switcher-vnc-2").visible)
-            verify(!byKey(content, "remote-switcher-permission-2").visible)
-            verify(byKey(content, "remote-switcher-permission-0").visible)
-            verify(!byKey(content, "remote-switcher-vnc-0").visible)
-            const office = byKey(content, "remote-switcher-2")
+            verify(TestItems.byKey(content, "remote-switcher-vnc-2").visible)
+            verify(!TestItems.byKey(content, "remote-switcher-permission-2").visible)
+            verify(TestItems.byKey(content, "remote-switcher-permission-0").visible)
+            verify(!TestItems.byKey(content, "remote-switcher-vnc-0").visible)
+            const office = TestItems.byKey(content, "remote-switcher-2")
             compare(office.caption, "Viewing")
             verify(office.pictured)
         }
 
         function test_endingInTheSwitcherKeepsItOpen() {
             const panel = openSwitcher()
-            tap(byKey(panel.contentItem, "remote-switcher-end-1"))
+            tap(TestItems.byKey(panel.contentItem, "remote-switcher-end-1"))
             compare(TestRemotes.take(1), ["stop"])
             TestRemotes.answerStops()
             verify(panel.opened)
             compare(TestRemotes.remotes.shownIndex, -1)
             tryCompare(TestRemotes.remotes, "count", 1)
             // In the background, Ann's one picture is captioned paused.
-            compare(byKey(panel.contentItem, "remote-switcher-0").caption, "Paused · last picture")
-            tap(byKey(panel.contentItem, "remote-switcher-home"))
+            compare(TestItems.byKey(panel.contentItem, "remote-switcher-0").caption, "Paused · last picture")
+            tap(TestItems.byKey(panel.contentItem, "remote-switcher-home"))
             tryCompare(panel, "visible", false)
         }
     }

@@ -28,17 +28,6 @@ Item {
         name: "RemoteRequestPage"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         function show() {
             const request = TestViewer.request()
             const stack = createTemporaryObject(stackMaker, stage)
@@ -50,9 +39,9 @@ Item {
 
         function test_showsTheSharerOnItsCard() {
             const shown = show()
-            compare(byKey(shown.page, "peer-name").text, "Ann")
-            compare(byKey(shown.page, "peer-device-name").text, "desk")
-            compare(byKey(shown.page, "peer-device-line").text, "Device: thisDevice · Windows")
+            compare(TestItems.byKey(shown.page, "peer-name").text, "Ann")
+            compare(TestItems.byKey(shown.page, "peer-device-name").text, "desk")
+            compare(TestItems.byKey(shown.page, "peer-device-line").text, "Device: thisDevice · Windows")
         }
 
         // A page that leaves the stack without its cancel button, as when the home page comes back, withdraws.
@@ -83,7 +72,7 @@ Item {
         function test_cancelEndsTheJoin() {
             const shown = show()
             TestViewer.calls()
-            mouseClick(byKey(shown.page, "remote-request-cancel"))
+            mouseClick(TestItems.byKey(shown.page, "remote-request-cancel"))
             compare(TestViewer.calls(), ["stop"])
             compare(shown.closed.count, 1)
             compare(shown.closed.signalArguments[0][0], "")

@@ -29,17 +29,6 @@ Item {
         name: "ViewingScreen"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         // The first item of that key that is on screen: a tool has a bar button and a tile, one of them hidden.
         function shownByKey(item, key) {
             if (item.objectName === key && item.visible)
@@ -61,16 +50,16 @@ Item {
 
         function test_coversBeforeAndOverThePicture() {
             const screen = open(true, true)
-            verify(byKey(screen, "viewer-waiting-cover").visible)
+            verify(TestItems.byKey(screen, "viewer-waiting-cover").visible)
             compare(screen.aspectRatio, 0.5625)
             TestViewer.setPicture(0, 0, true)
-            verify(!byKey(screen, "viewer-screen-hidden").visible)  // never before the first picture
+            verify(!TestItems.byKey(screen, "viewer-screen-hidden").visible)  // never before the first picture
             TestViewer.setPicture(1280, 720, true)
-            verify(!byKey(screen, "viewer-waiting-cover").visible)
-            verify(byKey(screen, "viewer-screen-hidden").visible)
+            verify(!TestItems.byKey(screen, "viewer-waiting-cover").visible)
+            verify(TestItems.byKey(screen, "viewer-screen-hidden").visible)
             compare(screen.aspectRatio, 1280 / 720)
             TestViewer.setPicture(1280, 720, false)
-            verify(!byKey(screen, "viewer-screen-hidden").visible)
+            verify(!TestItems.byKey(screen, "viewer-screen-hidden").visible)
         }
 
         function test_clicksAndWheelNoteActivityBeforeEverySend() {
@@ -129,7 +118,7 @@ Item {
             TestViewer.setPicture(2400, 1800)
             screen.session.setOriginalSize(true)
             waitForRendering(screen)
-            const bar = byKey(screen, data.key)
+            const bar = TestItems.byKey(screen, data.key)
             verify(bar.visible)
             compare(bar.horizontal ? bar.height : bar.width, 12)
             verify(bar.background.visible)
@@ -148,8 +137,8 @@ Item {
         // The header's words are one line as tall as its font, centred with the badge in the strip.
         function test_headerTitleIsCentredWithTheBadge() {
             const screen = open(true, true)
-            const title = byKey(screen, "viewer-header-title")
-            const badge = byKey(screen, "viewer-header-badge")
+            const title = TestItems.byKey(screen, "viewer-header-title")
+            const badge = TestItems.byKey(screen, "viewer-header-badge")
             compare(title.lineCount, 1)
             const metrics = Qt.createQmlObject("import QtQuick; FontMetrics {}", title)
             metrics.font = title.font
@@ -166,13 +155,13 @@ Item {
             screen.height = 380
             TestViewer.setPicture(1600, 900)
             waitForRendering(screen)
-            const tools = byKey(screen, "viewer-floating-tools")
+            const tools = TestItems.byKey(screen, "viewer-floating-tools")
             tools.open = true
             tools.moreOpen = true
-            const panel = byKey(screen, "viewer-more-panel")
+            const panel = TestItems.byKey(screen, "viewer-more-panel")
             waitForRendering(panel)
             verify(panel.visible)
-            const bar = byKey(panel, "viewer-more-scroll")
+            const bar = TestItems.byKey(panel, "viewer-more-scroll")
             verify(bar.visible)
             verify(bar.height > panel.height / 2, "the bar runs along the panel")
             verify(bar.x > panel.width / 2, "at its right edge")
@@ -190,7 +179,7 @@ Item {
             const screen = createTemporaryObject(screenMaker, stage, { session: session, shown: true })
             TestViewer.setPicture(1600, 900)
             waitForRendering(screen)
-            const hint = byKey(screen, "viewer-drop-hint")
+            const hint = TestItems.byKey(screen, "viewer-drop-hint")
             verify(!hint.visible)
             TestViewer.dragFiles(true)
             verify(hint.visible)
@@ -210,9 +199,9 @@ Item {
             const screen = createTemporaryObject(screenMaker, stage,
                                                  { session: TestViewer.sessionWithFiles(true), shown: true })
             waitForRendering(screen)
-            const area = byKey(screen, "viewer-picture-area")
-            const cards = byKey(screen, "viewer-file-panel")
-            const tools = byKey(screen, "viewer-floating-tools")
+            const area = TestItems.byKey(screen, "viewer-picture-area")
+            const cards = TestItems.byKey(screen, "viewer-file-panel")
+            const tools = TestItems.byKey(screen, "viewer-floating-tools")
             tools.onRight = true
             verify(cards.x + cards.width <= area.width / 2, "left of the middle")
             tools.onRight = false
@@ -228,21 +217,111 @@ Item {
             waitForRendering(screen)
             const surface = screen.surface
             tryVerify(() => surface.activeFocus)
-            mouseClick(byKey(screen, "viewer-circle"))
+            mouseClick(TestItems.byKey(screen, "viewer-circle"))
             verify(surface.activeFocus)
             const keysTool = shownByKey(screen, "viewer-keyboard")
             waitForRendering(keysTool)
             mouseClick(keysTool)
             verify(screen.session.tools.keyboard !== null)
             verify(surface.activeFocus)
-            const tab = byKey(screen, "typing-key-Tab")
+            const tab = TestItems.byKey(screen, "typing-key-Tab")
             waitForRendering(tab)
             mouseClick(tab)
             verify(surface.activeFocus)
             screen.forceActiveFocus()
-            mouseClick(byKey(screen, "typing-hide"))
+            mouseClick(TestItems.byKey(screen, "typing-hide"))
             tryVerify(() => screen.session.tools.keyboard === null)
             verify(surface.activeFocus)
+        }
+
+        function focusIsIn(item) {
+            for (let focused = item.Window.activeFocusItem; focused; focused = focused.parent)
+                if (focused === item)
+                    return true
+            return false
+        }
+
+        // While controlling, Ctrl+Alt+Home hands the keys to the tools' bar, and Tab goes on through it; Esc, or
+        // the combination again, gives them back to the remote screen, which then takes the keyboard again.
+        function test_theCombinationHandsTheKeysToTheToolsAndBack_data() {
+            return [
+                { tag: "Esc", key: Qt.Key_Escape, modifiers: Qt.NoModifier },
+                { tag: "the combination again", key: Qt.Key_Home, modifiers: Qt.ControlModifier | Qt.AltModifier },
+            ]
+        }
+
+        function test_theCombinationHandsTheKeysToTheToolsAndBack(data) {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            surface.inFront = true
+            tryVerify(() => surface.activeFocus)
+            TestViewer.calls()
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(bar.visible)
+            verify(focusIsIn(bar), "the bar's first tool has the focus")
+            compare(TestViewer.calls().filter(c => c.startsWith("key")), ["keyboard off"])
+            const first = screen.Window.activeFocusItem
+            keyClick(Qt.Key_Tab)
+            verify(focusIsIn(bar))
+            verify(screen.Window.activeFocusItem !== first, "Tab moves on through the bar")
+            keyClick(data.key, data.modifiers)
+            verify(surface.activeFocus)
+            verify(!bar.visible)
+            compare(TestViewer.calls().filter(c => c.startsWith("key")), ["keyboard on"])
+        }
+
+        // The keys can leave from the strip too: Esc there gives them back to the remote screen.
+        function test_escOnTheStripGivesTheKeysBack() {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            tryVerify(() => surface.activeFocus)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            TestItems.byKey(screen, "viewer-picture-size").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Escape)
+            verify(surface.activeFocus)
+        }
+
+        // The circle's help names the combination over a remote that takes the keys, and only there.
+        function test_theCircleSaysHowToTakeTheKeysBack_data() {
+            return [
+                { tag: "controlling", control: true, said: true },
+                { tag: "viewing only", control: false, said: false },
+            ]
+        }
+
+        function test_theCircleSaysHowToTakeTheKeysBack(data) {
+            const screen = open(data.control, true)
+            const circle = TestItems.byKey(screen, "viewer-circle")
+            compare(circle.Accessible.description.indexOf("Ctrl+Alt+Home") >= 0, data.said)
+        }
+
+        // Viewing only, no key is taken: Tab goes to the picture size, End and the circle in the order they are
+        // seen, Space opens the bar and Tab goes on into it; Esc folds it back into the circle.
+        function test_viewingOnlyTabReachesEveryControlInTheOrderSeen() {
+            const screen = open(false, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            tryVerify(() => screen.activeFocus)
+            TestViewer.calls()
+            const circle = TestItems.byKey(screen, "viewer-circle")
+            for (const key of ["viewer-picture-size", "viewer-end", "viewer-circle"]) {
+                keyClick(Qt.Key_Tab)
+                verify(TestItems.byKey(screen, key).activeFocus, key)
+            }
+            keyClick(Qt.Key_Space)
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            verify(bar.visible)
+            keyClick(Qt.Key_Tab)
+            verify(focusIsIn(bar), "Tab goes from the circle into its bar")
+            keyClick(Qt.Key_Escape)
+            verify(!bar.visible)
+            verify(circle.activeFocus)
+            compare(TestViewer.calls().filter(c => c.startsWith("key")), [])
         }
 
         // Viewing only, nothing is sent, but the user's presses, moves and wheel turns keep the session from
@@ -252,7 +331,7 @@ Item {
             TestViewer.setPicture(1600, 900)
             waitForRendering(screen)
             TestViewer.calls()
-            const area = byKey(screen, "viewer-picture-area")
+            const area = TestItems.byKey(screen, "viewer-picture-area")
             mouseClick(area)
             compare(TestViewer.calls().filter(c => !c.startsWith("picture")), ["activity"])
             mouseMove(area, 40, 40)
@@ -266,7 +345,7 @@ Item {
             TestViewer.setPicture(1600, 900)
             waitForRendering(screen)
             verify(TestViewer.calls().some(c => c.startsWith("picture size") && c !== "picture size 0x0"))
-            mouseClick(byKey(screen, "viewer-picture-size"))
+            mouseClick(TestItems.byKey(screen, "viewer-picture-size"))
             compare(TestViewer.calls().filter(c => c.startsWith("picture")), ["picture size 0x0"])
             verify(screen.original)
             stage.width = 700

@@ -30,17 +30,6 @@ Item {
         name: "Workspace"
         when: windowShown
 
-        function byKey(item, key) {
-            if (item.objectName === key)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = byKey(item.children[i], key)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         // The viewing screens of the open remotes, in tab order, shown or not.
         function screens(workspace) {
             const found = []
@@ -60,14 +49,14 @@ Item {
 
         function test_homeAloneThenOneScreenPerRemoteAndBackHome() {
             const workspace = createTemporaryObject(workspaceMaker, stage)
-            const field = byKey(workspace, "home-field")
+            const field = TestItems.byKey(workspace, "home-field")
             field.text = "kept"
             verify(field.visible)
-            verify(!byKey(workspace, "remote-tab-home").visible)
+            verify(!TestItems.byKey(workspace, "remote-tab-home").visible)
 
             TestRemotes.open("Ann", [0], 0, "")
             TestRemotes.open("Ben", [0], 0, "")
-            tryCompare(byKey(workspace, "remote-tab-home"), "visible", true)
+            tryCompare(TestItems.byKey(workspace, "remote-tab-home"), "visible", true)
             verify(!field.visible)
             const opened = screens(workspace)
             compare(opened.length, 2)
@@ -93,7 +82,7 @@ Item {
             TestRemotes.remotes.show(1)
             TestRemotes.answerScreens()
             TestRemotes.remotes.setFullScreen(true)
-            verify(!byKey(workspace, "remote-tab-home").visible)
+            verify(!TestItems.byKey(workspace, "remote-tab-home").visible)
             tryVerify(() => !annSurface.activeFocus)
             keyClick(Qt.Key_Left, Qt.AltModifier)
             compare(TestRemotes.remotes.shownIndex, -1)
@@ -102,7 +91,7 @@ Item {
             // The last remote ended leaves full screen and the strip; the home page kept what it had.
             TestRemotes.closeAll()
             verify(!TestRemotes.remotes.fullScreen)
-            tryCompare(byKey(workspace, "remote-tab-home"), "visible", false)
+            tryCompare(TestItems.byKey(workspace, "remote-tab-home"), "visible", false)
             compare(field.text, "kept")
             verify(field.visible)
         }
@@ -113,7 +102,7 @@ Item {
             TestRemotes.open("Ben", [0], 0, "")
             const ben = screens(workspace)[1]
             waitForRendering(workspace)
-            mouseClick(byKey(workspace, "remote-tab-end-0"))
+            mouseClick(TestItems.byKey(workspace, "remote-tab-end-0"))
             compare(TestRemotes.take(0).slice(-1), ["stop"])
             TestRemotes.answerStops()
             tryCompare(TestRemotes.remotes, "count", 1)

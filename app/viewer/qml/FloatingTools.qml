@@ -1,6 +1,9 @@
 // The session's tools over the remote picture: a circle that can be dragged and snaps to the nearer side edge,
 // and a narrow bar beside it with the session clock, the bar's tools, "More" (the other tools and the details)
 // and "End remote". The circle's place is read once, when the tools are made, and stored after every drop.
+// A click on a tool leaves the keyboard where it was; Tab reaches the circle, the bar and the panel once the
+// window has the keys, and over a remote that takes them the circle's help names the combination that gives
+// them to the tools.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -23,6 +26,8 @@ Item {
     property bool useSheet: false
     // The height at the bottom that the More panel leaves free, for cards that sit there (the file transfer).
     property real clearBelow: 0
+    // The remote under the tools takes the keyboard while it has the focus.
+    property bool remoteTakesKeys: false
 
     signal toolChosen(string key)
     signal endRequested()
@@ -41,6 +46,7 @@ Item {
     readonly property point restAt: model.rest(onRight, heightFraction, area)
     readonly property string time: model.sessionTime(startedAt, model.now)
     readonly property string status: model.statusText(title, control, startedAt, model.now)
+    readonly property string help: remoteTakesKeys ? status + "\n" + qsTrId("viewerKeysHelp") : status
     readonly property bool moreOffered: details !== null || toolList.onBarCount < toolList.count
     readonly property rect barPlace: model.bar(restAt, onRight, toolList.onBarCount + (moreOffered ? 1 : 0), area)
 
@@ -58,6 +64,16 @@ Item {
         if (useSheet) sheet.open()
         else open = true
     }
+    // The keys came from the remote: the bar opens with the focus on its first control.
+    function takeKeys() {
+        open = true
+        bar.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
+    // The circle takes the focus from a bar that folds while it has it.
+    function closeToCircle() {
+        close()
+        circle.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     Component.onCompleted: {
         onRight = model.storedOnRight()
@@ -65,6 +81,88 @@ Item {
         model.holdClock(true)
     }
     Component.onDestruction: model.holdClock(false)
+
+    AbstractButton {
+        id: circle
+        objectName: "viewer-circle"
+        // First in the order of Tab and drawn over the bar and the panel.
+        z: 1
+        focusPolicy: Qt.TabFocus
+        width: 56
+        height: 56
+        x: tools.dragging ? tools.dragAt.x : tools.restAt.x
+        y: tools.dragging ? tools.dragAt.y : tools.restAt.y
+        Accessible.role: Accessible.Button
+        Accessible.name: tools.open ? qsTrId("viewerFoldTools") : qsTrId("viewerTools")
+        Accessible.description: tools.help
+        Accessible.onPressAction: clicked()
+        VarNoToolTip {
+            visible: circle.hovered && !tools.open && !tools.useSheet && !tools.dragging
+            delay: 300
+            text: tools.help
+        }
+        onClicked: tools.tapCircle()
+
+        Behavior on x {
+            enabled: tools.settling
+            NumberAnimation { duration: 180; easing.type: Easing.OutCubic; onRunningChanged: if (!running) tools.settling = false }
+        }
+        Behavior on y {
+            enabled: tools.settling
+            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+        }
+
+        DragHandler {
+            target: null
+            property point from
+            onActiveChanged: {
+                if (active) {
+                    from = Qt.point(circle.x, circle.y)
+                    tools.dragAt = from
+                    tools.dragging = true
+                    return
+                }
+                if (!tools.dragging) return
+                const snapped = tools.model.drop(tools.dragAt, tools.area, tools.heightFraction)
+                tools.settling = true
+                tools.dragging = false
+                tools.onRight = snapped.onRight
+                tools.heightFraction = snapped.heightFraction
+            }
+            onTranslationChanged: if (active) tools.dragAt = tools.model.dragged(from, Qt.point(translation.x, translation.y), tools.area)
+        }
+
+        background: Rectangle {
+            radius: 28
+            color: tools.open ? Qt.darker(tools.colors.accent, 1.3) : tools.colors.accent
+            border.width: 3
+            border.color: "white"
+            FocusRing {
+                shown: circle.visualFocus
+            }
+        }
+        contentItem: Item {
+            VarNoLogo {
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+            }
+            Rectangle {
+                x: 41; y: 3; width: 11; height: 11; radius: 6
+                color: "#22c55e"
+                border.color: "white"
+                border.width: 2
+            }
+            Rectangle {
+                objectName: "viewer-circle-attention"
+                visible: !tools.open && tools.toolList.anyFlagged
+                x: 3; y: 41; width: 11; height: 11; radius: 6
+                color: "#f59e0b"
+                border.color: "white"
+                border.width: 2
+            }
+        }
+    }
 
     // Taps outside the open bar close it.
     MouseArea {
@@ -172,7 +270,7 @@ Item {
                         id: endButton
                         objectName: "viewer-end"
                         anchors.centerIn: parent
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         // The software renderer cannot draw the style's shadow, and would lose the button with it.
                         background.layer.enabled: endButton.enabled && endButton.GraphicsInfo.api !== GraphicsInfo.Software
                         width: 44
@@ -181,6 +279,9 @@ Item {
                         font.pixelSize: 18
                         palette.button: "#dc2626"
                         palette.buttonText: "white"
+                        FocusRing {
+                            shown: endButton.visualFocus
+                        }
                         ToolTip.visible: hovered
                         ToolTip.text: qsTrId("viewerEndRemote")
                         Accessible.name: qsTrId("viewerEndRemote")
@@ -258,84 +359,6 @@ Item {
         }
     }
 
-    AbstractButton {
-        id: circle
-        objectName: "viewer-circle"
-        // The tools act without taking the keyboard from the remote screen.
-        focusPolicy: Qt.NoFocus
-        width: 56
-        height: 56
-        x: tools.dragging ? tools.dragAt.x : tools.restAt.x
-        y: tools.dragging ? tools.dragAt.y : tools.restAt.y
-        Accessible.role: Accessible.Button
-        Accessible.name: tools.open ? qsTrId("viewerFoldTools") : qsTrId("viewerTools")
-        Accessible.description: tools.status
-        Accessible.onPressAction: clicked()
-        VarNoToolTip {
-            visible: circle.hovered && !tools.open && !tools.useSheet && !tools.dragging
-            delay: 300
-            text: tools.status
-        }
-        onClicked: tools.tapCircle()
-
-        Behavior on x {
-            enabled: tools.settling
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic; onRunningChanged: if (!running) tools.settling = false }
-        }
-        Behavior on y {
-            enabled: tools.settling
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
-        }
-
-        DragHandler {
-            target: null
-            property point from
-            onActiveChanged: {
-                if (active) {
-                    from = Qt.point(circle.x, circle.y)
-                    tools.dragAt = from
-                    tools.dragging = true
-                    return
-                }
-                if (!tools.dragging) return
-                const snapped = tools.model.drop(tools.dragAt, tools.area, tools.heightFraction)
-                tools.settling = true
-                tools.dragging = false
-                tools.onRight = snapped.onRight
-                tools.heightFraction = snapped.heightFraction
-            }
-            onTranslationChanged: if (active) tools.dragAt = tools.model.dragged(from, Qt.point(translation.x, translation.y), tools.area)
-        }
-
-        background: Rectangle {
-            radius: 28
-            color: tools.open ? Qt.darker(tools.colors.accent, 1.3) : tools.colors.accent
-            border.width: 3
-            border.color: "white"
-        }
-        contentItem: Item {
-            VarNoLogo {
-                anchors.centerIn: parent
-                width: 26
-                height: 26
-            }
-            Rectangle {
-                x: 41; y: 3; width: 11; height: 11; radius: 6
-                color: "#22c55e"
-                border.color: "white"
-                border.width: 2
-            }
-            Rectangle {
-                objectName: "viewer-circle-attention"
-                visible: !tools.open && tools.toolList.anyFlagged
-                x: 3; y: 41; width: 11; height: 11; radius: 6
-                color: "#f59e0b"
-                border.color: "white"
-                border.width: 2
-            }
-        }
-    }
-
     ToolSheet {
         id: sheet
         colors: tools.colors
@@ -369,7 +392,7 @@ Item {
         required property string signMark
         required property int badgeCount
         required property bool attention
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         width: 64
         Accessible.role: Accessible.Button
         Accessible.name: name
@@ -381,6 +404,8 @@ Item {
             anchors.margins: 4
             radius: 12
             color: button.down ? "#3a3f4b" : "transparent"
+            border.width: button.visualFocus ? 2 : 0
+            border.color: "white"
         }
         contentItem: Item {
             ToolMark {
@@ -396,5 +421,17 @@ Item {
                 flagged: button.badgeCount < 0 && button.attention
             }
         }
+    }
+
+    // The ring around a round control that has the keyboard focus, 4 px outside its edge.
+    component FocusRing: Rectangle {
+        required property bool shown
+        visible: shown
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: "white"
     }
 }

@@ -121,8 +121,8 @@ Rectangle {
         required property bool lit
         // The label is a mark of letters of more than one script.
         property bool mark: false
-        // The keyboard stays with the remote screen.
-        focusPolicy: Qt.NoFocus
+        // A click leaves the keyboard with the remote screen; Tab reaches the key once the window has it.
+        focusPolicy: Qt.TabFocus
         implicitWidth: Math.max(48, implicitContentWidth + 16)
         implicitHeight: 40
         Accessible.role: Accessible.Button
@@ -131,6 +131,8 @@ Rectangle {
         background: Rectangle {
             radius: 8
             color: key.lit ? strip.colors.accent : (key.down ? "#3a3f4b" : "#2a2e37")
+            border.width: key.visualFocus ? 2 : 0
+            border.color: "white"
         }
         contentItem: Text {
             text: key.label
@@ -148,7 +150,7 @@ Rectangle {
         required property string title
         required property string subtitle
         required property bool highlighted
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         width: (shortcuts.width - 16 - (shortcuts.columns - 1) * 8) / shortcuts.columns
         implicitHeight: 56
         Accessible.role: Accessible.Button
@@ -157,6 +159,8 @@ Rectangle {
         background: Rectangle {
             radius: 10
             color: tile.highlighted ? strip.colors.accent : (tile.down ? "#3a3f4b" : "#2a2e37")
+            border.width: tile.visualFocus ? 2 : 0
+            border.color: "white"
         }
         contentItem: Column {
             topPadding: 8

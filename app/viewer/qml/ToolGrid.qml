@@ -30,8 +30,8 @@ Flow {
             required property int count
 
             visible: !(grid.offBarOnly && onBar)
-            // The tools act without taking the keyboard from the remote screen.
-            focusPolicy: Qt.NoFocus
+            // A click leaves the keyboard with the remote screen; Tab reaches the tile once the window has it.
+            focusPolicy: Qt.TabFocus
             width: (grid.width - 20) / 3
             height: visible ? 76 : 0
             objectName: key
@@ -43,6 +43,8 @@ Flow {
             background: Rectangle {
                 radius: 14
                 color: tile.down ? "#3a3f4b" : "#2a2e37"
+                border.width: tile.visualFocus ? 2 : 0
+                border.color: "white"
             }
             contentItem: Column {
                 spacing: 6

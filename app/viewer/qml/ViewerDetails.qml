@@ -90,7 +90,7 @@ ColumnLayout {
         implicitHeight: 34
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         horizontalPadding: 12
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         Accessible.role: Accessible.Button
         Accessible.name: marked ? label + ", " + qsTrId("viewerRemoteScreen") : label
         Accessible.checkable: selected
@@ -99,7 +99,8 @@ ColumnLayout {
         background: Rectangle {
             radius: 17
             color: chip.selected ? details.colors.accent : (chip.down ? "#3a3f4b" : "#2a2e37")
-            border.color: "#4b505b"
+            border.color: chip.visualFocus ? "white" : "#4b505b"
+            border.width: chip.visualFocus ? 2 : 1
         }
         contentItem: Row {
             spacing: 6

@@ -44,7 +44,7 @@ ColumnLayout {
                     height: 42
                     objectName: modelData.key
                     checkable: false
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.text
                     Accessible.checkable: true
@@ -55,6 +55,8 @@ ColumnLayout {
                     background: Rectangle {
                         radius: 9
                         color: segment.current ? "#3a3f4b" : "transparent"
+                        border.width: segment.visualFocus ? 2 : 0
+                        border.color: "white"
                     }
                     contentItem: Text {
                         text: segment.modelData.text

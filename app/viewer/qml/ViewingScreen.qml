@@ -88,6 +88,22 @@ Rectangle {
         onTriggered: screen.resizeRound(wanted.width, wanted.height)
     }
 
+    // Esc, or the combination that took the keys, gives them back to a remote screen with control from the tools or
+    // the strip; viewing only, Esc folds the open bar.
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Escape && !screen.services.floatingTools.takesKeysBack(event.key, event.modifiers))
+            return
+        if (screen.session.control) {
+            floating.close()
+            screen.takeKeys()
+        } else if (floating.open) {
+            floating.closeToCircle()
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+
     // Only the screen in front takes files dropped on the window.
     function takeDrops(on) {
         if (screen.session.tools.files)
@@ -178,8 +194,8 @@ Rectangle {
                     objectName: "viewer-picture-size"
                     look: screen.look
                     kind: VarNoButton.Quiet
-                    // The keys stay with the remote screen.
-                    focusPolicy: Qt.NoFocus
+                    // A click leaves the keys with the remote screen; Tab reaches the button once the window has them.
+                    focusPolicy: Qt.TabFocus
                     text: qsTrId(screen.session.originalSize ? "viewerFit" : "viewerOriginal")
                     onClicked: screen.session.setOriginalSize(!screen.session.originalSize)
                 }
@@ -188,7 +204,7 @@ Rectangle {
                     visible: screen.endVisible
                     look: screen.look
                     kind: VarNoButton.Stop
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     text: qsTrId("viewerEnd")
                     onClicked: screen.remotes.end(screen.index)
                 }
@@ -249,6 +265,7 @@ Rectangle {
                 enabled: screen.session.control
                 session: screen.session
                 linesPerNotch: screen.services.linesPerNotch
+                onKeysWanted: floating.takeKeys()
                 Accessible.role: Accessible.Graphic
                 Accessible.name: qsTrId("viewerRemoteScreen")
             }
@@ -365,6 +382,7 @@ Rectangle {
                 colors: screen.colors
                 title: screen.session.sharerName
                 control: screen.session.control ? 1 : 0
+                remoteTakesKeys: screen.session.control
                 startedAt: screen.startedAt
                 details: detailsPanel
                 clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0

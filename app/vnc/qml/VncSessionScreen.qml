@@ -44,6 +44,16 @@ Rectangle {
         function onCountChanged() { screen.session.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
+    // Esc, or the combination that took the keys, gives them back to the picture from the tools.
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Escape && !screen.services.floatingTools.takesKeysBack(event.key, event.modifiers))
+            return
+        tools.close()
+        if (screen.session.shown)
+            picture.forceActiveFocus()
+        event.accepted = true
+    }
+
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
                                    ? session.screenWidth / session.screenHeight : 16 / 9
 
@@ -72,11 +82,15 @@ Rectangle {
                 Accessible.focusable: true
 
                 onActiveFocusChanged: screen.session.focusChanged(activeFocus)
-                // Every key reaches the remote: no window shortcut (Alt+Left and Back go home) sees them.
+                // Every key reaches the remote: no window shortcut (Alt+Left and Back go home) sees them. Only the
+                // combination that takes the keys back stays here, and hands them to the tools.
                 Keys.onShortcutOverride: event => event.accepted = true
                 Keys.onPressed: event => {
-                    screen.session.key(event.nativeScanCode, true, event.text)
                     event.accepted = true
+                    if (screen.services.floatingTools.takesKeysBack(event.key, event.modifiers))
+                        tools.takeKeys()
+                    else
+                        screen.session.key(event.nativeScanCode, true, event.text)
                 }
                 Keys.onReleased: event => {
                     if (!event.isAutoRepeat) screen.session.key(event.nativeScanCode, false, "")
@@ -142,12 +156,14 @@ Rectangle {
             }
 
             FloatingTools {
+                id: tools
                 anchors.fill: parent
                 model: screen.services.floatingTools
                 toolList: screen.session.tools
                 colors: screen.colors
                 title: screen.session.name
                 control: -1
+                remoteTakesKeys: true
                 startedAt: screen.session.startedAt
                 // A tap on the circle first closes the special keys.
                 onOpening: screen.session.closeKeyboard()

@@ -1,0 +1,65 @@
+// A running VNC session's keys: every key goes to the remote picture, Ctrl+Alt+Home hands them to the tools' bar
+// and Esc, or the combination again, gives them back to the picture.
+import QtQuick
+import QtTest
+import VarNo
+import VarNoTest
+
+Item {
+    id: stage
+    width: 900
+    height: 600
+
+    Component {
+        id: sessionMaker
+        VncSessionScreen {
+            width: 900
+            height: 600
+            remotes: TestRemotes.remotes
+            services: TestRemotes.services
+            colors: TestTheme.colors
+            look: TestTheme.look
+        }
+    }
+
+    TestCase {
+        name: "VncSession"
+        when: windowShown
+
+        function cleanup() {
+            TestRemotes.closeAll()
+        }
+
+        function focusIsIn(item) {
+            for (let focused = item.Window.activeFocusItem; focused; focused = focused.parent)
+                if (focused === item)
+                    return true
+            return false
+        }
+
+        function test_theCombinationHandsTheKeysToTheToolsAndBack_data() {
+            return [
+                { tag: "Esc", key: Qt.Key_Escape, modifiers: Qt.NoModifier },
+                { tag: "the combination again", key: Qt.Key_Home, modifiers: Qt.ControlModifier | Qt.AltModifier },
+            ]
+        }
+
+        function test_theCombinationHandsTheKeysToTheToolsAndBack(data) {
+            const session = TestRemotes.openVnc("Office Mac", "#30c030")
+            session.shown = true
+            const screen = createTemporaryObject(sessionMaker, stage, { session: session })
+            const picture = TestItems.byKey(screen, "vnc-picture")
+            tryVerify(() => picture.activeFocus)
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(bar.visible)
+            verify(focusIsIn(bar), "the bar's first tool has the focus")
+            keyClick(Qt.Key_Tab)
+            verify(focusIsIn(bar), "Tab moves on through the bar")
+            keyClick(data.key, data.modifiers)
+            verify(picture.activeFocus)
+            verify(!bar.visible)
+            verify(TestItems.byKey(screen, "viewer-circle").Accessible.description.indexOf("Ctrl+Alt+Home") >= 0)
+        }
+    }
+}
