@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include "account/asker_identity.h"
 #include "account/profile_look.h"
 #include "common/settings/install_facts.h"
 #include "common/texts/language_news.h"
-#include "home/remote_asker.h"
 #include "sharing/share_format.h"
 
 namespace varno::app {
