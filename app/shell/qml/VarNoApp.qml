@@ -105,7 +105,6 @@ Control {
                         entry.deviceName = asker.secretFor
                         entry.error = asker.secretError
                         entry.secret = asker.secretPassword
-                        entry.answered = false
                         entry.open()
                     }
                 }
@@ -114,20 +113,13 @@ Control {
             UnattendedEntryDialog {
                 id: entry
                 objectName: "entry-dialog"
-                property bool answered: false
                 parent: Overlay.overlay
                 colors: root.colors
                 look: root.look
-                onEnterWith: (password, code) => {
-                    entry.answered = true
-                    root.shell.asker.giveSecret(password, code)
-                }
-                onAskForApproval: {
-                    entry.answered = true
-                    root.shell.asker.askApprovalInstead()
-                }
+                onEnterWith: (password, code) => root.shell.asker.giveSecret(password, code)
+                onAskForApproval: root.shell.asker.askApprovalInstead()
                 // Closed without an answer, the ask ends, so that the next one can begin.
-                onClosed: if (!entry.answered) root.shell.asker.dismissSecret()
+                onDismissed: root.shell.asker.dismissSecret()
             }
 
             // A session that ended by itself tells why; the way home only when it was the one in front, so that a
