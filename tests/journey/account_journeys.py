@@ -400,8 +400,10 @@ def own_device_entered_anywhere_then_not_me():
 
 
 def own_device_declines_then_lets_in_twice():
-    """B asks A from the home page's My devices tile and A's user declines. A is free again at once: B's next ask
-    from the tile reaches A's user, who lets B in, and so does the ask after that session."""
+    """B asks A from the home page's My devices tile while A's account page is open: A cannot take the ask, and B
+    reads that A has another request. Back on its home page A takes B's next ask, and A's user declines it. A is free
+    again at once: B's next ask from the tile reaches A's user, who lets B in, and so does the ask after that
+    session."""
     t = ENGLISH
 
     def shot(journey, name):
@@ -420,7 +422,14 @@ def own_device_declines_then_lets_in_twice():
                     t("homeDeviceRemote") + " "), breadth_first=True)
             return found if found and found.getState().contains(pyatspi.STATE_ENABLED) else None
 
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+        open_section(a_side, a, t("myDevicesTitle"))
         press(b_side.wait_for(remote_a, "A's tile offering Remote"))
+        control(b_side, b, t("failureBusy"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        shot(b_side, "own-ask-busy")
+        go_home(a_side, a, t)
+
+        press(b_side.wait_for(remote_a, "A's tile offering Remote once A is home"))
         control(a_side, a, "", LABELS, names_a_requester(t))
         press(present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("decline")))
         control(b_side, b, t("failureDeclined"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
