@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "account/account_session.h"
+#include "account/asker_identity.h"
 #include "devices/my_devices.h"
-#include "home/remote_asker.h"
 #include "sharing/quick_share_api.h"
 
 namespace varno::app {

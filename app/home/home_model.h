@@ -4,7 +4,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "home/remote_asker.h"
+#include "account/account_session.h"
+#include "account/asker_identity.h"
 #include "sharing/active_share.h"
 #include "sharing/quick_share_api.h"
 #include "sharing/share_clock.h"

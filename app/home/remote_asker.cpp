@@ -6,26 +6,20 @@
 
 #include "account/account_error_text.h"
 #include "common/services/core_services.h"
-#include "home/incoming_links.h"
+#include "home/join_text.h"
 #include "sharing/share_failure_text.h"
 #include "viewer/remotes.h"
 
 namespace varno::app {
 
-RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, IncomingLinks* links,
+RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, QString join_prefix,
                          std::function<void(RemoteRequest::Entry)> enter, QObject* parent)
     : QObject(parent),
       starter_(starter),
       identity_(identity),
-      links_(links),
+      join_prefix_(std::move(join_prefix)),
       enter_(std::move(enter)),
-      typed_name_(starter.suggestedName().trimmed()) {
-  if (links_) {
-    connect(links_, &IncomingLinks::arrivedLink, this, &RemoteAsker::takeLink);
-    connect(links_, &IncomingLinks::refusedLong, this, [this] { emit said(qtTrId("joinTooLong")); });
-  }
-  takeLink();
-}
+      typed_name_(starter.suggestedName().trimmed()) {}
 
 // The name the card shows follows the account: signing in or out, or a new display name, changes it.
 void RemoteAsker::setAccount(AccountSession* account) {
@@ -40,78 +34,62 @@ QString RemoteAsker::failureText() const {
   return broken_ ? qtTrId("requestBroken") : QString();
 }
 
-void RemoteAsker::takeLink() {
-  if (busy_ || signing_in_ || offered_link_ || waiting_target_ || !links_ || !links_->pending()) return;
-  offered_link_ = links_->take();
-  emit changed();
-}
-
-void RemoteAsker::acceptLink() {
-  if (busy_) return;
-  const auto link = std::exchange(offered_link_, std::nullopt);
-  emit changed();
-  if (link) askTarget(*link);
-}
-
-void RemoteAsker::declineLink() {
-  if (!std::exchange(offered_link_, std::nullopt)) return;
-  emit changed();
-  takeLink();
-}
-
 void RemoteAsker::askTarget(const QString& text) {
   const QString target = text.trimmed();
   if (busy_ || signing_in_ || target.isEmpty()) return;
-  if (links_ && longerThanAnyJoin(target, links_->joinPrefix())) return emit said(qtTrId("joinTooLong"));
+  if (longerThanAnyJoin(target, join_prefix_)) return emit said(qtTrId("joinTooLong"));
   if (account_ && !account_->signedIn()) return wantSignIn(target);
   askSignedIn(target);
 }
 
-void RemoteAsker::wantSignIn(std::optional<QString> target) {
+void RemoteAsker::wantSignIn(std::optional<Ask> ask) {
   signing_in_ = true;
-  signing_in_target_ = std::move(target);
+  waiting_for_sign_in_ = std::move(ask);
   emit changed();
 }
 
 void RemoteAsker::signInDone() {
   if (!signing_in_) return;
   signing_in_ = false;
-  const auto target = std::exchange(signing_in_target_, std::nullopt);
+  const auto ask = std::exchange(waiting_for_sign_in_, std::nullopt);
   emit changed();
-  if (target && account_ && account_->signedIn() && !busy_) return askSignedIn(*target);
-  takeLink();
+  if (ask && account_ && account_->signedIn() && !busy_) askSignedIn(*ask);
 }
 
 // The account's details tell whether the account names this side; a failure to read them leaves the typed name.
-void RemoteAsker::askSignedIn(const QString& target) {
-  if (!account_ || account_->infoLoaded()) return askNamed(target);
-  account_->loadInfo([self = QPointer(this), target](AccountResult<AccountInfo>) {
-    if (self && !self->busy_) self->askNamed(target);
+void RemoteAsker::askSignedIn(const Ask& ask) {
+  if (!account_ || account_->infoLoaded()) return askNamed(ask);
+  account_->loadInfo([self = QPointer(this), ask](AccountResult<AccountInfo>) {
+    if (self && !self->busy_) self->askNamed(ask);
   });
 }
 
-void RemoteAsker::askNamed(const QString& target) {
+void RemoteAsker::askNamed(const Ask& ask) {
   if (typed_name_.isEmpty() && !identity_.fromAccount()) {
-    waiting_target_ = target;
+    waiting_for_name_ = ask;
     emit changed();
     return;
   }
-  askWith(target);
+  askReady(ask);
+}
+
+void RemoteAsker::askReady(const Ask& ask) {
+  if (const auto* target = std::get_if<QString>(&ask)) return askWith(*target);
+  askOwnReady(std::get<OwnAsk>(ask));
 }
 
 void RemoteAsker::giveName(const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return;
   typed_name_ = trimmed;
-  const auto target = std::exchange(waiting_target_, std::nullopt);
+  const auto ask = std::exchange(waiting_for_name_, std::nullopt);
   emit changed();
-  if (target && !busy_) askWith(*target);
+  if (ask && !busy_) askReady(*ask);
 }
 
 void RemoteAsker::dismissName() {
-  if (!std::exchange(waiting_target_, std::nullopt)) return;
+  if (!std::exchange(waiting_for_name_, std::nullopt)) return;
   emit changed();
-  takeLink();
 }
 
 void RemoteAsker::askWith(const QString& target) {
@@ -151,76 +129,93 @@ void RemoteAsker::startWith(const QString& target, const QString& token) {
 void RemoteAsker::askOwn(const QString& deviceId, bool askApproval) {
   ask_note(QStringLiteral("askOwn ") + deviceId + QStringLiteral(" busy ") +
            (busy_ ? QStringLiteral("true") : QStringLiteral("false")));
-  if (busy_ || own_ || !account_ || !account_->signedIn() || !account_->deviceKey()) return;
-  if (askApproval) {
-    const QList<MyDevice> shown = shown_devices_ ? shown_devices_() : QList<MyDevice>();
-    const auto found = std::ranges::find(shown, deviceId, &MyDevice::deviceId);
-    if (found != shown.end() && found->deviceKey) askOwnWith(*found, std::nullopt);
+  if (busy_ || signing_in_ || own_ || !account_) return;
+  const OwnAsk ask{.deviceId = deviceId, .askApproval = askApproval};
+  if (!account_->signedIn()) return wantSignIn(ask);
+  askSignedIn(ask);
+}
+
+std::optional<MyDevice> RemoteAsker::shownDevice(const QString& deviceId) const {
+  const QList<MyDevice> shown = shown_devices_ ? shown_devices_() : QList<MyDevice>();
+  const auto found = std::ranges::find(shown, deviceId, &MyDevice::deviceId);
+  if (found == shown.end()) return std::nullopt;
+  return *found;
+}
+
+void RemoteAsker::askOwnReady(const OwnAsk& ask) {
+  ask_note(QStringLiteral("ready"));
+  // Both keys prove the two devices to each other; without either there is nothing to ask with.
+  if (!account_ || !account_->signedIn() || !account_->deviceKey()) return;
+  const std::optional<MyDevice> shown = shownDevice(ask.deviceId);
+  if (ask.askApproval) {
+    if (shown && shown->deviceKey) askOwnWith(*shown, std::nullopt);
     return;
   }
-  // The device as the account lists it now, so that password or approval follows the device's current setting.
-  account_->listDevices([self = QPointer(this), deviceId](AccountResult<QList<MyDevice>> listed) {
-    if (!self) return;
+  // The device as the account lists it now, so that password or approval follows the device's current setting;
+  // when that list cannot be read or no longer has the device, the device as shown.
+  account_->listDevices([self = QPointer(this), id = ask.deviceId, shown](AccountResult<QList<MyDevice>> listed) {
+    if (!self || self->busy_ || self->own_) return;
+    std::optional<MyDevice> latest = shown;
     if (!listed) {
       ask_note(QStringLiteral("latest failed ") + accountErrorCode(listed.error()).value_or(QString()));
-      return emit self->said(accountErrorText(listed.error()));
+    } else if (const auto found = std::ranges::find(*listed, id, &MyDevice::deviceId); found != listed->end()) {
+      latest = *found;
     }
-    const auto found = std::ranges::find(*listed, deviceId, &MyDevice::deviceId);
-    if (found == listed->end() || !found->deviceKey || self->busy_ || self->own_) return;
-    ask_note(QStringLiteral("latest unattended ") + found->unattended.value_or(QStringLiteral("null")));
-    if (!found->unattended) return self->askOwnWith(*found, std::nullopt);
-    self->own_ = *found;
-    self->secret_error_.clear();
-    self->secret_password_.clear();
-    self->showSecret(true);
+    if (latest) self->askOwnLatest(*latest);
   });
 }
 
-void RemoteAsker::showSecret(bool shown) {
-  secret_shown_ = shown;
-  emit changed();
+void RemoteAsker::askOwnLatest(const MyDevice& device) {
+  if (!device.deviceKey) return;
+  ask_note(QStringLiteral("latest unattended ") + device.unattended.value_or(QStringLiteral("null")));
+  if (!device.unattended || !secrets_) return askOwnWith(device, std::nullopt);
+  unlock(device, QString(), QString());
 }
 
-void RemoteAsker::giveSecret(const QString& password, const QString& code) {
-  if (!own_ || !secret_shown_ || !account_) return;
-  secret_password_ = password;
-  showSecret(false);
+// The entry dialog asks for the password and the code, again after a wrong code with the password kept.
+void RemoteAsker::unlock(const MyDevice& device, const QString& error, const QString& password) {
+  own_ = device;
+  emit changed();
+  secrets_->ask(device.name, error, password, [self = QPointer(this), device](UnattendedSecretAsk::Answer answer) {
+    if (!self) return;
+    if (const auto* secret = std::get_if<UnattendedSecretAsk::EnterWithSecret>(&answer)) {
+      ask_note(QStringLiteral("secret dialog EnterWithSecret"));
+      return self->tradeCode(device, secret->password, secret->code);
+    }
+    if (std::holds_alternative<UnattendedSecretAsk::AskForApproval>(answer)) {
+      ask_note(QStringLiteral("secret dialog AskForApproval"));
+      self->own_.reset();
+      return self->askOwnWith(device, std::nullopt);
+    }
+    ask_note(QStringLiteral("secret dialog Null"));
+    self->ownAskEnded();
+  });
+}
+
+void RemoteAsker::tradeCode(const MyDevice& device, const QString& password, const QString& code) {
+  if (!account_) return ownAskEnded();
   ask_note(QStringLiteral("ticket asking"));
-  account_->unattendedTicket(own_->deviceId, code.trimmed(), [self = QPointer(this), password](AccountResult<QString> ticket) {
-    if (!self || !self->own_) return;
+  account_->unattendedTicket(device.deviceId, code, [self = QPointer(this), device, password](AccountResult<QString> ticket) {
+    if (!self) return;
     if (ticket) {
       ask_note(QStringLiteral("ticket got"));
-      self->secret_password_.clear();
-      MyDevice device = *std::exchange(self->own_, std::nullopt);
-      return self->askOwnWith(std::move(device), RemoteRequest::Unlock{.secret = password, .ticket = *ticket});
+      self->own_.reset();
+      return self->askOwnWith(device, RemoteRequest::Unlock{.secret = password, .ticket = *ticket});
     }
     const QString code = accountErrorCode(ticket.error()).value_or(QString());
     ask_note(QStringLiteral("ticket refused ") + code);
-    if (code == QLatin1String("totp_wrong")) {
-      // The dialog opens again with the password kept and the reason.
-      self->secret_error_ = qtTrId("accountErrorTotpWrong");
-      return self->showSecret(true);
-    }
-    self->own_.reset();
-    self->secret_password_.clear();
-    emit self->changed();
+    // The dialog opens again with the password kept and the reason.
+    if (code == QLatin1String("totp_wrong")) return self->unlock(device, qtTrId("accountErrorTotpWrong"), password);
+    self->ownAskEnded();
+    // The session has ended: the answer is the sign-in, which has forgotten the session already.
+    if (std::holds_alternative<AccountError>(ticket.error()) && std::get<AccountError>(ticket.error()).signedOut())
+      return self->wantSignIn(std::nullopt);
     emit self->said(accountErrorText(ticket.error()));
   });
 }
 
-void RemoteAsker::askApprovalInstead() {
-  if (!own_ || !secret_shown_) return;
-  MyDevice device = *std::exchange(own_, std::nullopt);
-  secret_shown_ = false;
-  secret_password_.clear();
-  askOwnWith(std::move(device), std::nullopt);
-}
-
-void RemoteAsker::dismissSecret() {
-  if (!own_) return;
+void RemoteAsker::ownAskEnded() {
   own_.reset();
-  secret_shown_ = false;
-  secret_password_.clear();
   emit changed();
 }
 
@@ -261,7 +256,7 @@ void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, c
         setBusy(false);
         return wantSignIn(std::nullopt);
       }
-      failure_ = *failure;
+      failure_ = own_device_id ? ownDeviceFailure(*failure) : *failure;
     } else {
       qWarning().noquote() << "starting the join broke:" << std::get<BrokenCall>(outcome.error()).text;
       broken_ = true;
@@ -299,7 +294,6 @@ void RemoteAsker::requestChanged() {
 void RemoteAsker::setBusy(bool busy) {
   busy_ = busy;
   emit changed();
-  if (!busy_) takeLink();
 }
 
 }  // namespace varno::app

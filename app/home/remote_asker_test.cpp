@@ -9,7 +9,10 @@
 
 #include "account/testing/account_test_support.h"
 #include "home/incoming_links.h"
+#include "home/link_taker.h"
 #include "home/remote_asker.h"
+#include "sharing/share_failure_text.h"
+#include "unattended/unattended_secret_ask.h"
 #include "own_devices_fakes.h"
 #include "qt_test_app.h"
 #include "viewer/remotes.h"
@@ -72,7 +75,7 @@ class FakeIdentity final : public AskerIdentity {
 class RemoteAskerTest : public ::testing::Test {
  protected:
   std::unique_ptr<RemoteAsker> make() {
-    return std::make_unique<RemoteAsker>(starter, identity, &links,
+    return std::make_unique<RemoteAsker>(starter, identity, prefix,
                                          [this](RemoteRequest::Entry entry) { entered.push_back(entry.control); });
   }
 
@@ -193,30 +196,31 @@ TEST_F(RemoteAskerTest, AJoinThatArrivesAfterTheHomeWentAwayIsStopped) {
 TEST_F(RemoteAskerTest, ALinkFromOutsideJoinsOnlyAfterTheUserSaysYes) {
   links.arrived("varno://j/123456789012#abc");
   auto asker = make();
-  EXPECT_EQ(asker->offeredLink(), link);
+  LinkTaker taker(links, *asker);
+  EXPECT_EQ(taker.offeredLink(), link);
   EXPECT_FALSE(links.pending());
   EXPECT_TRUE(starter.started.isEmpty());
   EXPECT_FALSE(asker->busy());
-  asker->declineLink();
-  EXPECT_EQ(asker->offeredLink(), "");
+  taker.decline();
+  EXPECT_EQ(taker.offeredLink(), "");
   EXPECT_TRUE(starter.started.isEmpty());
 
   links.arrived(link);
-  EXPECT_EQ(asker->offeredLink(), link);
+  EXPECT_EQ(taker.offeredLink(), link);
   EXPECT_TRUE(starter.started.isEmpty());
-  asker->acceptLink();
-  EXPECT_EQ(asker->offeredLink(), "");
+  taker.accept();
+  EXPECT_EQ(taker.offeredLink(), "");
   EXPECT_EQ(starter.started, QStringList({link}));
 
   // A link that arrives during an ask waits until the ask is over, and is then offered, not joined.
   const QString second = "https://varno.example/j/999999999999#xyz";
   links.arrived(second);
-  EXPECT_EQ(asker->offeredLink(), "");
+  EXPECT_EQ(taker.offeredLink(), "");
   EXPECT_TRUE(links.pending());
   auto joining = join(*asker);
   asker->request()->cancel();
   EXPECT_FALSE(asker->busy());
-  EXPECT_EQ(asker->offeredLink(), second);
+  EXPECT_EQ(taker.offeredLink(), second);
   EXPECT_EQ(starter.started, QStringList({link}));
 }
 
@@ -228,31 +232,34 @@ TEST_F(RemoteAskerTest, ALinkThatArrivesDuringAnOfferWaitsForItsAnswer) {
                 third = "https://varno.example/j/333333333333#three";
   starter.suggested = "";
   auto asker = make();
+  LinkTaker taker(links, *asker);
   links.arrived(first);
   links.arrived(second);
-  EXPECT_EQ(asker->offeredLink(), first);
-  asker->declineLink();
-  EXPECT_EQ(asker->offeredLink(), second);
+  EXPECT_EQ(taker.offeredLink(), first);
+  taker.decline();
+  EXPECT_EQ(taker.offeredLink(), second);
 
   links.arrived(third);
-  EXPECT_EQ(asker->offeredLink(), second);
-  asker->acceptLink();
+  EXPECT_EQ(taker.offeredLink(), second);
+  taker.accept();
   EXPECT_TRUE(asker->needsName());
-  EXPECT_EQ(asker->offeredLink(), "") << "the name is asked for first";
+  EXPECT_EQ(taker.offeredLink(), "") << "the name is asked for first";
   asker->dismissName();
-  EXPECT_EQ(asker->offeredLink(), third);
+  EXPECT_EQ(taker.offeredLink(), third);
   EXPECT_TRUE(starter.started.isEmpty());
 }
 
 // A text longer than any code or link is neither asked for nor offered: the user is told why.
 TEST_F(RemoteAskerTest, TextsLongerThanAnyCodeOrLinkAreRefusedWithAWord) {
   auto asker = make();
+  LinkTaker taker(links, *asker);
   QSignalSpy said(asker.get(), &RemoteAsker::said);
+  QSignalSpy linkSaid(&taker, &LinkTaker::said);
   const QString longest = prefix + QString(max_join_part, u'1') + "/#" + QString(max_join_part, u'a');
   links.arrived("  " + longest + "\n");
-  EXPECT_EQ(asker->offeredLink(), prefix + QString(max_join_part, u'1') + "#" + QString(max_join_part, u'a'));
-  asker->declineLink();
-  EXPECT_EQ(said.count(), 0);
+  EXPECT_EQ(taker.offeredLink(), prefix + QString(max_join_part, u'1') + "#" + QString(max_join_part, u'a'));
+  taker.decline();
+  EXPECT_EQ(said.count() + linkSaid.count(), 0);
 
   struct Case {
     const char* name;
@@ -269,17 +276,20 @@ TEST_F(RemoteAskerTest, TextsLongerThanAnyCodeOrLinkAreRefusedWithAWord) {
        }) {
     SCOPED_TRACE(c.name);
     said.clear();
+    linkSaid.clear();
     if (c.typed) {
       asker->askTarget(c.text);
     } else {
       links.arrived(c.text);
     }
     EXPECT_TRUE(starter.started.isEmpty());
-    EXPECT_EQ(asker->offeredLink(), "");
+    EXPECT_EQ(taker.offeredLink(), "");
     EXPECT_FALSE(links.pending());
-    ASSERT_EQ(said.count(), c.told ? 1 : 0);
+    QSignalSpy& told = c.typed ? said : linkSaid;
+    EXPECT_EQ((c.typed ? linkSaid : said).count(), 0);
+    ASSERT_EQ(told.count(), c.told ? 1 : 0);
     if (c.told) {
-      EXPECT_EQ(said[0][0].toString(), qtTrId("joinTooLong"));
+      EXPECT_EQ(told[0][0].toString(), qtTrId("joinTooLong"));
     }
   }
 }
@@ -299,6 +309,7 @@ class RemoteAskerOwnTest : public RemoteAskerTest {
     asker = make();
     asker->setAccount(&desk);
     asker->setShownDevices([this] { return shown; });
+    asker->setSecretAsk(&secrets);
   }
   void signIn(AccountSession& session) {
     const auto challenge = test::call<OtpChallenge>([&](auto done) {
@@ -319,7 +330,7 @@ class RemoteAskerOwnTest : public RemoteAskerTest {
     return {};
   }
   bool waitForStart() { return QTest::qWaitFor([&] { return starter.done.has_value(); }, 60000); }
-  bool waitForSecret() { return QTest::qWaitFor([&] { return !asker->secretFor().isEmpty(); }, 60000); }
+  bool waitForSecret() { return QTest::qWaitFor([&] { return !secrets.deviceName().isEmpty(); }, 60000); }
   QString wrongCode() {
     const QString right = QString::fromStdString(server.totp_now("den@example.com"));
     return right == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
@@ -333,6 +344,7 @@ class RemoteAskerOwnTest : public RemoteAskerTest {
   AccountSession desk{api, deskDevice};
   AccountSession laptop{api, laptopDevice};
   AccountSession phone{api, phoneDevice};
+  UnattendedSecretAsk secrets;
   std::unique_ptr<RemoteAsker> asker;
   // The devices as the page showed them.
   QList<MyDevice> shown;
@@ -343,17 +355,17 @@ TEST_F(RemoteAskerOwnTest, APasswordDeviceAsksForTheSecretUntilTheCodeIsRightThe
   asker->askOwn(laptopId, false);
   ASSERT_TRUE(waitForSecret());
   EXPECT_TRUE(starter.started.isEmpty());
-  EXPECT_EQ(asker->secretPassword(), "");
+  EXPECT_EQ(secrets.password(), "");
 
-  asker->giveSecret(" Plum-Kettle-83 ", wrongCode());
-  EXPECT_EQ(asker->secretFor(), "") << "the dialog closes while the ticket is asked for";
+  secrets.enterWith(" Plum-Kettle-83 ", wrongCode());
+  EXPECT_EQ(secrets.deviceName(), "") << "the dialog closes while the ticket is asked for";
   ASSERT_TRUE(waitForSecret());
-  EXPECT_EQ(asker->secretError(), qtTrId("accountErrorTotpWrong"));
-  EXPECT_EQ(asker->secretPassword(), " Plum-Kettle-83 ") << "the password is kept as typed for the next try";
+  EXPECT_EQ(secrets.error(), qtTrId("accountErrorTotpWrong"));
+  EXPECT_EQ(secrets.password(), " Plum-Kettle-83 ") << "the password is kept as typed for the next try";
 
-  asker->giveSecret(" Plum-Kettle-83 ", QString::fromStdString(server.totp_now("den@example.com")) + " ");
+  secrets.enterWith(" Plum-Kettle-83 ", QString::fromStdString(server.totp_now("den@example.com")) + " ");
   ASSERT_TRUE(waitForStart());
-  EXPECT_EQ(asker->secretPassword(), "") << "the ask took the password with it";
+  EXPECT_EQ(secrets.password(), "") << "the ask took the password with it";
   EXPECT_EQ(starter.started, QStringList({"own " + laptopId}));
   EXPECT_TRUE(starter.tokenGiven);
   EXPECT_EQ(starter.ownKeys.first, desk.deviceKey()->privateKey);
@@ -374,10 +386,10 @@ TEST_F(RemoteAskerOwnTest, ThePasswordKeptForTheNextTryGoesWhenTheAskEnds) {
     std::function<void(RemoteAsker&)> end;
   };
   const std::vector<Case> cases = {
-      {"the dialog closed", [](RemoteAsker& a) { a.dismissSecret(); }},
+      {"the dialog closed", [this](RemoteAsker&) { secrets.dismiss(); }},
       {"approval asked for instead",
        [this](RemoteAsker& a) {
-         a.askApprovalInstead();
+         secrets.askForApproval();
          ASSERT_TRUE(waitForStart());
          join(a);
          a.request()->cancel();
@@ -386,7 +398,7 @@ TEST_F(RemoteAskerOwnTest, ThePasswordKeptForTheNextTryGoesWhenTheAskEnds) {
        [this](RemoteAsker& a) {
          server.fail_next("unattendedTicket", {.kind = fixture::AccountFault::Kind::html, .status = 503});
          QSignalSpy said(&a, &RemoteAsker::said);
-         a.giveSecret(QStringLiteral("Plum-Kettle-83"), wrongCode());
+         secrets.enterWith(QStringLiteral("Plum-Kettle-83"), wrongCode());
          ASSERT_TRUE(said.wait(60000));
        }},
   };
@@ -397,12 +409,12 @@ TEST_F(RemoteAskerOwnTest, ThePasswordKeptForTheNextTryGoesWhenTheAskEnds) {
     starter.done.reset();
     asker->askOwn(laptopId, false);
     ASSERT_TRUE(waitForSecret());
-    asker->giveSecret(QStringLiteral("Plum-Kettle-83"), wrongCode());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !asker->secretError().isEmpty() && !asker->secretFor().isEmpty(); }, 60000));
-    ASSERT_EQ(asker->secretPassword(), QStringLiteral("Plum-Kettle-83"));
+    secrets.enterWith(QStringLiteral("Plum-Kettle-83"), wrongCode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !secrets.error().isEmpty() && !secrets.deviceName().isEmpty(); }, 60000));
+    ASSERT_EQ(secrets.password(), QStringLiteral("Plum-Kettle-83"));
     c.end(*asker);
-    EXPECT_EQ(asker->secretFor(), "");
-    EXPECT_EQ(asker->secretPassword(), "");
+    EXPECT_EQ(secrets.deviceName(), "");
+    EXPECT_EQ(secrets.password(), "");
     EXPECT_FALSE(asker->busy());
   }
   asker->askOwn(laptopId, false);
@@ -425,7 +437,7 @@ TEST_F(RemoteAskerOwnTest, ApprovalIsAskedForWhenChosenOrWhenTheDeviceHasNoPassw
     asker->askOwn(id, c.askApproval);
     if (c.insteadInDialog) {
       ASSERT_TRUE(waitForSecret()) << c.name;
-      asker->askApprovalInstead();
+      secrets.askForApproval();
     }
     ASSERT_TRUE(waitForStart()) << c.name;
     EXPECT_EQ(starter.started, QStringList({"own " + id})) << c.name;
@@ -443,7 +455,7 @@ TEST_F(RemoteAskerOwnTest, AskingForApprovalGoesByTheDeviceAsShownWithoutReading
   asker->askOwn(laptopId, true);
   ASSERT_TRUE(waitForStart());
   EXPECT_EQ(server.requests("listDevices"), listings);
-  EXPECT_EQ(asker->secretFor(), "") << "no password is asked for";
+  EXPECT_EQ(secrets.deviceName(), "") << "no password is asked for";
   EXPECT_EQ(starter.started, QStringList({"own " + laptopId}));
 }
 
@@ -521,6 +533,119 @@ TEST_F(RemoteAskerOwnTest, AJoinThatNeedsASignInForgetsTheSessionAndSignsInAgain
   asker->signInDone();
   EXPECT_FALSE(asker->needsSignIn());
   EXPECT_TRUE(starter.started.size() == 1) << "the ask does not start again by itself";
+}
+
+// An own device is asked without a code or a link: when it cannot take the ask, the asker reads that it is busy,
+// before the join starts and at the request alike, and never a text about a code or a link.
+TEST_F(RemoteAskerOwnTest, AnOwnDeviceThatCannotTakeTheAskIsBusyAndNoCodeIsSpokenOf) {
+  const QString phoneId = idOf(QStringLiteral("android"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  struct Case {
+    const char* name;
+    api::ShareFailure failure;
+    api::ShareFailure own;  // as the asker of an own device reads it
+  };
+  for (const Case& c : std::initializer_list<Case>{{"declined by the device", api::ShareFailure::busy, api::ShareFailure::busy},
+                                                   {"not available", api::ShareFailure::notAvailable, api::ShareFailure::busy},
+                                                   {"voided", api::ShareFailure::shareVoided, api::ShareFailure::busy},
+                                                   {"not valid", api::ShareFailure::invalidTarget, api::ShareFailure::busy},
+                                                   {"no connection", api::ShareFailure::network, api::ShareFailure::network}}) {
+    SCOPED_TRACE(c.name);
+    asker->askOwn(phoneId, true);
+    ASSERT_TRUE(waitForStart());
+    starter.answer(std::unexpected(JoinFailure(c.failure)));
+    EXPECT_FALSE(asker->busy());
+    EXPECT_EQ(asker->failure(), c.own);
+    EXPECT_EQ(asker->failureText(), failureText(c.own));
+
+    asker->askOwn(phoneId, true);
+    ASSERT_TRUE(waitForStart());
+    auto joining = join(*asker);
+    (*std::exchange(joining->request, std::nullopt))(std::unexpected(JoinFailure(c.failure)));
+    EXPECT_EQ(asker->request()->closingText(), failureText(c.own));
+
+    // A code or a link keeps its own words.
+    asker->askTarget("123456789012");
+    ASSERT_TRUE(waitForStart());
+    starter.answer(std::unexpected(JoinFailure(c.failure)));
+    EXPECT_EQ(asker->failure(), c.failure);
+  }
+}
+
+// An ask of an own device is readied as an ask by code is: signed out it waits for the sign-in, the account's
+// details are read, and with no name from the account and none typed, the name is asked for first.
+TEST_F(RemoteAskerOwnTest, AnOwnAskWaitsForTheSignInAndTheNameAsAnAskByCodeDoes) {
+  const QString phoneId = idOf(QStringLiteral("android"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  test::NamedDevice viewerDevice{QStringLiteral("viewer-00000000000000000000000000")};
+  AccountSession viewer{api, viewerDevice};
+  starter.suggested = "";
+  asker = make();
+  asker->setAccount(&viewer);
+  asker->setShownDevices([this] { return shown; });
+
+  asker->askOwn(phoneId, true);
+  EXPECT_TRUE(asker->needsSignIn());
+  signIn(viewer);
+  asker->signInDone();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asker->needsName(); }, 60000));
+  EXPECT_TRUE(viewer.infoLoaded());
+  EXPECT_TRUE(starter.started.isEmpty());
+  asker->giveName(" Dee ");
+  ASSERT_TRUE(waitForStart());
+  EXPECT_EQ(starter.started, QStringList({"own " + phoneId}));
+  EXPECT_EQ(starter.ownKeys.first, viewer.deviceKey()->privateKey);
+  auto joining = join(*asker);
+  EXPECT_EQ(joining->take(), QStringList({"request Dee"}));
+}
+
+// The account's current list decides between password and approval; when it cannot be read, or no longer has the
+// device, the ask goes on with the device as the page showed it, without a word.
+TEST_F(RemoteAskerOwnTest, WithoutTheFreshListTheAskGoesOnWithTheDeviceAsShown) {
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  QSignalSpy said(asker.get(), &RemoteAsker::said);
+
+  server.fail_next("listDevices", {.kind = fixture::AccountFault::Kind::html, .status = 503});
+  asker->askOwn(laptopId, false);
+  ASSERT_TRUE(waitForSecret()) << "the laptop as shown lets devices in with its password";
+  secrets.dismiss();
+
+  MyDevice gone = *std::ranges::find(shown, laptopId, &MyDevice::deviceId);
+  gone.deviceId = QStringLiteral("gone-000000000000000000000000000");
+  gone.unattended.reset();
+  shown << gone;
+  asker->askOwn(gone.deviceId, false);
+  ASSERT_TRUE(waitForStart());
+  EXPECT_EQ(starter.started, QStringList({"own " + gone.deviceId}));
+  EXPECT_EQ(said.count(), 0);
+}
+
+// A ticket refused because the session has ended is answered with the sign-in, not with a notice.
+TEST_F(RemoteAskerOwnTest, ATicketRefusedAsSignedOutLeadsToTheSignIn) {
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  QSignalSpy said(asker.get(), &RemoteAsker::said);
+  asker->askOwn(laptopId, false);
+  ASSERT_TRUE(waitForSecret());
+  server.fail_next("unattendedTicket", {.status = 401, .body = R"({"code":"signed_in_elsewhere"})"});
+  secrets.enterWith(QStringLiteral("Plum-Kettle-83"), wrongCode());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asker->needsSignIn(); }, 60000));
+  EXPECT_EQ(said.count(), 0);
+  EXPECT_EQ(secrets.deviceName(), "");
+  EXPECT_EQ(secrets.password(), "");
+  EXPECT_FALSE(asker->busy());
+  EXPECT_TRUE(starter.started.isEmpty());
+}
+
+// No link from outside is offered over the entry dialog of an own device: it waits until that ask is answered.
+TEST_F(RemoteAskerOwnTest, ALinkWaitsWhileAnOwnDevicesPasswordIsAskedFor) {
+  LinkTaker taker(links, *asker);
+  asker->askOwn(idOf(QStringLiteral("windows")), false);
+  ASSERT_TRUE(waitForSecret());
+  links.arrived(link);
+  EXPECT_EQ(taker.offeredLink(), "");
+  secrets.dismiss();
+  EXPECT_EQ(taker.offeredLink(), link);
 }
 
 }  // namespace

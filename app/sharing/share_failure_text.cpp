@@ -34,4 +34,9 @@ const char* failureTextId(api::ShareFailure failure) {
 
 QString failureText(api::ShareFailure failure) { return qtTrId(failureTextId(failure)); }
 
+api::ShareFailure ownDeviceFailure(api::ShareFailure failure) {
+  using F = api::ShareFailure;
+  return failure == F::notAvailable || failure == F::invalidTarget || failure == F::shareVoided ? F::busy : failure;
+}
+
 }  // namespace varno::app

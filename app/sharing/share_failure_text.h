@@ -12,4 +12,8 @@ namespace varno::app {
 // The failure's text in the language in force.
 [[nodiscard]] QString failureText(api::ShareFailure failure);
 
+// An own device is asked without a code or a link: a refusal that would speak of one means there that the device
+// cannot take the ask now.
+[[nodiscard]] api::ShareFailure ownDeviceFailure(api::ShareFailure failure);
+
 }  // namespace varno::app

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include "account/asker_identity.h"
 #include "account/profile_look.h"
 #include "common/settings/install_facts.h"
 #include "common/texts/language_news.h"
-#include "home/remote_asker.h"
 #include "sharing/share_format.h"
 
 namespace varno::app {
@@ -155,6 +155,7 @@ void ShareFlow::requestCodeAgain() {
 
 void ShareFlow::renew(const QString& name) {
   if (stage_ != Stage::Starting && stage_ != Stage::Waiting) return;
+  used_code_replaced_ = false;
   const QString next_name = name.isEmpty() ? name_ : name;
   auto old = std::move(handle_);
   ++generation_;
@@ -186,8 +187,15 @@ void ShareFlow::enter_deciding(api::PeerInfo requester, bool control) {
 
 void ShareFlow::after_request() {
   if (!waits_again_) return end();
-  ++generation_;
-  go_waiting();
+  // A code or a link lets one request in, once: after a request that was declined, withdrawn or whose approval was
+  // cancelled, the code on screen would let nobody in any more. A new share brings a code and a link that work.
+  stage_ = Stage::Starting;
+  requester_.reset();
+  staff_name_.reset();
+  busy_ = false;
+  renew();
+  used_code_replaced_ = true;
+  notify();
 }
 
 void ShareFlow::setControl(bool on) {
@@ -229,14 +237,7 @@ void ShareFlow::reject() {
     if (!self) return;
     if (!rejected) self->emit_notice(ShareNotice::failed(rejected.error()));
     if (self->stage_ == Stage::Ended || self->stopping_) return;
-    if (!rejected || !self->waits_again_) return self->after_request();
-    // The core voids the way the declined request came in, so its code or link would let nobody in any more: a
-    // new share brings a code and a link that work.
-    self->stage_ = Stage::Starting;
-    self->requester_.reset();
-    self->staff_name_.reset();
-    self->busy_ = false;
-    self->renew();
+    self->after_request();
   });
 }
 

@@ -31,6 +31,7 @@ class ShareFlow : public QObject {
   Q_PROPERTY(bool fromAccount READ fromAccount NOTIFY changed)
   Q_PROPERTY(QString code READ code NOTIFY changed)
   Q_PROPERTY(bool codeFailed READ codeFailed NOTIFY changed)
+  Q_PROPERTY(bool usedCodeReplaced READ usedCodeReplaced NOTIFY changed)
   Q_PROPERTY(QString link READ link NOTIFY changed)
   Q_PROPERTY(bool hasExpiry READ hasExpiry NOTIFY changed)
   Q_PROPERTY(bool expired READ expired NOTIFY timeChanged)
@@ -64,7 +65,8 @@ class ShareFlow : public QObject {
   enum class Path { None, Direct, Server, ServerFallback };
   Q_ENUM(Path)
 
-  // A flow the home page starts with `start`; after a declined or withdrawn request it waits for the next one.
+  // A flow the home page starts with `start`; after a request that did not lead to a session (declined, withdrawn
+  // or its approval cancelled) it starts a new share, since a code and a link let one request in only once.
   // `verifying_key` checks a requester's staff proof. `self` (may be null) is this side's account identity: when
   // the account names this side, a share goes under the account's name, device and photo. The api, the clock
   // and the identity outlive the flow.
@@ -109,6 +111,8 @@ class ShareFlow : public QObject {
   [[nodiscard]] bool fromAccount() const { return from_account_; }
   [[nodiscard]] QString code() const { return code_.value_or(QString()); }
   [[nodiscard]] bool codeFailed() const { return code_failed_; }
+  // The share was started anew by the flow because a request used up the last code and link.
+  [[nodiscard]] bool usedCodeReplaced() const { return used_code_replaced_; }
   [[nodiscard]] QString link() const;
   [[nodiscard]] bool hasExpiry() const;
   // The code has an expiry time and it has come.
@@ -181,6 +185,7 @@ class ShareFlow : public QObject {
   std::shared_ptr<SharingHandle> handle_;
   std::optional<QString> code_;
   bool code_failed_ = false;
+  bool used_code_replaced_ = false;
   std::optional<api::PeerInfo> requester_;
   std::optional<QString> staff_name_;
   bool control_ = false;

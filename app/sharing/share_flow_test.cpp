@@ -180,31 +180,62 @@ TEST_F(ShareFlowTest, AWithdrawalIsIgnoredWhileAnApprovalIsUnderWay) {
   EXPECT_EQ(flow_->path(), ShareFlow::Path::Server);
 }
 
-TEST_F(ShareFlowTest, AWithdrawalGoesBackToWaitingOnTheSameCode) {
-  auto share = deciding();
-  answer<bool>(share->withdrawn, true);
-  EXPECT_EQ(flow_->stage(), Stage::Waiting);
-  EXPECT_EQ(flow_->code(), "123456789012");
-  EXPECT_EQ(share->code_requests, 1);
-  EXPECT_EQ(notices(), std::vector{ShareNotice::requestWithdrawn()});
-}
+// A code or link lets one request in, once: after a request that did not lead to a session the page shows a new
+// share's code, never the used one with its countdown, and says why the code changed. A new code the user asked
+// for needs no word.
+TEST_F(ShareFlowTest, ARequestThatEndsWithoutASessionBringsANewShareWithANewCode) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeSharing&)> end;
+    std::vector<ShareNotice> told;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"declined",
+            [this](FakeSharing& share) {
+              flow_->reject();
+              answer<void>(share.rejection, {});
+            },
+            {}},
+           {"the decline failed",
+            [this](FakeSharing& share) {
+              flow_->reject();
+              answer<void>(share.rejection, std::unexpected(ShareFailure::network));
+            },
+            {ShareNotice::failed(ShareFailure::network)}},
+           {"withdrawn", [](FakeSharing& share) { answer<bool>(share.withdrawn, true); },
+            {ShareNotice::requestWithdrawn()}},
+           {"the approval cancelled",
+            [this](FakeSharing& share) {
+              flow_->approve();
+              answer<api::ConnectionPath>(share.approval, std::unexpected(ShareFailure::cancelled));
+            },
+            {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    auto share = deciding();
+    EXPECT_FALSE(flow_->usedCodeReplaced());
+    c.end(*share);
+    EXPECT_EQ(flow_->stage(), Stage::Starting);
+    EXPECT_EQ(flow_->code(), QString());
+    EXPECT_EQ(flow_->requesterName(), QString());
+    EXPECT_FALSE(flow_->busy());
+    EXPECT_EQ(share->stops, 1);
+    ASSERT_EQ(api_.starts.size(), 1u) << "a new share is started";
+    auto renewed = api_.answerStart();
+    EXPECT_EQ(flow_->stage(), Stage::Waiting);
+    EXPECT_EQ(flow_->name(), "Somchai");
+    EXPECT_EQ(renewed->code_requests, 1);
+    answer<QString>(renewed->code, QStringLiteral("210987654321"));
+    EXPECT_EQ(flow_->code(), "210987654321");
+    EXPECT_TRUE(flow_->usedCodeReplaced());
+    EXPECT_EQ(notices(), c.told);
 
-// The declined request's code or link no longer lets anyone in: the page shows a new share's code, never the
-// used one with its countdown.
-TEST_F(ShareFlowTest, ADeclineStartsANewShareWithANewCode) {
-  auto share = deciding();
-  flow_->reject();
-  answer<void>(share->rejection, {});
-  EXPECT_EQ(flow_->stage(), Stage::Starting);
-  EXPECT_EQ(flow_->code(), QString());
-  EXPECT_EQ(flow_->requesterName(), QString());
-  EXPECT_EQ(share->stops, 1);
-  ASSERT_EQ(api_.starts.size(), 1u) << "a new share is started";
-  auto fresh = api_.answerStart();
-  EXPECT_EQ(flow_->stage(), Stage::Waiting);
-  EXPECT_EQ(flow_->name(), "Somchai");
-  EXPECT_EQ(fresh->code_requests, 1);
-  EXPECT_TRUE(notices().empty());
+    // "Create new" is the user's own wish.
+    flow_->renew();
+    EXPECT_FALSE(flow_->usedCodeReplaced());
+    api_.answerStart();
+  }
 }
 
 TEST_F(ShareFlowTest, StoppingEndsWithoutANoticeFromEveryStage) {
@@ -387,14 +418,14 @@ TEST_F(ShareFlowTest, FailuresEndTheFlowOrAreToldAsTheTableSays) {
            {"the withdrawal wait fails",
             [](ShareFlowTest& t) { answer<bool>(t.deciding()->withdrawn, std::unexpected(ShareFailure::network)); },
             Stage::Ended, failed(ShareFailure::network)},
-           {"approval cancelled: waiting again",
+           {"approval cancelled: a new share",
             [](ShareFlowTest& t) {
               auto share = t.deciding();
               t.flow_->approve();
               answer<api::ConnectionPath>(share->approval, std::unexpected(ShareFailure::cancelled));
               EXPECT_FALSE(t.flow_->busy());
             },
-            Stage::Waiting, {}},
+            Stage::Starting, {}},
            {"approval fails otherwise",
             [](ShareFlowTest& t) {
               auto share = t.deciding();
@@ -403,13 +434,13 @@ TEST_F(ShareFlowTest, FailuresEndTheFlowOrAreToldAsTheTableSays) {
               EXPECT_GE(share->stops, 1);
             },
             Stage::Ended, failed(ShareFailure::noPath)},
-           {"decline fails: told, waiting again",
+           {"decline fails: told, a new share",
             [](ShareFlowTest& t) {
               auto share = t.deciding();
               t.flow_->reject();
               answer<void>(share->rejection, std::unexpected(ShareFailure::network));
             },
-            Stage::Waiting, failed(ShareFailure::network)},
+            Stage::Starting, failed(ShareFailure::network)},
            {"the viewer never shows a picture",
             [](ShareFlowTest& t) {
               answer<void>(t.sharing()->first_frame, std::unexpected(ShareFailure::firstFrameTimeout));
@@ -427,6 +458,8 @@ TEST_F(ShareFlowTest, FailuresEndTheFlowOrAreToldAsTheTableSays) {
     c.run(*this);
     EXPECT_EQ(flow_->stage(), c.stage);
     EXPECT_EQ(notices(), c.told);
+    // A new share that a row left starting belongs to no later row.
+    api_.starts.clear();
     fresh();
   }
 }

@@ -106,7 +106,7 @@ void AppShell::account_loaded() {
   remotes_->setSnapshotLookup(
       [devices = my_devices_.get()](const QString& id) { return devices->snapshotAddressOf(id); });
   identity_ = std::make_unique<SelfDetails>(account_, *my_devices_, *quick_share_);
-  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_.get(), [this](RemoteRequest::Entry entry) {
+  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_->joinPrefix(), [this](RemoteRequest::Entry entry) {
     noteApprovedSession();
     remotes_->add(std::move(entry));
   });
@@ -122,6 +122,8 @@ void AppShell::account_loaded() {
   home_->setSelf(*identity_, account_);
   asker_->setShownDevices([devices = my_devices_.get()] { return devices->devices().value_or(QList<MyDevice>()); });
   asker_->setRemotes(remotes_.get());
+  asker_->setSecretAsk(&secret_ask_);
+  link_taker_ = std::make_unique<LinkTaker>(*links_, *asker_);
   device_cards_ = std::make_unique<DeviceCards>(*my_devices_);
   entry_notices_ = std::make_unique<EntryNotices>(
       account_, *my_devices_,

@@ -31,6 +31,7 @@
 #include "files/device_files.h"
 #include "home/core_join_starter.h"
 #include "home/home_model.h"
+#include "home/link_taker.h"
 #include "home/remote_asker.h"
 #include "home/incoming_links.h"
 #include "sharing/core_quick_share_api.h"
@@ -41,6 +42,7 @@
 #include "shell/home_navigation.h"
 #include "unattended/clipboard_on_entry.h"
 #include "unattended/unattended.h"
+#include "unattended/unattended_secret_ask.h"
 #include "viewer/remotes.h"
 #include "viewer/texture_registrar.h"
 #include "viewer/viewer_services.h"
@@ -71,6 +73,8 @@ class AppShell : public QObject {
   Q_PROPERTY(varno::app::AccountSession* account READ account CONSTANT)
   Q_PROPERTY(varno::app::Remotes* remotes READ remotes NOTIFY stageChanged)
   Q_PROPERTY(varno::app::RemoteAsker* asker READ asker NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::LinkTaker* linkTaker READ linkTaker NOTIFY stageChanged)
+  Q_PROPERTY(varno::app::UnattendedSecretAsk* secretAsk READ secretAsk CONSTANT)
   Q_PROPERTY(varno::app::ViewerServices* viewerServices READ viewerServices NOTIFY stageChanged)
   Q_PROPERTY(varno::app::VncScreens* vnc READ vnc NOTIFY stageChanged)
   Q_PROPERTY(varno::app::Updates* updates READ updates NOTIFY stageChanged)
@@ -130,6 +134,8 @@ class AppShell : public QObject {
   [[nodiscard]] AccountSession* account() { return &account_; }
   [[nodiscard]] Remotes* remotes() { return remotes_.get(); }
   [[nodiscard]] RemoteAsker* asker() { return asker_.get(); }
+  [[nodiscard]] LinkTaker* linkTaker() { return link_taker_.get(); }
+  [[nodiscard]] UnattendedSecretAsk* secretAsk() { return &secret_ask_; }
   [[nodiscard]] ViewerServices* viewerServices() { return viewer_services_.get(); }
   [[nodiscard]] VncScreens* vnc() { return vnc_.get(); }
   [[nodiscard]] Updates* updates() { return updates_.get(); }
@@ -186,6 +192,8 @@ class AppShell : public QObject {
   std::unique_ptr<CoreJoinStarter> join_starter_;
   std::unique_ptr<SelfDetails> identity_;
   std::unique_ptr<RemoteAsker> asker_;
+  std::unique_ptr<LinkTaker> link_taker_;
+  UnattendedSecretAsk secret_ask_;
   CoreVncApi vnc_api_;
   std::unique_ptr<VncScreens> vnc_;
   std::unique_ptr<CoreUpdateSystem> update_system_;

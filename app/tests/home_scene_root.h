@@ -19,6 +19,7 @@ SceneWindow {
     required property AppTexts texts
     required property Remotes remotes
     required property ViewerServices services
+    property LinkTaker links: null
     property VncScreens vnc: null
     property Updates updates: null
     property AccountScreens accountScreens: null
@@ -37,6 +38,7 @@ SceneWindow {
             initialItem: HomePage {
                 home: window.home
                 asker: window.asker
+                links: window.links
                 language: window.language
                 appearance: window.appearance
                 texts: window.texts

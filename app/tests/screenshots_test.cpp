@@ -23,6 +23,7 @@
 #include "screenshot_scene.h"
 #include "home/home_model.h"
 #include "home/incoming_links.h"
+#include "home/link_taker.h"
 #include "home/remote_asker.h"
 #include "qml/remotes_fixture.h"
 #include "common/settings/appearance_setting.h"
@@ -59,6 +60,7 @@ class Screenshots : public test::ScreenshotScene {
     show(test::home_scene_qml, QStringLiteral("qrc:/screenshots_root.qml"),
          {{"home", QVariant::fromValue(&home_)},
           {"asker", QVariant::fromValue(&asker_)},
+          {"links", QVariant::fromValue(&taker_)},
           {"language", QVariant::fromValue(&language_)},
           {"appearance", QVariant::fromValue(&appearance_)},
           {"texts", QVariant::fromValue(&texts_)},
@@ -115,7 +117,8 @@ class Screenshots : public test::ScreenshotScene {
   test::HeldJoinStarter starter_;
   test::TypedNameIdentity identity_;
   IncomingLinks links_{nullptr, QStringLiteral("https://varno.example/j/")};
-  RemoteAsker asker_{starter_, identity_, &links_, [](RemoteRequest::Entry) {}};
+  RemoteAsker asker_{starter_, identity_, links_.joinPrefix(), [](RemoteRequest::Entry) {}};
+  LinkTaker taker_{links_, asker_};
   test::RemotesFixture remotes_;
   FakeDevice device_;
 };
@@ -260,6 +263,43 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
   }
 }
 
+// A request that did not lead to a session used up the code: the share card shows the new share's code and says
+// why it changed, whole inside the card at the default size and on a small screen.
+TEST_F(Screenshots, AUsedCodeIsReplacedAndTheCardSaysSoInEachLanguage) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    for (const auto& [size, shot] : {std::pair{QSize(1120, 720), "share-code-replaced-wide"},
+                                     std::pair{QSize(1024, 640), "share-code-replaced-small-screen"}}) {
+      resize(size);
+      auto share = waiting();
+      deciding(*share);
+      flow()->reject();
+      std::move(share->rejection)({});
+      auto renewed = api_.answerStart(clock_.now() + 10min);
+      std::move(renewed->code)(QStringLiteral("615204839917"));
+      QQuickItem* line = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (line = shown_item(QStringLiteral("share-code-replaced"))); }));
+      const auto* card = shown_item(QStringLiteral("home-share-card"));
+      ASSERT_NE(card, nullptr);
+      // The words as drawn (the label is as wide as its column), once the card has grown around them.
+      QRectF inCard, place;
+      const bool fits = QTest::qWaitFor([&] {
+        inCard = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        place = line->mapRectToScene(
+            QRectF(0, 0, line->property("contentWidth").toReal(), line->property("contentHeight").toReal()));
+        return inCard.contains(place);
+      });
+      EXPECT_TRUE(fits) << shot << " words " << place.left() << "-" << place.right() << " " << place.top() << "-"
+                        << place.bottom() << ", card " << inCard.left() << "-" << inCard.right() << " "
+                        << inCard.top() << "-" << inCard.bottom();
+      grab(QString::fromLatin1(shot));
+      flow()->stop();
+    }
+  }
+}
+
 TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
   resize({1120, 720});
   for (Language language : {Language::En, Language::Th, Language::Lo}) {
@@ -269,7 +309,7 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
 
     links_.arrived(QStringLiteral("https://varno.example/j/482915736024#0f3a9c2e71d84b56a0c7e913f2d4b8a6"));
     grab("viewer-link-offer");
-    asker_.declineLink();
+    taker_.decline();
     test::finish_animations();  // the dialog leaves
 
     asker_.askTarget(QStringLiteral("4829 1573 6024"));
@@ -478,7 +518,7 @@ TEST_F(Screenshots, ALinksOfferWaitsBehindARemoteInFront) {
   grab("link-offer-behind-remote");
   remotes_.remotes()->show(-1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return offer->property("opened").toBool(); }));
-  asker_.declineLink();
+  taker_.decline();
   remotes_.closeAll();
 }
 

@@ -59,7 +59,7 @@ QNetworkRequest UpdateWeb::request(const QString& address) const {
 void UpdateWeb::readFeed(std::move_only_function<void(FeedRead)> done) {
   if (!isUpdateAddress(feed_address_)) return done({.answered = true, .feed = std::nullopt});
   struct FeedFetch : Fetch {
-    std::unique_ptr<ViewerAlarm> limit;
+    std::unique_ptr<RepeatingAlarm> limit;
     bool cut = false;  // stopped here: too large, too slow or redirected elsewhere
   };
   auto fetch = std::make_shared<FeedFetch>();

@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/services/repeating_alarm.h"
 #include "update/update_offer.h"
-#include "viewer/viewer_alarm.h"
 
 namespace varno::app {
 

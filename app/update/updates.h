@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/services/repeating_alarm.h"
 #include "update/update_system.h"
 #include "update/update_web.h"
-#include "viewer/viewer_alarm.h"
 
 namespace varno::app {
 
@@ -87,7 +87,7 @@ class Updates : public QObject {
   UpdateSystem& system_;
   UpdateWeb& web_;
   AlarmMaker alarms_;
-  std::unique_ptr<ViewerAlarm> periodic_;
+  std::unique_ptr<RepeatingAlarm> periodic_;
   UpdateWay way_ = UpdateWay::none;
   std::optional<UpdateOffer> offer_;
   bool closed_ = false;

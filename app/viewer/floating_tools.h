@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "viewer/viewer_alarm.h"
+#include "common/services/repeating_alarm.h"
 #include "viewer/viewer_tools.h"
 
 namespace varno::app {
@@ -75,7 +75,7 @@ class FloatingToolsModel : public QObject {
  private:
   QSettings& store_;
   Now now_;
-  std::unique_ptr<ViewerAlarm> clock_;
+  std::unique_ptr<RepeatingAlarm> clock_;
   int holders_ = 0;
 };
 

@@ -87,7 +87,7 @@ void RemoteRequest::answered(JoinOutcome<bool> answer) {
     close(Ending::Cancelled);
     return;
   }
-  failure_ = failure;
+  failure_ = own_device_id_ ? ownDeviceFailure(failure) : failure;
   const std::uint32_t locked = failure == api::ShareFailure::locked ? joining_->lockedSeconds() : 0;
   if (locked > 0)
     close(Ending::LockedOut, lockOutText(locked));

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "api_types.h"
+#include "common/services/repeating_alarm.h"
 #include "viewer/joining_handle.h"
 #include "viewer/remote_request.h"
-#include "viewer/viewer_alarm.h"
 #include "viewer/viewer_session.h"
 
 namespace varno::app {
@@ -145,8 +145,8 @@ class Remotes : public QAbstractListModel {
   bool full_screen_ = false;
   SnapshotKeeper keeper_;
   SnapshotLookup lookup_;
-  std::unique_ptr<ViewerAlarm> poll_;
-  std::unique_ptr<ViewerAlarm> snapshots_;
+  std::unique_ptr<RepeatingAlarm> poll_;
+  std::unique_ptr<RepeatingAlarm> snapshots_;
 };
 
 }  // namespace varno::app

@@ -16,7 +16,7 @@
 namespace varno::app {
 namespace {
 
-class FakeAlarm final : public ViewerAlarm {
+class FakeAlarm final : public RepeatingAlarm {
  public:
   explicit FakeAlarm(std::function<void()> fire) : fire(std::move(fire)) {}
   void start(std::chrono::milliseconds p) override { period = p; }

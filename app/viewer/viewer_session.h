@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "api_types.h"
+#include "common/services/repeating_alarm.h"
 #include "viewer/frame_size.h"
 #include "viewer/joining_handle.h"
 #include "viewer/session_tools.h"
-#include "viewer/viewer_alarm.h"
 
 namespace varno::app {
 
@@ -119,7 +119,7 @@ class ViewerSession : public QObject {
   bool original_size_ = false;
   FingerMode finger_mode_ = FingerMode::Direct;
   PictureSizeReporter size_reporter_;
-  std::unique_ptr<ViewerAlarm> stats_alarm_;
+  std::unique_ptr<RepeatingAlarm> stats_alarm_;
   std::unique_ptr<SessionTools> tools_;
 };
 

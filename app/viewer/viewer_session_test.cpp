@@ -12,18 +12,18 @@
 #include "common/settings/language_setting.h"
 #include "common/settings/settings_keys.h"
 #include "common/texts/app_texts.h"
+#include "qt_test_app.h"
 #include "viewer/control_surface.h"
 #include "viewer/floating_tools.h"
-#include "qt_test_app.h"
-#include "viewer/testing/fake_joining_handle.h"
 #include "viewer/remotes.h"
 #include "viewer/session_tools.h"
+#include "viewer/testing/fake_joining_handle.h"
 #include "viewer/viewer_session.h"
 
 namespace varno::app {
 namespace {
 
-class HandFiredAlarm final : public ViewerAlarm {
+class HandFiredAlarm final : public RepeatingAlarm {
  public:
   explicit HandFiredAlarm(std::function<void()> fire) : fire(std::move(fire)) {}
   void start(std::chrono::milliseconds p) override { period = p; }

@@ -133,7 +133,7 @@ TEST_F(ViewerToolsTest, TheFactsShowWhatIsKnown) {
 
 class ToolsPlaceTest : public ViewerToolsTest {
  protected:
-  class HandAlarm final : public ViewerAlarm {
+  class HandAlarm final : public RepeatingAlarm {
    public:
     explicit HandAlarm(std::function<void()> fire) : fire(std::move(fire)) {}
     void start(std::chrono::milliseconds p) override { period = p; }

@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "common/services/repeating_alarm.h"
 #include "viewer/floating_tools.h"
 #include "viewer/keyboard_panel.h"
-#include "viewer/viewer_alarm.h"
 #include "vnc/vnc_connect_model.h"
 #include "vnc/vnc_input.h"
 
@@ -112,7 +112,7 @@ class VncSessionModel : public QObject, public RemoteKeyboard {
 
   VncTab tab_;
   VncHardwareKeys keys_;
-  std::unique_ptr<ViewerAlarm> poll_;
+  std::unique_ptr<RepeatingAlarm> poll_;
   SteadyNow steady_;
   std::chrono::steady_clock::time_point rate_from_;
   QDateTime started_at_;

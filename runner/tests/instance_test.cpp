@@ -68,11 +68,11 @@ class InstanceTest : public ::testing::Test {
   QString said_;
 };
 
-// The link the UI holds: the home page's asker takes an arriving link to offer it, and a link it has not taken
-// yet waits among the incoming links. Declining the offer leaves the next case nothing.
+// The link the UI holds: the home page's link taker takes an arriving link to offer it, and a link it has not
+// taken yet waits among the incoming links. Declining the offer leaves the next case nothing.
 QString held_link(app::AppShell& shell) {
-  const QString offered = shell.asker()->offeredLink();
-  shell.asker()->declineLink();
+  const QString offered = shell.linkTaker()->offeredLink();
+  shell.linkTaker()->decline();
   return offered.isEmpty() ? shell.links()->take() : offered;
 }
 

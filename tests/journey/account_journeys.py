@@ -400,6 +400,53 @@ def own_device_entered_anywhere_then_not_me():
             raise vj.JourneyError("B's pointer still followed A's after Not me")
 
 
+def own_device_declines_then_lets_in_twice():
+    """B asks A from the home page's My devices tile while A's account page is open: A cannot take the ask, and B
+    reads that A has another request. Back on its home page A takes B's next ask, and A's user declines it. A is free
+    again at once: B's next ask from the tile reaches A's user, who lets B in, and so does the ask after that
+    session."""
+    t = ENGLISH
+
+    def shot(journey, name):
+        journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-en.png" % name))
+
+    with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        a, b, _ = both_signed_in(a_side, b_side, t)
+        go_home(a_side, a, t)
+        go_home(b_side, b, t)
+
+        def remote_a():
+            # Once A's last picture shows on its tile, the tile's Remote lies below the fold.
+            root = b_side.application_of(b.popen.pid)
+            found = root and pyatspi.findDescendant(
+                root, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and bool(acc.name) and acc.name.startswith(
+                    t("homeDeviceRemote") + " "), breadth_first=True)
+            return found if found and found.getState().contains(pyatspi.STATE_ENABLED) else None
+
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+        open_section(a_side, a, t("myDevicesTitle"))
+        press(b_side.wait_for(remote_a, "A's tile offering Remote"))
+        control(b_side, b, t("failureBusy"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        shot(b_side, "own-ask-busy")
+        go_home(a_side, a, t)
+
+        press(b_side.wait_for(remote_a, "A's tile offering Remote once A is home"))
+        control(a_side, a, "", LABELS, names_a_requester(t))
+        press(present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("decline")))
+        control(b_side, b, t("failureDeclined"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        shot(b_side, "own-ask-declined")
+
+        for turn in ("first", "second"):
+            # A's home page is alone again, with nothing shared.
+            shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+            press(b_side.wait_for(remote_a, "A's tile offering Remote, the %s time after the decline" % turn))
+            control(a_side, a, "", LABELS, names_a_requester(t))
+            # Control is preselected for an own device's ask.
+            press(present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("approveControl")))
+            sees_the_other(b_side, b, t)
+            press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+
+
 def two_computers_sign_in_to_one_account_by_code():
     with Journey(width=1280, height=800) as first, Journey(width=1280, height=800) as second:
         service = AccountService(first)
@@ -416,6 +463,7 @@ def two_computers_sign_in_to_one_account_by_code():
 if __name__ == "__main__":
     vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code,
             "own-devices-list-each-other": own_devices_list_each_other,
+            "own-device-declines-then-lets-in-twice": own_device_declines_then_lets_in_twice,
             "own-devices-ask-and-enter": lambda: own_devices_ask_and_enter("en"),
             "own-devices-ask-and-enter-th": lambda: own_devices_ask_and_enter("th"),
             "own-devices-ask-and-enter-lo": lambda: own_devices_ask_and_enter("lo"),

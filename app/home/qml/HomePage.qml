@@ -9,6 +9,8 @@ Rectangle {
     id: page
     required property HomeModel home
     required property RemoteAsker asker
+    // None: a page that offers no links from outside.
+    property LinkTaker links: null
     required property LanguageSetting language
     required property AppearanceSetting appearance
     required property AppTexts texts
@@ -103,8 +105,12 @@ Rectangle {
                 page.signingInForAsk = true
                 page.StackView.view.push(signInPage)
             }
-            page.offerLink()
         }
+        function onSaid(text) { page.say(text) }
+    }
+    Connections {
+        target: page.links
+        function onChanged() { page.offerLink() }
         function onSaid(text) { page.say(text) }
     }
     Connections {
@@ -114,11 +120,12 @@ Rectangle {
     // A link's offer never pulls the user away from a remote in front: it shows once the home is.
     function offerLink() {
         const homeInFront = page.remotes === null || page.remotes.shownIndex < 0
-        if (page.asker.offeredLink !== "" && homeInFront && !linkDialog.opened)
+        if (page.offeredLink !== "" && homeInFront && !linkDialog.opened)
             linkDialog.open()
-        else if (page.asker.offeredLink === "" && linkDialog.opened)
+        else if (page.offeredLink === "" && linkDialog.opened)
             linkDialog.close()
     }
+    readonly property string offeredLink: page.links ? page.links.offeredLink : ""
     property RemoteRequest shownRequest: null
     property string saidFailure: ""
     // The sign-in page that an ask waits for is open.
@@ -476,9 +483,9 @@ Rectangle {
         parent: Overlay.overlay
         colors: page.colors
         look: page.look
-        link: page.asker.offeredLink
-        onJoin: page.asker.acceptLink()
-        onClosed: page.asker.declineLink()
+        link: page.offeredLink
+        onJoin: page.links.accept()
+        onClosed: if (page.links) page.links.decline()
     }
 
     NameDialog {

@@ -47,6 +47,12 @@ Rectangle {
                 colors: card.colors
                 flow: card.flow
             }
+            ShareReplacedLine {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                colors: card.colors
+                flow: card.flow
+            }
         }
     }
 
@@ -66,6 +72,7 @@ Rectangle {
                 }
                 ShareCodeLine { colors: card.colors; look: card.look; flow: card.flow; size: 30 }
                 ShareExpiryLine { Layout.fillWidth: true; colors: card.colors; flow: card.flow }
+                ShareReplacedLine { Layout.fillWidth: true; colors: card.colors; flow: card.flow }
             }
         }
     }

@@ -77,6 +77,7 @@ Control {
                     initialItem: HomePage {
                         home: root.shell.home
                         asker: root.shell.asker
+                        links: root.shell.linkTaker
                         language: root.shell.language
                         appearance: root.shell.appearance
                         texts: root.shell.texts
@@ -98,14 +99,13 @@ Control {
             // The password of an own device is asked for over whatever page the ask started on: the home page's
             // devices, the list of all of them or the account page.
             Connections {
-                target: root.shell.asker
+                target: root.shell.secretAsk
                 function onChanged() {
-                    const asker = root.shell.asker
-                    if (asker.secretFor !== "" && !entry.opened) {
-                        entry.deviceName = asker.secretFor
-                        entry.error = asker.secretError
-                        entry.secret = asker.secretPassword
-                        entry.answered = false
+                    const secrets = root.shell.secretAsk
+                    if (secrets.deviceName !== "" && !entry.opened) {
+                        entry.deviceName = secrets.deviceName
+                        entry.error = secrets.error
+                        entry.secret = secrets.password
                         entry.open()
                     }
                 }
@@ -114,20 +114,13 @@ Control {
             UnattendedEntryDialog {
                 id: entry
                 objectName: "entry-dialog"
-                property bool answered: false
                 parent: Overlay.overlay
                 colors: root.colors
                 look: root.look
-                onEnterWith: (password, code) => {
-                    entry.answered = true
-                    root.shell.asker.giveSecret(password, code)
-                }
-                onAskForApproval: {
-                    entry.answered = true
-                    root.shell.asker.askApprovalInstead()
-                }
+                onEnterWith: (password, code) => root.shell.secretAsk.enterWith(password, code)
+                onAskForApproval: root.shell.secretAsk.askForApproval()
                 // Closed without an answer, the ask ends, so that the next one can begin.
-                onClosed: if (!entry.answered) root.shell.asker.dismissSecret()
+                onDismissed: root.shell.secretAsk.dismiss()
             }
 
             // A session that ended by itself tells why; the way home only when it was the one in front, so that a

@@ -118,7 +118,7 @@ class RemotesFixture : public QObject {
     return d;
   }
 
-  class IdleAlarm final : public app::ViewerAlarm {
+  class IdleAlarm final : public app::RepeatingAlarm {
    public:
     void start(std::chrono::milliseconds) override { on_ = true; }
     void stop() override { on_ = false; }
@@ -128,7 +128,7 @@ class RemotesFixture : public QObject {
     bool on_ = false;
   };
 
-  static std::unique_ptr<app::ViewerAlarm> idle(std::function<void()>) { return std::make_unique<IdleAlarm>(); }
+  static std::unique_ptr<app::RepeatingAlarm> idle(std::function<void()>) { return std::make_unique<IdleAlarm>(); }
 
   QTemporaryDir folder_;
   QSettings store_{folder_.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat};

@@ -108,7 +108,7 @@ class ViewerFixture : public QObject {
   }
 
  private:
-  class StillAlarm final : public app::ViewerAlarm {
+  class StillAlarm final : public app::RepeatingAlarm {
    public:
     void start(std::chrono::milliseconds) override { on_ = true; }
     void stop() override { on_ = false; }

@@ -12,6 +12,10 @@ VarNoDialog {
     property string secret: ""
     signal enterWith(string password, string code)
     signal askForApproval()
+    // Closed without an answer (Cancel, Escape or from outside), told as the dialog begins to close, so that an ask
+    // started while it fades out finds this one ended.
+    signal dismissed()
+    property bool answered: false
 
     property bool shown: false
     readonly property bool canEnter: password.text !== "" && UnattendedRules.codeFits(code.text)
@@ -24,7 +28,9 @@ VarNoDialog {
         code.text = ""
         secret = ""
     }
+    onAboutToHide: if (!answered) dismissed()
     onAboutToShow: {
+        answered = false
         shown = false
         password.text = secret
         code.text = ""
@@ -35,6 +41,7 @@ VarNoDialog {
     function tryEnter() {
         if (!canEnter)
             return
+        dialog.answered = true
         dialog.enterWith(password.text, code.text.trim())
         dialog.close()
     }
@@ -101,6 +108,7 @@ VarNoDialog {
                     text: qsTrId("askApprovalInstead")
                     Accessible.name: text
                     onClicked: {
+                        dialog.answered = true
                         dialog.askForApproval()
                         dialog.close()
                     }

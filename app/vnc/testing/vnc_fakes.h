@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "viewer/viewer_alarm.h"
+#include "common/services/repeating_alarm.h"
 #include "vnc/vnc_api.h"
 
 namespace varno::test {
@@ -107,7 +107,7 @@ class FakeVncApi : public VncApi {
 // Alarms the test fires by hand; each remembers its period.
 class HandAlarms {
  public:
-  struct Alarm : ViewerAlarm {
+  struct Alarm : RepeatingAlarm {
     Alarm(HandAlarms& owner, std::function<void()> fire) : owner_(owner), fire(std::move(fire)) {
       owner_.alarms.push_back(this);
     }

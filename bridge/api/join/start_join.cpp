@@ -18,15 +18,26 @@ namespace net = boost::asio;
 
 namespace {
 
-net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_target(JoinStart start,
-                                                                                     session::JoinTarget target) {
+using FailureOf = ShareFailure (*)(const session::SessionError&);
+
+net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_target(
+    JoinStart start, session::JoinTarget target, FailureOf failure_of = share_session_failure) {
   auto identity = app_objects().install_facts.hello_identity(start.access_token, start.app_version, start.platform);
   session::SignalSettings settings;
   auto join = session::join_share(std::move(start.server_url), std::move(identity), std::move(settings),
                                   std::move(target));
   auto joined = co_await std::move(join);
-  if (!joined) co_return std::unexpected(share_session_failure(joined.error()));
+  if (!joined) co_return std::unexpected(failure_of(joined.error()));
   co_return std::make_shared<JoinHandle>(std::move(*joined), co_await net::this_coro::executor);
+}
+
+// An asked device that cannot take the ask now (a page is open over its home, or it shares) declines it, and the
+// server tells the asker so with NotAllowed: to the asker that device is busy with something else.
+ShareFailure own_ask_failure(const session::SessionError& error) {
+  if (error.kind() == session::SessionError::Kind::Server &&
+      error.server_code() == session::ServerErrorCode::NotAllowed)
+    return ShareFailure::busy;
+  return share_session_failure(error);
 }
 
 // "NotAvailable" for notAvailable, and so on.
@@ -56,7 +67,7 @@ net::awaitable<std::expected<std::shared_ptr<JoinHandle>, ShareFailure>> join_ow
                              .private_key = secure::Key32(std::span<const std::uint8_t, 32>(private_key.data(), 32)),
                              .device_key = {}};
   std::copy(device_key.begin(), device_key.end(), own.device_key.begin());
-  auto join = join_target(std::move(start), session::JoinTarget{std::move(own)});
+  auto join = join_target(std::move(start), session::JoinTarget{std::move(own)}, own_ask_failure);
   auto joined = co_await std::move(join);
   wire::note_own_ask("join own device: " +
                      (joined ? std::string("None") : "Some(" + failure_name(joined.error()) + ")"));

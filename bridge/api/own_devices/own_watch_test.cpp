@@ -9,6 +9,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "api/app/app_objects.h"
+#include "api/join/start_join.h"
 #include "api/own_devices/own_watch.h"
 #include "api_bodies.h"
 #include "protocol-rendezvous/body.h"
@@ -147,6 +148,38 @@ TEST_F(OwnWatchTest, OnlineAskDeclineAndNotices) {
   EXPECT_NE(log.find(" own-ask: asked "), std::string::npos) << log;
   EXPECT_NE(log.find(" from device-b\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" own-ask: decline "), std::string::npos) << log;
+}
+
+// An asked device that cannot take the ask now declines it: the asking device hears that the device is busy, and
+// nothing of a code or a link, which an ask of an own device has none of.
+TEST_F(OwnWatchTest, AnAskTheDeviceDeclinesFailsAsBusy) {
+  run_with_server([](fixture::SignalServer& server) -> net::awaitable<void> {
+    auto watch = co_await open_watch(server);
+    auto call19 = OwnWatch_next_event(watch);
+    must(co_await std::move(call19), "first list");
+
+    using Joined = std::expected<std::shared_ptr<JoinHandle>, ShareFailure>;
+    auto joined = std::make_shared<std::optional<Joined>>();
+    auto asking = join_own_device(JoinStart{server.url(), "token-b", "linux", "1.0.4"}, "device-a",
+                                  std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2));
+    auto executor = co_await net::this_coro::executor;
+    net::co_spawn(executor, std::move(asking),
+                  [joined](std::exception_ptr, Joined answer) { *joined = std::move(answer); });
+    std::optional<std::string> ask_id;
+    while (!ask_id) {
+      auto call20 = OwnWatch_next_event(watch);
+      ask_id = must(co_await std::move(call20), "ask").ask_id;
+    }
+    auto call21 = OwnWatch_decline(watch, *ask_id);
+    EXPECT_TRUE((co_await std::move(call21)).has_value());
+    // The decline goes out from within the next call.
+    auto step7 = start_next_event(watch);
+    co_await std::move(step7);
+    EXPECT_TRUE(co_await eventually([&] { return joined->has_value(); }));
+    if (joined->has_value()) EXPECT_EQ(**joined, std::unexpected(ShareFailure::busy));
+    auto call22 = OwnWatch_close(watch);
+    co_await std::move(call22);
+  });
 }
 
 TEST_F(OwnWatchTest, CloseEndsAWaitingCallAndEveryLaterOne) {

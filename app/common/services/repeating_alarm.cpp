@@ -1,11 +1,11 @@
-#include "viewer/viewer_alarm.h"
+#include "common/services/repeating_alarm.h"
 
 #include <QTimer>
 
 namespace varno::app {
 namespace {
 
-class QtAlarm final : public ViewerAlarm {
+class QtAlarm final : public RepeatingAlarm {
  public:
   explicit QtAlarm(std::function<void()> fire) { QObject::connect(&timer_, &QTimer::timeout, std::move(fire)); }
   void start(std::chrono::milliseconds period) override { timer_.start(period); }
@@ -18,6 +18,6 @@ class QtAlarm final : public ViewerAlarm {
 
 }  // namespace
 
-std::unique_ptr<ViewerAlarm> qtAlarm(std::function<void()> fire) { return std::make_unique<QtAlarm>(std::move(fire)); }
+std::unique_ptr<RepeatingAlarm> qtAlarm(std::function<void()> fire) { return std::make_unique<QtAlarm>(std::move(fire)); }
 
 }  // namespace varno::app

@@ -1,5 +1,5 @@
 #pragma once
-// A repeating alarm of the viewer's models, behind one seam: the program runs Qt's timers, a test fires the
+// A repeating alarm of the models, behind one seam: the program runs Qt's timers, a test fires the
 // alarms itself.
 #include <chrono>
 #include <functional>
@@ -7,18 +7,18 @@
 
 namespace varno::app {
 
-class ViewerAlarm {
+class RepeatingAlarm {
  public:
-  virtual ~ViewerAlarm() = default;
+  virtual ~RepeatingAlarm() = default;
   // Runs the alarm's action every `period` on the UI's loop until stopped; starting again restarts it.
   virtual void start(std::chrono::milliseconds period) = 0;
   virtual void stop() = 0;
   [[nodiscard]] virtual bool active() const = 0;
 };
 
-using AlarmMaker = std::function<std::unique_ptr<ViewerAlarm>(std::function<void()> fire)>;
+using AlarmMaker = std::function<std::unique_ptr<RepeatingAlarm>(std::function<void()> fire)>;
 
 // Alarms on Qt's timers.
-[[nodiscard]] std::unique_ptr<ViewerAlarm> qtAlarm(std::function<void()> fire);
+[[nodiscard]] std::unique_ptr<RepeatingAlarm> qtAlarm(std::function<void()> fire);
 
 }  // namespace varno::app
