@@ -113,7 +113,7 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
     QFile file;
     std::uint64_t received = 0;
     bool ended = false;
-    std::unique_ptr<ViewerAlarm> limit;
+    std::unique_ptr<RepeatingAlarm> limit;
   };
   auto state = std::make_shared<Download>();
   state->file.setFileName(installer.path);
