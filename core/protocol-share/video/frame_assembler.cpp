@@ -129,7 +129,8 @@ VideoRepair FrameAssembler::missing_pieces(Instant now) {
       }
       ++gave_up_;
       // Its late pieces are refused, so that only a newer key frame can end the wait.
-      erase_partial_below(*key + 1);
+      erase_partial_below(*key);
+      erase_partial(partial_.find(*key));
       if (*key != UINT32_MAX) next_expected_ = *key + 1;
     }
   }
