@@ -9,9 +9,11 @@
 //   below 20 ms and below the VNC pair's. Beside ours, its stages: the viewing window's frame as Qt's scene graph
 //   times it (program_pair.h), and the rest.
 // - BM_TimeToExactPicture, BM_VncTimeToExactPicture: a page of dense text replaces the still desktop on A; from
-//   the first change of B's screen to the moment B shows the page exactly (for ours, the refinement tiles done),
-//   compared bit for bit with A's screen over the middle of the screen (exact_picture.h). Goal: ours at most the
-//   VNC pair's.
+//   the page reaching A's screen to the moment B shows it exactly (for ours, the refinement tiles done), compared
+//   bit for bit with A's screen over the middle of the screen (exact_picture.h), in two parts: to B's first
+//   change, and from there to the exact picture (0 for the VNC pair, whose first change is exact). Goal: ours at
+//   most the VNC pair's. Ours cannot be exact before its first change and the 300 ms a block must stay unchanged
+//   before the viewer asks for it without loss: beside ours, the time above that floor.
 // - BM_MovingWindowBytes, BM_VncMovingWindowBytes: a window moving over a still desktop on A (moving_window.h);
 //   the bytes per second each system sends to its viewer over 10 s: ours the video B's program received, as its
 //   session details count it, the VNC pair's what x11vnc sent. Goal: ours below the VNC pair's.
@@ -43,6 +45,8 @@ constexpr auto latency_window = 20s;
 constexpr auto bytes_window = 10s;
 constexpr auto settle = 2s;
 constexpr auto sharpening_limit = 30s;
+// How long the viewer waits, after a block last changed, before it asks for the block without loss.
+constexpr double refine_quiet_ms = 300;
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -154,7 +158,18 @@ std::string figures(const SharpeningFigures& f) {
   return text;
 }
 
+// From the page reaching the sharer's screen to the viewer's exact picture; negative when it was never exact.
+double page_to_exact_ms(const SharpeningFigures& f) {
+  return f.first_ms >= 0 && f.exact_ms >= 0 ? f.first_ms + f.exact_ms : -1;
+}
+
+// How much of ours lies above what the refinement's quiet time allows at best: the first change, then 300 ms.
+double above_floor_ms(const SharpeningFigures& f) {
+  return f.exact_ms >= 0 ? f.exact_ms - refine_quiet_ms : -1;
+}
+
 void sharpening_counters(benchmark::State& state, const SharpeningFigures& f) {
+  state.counters["page_to_exact_ms"] = page_to_exact_ms(f);
   state.counters["first_change_ms"] = f.first_ms;
   state.counters["first_change_to_exact_ms"] = f.exact_ms;
   state.counters["differing_pixels"] = static_cast<double>(f.differing_pixels);
@@ -163,7 +178,9 @@ void sharpening_counters(benchmark::State& state, const SharpeningFigures& f) {
 void BM_TimeToExactPicture(benchmark::State& state) {
   for (auto _ : state) rig->our_sharpening = time_to_exact(rig->picture);
   sharpening_counters(state, rig->our_sharpening);
-  std::printf("a page of dense text through the programs' windows: %s\n", figures(rig->our_sharpening).c_str());
+  state.counters["above_floor_ms"] = above_floor_ms(rig->our_sharpening);
+  std::printf("a page of dense text through the programs' windows: page to exact %.0f ms (%s)\n",
+              page_to_exact_ms(rig->our_sharpening), figures(rig->our_sharpening).c_str());
 }
 
 void BM_MovingWindowBytes(benchmark::State& state) {
@@ -208,10 +225,17 @@ void BM_VncTimeToExactPicture(benchmark::State& state) {
   }
   sharpening_counters(state, theirs);
   const SharpeningFigures& ours = rig->our_sharpening;
-  const bool met = ours.exact_ms >= 0 && (theirs.exact_ms < 0 || ours.exact_ms <= theirs.exact_ms);
-  std::printf("a page of dense text, from the viewer's first change to its exact picture: ours %s; x11vnc to "
-              "TigerVNC's viewer %s (goal: ours at most the VNC pair's: %s)\n",
-              figures(ours).c_str(), figures(theirs).c_str(), verdict(met));
+  const double our_total = page_to_exact_ms(ours), their_total = page_to_exact_ms(theirs);
+  const bool met = our_total >= 0 && (their_total < 0 || our_total <= their_total);
+  char ratio[48] = "no ratio";
+  if (our_total >= 0 && their_total > 0) std::snprintf(ratio, sizeof ratio, "%.2f times", our_total / their_total);
+  std::printf("a page of dense text, from the sharer's screen to the viewer's exact picture: ours %.0f ms, x11vnc "
+              "to TigerVNC's viewer %.0f ms: ours %s theirs (goal: at most the VNC pair's: %s)\n"
+              "  ours: %s; %.0f ms of it above the floor of the first change and %.0f ms of quiet before "
+              "refinement\n"
+              "  x11vnc to TigerVNC's viewer: %s\n",
+              our_total, their_total, ratio, verdict(met), figures(ours).c_str(), above_floor_ms(ours),
+              refine_quiet_ms, figures(theirs).c_str());
 }
 
 void BM_VncMovingWindowBytes(benchmark::State& state) {

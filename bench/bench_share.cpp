@@ -11,7 +11,8 @@
 //   on the same screen, taking turns; the share is paused while ffmpeg runs. The screen shows other desktop-like
 //   pictures as fast as the X server takes them. Goal: cpu_ratio at most 1.2.
 // - BM_StillScreen: once the screen stopped and the viewer's picture is refined, the video bytes per second and
-//   the sharer's and the viewer's process time, each as a share of one core. Goals: 0 bytes, each at most 0.5 %.
+//   the sharer's and the viewer's process time, each as a share of one core. Goals: 0 bytes, the sharer at most
+//   0.3 % and the viewer at most 0.5 %.
 //   Beside them, x11vnc's process time on the same still screen while one VNC viewer is connected to it, measured
 //   right after in the same run, and what a bare 50 ms timer alone costs on this machine: the floor under the
 //   sharer's 50 ms pacing tick.
@@ -186,10 +187,10 @@ void BM_StillScreen(benchmark::State& state) {
   const double bare_tick = bare_tick_core_percent(50ms, window);
   state.counters["bare_50ms_timer_cpu_percent_of_core"] = bare_tick;
   std::printf("still screen after refinement: %.0f video bytes per second (goal 0: %s), sharer process time "
-              "%.2f %% of one core (goal at most 0.5 %%: %s), viewer process time %.2f %% of one core (goal at most "
+              "%.2f %% of one core (goal at most 0.3 %%: %s), viewer process time %.2f %% of one core (goal at most "
               "0.5 %%: %s); x11vnc with one viewer on the same screen: %s; a bare 50 ms timer alone: %.2f %% of one "
               "core\n",
-              bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share <= 0.5),
+              bytes_per_second, verdict(bytes_per_second == 0), core_share, verdict(core_share <= 0.3),
               viewer_core_share, verdict(viewer_core_share <= 0.5), x11vnc_text, bare_tick);
 }
 

@@ -1,10 +1,11 @@
 // A whole share through the call layer, as in bench_share, over QUIC through the test relay's UDP port, which
-// drops 5 % of the datagrams it forwards (seeded, so runs repeat). The sharer captures a private 1920 × 1080
-// Xvfb screen on which a desktop scrolls, a new picture every 70 ms.
-// - BM_LongestGapUnderLoss: the longest time between two pictures the viewer publishes, over several windows of
-//   the same share; the median and the worst window. Goal: both under 1 s. Beside each window it prints the frames
-//   the viewer gave up on, read from the processes' debug log: a given-up frame is repaired only by a key frame
-//   that arrives whole, with no resends while the viewer waits for it, and so sets the longest gaps.
+// drops a share of the datagrams it forwards (seeded, so runs repeat): 5 %, then 10 %, each in a process of its
+// own with a relay and a share of its own. The sharer captures a private 1920 × 1080 Xvfb screen on which a
+// desktop scrolls, a new picture every 70 ms.
+// - BM_LongestGapUnderLoss: the longest time between two pictures the viewer publishes, in each of ten windows of
+//   the same share; the median, the 90th percentile and the worst window. Goals: every window under 1 s at 5 %
+//   loss and under 2 s at 10 %. Beside each window it prints the frames the viewer gave up on and the key frames
+//   the sharer was asked for, read from the processes' debug log: a given-up frame waits for a key frame.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +35,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int loss_percent = 5;
+// Each loss, with the longest gap every window must stay under.
+struct Loss {
+  int percent;
+  std::chrono::milliseconds goal;
+};
+constexpr Loss losses[] = {{5, 1000ms}, {10, 2000ms}};
 
+Loss loss = losses[0];
 ViewerProcess* viewer = nullptr;
 std::filesystem::path debug_log;
 
@@ -63,7 +72,7 @@ struct Window {
 
 void BM_LongestGapUnderLoss(benchmark::State& state) {
   constexpr auto window = 15s;
-  constexpr int windows = 5;
+  constexpr int windows = 10;
   std::vector<Window> seen;
   const auto before = viewer->stats();
   for (auto _ : state) {
@@ -79,11 +88,17 @@ void BM_LongestGapUnderLoss(benchmark::State& state) {
   // Frames that reached the viewer over all windows, to tell a stalled stream from slow pictures.
   const auto frames = viewer->stats().video_frames - before.video_frames;
   std::ranges::sort(seen, {}, &Window::gap_ms);
-  const double median = seen[seen.size() / 2].gap_ms, worst = seen.back().gap_ms;
-  double worst_without = 0;
+  // Nearest rank: the median of ten windows is the sixth, the 90th percentile the ninth.
+  const auto rank = [&](double p) { return seen[static_cast<std::size_t>(std::ceil(p * seen.size())) - 1].gap_ms; };
+  const double median = rank(0.5), p90 = rank(0.9), worst = seen.back().gap_ms;
+  const auto goal = static_cast<double>(loss.goal.count());
+  const auto met = std::ranges::count_if(seen, [&](const Window& w) { return w.gap_ms < goal; });
+  std::string worst_without = "no such window";
   for (const Window& w : seen)
-    if (w.gave_up == 0) worst_without = w.gap_ms;
+    if (w.gave_up == 0) worst_without = std::to_string(static_cast<long long>(w.gap_ms)) + " ms";
+  state.counters["loss_percent"] = loss.percent;
   state.counters["median_longest_gap_ms"] = median;
+  state.counters["p90_longest_gap_ms"] = p90;
   state.counters["worst_longest_gap_ms"] = worst;
   state.counters["frames_received"] = static_cast<double>(frames);
   std::string each;
@@ -93,18 +108,21 @@ void BM_LongestGapUnderLoss(benchmark::State& state) {
                   w.keyframes_asked);
     each += text;
   }
-  std::printf("longest gap between the viewer's pictures with %d %% of datagrams lost, over %d windows of %lld s:"
-              " median %.0f ms, worst %.0f ms (goal under 1000: %s); %llu frames received\n"
-              "  each window, sorted: frames the viewer gave up on wait for a key frame that arrives whole:%s ms\n"
-              "  worst window in which no frame was given up: %.0f ms\n",
-              loss_percent, windows, static_cast<long long>(window.count()), median, worst,
-              worst < 1000 ? "met" : "MISSED", static_cast<unsigned long long>(frames), each.c_str(), worst_without);
+  std::printf("longest gap between the viewer's pictures with %d %% of datagrams lost, over %zu windows of %lld s:"
+              " median %.0f ms, 90th percentile %.0f ms, worst %.0f ms; under %.0f ms in %td of %zu windows (goal:"
+              " all: %s); %llu frames received\n"
+              "  each window, sorted, with the frames the viewer gave up on and the key frames asked for:%s ms\n"
+              "  worst window in which no frame was given up: %s\n",
+              loss.percent, seen.size(), static_cast<long long>(window.count()), median, p90, worst, goal, met,
+              seen.size(), met == static_cast<std::ptrdiff_t>(seen.size()) ? "met" : "MISSED",
+              static_cast<unsigned long long>(frames), each.c_str(), worst_without.c_str());
 }
 
 BENCHMARK(BM_LongestGapUnderLoss)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int run(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  std::printf("== %d %% of datagrams lost\n", loss.percent);
   auto x = platform::test_support::Xvfb::start(1920, 1080);
   if (!x) {
     std::fprintf(stderr, "Xvfb did not start\n");
@@ -115,7 +133,7 @@ int run(int argc, char** argv) {
   debug_log = std::filesystem::temp_directory_path() / ("varno-bench-loss-" + std::to_string(::getpid()) + ".log");
   ::setenv("VARNO_DEBUG_LOG", debug_log.c_str(), 1);
   test::SignalServerProcess server(VARNO_SIGNAL_SERVER_PATH,
-                                   {"--relay-udp-only", "--relay-loss", std::to_string(loss_percent)});
+                                   {"--relay-udp-only", "--relay-loss", std::to_string(loss.percent)});
   DrawLog& log = make_shared_draw_log();
   log.scene.store(Scene::scrolling_desktop);
   log.period_ns.store(std::chrono::nanoseconds(70ms).count());
@@ -140,11 +158,27 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace varno::bench
 
+// Each loss runs in a child of its own, forked while this process has one thread only: a share loads the core
+// into the process, and the viewer process is forked from it.
 int main(int argc, char** argv) {
-  try {
-    return varno::bench::run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+  int status = 0;
+  for (const varno::bench::Loss& each : varno::bench::losses) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+      varno::bench::loss = each;
+      int code = 1;
+      try {
+        code = varno::bench::run(argc, argv);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+      }
+      std::fflush(stdout);
+      ::_exit(code);
+    }
+    int ended = 0;
+    if (::waitpid(child, &ended, 0) != child || !WIFEXITED(ended) || WEXITSTATUS(ended) != 0) status = 1;
   }
+  return status;
 }

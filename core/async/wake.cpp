@@ -1,5 +1,6 @@
 #include "async/wake.h"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/error.hpp>
@@ -20,8 +21,6 @@ namespace {
 
 bool cancelled(const net::cancellation_state& state) { return state.cancelled() != net::cancellation_type::none; }
 
-[[noreturn]] void throw_aborted() { throw boost::system::system_error(net::error::operation_aborted); }
-
 }  // namespace
 
 std::uint64_t Wake::changes() {
@@ -32,27 +31,36 @@ std::uint64_t Wake::changes() {
 net::awaitable<void> Wake::wait() { return wait_since(changes()); }
 
 net::awaitable<void> Wake::wait_since(std::uint64_t seen) {
-  // A task already cancelled does not wait.
-  if (cancelled(co_await net::this_coro::cancellation_state)) throw_aborted();
-  auto once = wait_once(seen);
-  co_await std::move(once);
-  // A wake-up that raced the task's cancellation belongs to another waiter.
-  if (cancelled(co_await net::this_coro::cancellation_state)) {
-    notify_one();
-    throw_aborted();
-  }
+  auto waited = wait_since(seen, as_error_code);
+  const auto ended = co_await std::move(waited);
+  if (ended) throw boost::system::system_error(ended);
 }
 
-// Completes with operation_aborted when cancelled, which the awaiting task receives as an exception.
-net::awaitable<void> Wake::wait_once(std::uint64_t seen) {
-  return net::async_initiate<const net::use_awaitable_t<>, void(boost::system::error_code)>(
+net::awaitable<boost::system::error_code> Wake::wait_since(std::uint64_t seen, AsErrorCode) {
+  // A task already cancelled does not wait.
+  if (cancelled(co_await net::this_coro::cancellation_state)) co_return net::error::operation_aborted;
+  auto once = wait_once(seen);
+  const auto outcome = co_await std::move(once);
+  const auto ended = std::get<0>(outcome);
+  // A wake-up that raced the task's cancellation belongs to another waiter.
+  if (cancelled(co_await net::this_coro::cancellation_state)) {
+    if (!ended) notify_one();
+    co_return net::error::operation_aborted;
+  }
+  co_return ended;
+}
+
+// Completes with operation_aborted when cancelled, as a value: nothing is thrown on the way.
+net::awaitable<std::tuple<boost::system::error_code>> Wake::wait_once(std::uint64_t seen) {
+  const auto token = net::as_tuple(net::use_awaitable);
+  return net::async_initiate<decltype(token), void(boost::system::error_code)>(
       [this, seen](auto handler) {
         auto slot = net::get_associated_cancellation_slot(handler);
         net::any_io_executor executor =
             net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
         start_wait(std::move(handler), std::move(executor), slot, seen);
       },
-      net::use_awaitable);
+      token);
 }
 
 // Waiters are completed only after the lock is released: a woken task may end the owner of this object at

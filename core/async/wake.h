@@ -21,6 +21,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <tuple>
+
+#include "async/as_error_code.h"
 
 namespace varno::async {
 
@@ -41,6 +44,8 @@ class Wake {
   [[nodiscard]] boost::asio::awaitable<void> wait();
   // The same, and at once when a notification came after changes() gave `seen`.
   [[nodiscard]] boost::asio::awaitable<void> wait_since(std::uint64_t seen);
+  // The same, ending with operation_aborted as a value, not thrown, when the task is cancelled.
+  [[nodiscard]] boost::asio::awaitable<boost::system::error_code> wait_since(std::uint64_t seen, AsErrorCode);
   // Ends once `done` holds, looked at first and after every change.
   template <class Done>
   [[nodiscard]] boost::asio::awaitable<void> wait_until(Done done) {
@@ -60,7 +65,7 @@ class Wake {
     boost::asio::cancellation_slot slot;
   };
 
-  boost::asio::awaitable<void> wait_once(std::uint64_t seen);
+  boost::asio::awaitable<std::tuple<boost::system::error_code>> wait_once(std::uint64_t seen);
   void start_wait(boost::asio::any_completion_handler<void(boost::system::error_code)> handler,
                   boost::asio::any_io_executor executor, boost::asio::cancellation_slot slot, std::uint64_t seen);
   void cancel(const std::weak_ptr<Waiter>& waiter);

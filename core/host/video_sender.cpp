@@ -6,6 +6,7 @@
 #include <chrono>
 #include <random>
 
+#include "async/as_error_code.h"
 #include "async/race.h"
 #include "async/wake.h"
 #include "host/pacer.h"
@@ -77,10 +78,12 @@ class Sender {
       }
       if (served) continue;
       const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
-      // One wait for both queues: a still screen wakes the sender at every tick, and each wait that the timer
-      // ends is stopped, which costs an exception at every level of the waits it stops.
-      auto work = wiring_.inputs->wait_since(seen);
-      auto woken = async::race(std::move(work), wiring_.clock->sleep_until(wake_at));
+      // One wait for both queues. A still screen wakes the sender at every tick, stopping the wait for work, and
+      // every frame stops the sleep: both end with an error code, since an exception thrown through each level
+      // of the stopped wait would cost several times the tick itself.
+      auto work = wiring_.inputs->wait_since(seen, async::as_error_code);
+      auto tick = wiring_.clock->sleep_until(wake_at, async::as_error_code);
+      auto woken = async::race(std::move(work), std::move(tick));
       (void)co_await std::move(woken);
     }
   }

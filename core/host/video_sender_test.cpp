@@ -12,6 +12,7 @@
 #include "protocol-share/secure/channel_byte.h"
 #include "protocol-share/secure/testing/channel_test_support.h"
 #include "protocol-share/video/piece_header.h"
+#include "caught_exceptions.h"
 
 namespace varno::host {
 namespace {
@@ -231,6 +232,22 @@ TEST_F(SenderTest, ResendWithoutIndexesSendsEveryPieceTwiceAtMost) {
   ASSERT_TRUE(resends->try_push({0, {1, 1, 7}}));  // already resent twice; 7 is beyond the frame
   ASSERT_TRUE(wait_for([&] { return resends->size() == 0; }));
   expect_nothing_before_a_marker(next_frame);
+}
+
+// The sender wakes at every 50 ms tick to measure the link, which stops its wait for work, and every frame stops
+// its sleep until the next tick. Neither raises an exception: one thrown and caught again at each level of the
+// stopped wait cost a still screen several times the tick itself.
+TEST_F(SenderTest, StoppedWaitsThrowNothing) {
+  clock->run_for(1s);
+  const auto before = test::caught_exceptions();
+  clock->run_for(10s);  // 200 ticks of a still screen
+  EXPECT_EQ(test::caught_exceptions() - before, 0u);
+  for (int i = 0; i < 10; ++i) {
+    push(3000, i == 0);
+    clock->run_for(70ms);
+  }
+  EXPECT_EQ(test::caught_exceptions() - before, 0u);
+  for (int i = 0; i < 10 * 3; ++i) ASSERT_TRUE(datagram()) << i;  // three pieces a frame, all sent
 }
 
 TEST_F(SenderTest, ClosedFrameQueueEndsTheSenderWell) {

@@ -36,10 +36,12 @@ std::vector<wire::Bytes> pieces(std::uint32_t id, bool key, std::size_t bytes, s
 // The steady clock, counting the sleeps asked of it.
 class CountingClock final : public async::Clock {
  public:
+  using async::Clock::sleep_until;
+
   time_point now() const override { return Base::now(); }
-  net::awaitable<void> sleep_until(time_point at) override {
+  net::awaitable<boost::system::error_code> sleep_until(time_point at, async::AsErrorCode) override {
     ++sleeps_;
-    return steady_.sleep_until(at);
+    return steady_.sleep_until(at, async::as_error_code);
   }
   [[nodiscard]] int sleeps() const { return sleeps_; }
 

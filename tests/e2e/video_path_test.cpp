@@ -63,7 +63,10 @@ struct Seen {
 class VideoPath {
  public:
   // `drop` decides for each datagram from the sharer to the viewer, given the time since the start.
-  explicit VideoPath(std::function<bool(Clock::duration)> drop) {
+  explicit VideoPath(std::function<bool(Clock::duration)> drop) : VideoPath(std::move(drop), 0) {}
+
+  // The same, with every key frame `key_bytes` long.
+  VideoPath(std::function<bool(Clock::duration)> drop, std::size_t key_bytes) : key_bytes_(key_bytes) {
     start_ = clock_->now();
     lossy_ = std::make_shared<LossyLink>(p_.sharer_link, [this, drop] { return drop(clock_->now() - start_); });
   }
@@ -175,7 +178,8 @@ class VideoPath {
     for (std::uint32_t index = 0; !stopping_;) {
       if (index < count || sharer_keyframe_->is_raised()) {
         const bool key = index == 0 || sharer_keyframe_->take();
-        wire::Bytes data(1500 + index * 397 % 4000, static_cast<std::uint8_t>(index));
+        const std::size_t size = key && key_bytes_ != 0 ? key_bytes_ : 1500 + index * 397 % 4000;
+        wire::Bytes data(size, static_cast<std::uint8_t>(index));
         wire::write_be<std::uint32_t>(data.data(), index);
         if (frames_->try_push({std::move(data), std::nullopt, index * 10, key}))
           produced_.push_back({index, key, clock_->now()});
@@ -200,6 +204,7 @@ class VideoPath {
   std::shared_ptr<varno::test::SimClock> clock_ = std::make_shared<varno::test::SimClock>(p_.io);
   Clock::time_point start_;
   std::shared_ptr<LossyLink> lossy_;
+  std::size_t key_bytes_ = 0;
   std::shared_ptr<async::Wake> inputs_ = std::make_shared<async::Wake>();
   std::shared_ptr<host::FrameQueue> frames_ = std::make_shared<host::FrameQueue>(host::frame_queue_capacity, inputs_);
   std::shared_ptr<media::ResendQueue> resends_ =
@@ -228,6 +233,21 @@ TEST(VideoPath, TenPercentLossStillDeliversEveryFrameInTime) {
   EXPECT_GT(path.assembler().asked(), 0u);
   EXPECT_GT(path.assembler().recovered(), 0u);
   EXPECT_GT(path.resend_requests(), 0);
+}
+
+TEST(VideoPath, TornKeyFrameIsRepairedInsteadOfAskedForAgain) {
+  // Key frames of 259 pieces: at 5 % loss one arrives whole about once in 590,000 tries, so the picture starts
+  // only when the lost pieces of a key frame are sent again.
+  std::mt19937 rng(1);
+  VideoPath path([&rng](Clock::duration) { return rng() % 20 == 0; }, 300'000);
+  path.run(60, 600ms);
+  ASSERT_FALSE(path.delivered().empty());
+  EXPECT_TRUE(path.delivered().front().key);
+  EXPECT_LT(path.delivered().front().at - path.start(), 300ms);
+  // The new viewer's first wish only: the torn key frames were repaired, not asked for again.
+  EXPECT_EQ(path.keyframe_requests(), 1);
+  EXPECT_EQ(path.assembler().gave_up(), 0u);
+  path.expect_delivered_or_superseded(500ms);
 }
 
 TEST(VideoPath, BlackoutEndsWithAKeyFrame) {

@@ -9,11 +9,14 @@ namespace varno::test {
 
 class HeldClock final : public async::Clock {
  public:
+  using async::Clock::sleep_until;
+
   time_point now() const override { return time_point{}; }
 
-  boost::asio::awaitable<void> sleep_until(time_point) override {
+  boost::asio::awaitable<boost::system::error_code> sleep_until(time_point, async::AsErrorCode) override {
     async::Wake never;
-    co_await never.wait();
+    auto stopped = never.wait_since(never.changes(), async::as_error_code);
+    co_return co_await std::move(stopped);
   }
 };
 

@@ -17,15 +17,17 @@ class SimClock : public async::Clock {
  public:
   explicit SimClock(boost::asio::io_context& io) : io_(io) {}
 
+  using async::Clock::sleep_until;
+
   time_point now() const override { return now_; }
 
-  boost::asio::awaitable<void> sleep_until(time_point at) override {
-    if (at <= now_) co_return;
+  boost::asio::awaitable<boost::system::error_code> sleep_until(time_point at, async::AsErrorCode) override {
+    if (at <= now_) co_return boost::system::error_code{};
     // A sleeper whose wait was cancelled stays listed; waking it later does nothing.
     auto wake = std::make_shared<async::Wake>();
     sleepers_.emplace(at, wake);
-    auto woken = wake->wait();
-    co_await std::move(woken);
+    auto woken = wake->wait_since(wake->changes(), async::as_error_code);
+    co_return co_await std::move(woken);
   }
 
   // Runs every ready handler, then moves time to the next deadline and wakes its sleepers, until `until`.

@@ -115,37 +115,23 @@ VideoRepair FrameAssembler::missing_pieces(Instant now) {
     if (!resend_mode_) {
       for (const auto& [id, frame] : partial_)
         if (since(now, frame.last_arrival) >= stall_limit) need_keyframe_ = true;
-    } else if (newest_frame_ && *newest_frame_ >= next_expected_) {
-      if (*newest_frame_ - next_expected_ >= max_repair_span) {
-        need_keyframe_ = true;
-        ++gave_up_;
-      } else {
-        for (std::uint64_t f = next_expected_; f <= *newest_frame_; ++f) {
-          const auto id = static_cast<std::uint32_t>(f);
-          const auto it = partial_.find(id);
-          std::vector<std::uint16_t> missing;
-          if (it != partial_.end()) {
-            const PartialFrame& frame = it->second;
-            if (frame.remaining == 0) continue;
-            if (id >= *newest_frame_ && since(now, frame.last_arrival) < newest_grace) continue;
-            for (std::size_t i = 0; i < frame.pieces.size(); ++i)
-              if (!frame.pieces[i]) missing.push_back(static_cast<std::uint16_t>(i));
-          }
-          auto& record = resend_records_.try_emplace(id, ResendRecord{.first_asked = now}).first->second;
-          if (since(now, record.first_asked) >= give_up_after) {
-            need_keyframe_ = true;
-            ++gave_up_;
-            repair.resends.clear();
-            break;
-          }
-          if (record.last_asked && (record.tries >= max_asks || since(now, *record.last_asked) < second_ask_after))
-            continue;
-          ++record.tries;
-          record.last_asked = now;
-          ++asked_;
-          repair.resends.push_back({.frame_id = id, .pieces = std::move(missing)});
-        }
+    } else if (!ask_missing_from(next_expected_, now, repair)) {
+      need_keyframe_ = true;
+      ++gave_up_;
+    }
+  } else if (resend_mode_) {
+    // A key frame on its way is repaired like any other frame: one of many pieces seldom arrives whole on a lossy
+    // path, and asking for yet another key frame would only bring another frame as large, and as likely torn.
+    if (const auto key = newest_partial_key_frame()) {
+      if (ask_missing_from(*key, now, repair)) {
+        erase_records_below(*key);
+        return repair;
       }
+      ++gave_up_;
+      // Its late pieces are refused, so that only a newer key frame can end the wait.
+      erase_partial_below(*key);
+      erase_partial(partial_.find(*key));
+      if (*key != UINT32_MAX) next_expected_ = *key + 1;
     }
   }
 
@@ -157,6 +143,35 @@ VideoRepair FrameAssembler::missing_pieces(Instant now) {
     }
   }
   return repair;
+}
+
+bool FrameAssembler::ask_missing_from(std::uint32_t first, Instant now, VideoRepair& repair) {
+  if (!newest_frame_ || *newest_frame_ < first) return true;
+  if (*newest_frame_ - first >= max_repair_span) return false;
+  for (std::uint64_t f = first; f <= *newest_frame_; ++f) {
+    const auto id = static_cast<std::uint32_t>(f);
+    const auto it = partial_.find(id);
+    std::vector<std::uint16_t> missing;
+    if (it != partial_.end()) {
+      const PartialFrame& frame = it->second;
+      if (frame.remaining == 0) continue;
+      if (id >= *newest_frame_ && since(now, frame.last_arrival) < newest_grace) continue;
+      for (std::size_t i = 0; i < frame.pieces.size(); ++i)
+        if (!frame.pieces[i]) missing.push_back(static_cast<std::uint16_t>(i));
+    }
+    auto& record = resend_records_.try_emplace(id, ResendRecord{.first_asked = now}).first->second;
+    if (since(now, record.first_asked) >= give_up_after) {
+      repair.resends.clear();
+      return false;
+    }
+    if (record.last_asked && (record.tries >= max_asks || since(now, *record.last_asked) < second_ask_after))
+      continue;
+    ++record.tries;
+    record.last_asked = now;
+    ++asked_;
+    repair.resends.push_back({.frame_id = id, .pieces = std::move(missing)});
+  }
+  return true;
 }
 
 bool FrameAssembler::settled() const noexcept {
@@ -189,6 +204,12 @@ void FrameAssembler::erase_records_below(std::uint32_t id) {
 std::optional<std::uint32_t> FrameAssembler::newest_whole_key_frame() const {
   for (auto it = partial_.rbegin(); it != partial_.rend(); ++it)
     if (it->second.remaining == 0 && it->second.key_frame) return it->first;
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> FrameAssembler::newest_partial_key_frame() const {
+  for (auto it = partial_.rbegin(); it != partial_.rend(); ++it)
+    if (it->second.key_frame) return it->first;
   return std::nullopt;
 }
 

@@ -46,7 +46,8 @@ struct VideoRepair {
 class FrameAssembler {
  public:
   // In resend mode gaps are repaired by asking for the missing pieces; otherwise any gap waits for a key frame.
-  // A new assembler waits for a key frame.
+  // A new assembler waits for a key frame. In resend mode a key frame that arrives torn while one is wanted is
+  // repaired too, and no other is asked for unless that one is given up.
   explicit FrameAssembler(bool resend_mode) noexcept : resend_mode_(resend_mode) {}
 
   // Takes one received piece (header and payload) and returns the frames that can now be handed out, in
@@ -95,6 +96,11 @@ class FrameAssembler {
   void erase_partial_below(std::uint32_t id);
   void erase_records_below(std::uint32_t id);
   std::optional<std::uint32_t> newest_whole_key_frame() const;
+  // The newest stored key frame; while a key frame is wanted, a stored one is never whole.
+  std::optional<std::uint32_t> newest_partial_key_frame() const;
+  // Asks for the missing pieces of the frames from `first` to the newest. False, with no resends, when they are
+  // not worth repairing piece by piece: too many frames apart, or one still missing long after its first ask.
+  bool ask_missing_from(std::uint32_t first, Instant now, VideoRepair& repair);
   static VideoFrame join(std::uint32_t id, const PartialFrame& frame);
   // Pushes out the incomplete frames with the lowest ids, except `keep`, until `need` more bytes fit the cap.
   void make_room(std::size_t need, std::uint32_t keep);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -292,6 +293,90 @@ TEST(FrameAssembler, AsksTwiceThenGivesUp) {
   EXPECT_EQ(push_whole(a, 3, false, at(700ms)), Ids{});
   EXPECT_EQ(push_whole(a, 4, true, at(700ms)), Ids{4});
   EXPECT_EQ(a.recovered(), 0u);
+}
+
+// Pushes the listed pieces of a frame of `count` pieces and returns what they handed out.
+std::vector<std::uint32_t> push_pieces(FrameAssembler& a, std::uint32_t id, bool key, std::uint16_t count,
+                                       std::initializer_list<std::uint16_t> indexes, Instant now) {
+  std::vector<std::uint32_t> out;
+  for (const std::uint16_t i : indexes) {
+    const auto got = ids(a.push_piece(make({.id = id, .index = i, .count = count, .key = key, .payload = "x"}), now));
+    out.insert(out.end(), got.begin(), got.end());
+  }
+  return out;
+}
+
+// While a key frame is wanted, one that arrives torn is repaired as any frame is, and no other is asked for
+// meanwhile: on a lossy path a key frame of many pieces seldom arrives whole, so waiting for a whole one would
+// keep the picture frozen for as long as the loss lasts.
+TEST(FrameAssembler, TornKeyFrameIsRepairedWhileOneIsWanted) {
+  FrameAssembler a(true);
+  EXPECT_EQ(a.missing_pieces(at(0ms)), (VideoRepair{.keyframe = 0}));
+  EXPECT_EQ(push_pieces(a, 5, true, 4, {0, 2}, at(10ms)), Ids{});
+  const VideoRepair ask{.resends = {{.frame_id = 5, .pieces = {1, 3}}}};
+  EXPECT_EQ(a.missing_pieces(at(39ms)), VideoRepair{});  // its pieces may still be on their way
+  EXPECT_EQ(a.missing_pieces(at(40ms)), ask);
+  EXPECT_EQ(push_pieces(a, 5, true, 4, {3}, at(50ms)), Ids{});
+  EXPECT_EQ(a.missing_pieces(at(120ms)), (VideoRepair{.resends = {{.frame_id = 5, .pieces = {1}}}}));
+  EXPECT_EQ(a.missing_pieces(at(250ms)), VideoRepair{});  // no second key frame while this one is repaired
+  EXPECT_EQ(push_pieces(a, 5, true, 4, {1}, at(260ms)), Ids{5});
+  EXPECT_FALSE(a.need_keyframe());
+  EXPECT_EQ(a.asked(), 2u);
+  EXPECT_EQ(a.recovered(), 1u);
+  EXPECT_EQ(a.gave_up(), 0u);
+}
+
+TEST(FrameAssembler, FramesAfterATornKeyFrameAreRepairedWithIt) {
+  FrameAssembler a(true);
+  ASSERT_EQ(push_whole(a, 0, true, at(0ms)), Ids{0});
+  a.set_need_keyframe();
+  EXPECT_EQ(a.missing_pieces(at(0ms)), (VideoRepair{.keyframe = 0}));
+  EXPECT_EQ(push_pieces(a, 3, true, 3, {0}, at(10ms)), Ids{});
+  EXPECT_EQ(push_pieces(a, 4, false, 2, {1}, at(10ms)), Ids{});
+  EXPECT_EQ(push_whole(a, 5, false, at(10ms)), Ids{});
+  // Frames before the key frame are not asked for: the key frame makes them unnecessary.
+  EXPECT_EQ(a.missing_pieces(at(40ms)),
+            (VideoRepair{.resends = {{.frame_id = 3, .pieces = {1, 2}}, {.frame_id = 4, .pieces = {0}}}}));
+  EXPECT_EQ(push_pieces(a, 4, false, 2, {0}, at(50ms)), Ids{});
+  EXPECT_EQ(push_pieces(a, 3, true, 3, {2, 1}, at(60ms)), (Ids{3, 4, 5}));
+  EXPECT_EQ(a.recovered(), 2u);
+}
+
+TEST(FrameAssembler, TornKeyFrameIsGivenUpForANewerOne) {
+  FrameAssembler a(true);
+  EXPECT_EQ(a.missing_pieces(at(0ms)), (VideoRepair{.keyframe = 0}));
+  EXPECT_EQ(push_pieces(a, 5, true, 2, {0}, at(10ms)), Ids{});
+  const VideoRepair ask{.resends = {{.frame_id = 5, .pieces = {1}}}};
+  struct Step {
+    std::chrono::milliseconds now;
+    VideoRepair want;
+  };
+  const Step steps[] = {
+      {40ms, ask},
+      {120ms, ask},
+      {339ms, VideoRepair{}},
+      {340ms, VideoRepair{.keyframe = 0}},  // 300 ms after the first ask: give up, ask for another key frame
+      {589ms, VideoRepair{}},
+      {590ms, VideoRepair{.keyframe = 0}},  // no key frame on its way: asked again every 250 ms
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.now.count());
+    EXPECT_EQ(a.missing_pieces(at(s.now)), s.want);
+  }
+  EXPECT_EQ(a.gave_up(), 1u);
+  // Its missing piece, coming late, no longer makes it whole.
+  EXPECT_EQ(push_pieces(a, 5, true, 2, {1}, at(600ms)), Ids{});
+  EXPECT_EQ(a.next_expected(), 6u);
+  EXPECT_EQ(push_whole(a, 7, true, at(610ms)), Ids{7});
+}
+
+TEST(FrameAssembler, TornKeyFrameWithoutResendsWaitsForAWholeOne) {
+  FrameAssembler a(false);
+  EXPECT_EQ(a.missing_pieces(at(0ms)), (VideoRepair{.keyframe = 0}));
+  EXPECT_EQ(push_pieces(a, 5, true, 2, {0}, at(10ms)), Ids{});
+  EXPECT_EQ(a.missing_pieces(at(100ms)), VideoRepair{});
+  EXPECT_EQ(a.missing_pieces(at(250ms)), (VideoRepair{.keyframe = 0}));
+  EXPECT_EQ(a.asked(), 0u);
 }
 
 TEST(FrameAssembler, SpanOf64GivesUpAtOnce) {
