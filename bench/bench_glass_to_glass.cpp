@@ -5,9 +5,13 @@
 // through the windows and not measured). In the same run, then, x11vnc serving A to TigerVNC's viewer shown full
 // screen on B (vnc_pair.h), once our programs have ended, so that neither system works while the other is measured.
 // - BM_GlassToGlass, BM_VncGlassToGlass: a still desktop on which only a number in the top-left corner changes,
-//   every 150 ms (see marked_screen.h); median and 95th percentile over 20 s for each system. Goals: our median
-//   below 20 ms and below the VNC pair's. Beside ours, its stages: the viewing window's frame as Qt's scene graph
+//   every 150 ms (see marked_screen.h); median and 95th percentile over 20 s for each system. Goal: our median
+//   at most a quarter of the VNC pair's. Beside ours, its stages: the viewing window's frame as Qt's scene graph
 //   times it (program_pair.h), and the rest.
+// - BM_GlassToGlassQmlInterpreted: the same with a second pair of programs whose QML runs interpreted
+//   (QV4_FORCE_INTERPRETER=1), printed beside the first pair's, which run QML as the program starts it (compiled
+//   to machine code by Qt's JIT unless the program turns it off): what the JIT saves on the viewing window's
+//   frame.
 // - BM_TimeToExactPicture, BM_VncTimeToExactPicture: a page of dense text replaces the still desktop on A; from
 //   the page reaching A's screen to the moment B shows it exactly (for ours, the refinement tiles done), compared
 //   bit for bit with A's screen over the middle of the screen (exact_picture.h), in two parts: to B's first
@@ -25,6 +29,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -68,6 +73,8 @@ class Drawing {
 struct Rig {
   ProgramPair& pair;
   DrawLog& log;
+  // The drawing process on the pair's sharer display.
+  std::optional<Drawing>& drawer;
   PicturePlace picture;
   // Ours, kept for the VNC benchmarks to print beside theirs.
   LatencyFigures our_latency;
@@ -76,13 +83,13 @@ struct Rig {
 };
 Rig* rig = nullptr;
 
-// The number changing every 150 ms on the still desktop, as B's screen shows it with the picture's corner at
-// `place`.
-LatencyFigures glass_to_glass(PicturePlace place) {
+// The number changing every 150 ms on the still desktop, as the viewer's screen shows it with the picture's
+// corner at `place`.
+LatencyFigures glass_to_glass(PicturePlace place, const std::string& viewer_display) {
   rig->log.scene.store(Scene::number_only);
   rig->log.period_ns.store(std::chrono::nanoseconds(150ms).count());
   rig->log.drawing.store(true);
-  ScreenWatch watch(rig->log, rig->pair.viewer_display(), place.x, place.y);
+  ScreenWatch watch(rig->log, viewer_display, place.x, place.y);
   LatencyFigures f;
   if (watch.wait_showing(30s)) {
     std::this_thread::sleep_for(settle);
@@ -105,18 +112,27 @@ void latency_counters(benchmark::State& state, const LatencyFigures& f) {
   state.counters["changes"] = f.samples;
 }
 
+// Glass to glass through the pair's windows, with the viewing window's frames meanwhile.
+LatencyFigures glass_to_glass(ProgramPair& pair, PicturePlace place, WindowFrames& frames) {
+  (void)pair.window_frames();
+  const LatencyFigures f = glass_to_glass(place, pair.viewer_display());
+  frames = pair.window_frames();
+  return f;
+}
+
+double frame_ms(const WindowFrames& f) { return f.sync_ms + f.render_ms + f.swap_ms; }
+
+WindowFrames our_frames;
+
 void BM_GlassToGlass(benchmark::State& state) {
   WindowFrames frames;
-  for (auto _ : state) {
-    (void)rig->pair.window_frames();
-    rig->our_latency = glass_to_glass(rig->picture);
-    frames = rig->pair.window_frames();
-  }
+  for (auto _ : state) rig->our_latency = glass_to_glass(rig->pair, rig->picture, frames);
+  our_frames = frames;
   latency_counters(state, rig->our_latency);
   state.counters["window_sync_ms"] = frames.sync_ms;
   state.counters["window_render_ms"] = frames.render_ms;
   state.counters["window_swap_ms"] = frames.swap_ms;
-  const double window_ms = frames.sync_ms + frames.render_ms + frames.swap_ms;
+  const double window_ms = frame_ms(frames);
   std::printf("glass to glass through the programs' windows, 1920x1080, a number changing on a still desktop: %s\n"
               "  stages: the viewing window's frame %.1f ms (taking the picture into the scene %.1f, painting %.1f, "
               "handing it to the X server %.1f; means over %d frames); the rest of the median, %.1f ms, is the "
@@ -200,20 +216,51 @@ void BM_MovingWindowBytes(benchmark::State& state) {
               rig->our_bytes_per_s);
 }
 
+// A second pair whose programs run QML interpreted, on displays of its own, while the first pair's programs are
+// ended and its drawing waits; the first pair's displays are drawn on again afterwards.
+void BM_GlassToGlassQmlInterpreted(benchmark::State& state) {
+  rig->pair.end_programs();
+  rig->drawer.reset();
+  LatencyFigures interpreted;
+  WindowFrames frames;
+  for (auto _ : state) {
+    ProgramPair pair(VARNO_VIEWING_PAIR, VARNO_BUILD_FOLDER, {"QV4_FORCE_INTERPRETER=1"});
+    const Drawing drawer(start_marked_drawing(pair.sharer_display(), rig->log));
+    rig->log.scene.store(Scene::number_only);
+    rig->log.period_ns.store(std::chrono::nanoseconds(150ms).count());
+    rig->log.drawing.store(true);
+    const PicturePlace picture = pair.view();
+    rig->log.drawing.store(false);
+    interpreted = glass_to_glass(pair, picture, frames);
+  }
+  rig->drawer.emplace(start_marked_drawing(rig->pair.sharer_display(), rig->log));
+  latency_counters(state, interpreted);
+  state.counters["window_frame_ms"] = frame_ms(frames);
+  state.counters["jit_window_frame_ms"] = frame_ms(our_frames);
+  std::printf("the viewing window's frame with QML as the program starts it (Qt's JIT unless the program turns it "
+              "off): %.1f ms (sync %.1f, render %.1f, swap %.1f) over %d frames, glass to glass %s; with QML "
+              "interpreted (QV4_FORCE_INTERPRETER=1): %.1f ms (sync %.1f, render %.1f, swap %.1f) over %d frames, "
+              "glass to glass %s\n",
+              frame_ms(our_frames), our_frames.sync_ms, our_frames.render_ms, our_frames.swap_ms, our_frames.frames,
+              figures(rig->our_latency).c_str(), frame_ms(frames), frames.sync_ms, frames.render_ms,
+              frames.swap_ms, frames.frames, figures(interpreted).c_str());
+}
+
 void BM_VncGlassToGlass(benchmark::State& state) {
   rig->pair.end_programs();
   LatencyFigures theirs;
   for (auto _ : state) {
     VncPair vnc(rig->pair.sharer_display(), rig->pair.viewer_display());
-    if (vnc.started()) theirs = glass_to_glass(PicturePlace{});
+    if (vnc.started()) theirs = glass_to_glass(PicturePlace{}, rig->pair.viewer_display());
   }
   latency_counters(state, theirs);
   const LatencyFigures& ours = rig->our_latency;
-  const bool met =
-      ours.samples > 0 && ours.median_ms < 20 && (theirs.samples == 0 || ours.median_ms < theirs.median_ms);
+  const double ratio = theirs.median_ms > 0 ? ours.median_ms / theirs.median_ms : 0;
+  state.counters["median_ratio"] = ratio;
+  const bool met = ours.samples > 0 && theirs.samples > 0 && ratio <= 0.25;
   std::printf("glass to glass, 1920x1080, a number changing on a still desktop: ours %s; x11vnc to TigerVNC's "
-              "viewer %s (goal: our median below 20 ms and below the VNC pair's: %s)\n",
-              figures(ours).c_str(), figures(theirs).c_str(), verdict(met));
+              "viewer %s; median ratio %.2f (goal at most 0.25: %s)\n",
+              figures(ours).c_str(), figures(theirs).c_str(), ratio, verdict(met));
 }
 
 void BM_VncTimeToExactPicture(benchmark::State& state) {
@@ -263,6 +310,7 @@ BENCHMARK(BM_GlassToGlass)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Before the moving window: reading B's received bytes leaves its session details over the picture.
 BENCHMARK(BM_TimeToExactPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingWindowBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlassToGlassQmlInterpreted)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VncGlassToGlass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VncTimeToExactPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VncMovingWindowBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -271,14 +319,15 @@ int run(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   ProgramPair pair(VARNO_VIEWING_PAIR, VARNO_BUILD_FOLDER);
   DrawLog& log = make_shared_draw_log();
-  const Drawing drawer(start_marked_drawing(pair.sharer_display(), log));
+  std::optional<Drawing> drawer;
+  drawer.emplace(start_marked_drawing(pair.sharer_display(), log));
   // A shares the still desktop with its number.
   log.scene.store(Scene::number_only);
   log.period_ns.store(std::chrono::nanoseconds(150ms).count());
   log.drawing.store(true);
   const PicturePlace picture = pair.view();
   log.drawing.store(false);
-  Rig running{pair, log, picture, {}, {}, 0};
+  Rig running{pair, log, drawer, picture, {}, {}, 0};
   rig = &running;
   benchmark::RunSpecifiedBenchmarks();
   rig = nullptr;

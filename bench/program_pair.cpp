@@ -13,7 +13,8 @@
 
 namespace varno::bench {
 
-ProgramPair::ProgramPair(const std::string& driver, const std::string& build_folder) {
+ProgramPair::ProgramPair(const std::string& driver, const std::string& build_folder,
+                         const std::vector<std::string>& environment) {
   // A driver that failed is told by its closed pipe, not by a signal that ends the benchmark.
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];
@@ -29,9 +30,17 @@ ProgramPair::ProgramPair(const std::string& driver, const std::string& build_fol
   // The driver answers on descriptor 3; what it and its programs write to stdout goes with their errors.
   posix_spawn_file_actions_adddup2(&files, out[1], 3);
   posix_spawn_file_actions_adddup2(&files, 2, 1);
+  // An entry of `environment` takes the place of the same variable's.
+  auto given = [&environment](std::string_view entry) {
+    const auto name = entry.substr(0, entry.find('=') + 1);
+    for (const auto& e : environment)
+      if (std::string_view(e).starts_with(name)) return true;
+    return false;
+  };
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 16) != "VARNO_BUILD_DIR=") env_text.emplace_back(*e);
+    if (std::string_view(*e).substr(0, 16) != "VARNO_BUILD_DIR=" && !given(*e)) env_text.emplace_back(*e);
+  env_text.insert(env_text.end(), environment.begin(), environment.end());
   env_text.push_back("VARNO_BUILD_DIR=" + build_folder);
   env_text.push_back("PYTHONDONTWRITEBYTECODE=1");
   // Qt's scene graph then writes, for every frame the programs' windows draw, how long each of its steps took.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace varno::bench {
 
@@ -28,7 +29,9 @@ struct WindowFrames {
 class ProgramPair {
  public:
   // Starts the driver on the programs of the build folder and waits for its displays; throws when it cannot.
-  ProgramPair(const std::string& driver, const std::string& build_folder);
+  // `environment` ("NAME=value" entries) is added to the programs' environment.
+  ProgramPair(const std::string& driver, const std::string& build_folder,
+              const std::vector<std::string>& environment = {});
   // Ends the programs and the displays and waits for the driver.
   ~ProgramPair();
   ProgramPair(const ProgramPair&) = delete;

@@ -1,9 +1,11 @@
 #include "video/decoder_thread.h"
 
+#include <string>
 #include <thread>
 
 #include "async/blocking.h"
 #include "video/picture_store.h"
+#include "wire/debug_log.h"
 
 namespace varno::video {
 
@@ -21,7 +23,10 @@ boost::asio::awaitable<void> decode_pictures(viewer::DecodeReceiver jobs,
        open = std::move(open)]() mutable {
         auto decoder = open();
         // Dropping the wiring drops the job queue's receiving end, which closes it.
-        if (decoder) viewer::run_decoder(std::move(*decoder), std::move(wiring));
+        if (decoder)
+          viewer::run_decoder(std::move(*decoder), std::move(wiring));
+        else
+          wire::debug_logf("decoder not opened: %s", std::string(platform::text(decoder.error())).c_str());
       });
   co_await std::move(decoding);
 }

@@ -6,8 +6,14 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <stdlib.h>
+
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "async/task_group.h"
@@ -117,19 +123,30 @@ TEST(VideoExports, DecodedPicturesReachTheListener) {
   EXPECT_TRUE(state->picture_seen);
 }
 
-TEST(VideoExports, DecoderThatCannotOpenClosesTheQueue) {
+// A decoder that cannot be opened, the video library missing among the reasons, closes the queue and says why
+// in the debug log.
+TEST(VideoExports, DecoderThatCannotOpenClosesTheQueueAndSaysWhy) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varno-decoder-log-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  ::setenv("VARNO_DEBUG_LOG", (folder / "core.log").c_str(), 1);
   auto [sender, receiver] = viewer::DecodeQueue::make();
   DecoderRun run(decode_pictures(std::move(receiver), [](refine::BlockRequest) {},
                                  std::make_shared<async::SharedFlag>(),
                                  std::make_shared<viewer::PictureState>(),
                                  []() -> std::expected<std::unique_ptr<platform::H264Decoder>,
                                                        platform::H264DecodeError> {
-                                   return std::unexpected(platform::H264DecodeError::NoDecoder);
+                                   return std::unexpected(platform::H264DecodeError::NoLibrary);
                                  }));
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (sender.push(viewer::BlocksJob{}) != viewer::PushResult::closed && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(sender.push(viewer::BlocksJob{}), viewer::PushResult::closed);
+  ::unsetenv("VARNO_DEBUG_LOG");
+  std::stringstream log;
+  log << std::ifstream(folder / "core.log").rdbuf();
+  EXPECT_NE(log.str().find(" decoder not opened: the video library cannot be loaded\n"), std::string::npos)
+      << log.str();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

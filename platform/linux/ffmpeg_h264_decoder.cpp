@@ -35,11 +35,11 @@ class NativeDecoder final : public H264Decoder {
     if (bytes.size() > 0x7FFFFFFF) return std::unexpected(H264DecodeError::FrameTooLarge);
     packet_->data = const_cast<std::uint8_t*>(bytes.data());
     packet_->size = static_cast<int>(bytes.size());
-    int rc = avcodec_send_packet(context_.get(), packet_.get());
+    int rc = av().avcodec_send_packet(context_.get(), packet_.get());
     if (rc == AVERROR(EAGAIN)) {
       // The decoder holds pictures that were not taken yet: take them, then the frame is accepted.
       if (auto r = drain(out); !r) return r;
-      rc = avcodec_send_packet(context_.get(), packet_.get());
+      rc = av().avcodec_send_packet(context_.get(), packet_.get());
     }
     packet_->data = nullptr;
     packet_->size = 0;
@@ -49,12 +49,12 @@ class NativeDecoder final : public H264Decoder {
 
   std::expected<void, H264DecodeError> drain(std::vector<DecodedPicture>* out) {
     for (;;) {
-      int rc = avcodec_receive_frame(context_.get(), frame_.get());
+      int rc = av().avcodec_receive_frame(context_.get(), frame_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
       if (rc < 0) return std::unexpected(from_av(rc));
       std::expected<void, H264DecodeError> converted;
       if (out) converted = convert(*out);
-      av_frame_unref(frame_.get());
+      av().av_frame_unref(frame_.get());
       if (!converted) return converted;
     }
   }
@@ -100,18 +100,19 @@ class NativeDecoder final : public H264Decoder {
 }  // namespace
 
 std::expected<std::unique_ptr<H264Decoder>, H264DecodeError> open_h264_decoder() {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  if (!av_library()) return std::unexpected(H264DecodeError::NoLibrary);
+  const AVCodec* codec = av().avcodec_find_decoder(AV_CODEC_ID_H264);
   if (!codec) return std::unexpected(H264DecodeError::NoDecoder);
-  CodecContextPtr context(avcodec_alloc_context3(codec));
-  AvFramePtr frame(av_frame_alloc());
-  AvPacketPtr packet(av_packet_alloc());
+  CodecContextPtr context(av().avcodec_alloc_context3(codec));
+  AvFramePtr frame(av().av_frame_alloc());
+  AvPacketPtr packet(av().av_packet_alloc());
   if (!context || !frame || !packet) return std::unexpected(H264DecodeError::OutOfMemory);
   // Pictures come out of the call that fed their frame: no frame threads, no reordering delay.
   context->flags |= AV_CODEC_FLAG_LOW_DELAY;
   context->thread_count = 1;
   // The stream declares its picture size: no picture larger than the colour conversion takes is ever allocated.
   context->max_pixels = static_cast<std::int64_t>(color::max_nv12_pixels);
-  if (int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(from_av(rc));
+  if (int rc = av().avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(from_av(rc));
   return std::make_unique<NativeDecoder>(std::move(context), std::move(frame), std::move(packet));
 }
 

@@ -8,7 +8,6 @@
 
 extern "C" {
 #include <libavutil/error.h>
-#include <libavutil/opt.h>
 }
 
 namespace varno::platform {
@@ -44,22 +43,22 @@ class X264Encoder final : public H264Encoder {
                                                                   bool key_frame) override {
     const std::size_t luma = std::size_t{width_} * height_;
     if (nv12.size() != luma + luma / 2) return std::unexpected(H264EncodeError::WrongSize);
-    if (int rc = av_frame_make_writable(frame_.get()); rc < 0) return std::unexpected(from_av(rc));
+    if (int rc = av().av_frame_make_writable(frame_.get()); rc < 0) return std::unexpected(from_av(rc));
     copy_plane(nv12.data(), width_, height_, frame_->data[0], frame_->linesize[0]);
     copy_plane(nv12.data() + luma, width_, height_ / 2, frame_->data[1], frame_->linesize[1]);
 
     frame_->pts = next_pts(time_ms);
     frame_->pict_type = key_frame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     frame_->key_frame = key_frame ? 1 : 0;
-    if (int rc = avcodec_send_frame(context_.get(), frame_.get()); rc < 0) return std::unexpected(from_av(rc));
+    if (int rc = av().avcodec_send_frame(context_.get(), frame_.get()); rc < 0) return std::unexpected(from_av(rc));
 
     std::vector<wire::Bytes> out;
     for (;;) {
-      int rc = avcodec_receive_packet(context_.get(), packet_.get());
+      int rc = av().avcodec_receive_packet(context_.get(), packet_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
       if (rc < 0) return std::unexpected(from_av(rc));
       out.emplace_back(packet_->data, packet_->data + packet_->size);
-      av_packet_unref(packet_.get());
+      av().av_packet_unref(packet_.get());
     }
     return out;
   }
@@ -106,11 +105,12 @@ std::expected<std::unique_ptr<H264Encoder>, H264EncodeError> open_h264_encoder(s
                                                                               std::uint32_t bit_rate) {
   if (width < 2 || height < 2 || width % 2 || height % 2 || width > 8192 || height > 8192)
     return std::unexpected(H264EncodeError::UnsupportedSize);
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!av_library()) return std::unexpected(H264EncodeError::NoLibrary);
+  const AVCodec* codec = av().avcodec_find_encoder_by_name("libx264");
   if (!codec) return std::unexpected(H264EncodeError::NoEncoder);
-  CodecContextPtr context(avcodec_alloc_context3(codec));
-  AvFramePtr frame(av_frame_alloc());
-  AvPacketPtr packet(av_packet_alloc());
+  CodecContextPtr context(av().avcodec_alloc_context3(codec));
+  AvFramePtr frame(av().av_frame_alloc());
+  AvPacketPtr packet(av().av_packet_alloc());
   if (!context || !frame || !packet) return std::unexpected(H264EncodeError::OutOfMemory);
 
   AVCodecContext& c = *context;
@@ -127,23 +127,23 @@ std::expected<std::unique_ptr<H264Encoder>, H264EncodeError> open_h264_encoder(s
   c.color_trc = AVCOL_TRC_BT709;
   c.color_range = AVCOL_RANGE_MPEG;
   apply_bit_rate(c, bit_rate);
-  av_opt_set(c.priv_data, "preset", "ultrafast", 0);
-  av_opt_set(c.priv_data, "tune", "zerolatency", 0);
-  av_opt_set(c.priv_data, "profile", "baseline", 0);
-  av_opt_set_int(c.priv_data, "forced-idr", 1, 0);
-  av_opt_set_double(c.priv_data, "crf", 23, 0);
+  av().av_opt_set(c.priv_data, "preset", "ultrafast", 0);
+  av().av_opt_set(c.priv_data, "tune", "zerolatency", 0);
+  av().av_opt_set(c.priv_data, "profile", "baseline", 0);
+  av().av_opt_set_int(c.priv_data, "forced-idr", 1, 0);
+  av().av_opt_set_double(c.priv_data, "crf", 23, 0);
   // Key frames only at the start and on request: no periodic IDR and no scene-cut IDR.
-  av_opt_set(c.priv_data, "x264-params", "keyint=infinite:min-keyint=1:scenecut=0:log=-1", 0);
+  av().av_opt_set(c.priv_data, "x264-params", "keyint=infinite:min-keyint=1:scenecut=0:log=-1", 0);
 
   AVDictionary* options = nullptr;
-  int rc = avcodec_open2(&c, codec, &options);
-  av_dict_free(&options);
+  int rc = av().avcodec_open2(&c, codec, &options);
+  av().av_dict_free(&options);
   if (rc < 0) return std::unexpected(from_av(rc));
 
   frame->format = AV_PIX_FMT_NV12;
   frame->width = c.width;
   frame->height = c.height;
-  if (rc = av_frame_get_buffer(frame.get(), 0); rc < 0) return std::unexpected(from_av(rc));
+  if (rc = av().av_frame_get_buffer(frame.get(), 0); rc < 0) return std::unexpected(from_av(rc));
   return std::make_unique<X264Encoder>(std::move(context), std::move(frame), std::move(packet), width, height,
                                        bit_rate);
 }

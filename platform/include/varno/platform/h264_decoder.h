@@ -27,6 +27,7 @@ enum class H264DecodeError : std::uint8_t {
   PictureTooSmall,  // the decoded picture is smaller than the size it declares
   OutOfMemory,
   NoDecoder,        // the system has no H.264 decoder
+  NoLibrary,        // the system's video library cannot be loaded
   Failed,           // any other failure of the decoder
 };
 
@@ -38,6 +39,7 @@ enum class H264DecodeError : std::uint8_t {
     case H264DecodeError::PictureTooSmall: return "the decoder's picture is smaller than its size";
     case H264DecodeError::OutOfMemory: return "out of memory";
     case H264DecodeError::NoDecoder: return "no H.264 decoder";
+    case H264DecodeError::NoLibrary: return "the video library cannot be loaded";
     case H264DecodeError::Failed: return "the decoder failed";
   }
   return "the decoder failed";

@@ -16,6 +16,7 @@ enum class H264EncodeError : std::uint8_t {
   WrongSize,        // the picture does not have the encoder's size
   UnsupportedSize,  // the encoder cannot be opened for pictures of that size
   NoEncoder,        // the system has no H.264 encoder
+  NoLibrary,        // the system's video library cannot be loaded
   OutOfMemory,
   Failed,           // any other failure of the encoder
 };
@@ -25,6 +26,7 @@ enum class H264EncodeError : std::uint8_t {
     case H264EncodeError::WrongSize: return "the picture does not match the encoder's size";
     case H264EncodeError::UnsupportedSize: return "the encoder cannot take this picture size";
     case H264EncodeError::NoEncoder: return "no H.264 encoder";
+    case H264EncodeError::NoLibrary: return "the video library cannot be loaded";
     case H264EncodeError::OutOfMemory: return "out of memory";
     case H264EncodeError::Failed: return "the encoder failed";
   }
