@@ -22,6 +22,7 @@
 #include "screenshot_scene.h"
 #include "home/home_model.h"
 #include "home/incoming_links.h"
+#include "home/language_names.h"
 #include "home/remote_asker.h"
 #include "qml/remotes_fixture.h"
 #include "common/settings/appearance_setting.h"
@@ -471,6 +472,34 @@ TEST_F(Screenshots, ARemoteInFrontThatEndsLeavesThePagesOfTheHomeAsTheyWere) {
     test::finish_animations();
     if (share && flow()) flow()->stop();
     QMetaObject::invokeMethod(notice, "close");
+  }
+}
+
+// The language pill carries its globe before the language's own name, and the globe alone in a header too small
+// for the name.
+TEST_F(Screenshots, TheLanguagePillCarriesItsGlobe) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    for (const auto& [size, named] : {std::pair{QSize(1120, 720), true}, std::pair{QSize(1024, 640), true},
+                                      std::pair{QSize(320, 640), false}}) {
+      resize(size);
+      QQuickItem* pill = shown_item(QStringLiteral("home-language"));
+      ASSERT_TRUE(pill);
+      auto* globe = pill->findChild<QQuickItem*>(QStringLiteral("home-language-globe"));
+      ASSERT_TRUE(globe) << size.width();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return globe->isVisible() && globe->width() > 0; })) << size.width();
+      QStringList shown;
+      for (QQuickItem* text : pill->findChildren<QQuickItem*>())
+        if (text->isVisible() && text->property("textFormat").isValid()) shown << text->property("text").toString();
+      EXPECT_EQ(shown, named ? QStringList{LanguageNames::shown(int(language), texts_.localeName())} : QStringList{})
+          << size.width();
+    }
+    resize({1120, 720});
+    grab("home-header");
+    resize({320, 640});
+    grab("home-header-small");
   }
 }
 
