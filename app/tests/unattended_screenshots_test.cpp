@@ -424,6 +424,12 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     EXPECT_TRUE(item("account-section-help")->isVisible());
     EXPECT_EQ(item("account-section-help")->property("text").toString(), qtTrId("homeMyDevicesSubtitle"));
     grab("account-wide-devices");
+    press("account-section-unattended");
+    for (const auto& [size, name] : {std::pair{QSize(1120, 720), "account-wide-unattended"},
+                                     std::pair{QSize(1024, 640), "account-wide-unattended-small"}}) {
+      resize(size);
+      grab(name);
+    }
     resize({520, 1000});
     grab("account-narrow");
     // Narrow, the devices' own page is as wide as the device list may be, and the other sections' pages keep to
