@@ -1,7 +1,8 @@
 #pragma once
 // The QML root of the screenshot scenes that show the home page: the window over the open remotes' workspace with
 // the home page at the bottom of its stack. The VNC screens, the update checks, the account with its own devices
-// and a viewing screen over everything are each there only when the scene passes them.
+// and entering without approval, and a viewing screen over everything are each there only when the scene passes
+// them.
 namespace varno::test {
 
 inline constexpr char home_scene_qml[] = R"(
@@ -24,6 +25,8 @@ SceneWindow {
     property Updates updates: null
     property AccountScreens accountScreens: null
     property DeviceCards myDevices: null
+    property Unattended unattended: null
+    property ClipboardOnEntry unattendedClipboard: null
     property ViewerSession session: null
     RemoteWorkspace {
         objectName: "workspace"
@@ -49,6 +52,8 @@ SceneWindow {
                 remotes: window.remotes
                 accountScreens: window.accountScreens
                 myDevices: window.myDevices
+                unattended: window.unattended
+                unattendedClipboard: window.unattendedClipboard
             }
         }
     }

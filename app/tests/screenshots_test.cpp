@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -23,6 +24,7 @@
 #include "screenshot_scene.h"
 #include "home/home_model.h"
 #include "home/incoming_links.h"
+#include "home/language_names.h"
 #include "home/link_taker.h"
 #include "home/remote_asker.h"
 #include "qml/remotes_fixture.h"
@@ -520,6 +522,100 @@ TEST_F(Screenshots, ALinksOfferWaitsBehindARemoteInFront) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return offer->property("opened").toBool(); }));
   taker_.decline();
   remotes_.closeAll();
+}
+
+// The way home when the remote in front ends by itself: the user left it for the home page, opened a page there
+// (a request to another device, or in the narrow layout a share's page), went back to the remote, and its sharer
+// left. The home page comes to the front with those pages as they were, and only the switcher over the remote
+// closes.
+TEST_F(Screenshots, ARemoteInFrontThatEndsLeavesThePagesOfTheHomeAsTheyWere) {
+  resize({700, 720});
+  QQuickItem* stack = window_->findChild<QQuickItem*>(QStringLiteral("stack"));
+  ASSERT_TRUE(stack);
+  const auto top = [&] { return stack->property("currentItem").value<QQuickItem*>(); };
+  Remotes& remotes = *remotes_.remotes();
+  int opened = 0;
+  for (const char* page : {"remote-request", "share-page"}) {
+    SCOPED_TRACE(page);
+    remotes_.open(QStringLiteral("Somchai"), {0}, 0, QStringLiteral("#2f7d6d"));
+    ASSERT_EQ(remotes.shownIndex(), 0);
+    remotes.show(-1);
+    remotes_.answerScreens();
+
+    std::shared_ptr<FakeJoiningHandle> asked;
+    std::shared_ptr<test::FakeSharing> share;
+    if (page == std::string("remote-request")) {
+      asker_.askTarget(QStringLiteral("4829 1573 6024"));
+      asked = std::make_shared<FakeJoiningHandle>();
+      std::move(starter_.starts.back())(std::shared_ptr<JoiningHandle>(asked));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return asked->request.has_value(); }));
+    } else {
+      share = waiting();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top()->objectName() == page && top()->x() == 0; }));
+
+    remotes.show(0);
+    remotes_.answerScreens();
+    QObject* workspace = window_->findChild<QObject*>(QStringLiteral("workspace"));
+    QMetaObject::invokeMethod(workspace, "showSwitcher");
+    QObject* switcher = workspace->findChild<QObject*>(QStringLiteral("remote-switcher"));
+    ASSERT_TRUE(switcher);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switcher->property("opened").toBool(); }));
+
+    remotes_.leave(opened++);
+    test::finish_animations();
+    EXPECT_EQ(remotes.count(), 0);
+    EXPECT_EQ(remotes.shownIndex(), -1);
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+    EXPECT_EQ(top()->objectName(), page);
+    EXPECT_TRUE(top()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<QObject*>(QStringLiteral("remote-switcher")) == nullptr; }));
+    QObject* notice = window_->findChild<QObject*>(QStringLiteral("viewer-left-notice"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->property("opened").toBool(); }));
+    EXPECT_EQ(notice->property("text").toString(), qtTrId("failurePeerLeft"));
+    if (asked) {
+      EXPECT_FALSE(asked->calls.contains("stop")) << "the waiting request goes on";
+      EXPECT_TRUE(asker_.busy());
+    } else {
+      EXPECT_NE(flow(), nullptr) << "the share goes on";
+    }
+    grab(QStringLiteral("remote-left-") + page);
+
+    // Leaving the page ends what it shows, as the user would.
+    QQmlExpression(engine_.rootContext(), stack, QStringLiteral("pop(null)")).evaluate();
+    test::finish_animations();
+    if (share && flow()) flow()->stop();
+    QMetaObject::invokeMethod(notice, "close");
+  }
+}
+
+// The language pill carries its globe before the language's own name, and the globe alone in a header too small
+// for the name.
+TEST_F(Screenshots, TheLanguagePillCarriesItsGlobe) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    for (const auto& [size, named] : {std::pair{QSize(1120, 720), true}, std::pair{QSize(1024, 640), true},
+                                      std::pair{QSize(320, 640), false}}) {
+      resize(size);
+      QQuickItem* pill = shown_item(QStringLiteral("home-language"));
+      ASSERT_TRUE(pill);
+      auto* globe = pill->findChild<QQuickItem*>(QStringLiteral("home-language-globe"));
+      ASSERT_TRUE(globe) << size.width();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return globe->isVisible() && globe->width() > 0; })) << size.width();
+      QStringList shown;
+      for (QQuickItem* text : pill->findChildren<QQuickItem*>())
+        if (text->isVisible() && text->property("textFormat").isValid()) shown << text->property("text").toString();
+      EXPECT_EQ(shown, named ? QStringList{LanguageNames::shown(int(language), texts_.localeName())} : QStringList{})
+          << size.width();
+    }
+    resize({1120, 720});
+    grab("home-header");
+    resize({320, 640});
+    grab("home-header-small");
+  }
 }
 
 TEST_F(Screenshots, TheQrOnTheWideHomeReadsAsTheShareLink) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -425,6 +426,9 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
       EXPECT_EQ(read->text(QAccessible::Name), row.title);
       EXPECT_EQ(read->text(QAccessible::Description), row.detail);
     }
+    if (language == Language::En)
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(item("account-section-unattended"))->text(QAccessible::Name),
+                QStringLiteral("Enter without approval"));
     // Wide, the chosen section's title heads the right column over its help.
     EXPECT_EQ(item("account-section-title")->property("text").toString(), qtTrId("accountProfile"));
     EXPECT_FALSE(item("account-section-help")->isVisible());
@@ -434,8 +438,30 @@ TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListIn
     EXPECT_TRUE(item("account-section-help")->isVisible());
     EXPECT_EQ(item("account-section-help")->property("text").toString(), qtTrId("homeMyDevicesSubtitle"));
     grab("account-wide-devices");
+    press("account-section-unattended");
+    for (const auto& [size, name] : {std::pair{QSize(1120, 720), "account-wide-unattended"},
+                                     std::pair{QSize(1024, 640), "account-wide-unattended-small"}}) {
+      resize(size);
+      grab(name);
+    }
     resize({520, 1000});
     grab("account-narrow");
+    // Narrow, the devices' own page is as wide as the device list may be, and the other sections' pages keep to
+    // the width of a form.
+    resize({700, 1000});
+    for (const auto& [section, widest] : {std::pair{"devices", 960.0}, std::pair{"unattended", 560.0}}) {
+      SCOPED_TRACE(section);
+      press(("account-section-" + std::string(section)).c_str());
+      QQuickItem* sectionPage = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        sectionPage = item("stack")->property("currentItem").value<QQuickItem*>();
+        return sectionPage && sectionPage->objectName() != "account" && sectionPage->x() == 0;
+      }, 30000));
+      EXPECT_EQ(sectionPage->property("margin").toDouble(), std::max(20.0, (700 - widest) / 2));
+      grab(QStringLiteral("account-section-narrow-") + section);
+      QQmlExpression(engine_.rootContext(), item("stack"), QStringLiteral("pop()")).evaluate();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return item("stack")->property("currentItem").value<QQuickItem*>()->objectName() == "account"; }));
+    }
     resize({1000, 900});
     window_.reset();
   }

@@ -97,9 +97,9 @@ void SessionTools::use(const QString& key) {
     connect(keyboard_.get(), &KeyboardPanel::closeRequested, this, &SessionTools::closeKeyboard,
             Qt::QueuedConnection);
     connect(keyboard_.get(), &KeyboardPanel::ctrlAltDelRequested, this,
-            [this] { joining_.sendKey(api::SystemKey::ctrlAltDel); });
+            [this] { sendSystemKey(api::SystemKey::ctrlAltDel); });
     connect(keyboard_.get(), &KeyboardPanel::nextLanguageRequested, this,
-            [this] { joining_.sendKey(api::SystemKey::nextLanguage); });
+            [this] { sendSystemKey(api::SystemKey::nextLanguage); });
     return emit keyboardChanged();
   }
   if (key == tool_keys::files) {
@@ -112,11 +112,11 @@ void SessionTools::use(const QString& key) {
     return emit updateWanted(qtTrId("viewerUpdateTitle").arg(name),
                              qtTrId("viewerUpdateText").arg(name, session_.updateOffered()));
   }
-  if (key == tool_keys::language) return joining_.sendKey(api::SystemKey::nextLanguage);
-  if (key == tool_keys::ctrl_alt_del) return joining_.sendKey(api::SystemKey::ctrlAltDel);
-  if (key == tool_keys::back) return joining_.sendKey(api::SystemKey::back);
-  if (key == tool_keys::home) return joining_.sendKey(api::SystemKey::home);
-  if (key == tool_keys::recents) return joining_.sendKey(api::SystemKey::recents);
+  if (key == tool_keys::language) return sendSystemKey(api::SystemKey::nextLanguage);
+  if (key == tool_keys::ctrl_alt_del) return sendSystemKey(api::SystemKey::ctrlAltDel);
+  if (key == tool_keys::back) return sendSystemKey(api::SystemKey::back);
+  if (key == tool_keys::home) return sendSystemKey(api::SystemKey::home);
+  if (key == tool_keys::recents) return sendSystemKey(api::SystemKey::recents);
 }
 
 bool SessionTools::updateAllowed() const {
@@ -147,6 +147,11 @@ void SessionTools::sendKeyboard(std::uint32_t usage, bool down) {
 void SessionTools::sendText(const QString& text) {
   joining_.noteActivity();
   joining_.sendText(text);
+}
+
+void SessionTools::sendSystemKey(api::SystemKey key) {
+  joining_.noteActivity();
+  joining_.sendKey(key);
 }
 
 }  // namespace varno::app

@@ -63,6 +63,8 @@ class SessionTools : public QObject, public RemoteKeyboard {
  private:
   void refresh();
   [[nodiscard]] bool updateAllowed() const;
+  // A key a tool sends keeps the session in use, as typed keys do.
+  void sendSystemKey(api::SystemKey key);
 
   ViewerSession& session_;
   JoiningHandle& joining_;

@@ -284,6 +284,37 @@ TEST_F(ViewerSessionTest, TheCombinationThatTakesTheKeysBackNeverReachesTheShare
   }
 }
 
+// A system key from a tool or from the special keys keeps the session in use as every other input does: the
+// activity note goes out before the key, with no pointer having moved over the picture.
+TEST_F(ViewerSessionTest, ASystemKeyFromAToolNotesActivityFirst) {
+  joining->sharer_info.os = "Windows";
+  auto session = open();
+  SessionTools& tools = *session->tools();
+  struct Case {
+    const char* tool;
+    const char* key;
+  };
+  for (const Case& c : {Case{tool_keys::language, "nextLanguage"}, Case{tool_keys::ctrl_alt_del, "ctrlAltDel"},
+                        Case{tool_keys::back, "back"}, Case{tool_keys::home, "home"},
+                        Case{tool_keys::recents, "recents"}}) {
+    joining->take();
+    tools.use(c.tool);
+    EXPECT_EQ(joining->take(), QStringList({"activity", QStringLiteral("system key SystemKey.") + c.key})) << c.tool;
+  }
+
+  tools.use(tool_keys::keyboard);
+  KeyboardPanel* panel = tools.keyboard();
+  ASSERT_NE(panel, nullptr);
+  joining->take();
+  panel->switchLanguage();
+  EXPECT_EQ(joining->take(), QStringList({"activity", "system key SystemKey.nextLanguage"}));
+  panel->tapModifier(int(panel->modifiers().indexOf("Ctrl")));
+  const int ctrl_alt_del = int(panel->shortcuts().indexOf("Ctrl+Alt+Del"));
+  ASSERT_GE(ctrl_alt_del, 0) << panel->shortcuts().join(", ").toStdString();
+  panel->sendShortcut(ctrl_alt_del);
+  EXPECT_EQ(joining->take(), QStringList({"activity", "system key SystemKey.ctrlAltDel"}));
+}
+
 class RemotesEndTest : public ViewerSessionTest {
  protected:
   Remotes remotes{nullptr, alarms, &store};

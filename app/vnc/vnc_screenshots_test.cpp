@@ -29,6 +29,9 @@
 #include "home/home_model.h"
 #include "own_account_fixture.h"
 #include "sharing_fakes.h"
+#include "unattended/clipboard_on_entry.h"
+#include "unattended/unattended.h"
+#include "unattended_fakes.h"
 #include "update/testing/update_fakes.h"
 #include "update/updates.h"
 #include "viewer/remotes.h"
@@ -84,8 +87,16 @@ class VncScreenshots : public varno::test::ScreenshotScene {
           {"remotes", QVariant::fromValue(&remotes_)},
           {"services", QVariant::fromValue(&services_)},
           {"accountScreens", QVariant::fromValue(&account_.screens)},
-          {"myDevices", QVariant::fromValue(&account_.cards)}});
+          {"myDevices", QVariant::fromValue(&account_.cards)},
+          {"unattended", QVariant::fromValue(&unattended_)},
+          {"unattendedClipboard", QVariant::fromValue(&clipboard_)}});
     resize({1120, 720});
+  }
+
+  // A session that closed is deleted later, and its alarms are this scene's: it goes before they do.
+  void TearDown() override {
+    ScreenshotScene::TearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   // The tabs' screens hang in the item tree only, not among the window's children.
@@ -118,6 +129,9 @@ class VncScreenshots : public varno::test::ScreenshotScene {
   FixedFeed feed_;
   Updates updates_{QStringLiteral("1.4.0"), update_system_, feed_, alarms_.maker()};
   app::test::OwnAccount account_{dir_.path()};
+  app::test::FakeUnattendedCore unattended_core_;
+  Unattended unattended_{account_.deskSession, unattended_core_};
+  ClipboardOnEntry clipboard_{settings_};
   TextureRegistrar textures_;
   ViewerServices services_{textures_, nullptr, nullptr, 3};
   FloatingToolsModel floating_{settings_, [] { return std::chrono::system_clock::now(); }, alarms_.maker()};
@@ -206,6 +220,44 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
     varno::test::finish_animations();
     backHome();
   }
+}
+
+// Signed in, the wide share card ends with a divider and the switch that lets the account's other devices in by
+// themselves; turning it on checks the owner and opens the set-up over the home page. Signed out, the card has
+// neither.
+TEST_F(VncScreenshots, TheSignedInShareCardOffersToLetMyDevicesIn) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    QQuickItem* toggle = item(window_->contentItem(), QStringLiteral("unattended-switch-compact"));
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->isVisible(); }));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_TRUE(toggle->isEnabled());
+    grab("home-unattended-switch");
+    appearance_.choose(AppearanceSetting::Appearance::Dark);
+    grab("home-unattended-switch-dark");
+    appearance_.choose(AppearanceSetting::Appearance::Light);
+    resize({1024, 640});
+    grab("home-unattended-switch-small");
+    resize({1120, 720});
+
+    const QPointF middle = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, middle.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* top = stack()->property("currentItem").value<QQuickItem*>();
+      return top && top->property("title").toString() == qtTrId("setPasswordTitle");
+    }));
+    backHome();
+    EXPECT_FALSE(toggle->property("checked").toBool()) << "the set-up left without turning it on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isEnabled(); })) << "free again once the set-up has gone";
+  }
+
+  test::await<bool>([&](auto done) { account_.deskSession.signOut([done = std::move(done)]() mutable { done(true); }); });
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return item(window_->contentItem(), QStringLiteral("unattended-switch-compact")) == nullptr;
+  }));
 }
 
 }  // namespace

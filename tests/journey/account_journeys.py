@@ -351,9 +351,13 @@ def own_device_entered_anywhere_then_not_me():
         # From the home page's tile, once B is open there.
         go_home(a_side, a, t)
 
+        # The tiles lie under the share card, which holds the switch of entering without approval while signed
+        # in, so the tile may be below the fold of the page.
         def remote_b():
-            found = on_screen(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,),
-                              lambda n: bool(n) and n.startswith(t("homeDeviceRemote") + " "))
+            root = a_side.application_of(a.popen.pid)
+            found = root and pyatspi.findDescendant(
+                root, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and bool(acc.name)
+                and acc.name.startswith(t("homeDeviceRemote") + " "), breadth_first=True)
             return found if found and found.getState().contains(pyatspi.STATE_ENABLED) else None
         press(a_side.wait_for(remote_b, "B's tile offering Remote"))
         shot(a_side, "own-entry-from-home")
@@ -389,12 +393,13 @@ def own_device_entered_anywhere_then_not_me():
         press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMe")))
         press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMeYes")))
 
-        # A's viewer ends with its text; A's pointer where the picture was moves B's no more.
+        # A's viewer ends with its text and A is back on the page of all devices it entered from; A's pointer
+        # where the picture was moves B's no more.
         control(a_side, a, t("failurePeerLeft"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enterWithPassword"))
         shot(a_side, "own-not-me-ended")
         left_at = pointer_of(b_side)
         move_pointer(a_side, x + 2 * width // 3, y + 2 * height // 3)
-        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
         control(b_side, b, t("entryMarkedNotMe"), LABELS)
         if pointer_of(b_side) != left_at:
             raise vj.JourneyError("B's pointer still followed A's after Not me")

@@ -148,11 +148,13 @@ class Pair:
             self.j.press(wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("signIn")))
             self.sign_in_on_b()
 
-    def sign_in_on_b(self):
-        """B's sign-in page is on screen: B signs in by e-mail and is back on its home page."""
+    def sign_in_on_b(self, asking=False):
+        """B's sign-in page is on screen: B signs in by e-mail and is back on its home page, or, `asking`, goes on
+        with the ask that waited for the sign-in and shows its request."""
         sign_in_on_page(self.j, self.service, self.b, "noy@example.com", self.t, asked_where_heard_from=True,
                         display=self.b_display)
-        wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("requestToConnect"))
+        wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON,
+                   self.t("viewerRequestCancel") if asking else self.t("requestToConnect"))
 
     def screenshot(self, name, display=None):
         """A screen of the journey, saved as journey-<name>-<language>.png to be looked at."""
@@ -338,7 +340,7 @@ def signed_out_asks_after_signing_in():
         # The ask leads to the sign-in page and goes on by itself once B has signed in.
         wait_shown(j, pair.b, pyatspi.ROLE_PAGE_TAB, t("signInEmail"))
         pair.screenshot("viewer-sign-in-to-ask", display=pair.b_display)
-        pair.sign_in_on_b()
+        pair.sign_in_on_b(asking=True)
         pair.approve_on_a()
         pair.b_sees_a()
         j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))

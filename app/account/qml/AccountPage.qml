@@ -227,6 +227,8 @@ Rectangle {
             subtitle: page.helpOf(section)
             backButton: true
             card: false
+            // The device list lays its tiles out across a wider page than the forms of the other sections.
+            widest: section === "devices" ? 960 : 560
             onBackRequested: StackView.view.pop()
             AccountSectionBody {
                 Layout.fillWidth: true

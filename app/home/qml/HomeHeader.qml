@@ -44,6 +44,7 @@ RowLayout {
         onClicked: header.chooseAppearance()
     }
     VarNoButton {
+        id: languagePill
         objectName: "home-language"
         Layout.maximumWidth: 200
         look: header.look
@@ -53,8 +54,28 @@ RowLayout {
         ToolTip.visible: hovered
         ToolTip.text: qsTrId("languageLabel")
         Accessible.name: qsTrId("languageLabel")
-        text: header.small ? "Aa" : LanguageNames.shown(header.language.value, header.localeName)
+        // The small header shows the globe alone.
+        text: header.small ? "" : LanguageNames.shown(header.language.value, header.localeName)
         onClicked: header.chooseLanguage()
+        contentItem: RowLayout {
+            spacing: 8
+            GlobeGlyph {
+                objectName: "home-language-globe"
+                Layout.alignment: Qt.AlignVCenter
+                color: languagePill.textColor
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: languagePill.text
+                textFormat: Text.PlainText
+                font: languagePill.font
+                color: languagePill.textColor
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
     }
     VarNoButton {
         id: accountPill

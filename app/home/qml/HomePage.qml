@@ -255,10 +255,16 @@ Rectangle {
                         sourceComponent: ShareSetup {
                             look: page.theme.onAccentLook
                             fieldLook: page.look
+                            colors: page.colors
                             home: page.home
                             version: page.version
                             name: page.home.suggestedName
+                            unattended: page.unattended
+                            clipboard: page.unattendedClipboard
+                            signedIn: page.signedIn
                             onStart: name => page.startShare(name)
+                            onSaid: text => page.say(text)
+                            onOpen: screen => page.StackView.view.push(screen)
                         }
                     }
                     Loader {

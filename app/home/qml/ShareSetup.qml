@@ -1,5 +1,5 @@
 // The idle content of the wide share card: the name the person asking will see, unless the account names this
-// side, and the button that starts.
+// side, the button that starts and, signed in where entering without approval exists, its switch in short.
 import QtQuick
 import QtQuick.Layouts
 import VarNo
@@ -12,7 +12,17 @@ ColumnLayout {
     required property HomeModel home
     required property string version
     property alias name: nameField.text
+    required property VarNoColors colors
+    // None, or signed out: no switch of entering without approval.
+    property Unattended unattended: null
+    property ClipboardOnEntry clipboard: null
+    property bool signedIn: false
+    readonly property bool unattendedShown: signedIn && unattended !== null && clipboard !== null
+                                            && unattended.available
     signal start(string name)
+    signal said(string text)
+    // A screen to push over the home page; it pops itself when done.
+    signal open(Component screen)
 
     spacing: 14
     ShareCardTitle { Layout.fillWidth: true; look: setup.look }
@@ -38,4 +48,28 @@ ColumnLayout {
         enabled: setup.home.nameFromAccount || nameField.text.trim() !== ""
         onClicked: setup.start(nameField.text)
     }
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        visible: setup.unattendedShown
+        implicitHeight: 1
+        color: setup.look.divider
+    }
+    // qmllint disable unqualified
+    Loader {
+        Layout.fillWidth: true
+        active: setup.unattendedShown
+        visible: active
+        sourceComponent: UnattendedSection {
+            colors: setup.colors
+            look: setup.look
+            unattended: setup.unattended
+            clipboard: setup.clipboard
+            compact: true
+            onAccent: true
+            onSaid: text => setup.said(text)
+            onOpen: screen => setup.open(screen)
+        }
+    }
+    // qmllint enable unqualified
 }

@@ -122,33 +122,6 @@ Control {
                 // Closed without an answer, the ask ends, so that the next one can begin.
                 onDismissed: root.shell.secretAsk.dismiss()
             }
-
-            // A session that ended by itself tells why; the way home only when it was the one in front, so that a
-            // tab behind leaves the pages over the home page as they are.
-            Connections {
-                target: root.shell.remotes
-                function onLeft(text, wasShown) {
-                    if (wasShown)
-                        homeStack.pop(null)
-                    leftNotice.close()
-                    leftNotice.text = text
-                    leftNotice.open()
-                }
-            }
-
-            VarNoSnackBar {
-                id: leftNotice
-                objectName: "viewer-left-notice"
-                parent: Overlay.overlay
-                colors: root.colors
-                onOpened: leftTimer.restart()
-            }
-
-            Timer {
-                id: leftTimer
-                interval: 6000
-                onTriggered: leftNotice.close()
-            }
         }
     }
 

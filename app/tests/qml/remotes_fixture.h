@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "viewer/remotes.h"
@@ -86,6 +87,11 @@ class RemotesFixture : public QObject {
   Q_INVOKABLE void answerStops() {
     for (const auto& joining : joins_)
       if (auto done = std::exchange(joining->stopping, std::nullopt)) (*done)({});
+  }
+
+  // The sharer of the remote opened `n`-th leaves: its session ends by itself.
+  Q_INVOKABLE void leave(int n) {
+    if (auto done = std::exchange(joins_.at(std::size_t(n))->ending, std::nullopt)) (*done)({});
   }
 
   // The calls the remote opened `n`-th made so far, forgotten; and how many picture copies it gave.

@@ -3,6 +3,7 @@
 // share card (title, one line and the switch). Turning it on opens the set-up screen, which does the turning on.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import VarNo
 
@@ -93,6 +94,10 @@ ColumnLayout {
                 objectName: "unattended-switch-compact"
                 checked: section.on
                 enabled: !turning.busy
+                // On the accent card the switch takes the card's colours: a light knob and track, the unchecked
+                // track a wash of white.
+                Material.theme: section.onAccent ? Material.Dark : section.Material.theme
+                Material.accent: section.onAccent ? section.colors.onAccent : section.colors.accent
                 Accessible.name: qsTrId("unattendedCompactTitle")
                 // The bus's actions set `checked` without `toggled`, so they flip through the model as a click does.
                 Accessible.onToggleAction: section.flip(compactSwitch)

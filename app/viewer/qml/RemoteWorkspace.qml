@@ -16,8 +16,12 @@ Item {
     // The home page: it lives as long as the workspace, whichever remote is in front.
     default property alias home: homeSlot.data
 
+    // The switcher while it is open: it goes when it closes.
+    property RemoteSwitcher switcher: null
+
     function showSwitcher() {
-        (switcherMaker.createObject(workspace) as RemoteSwitcher).open()
+        workspace.switcher = switcherMaker.createObject(workspace) as RemoteSwitcher
+        workspace.switcher.open()
     }
 
     RemoteTabStrip {
@@ -95,6 +99,34 @@ Item {
         sequences: ["Alt+Left", "Back"]
         enabled: workspace.remotes.shownIndex >= 0
         onActivated: workspace.remotes.show(-1)
+    }
+
+    // A session that ended by itself tells why. The one in front takes what covers it along, the switcher; the
+    // home page's stack lies behind the remotes, so a request still waiting there and a share's page stay as they
+    // were.
+    Connections {
+        target: workspace.remotes
+        function onLeft(text, wasShown) {
+            if (wasShown && workspace.switcher)
+                workspace.switcher.close()
+            leftNotice.close()
+            leftNotice.text = text
+            leftNotice.open()
+        }
+    }
+
+    VarNoSnackBar {
+        id: leftNotice
+        objectName: "viewer-left-notice"
+        parent: Overlay.overlay
+        colors: workspace.colors
+        onOpened: leftTimer.restart()
+    }
+
+    Timer {
+        id: leftTimer
+        interval: 6000
+        onTriggered: leftNotice.close()
     }
 
     // qmllint disable unqualified
