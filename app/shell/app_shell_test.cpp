@@ -91,9 +91,9 @@ TEST(AppShellAccount, SignsInAtTheServiceOfTheEnvironmentAndTheNextStartBeginsSi
   shell.remotes()->end(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell.myDevicesModel()->snapshotOf(laptop_id).has_value(); }, 60000));
   EXPECT_TRUE(shell.myDevicesModel()->snapshotOf(laptop_id)->startsWith("\xff\xd8"));  // a JPEG
-  EXPECT_EQ(shell.remotes()->snapshotOf(laptop_id), shell.myDevicesModel()->snapshotOf(laptop_id))
-      << "the open remotes look up what the own devices keep, for the request screen";
-  EXPECT_TRUE(cards.data(cards.index(0), DeviceCards::SnapshotRole).toString().startsWith("data:image/jpeg;base64,"));
+  EXPECT_EQ(shell.remotes()->snapshotOf(laptop_id), shell.myDevicesModel()->snapshotAddressOf(laptop_id))
+      << "the open remotes look up the address of what the own devices keep, for the request screen";
+  EXPECT_TRUE(cards.data(cards.index(0), DeviceCards::SnapshotRole).toString().startsWith("image://snapshots/"));
   EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/snapshots/" +
                             FileSnapshotStore::fileName(laptop_id)));
   ASSERT_TRUE(joining->stopping);

@@ -79,11 +79,11 @@ Item {
                 dialog.secret = "Plum-Kettle-83"
                 dialog.open()
                 tryCompare(dialog, "opened", true)
-                byKey(dialog.contentItem, "entry-code").text = "123456"
+                TestItems.byKey(dialog.contentItem, "entry-code").text = "123456"
                 if (data.key === "") {
                     dialog.close()
                 } else {
-                    const button = byKey(dialog.contentItem, data.key) || byKey(dialog.footer, data.key)
+                    const button = TestItems.byKey(dialog.contentItem, data.key) || TestItems.byKey(dialog.footer, data.key)
                     button.clicked()
                 }
                 compare(told.slice(0, 1), data.told.slice(0, 1), "told before the dialog has faded out")
