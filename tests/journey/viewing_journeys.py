@@ -147,12 +147,12 @@ class Pair:
         if b_signed_in:
             self.j.press(wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("signIn")))
             self.sign_in_on_b()
+            wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("requestToConnect"))
 
     def sign_in_on_b(self):
-        """B's sign-in page is on screen: B signs in by e-mail and is back on its home page."""
+        """B's sign-in page is on screen: B signs in by e-mail."""
         sign_in_on_page(self.j, self.service, self.b, "noy@example.com", self.t, asked_where_heard_from=True,
                         display=self.b_display)
-        wait_shown(self.j, self.b, pyatspi.ROLE_PUSH_BUTTON, self.t("requestToConnect"))
 
     def screenshot(self, name, display=None):
         """A screen of the journey, saved as journey-<name>-<language>.png to be looked at."""
@@ -339,6 +339,9 @@ def signed_out_asks_after_signing_in():
         wait_shown(j, pair.b, pyatspi.ROLE_PAGE_TAB, t("signInEmail"))
         pair.screenshot("viewer-sign-in-to-ask", display=pair.b_display)
         pair.sign_in_on_b()
+        # B's home page may show for a moment only, or not at all to a journey that looks slowly: the ask goes on
+        # and B waits for A's answer.
+        wait_shown(j, pair.b, pyatspi.ROLE_ANIMATION, t("viewerRequestWaiting"))
         pair.approve_on_a()
         pair.b_sees_a()
         j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
