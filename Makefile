@@ -17,10 +17,13 @@ test: $(SETUP_STAMP)
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-# Thread sanitizer run of the tests that share state between threads; only their programs are built.
+# Thread sanitizer run of the tests that share state between threads. This build is also the one that compiles
+# every file alone, without unity groups or the precompiled header, so it builds everything: a file that leans on
+# a neighbour's includes, or on a `using` or macro that leaks from the file before it, fails here.
 tsan: $(SETUP_STAMP)
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=thread
-	cmake --build build/tsan -j $(JOBS) --target varno_concurrency_tests
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=thread -DCMAKE_UNITY_BUILD=OFF \
+	  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
 
 fuzz: $(SETUP_STAMP)

@@ -1,10 +1,5 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# The programs labelled `concurrency`: `make tsan` builds only these, not the whole tree under the sanitizer.
-if(VARNO_TESTS)
-  add_custom_target(varno_concurrency_tests)
-endif()
-
 # What every test program is built with.
 function(varno_test_program_settings name)
   # The tests' own sources build without UBSan, the code they test with it: UBSan costs a quarter of the compile
@@ -138,7 +133,6 @@ function(varno_test name)
   list(APPEND T_LABEL ${T_LABELS})
   if(T_CONCURRENCY)
     list(APPEND T_LABEL concurrency)
-    add_dependencies(varno_concurrency_tests ${name})
   endif()
   if(NOT T_PROCESS_PER_CASE)
     add_test(NAME ${name} COMMAND ${name})
