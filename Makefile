@@ -12,9 +12,12 @@ $(SETUP_STAMP): scripts/setup $(wildcard scripts/ngtcp2/*)
 
 setup: $(SETUP_STAMP)
 
+# The build's wall time and processor time (the compilers' and linkers' included) are printed after it, so that a
+# CI run shows how much of its limit the build takes.
 test: $(SETUP_STAMP)
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=address,undefined
-	cmake --build build/test -j $(JOBS)
+	bash -c 'TIMEFORMAT="build: %0R s wall time, %0U s user and %0S s system processor time"; \
+	  time cmake --build build/test -j $(JOBS)'
 	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Thread sanitizer run of the tests that share state between threads. This build is also the one that compiles
