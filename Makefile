@@ -12,15 +12,21 @@ $(SETUP_STAMP): scripts/setup $(wildcard scripts/ngtcp2/*)
 
 setup: $(SETUP_STAMP)
 
+# The build's wall time and processor time (the compilers' and linkers' included) are printed after it, so that a
+# CI run shows how much of its limit the build takes.
 test: $(SETUP_STAMP)
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=address,undefined
-	cmake --build build/test -j $(JOBS)
+	bash -c 'TIMEFORMAT="build: %0R s wall time, %0U s user and %0S s system processor time"; \
+	  time cmake --build build/test -j $(JOBS)'
 	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-# Thread sanitizer run of the tests that share state between threads; only their programs are built.
+# Thread sanitizer run of the tests that share state between threads. This build is also the one that compiles
+# every file alone, without unity groups or the precompiled header, so it builds everything: a file that leans on
+# a neighbour's includes, or on a `using` or macro that leaks from the file before it, fails here.
 tsan: $(SETUP_STAMP)
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=thread
-	cmake --build build/tsan -j $(JOBS) --target varno_concurrency_tests
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=thread -DCMAKE_UNITY_BUILD=OFF \
+	  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
 
 fuzz: $(SETUP_STAMP)

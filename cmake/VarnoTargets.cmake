@@ -1,10 +1,5 @@
 # Helpers that keep every component's CMakeLists short and alike.
 
-# The programs labelled `concurrency`: `make tsan` builds only these, not the whole tree under the sanitizer.
-if(VARNO_TESTS)
-  add_custom_target(varno_concurrency_tests)
-endif()
-
 # What every test program is built with.
 function(varno_test_program_settings name)
   # The tests' own sources build without UBSan, the code they test with it: UBSan costs a quarter of the compile
@@ -138,7 +133,6 @@ function(varno_test name)
   list(APPEND T_LABEL ${T_LABELS})
   if(T_CONCURRENCY)
     list(APPEND T_LABEL concurrency)
-    add_dependencies(varno_concurrency_tests ${name})
   endif()
   if(NOT T_PROCESS_PER_CASE)
     add_test(NAME ${name} COMMAND ${name})
@@ -166,16 +160,25 @@ function(varno_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# varno_fuzz(NAME SOURCES <files> LIBS <targets>): a libFuzzer program, built only in the fuzz build.
+# varno_fuzz(NAME SOURCES <files> LIBS <targets>): a libFuzzer program in the fuzz build. The test build makes the
+# same target with a driver of its own in place of libFuzzer's main, run as a test of the folder's label that
+# replays the seed inputs in seeds/NAME beside the target's file: every test run compiles each target under the
+# sanitizers and runs its corpus, and the long runs stay with `make fuzz`, which starts from those seeds.
 function(varno_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT VARNO_FUZZ)
+  if(VARNO_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(VARNO_TESTS)
+    add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_seeds.cpp)
+    add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  else()
     return()
   endif()
-  add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY VARNO_FUZZ_TARGETS ${name})
+  # A target's few files compile one by one, so that each shows that it includes what it uses.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 # varno_bench(NAME SOURCES <files> LIBS <targets>): a Google Benchmark program, built only in the bench build.

@@ -16,7 +16,7 @@ bool storeAvailable() {
   return available && *available;
 }
 
-QByteArray bytes(const std::vector<std::uint8_t>& v) {
+QByteArray byteArrayOf(const std::vector<std::uint8_t>& v) {
   return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
 }
 
@@ -47,7 +47,7 @@ void SystemSignInDevice::deleteSecret(std::move_only_function<void()> done) {
 void SystemSignInDevice::newDeviceKey(std::move_only_function<void(std::optional<DeviceKeyPair>)> done) {
   app::newDeviceKey([done = std::move(done)](Outcome<api::DeviceKey, api::ShareFailure> key) mutable {
     if (!key) return done(std::nullopt);
-    done(DeviceKeyPair{.privateKey = bytes(key->private_key), .publicKey = bytes(key->public_key)});
+    done(DeviceKeyPair{.privateKey = byteArrayOf(key->private_key), .publicKey = byteArrayOf(key->public_key)});
   });
 }
 

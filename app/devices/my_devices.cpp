@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds first_retry = 5s;
 constexpr std::chrono::milliseconds longest_retry = 120s;
 
-QString failureName(api::ShareFailure failure) {
+QString watchFailureName(api::ShareFailure failure) {
   const std::string_view name = api::to_string(failure);
   return QString::fromUtf8(name.data(), qsizetype(name.size())).section(QLatin1Char('.'), 1);
 }
@@ -134,7 +134,7 @@ void MyDevices::handle(OwnDeviceEvent event, const std::shared_ptr<OwnDeviceWatc
 }
 
 void MyDevices::watchFailed(api::ShareFailure failure) {
-  ask_note(QStringLiteral("own watch ended ") + failureName(failure));
+  ask_note(QStringLiteral("own watch ended ") + watchFailureName(failure));
   if (failure == api::ShareFailure::signInRequired) session_.forget(QStringLiteral("signed_out"));
   retryLater();
 }
@@ -192,7 +192,8 @@ void MyDevices::asked(OwnDeviceAsked ask, std::shared_ptr<OwnDeviceWatch> watch,
 void MyDevices::declineOn(const std::shared_ptr<OwnDeviceWatch>& watch, const QString& askId) {
   if (!watch) return;
   watch->decline(askId, [keep = watch, askId](ShareOutcome<void> declined) {
-    if (!declined) qWarning().noquote() << "declining the ask" << askId << "failed:" << failureName(declined.error());
+    if (!declined)
+      qWarning().noquote() << "declining the ask" << askId << "failed:" << watchFailureName(declined.error());
   });
 }
 

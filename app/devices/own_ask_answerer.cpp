@@ -22,7 +22,7 @@ QString shareFailureText(api::ShareFailure failure) {
   return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
-std::vector<std::uint8_t> bytes(const QByteArray& key) { return {key.begin(), key.end()}; }
+std::vector<std::uint8_t> wireKey(const QByteArray& key) { return {key.begin(), key.end()}; }
 
 }  // namespace
 
@@ -76,8 +76,8 @@ void OwnAskAnswerer::answer(const OwnDeviceAsked& ask, const MyDevice& device, D
   s_.account.accessToken([self = QPointer(this), answer, ownKey = *ownKey](AccountResult<QString> token) {
     if (!self) return;
     if (!token) return self->failed(answer, failureText(token.error()));
-    self->s_.api.startShareForAsk(self->s_.details(), *token, answer->ask.ask_id, bytes(ownKey),
-                                  bytes(*answer->device.deviceKey),
+    self->s_.api.startShareForAsk(self->s_.details(), *token, answer->ask.ask_id, wireKey(ownKey),
+                                  wireKey(*answer->device.deviceKey),
                                   [self, answer](ShareOutcome<std::shared_ptr<SharingHandle>> share) {
                                     if (self) return self->started(answer, std::move(share));
                                     if (share) (*share)->stop([](ShareOutcome<void>) {});

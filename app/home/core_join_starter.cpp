@@ -21,7 +21,7 @@ auto joined(JoinDone<std::shared_ptr<JoiningHandle>> done) {
   };
 }
 
-std::vector<std::uint8_t> bytes(const QByteArray& data) { return {data.begin(), data.end()}; }
+std::vector<std::uint8_t> keyBytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
 
 }  // namespace
 
@@ -35,8 +35,8 @@ void CoreJoinStarter::startJoinOwnDevice(const QString& device_id, const QString
                                          const QByteArray& private_key, const QByteArray& peer_public_key,
                                          JoinDone<std::shared_ptr<JoiningHandle>> done) {
   const std::string version = api_.thisDevice(QString()).app_version;
-  varno::app::startJoinOwnDevice(access_token.toStdString(), version, device_id.toStdString(), bytes(private_key),
-                                 bytes(peer_public_key), joined(std::move(done)));
+  varno::app::startJoinOwnDevice(access_token.toStdString(), version, device_id.toStdString(), keyBytesOf(private_key),
+                                 keyBytesOf(peer_public_key), joined(std::move(done)));
 }
 
 }  // namespace varno::app

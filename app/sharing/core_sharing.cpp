@@ -12,7 +12,7 @@ namespace {
 
 // The call layer's completion for a facade caller: a panic becomes an unexpected failure.
 template <class T>
-Done<T, api::ShareFailure> forward(ShareDone<T> done) {
+Done<T, api::ShareFailure> forwardShare(ShareDone<T> done) {
   return [done = std::move(done)](Outcome<T, api::ShareFailure> outcome) mutable {
     done(shareOutcome<T>(std::move(outcome)));
   };
@@ -43,13 +43,15 @@ bool CoreSharing::sendLink() {
 }
 
 void CoreSharing::requestCode(ShareDone<QString> done) {
-  handle_.requestCode(forward<std::string>([done = std::move(done)](ShareOutcome<std::string> code) mutable {
+  handle_.requestCode(forwardShare<std::string>([done = std::move(done)](ShareOutcome<std::string> code) mutable {
     if (!code) return done(std::unexpected(code.error()));
     done(QString::fromStdString(*code));
   }));
 }
 
-void CoreSharing::waitForRequest(ShareDone<api::PeerInfo> done) { handle_.waitForRequest(forward(std::move(done))); }
+void CoreSharing::waitForRequest(ShareDone<api::PeerInfo> done) {
+  handle_.waitForRequest(forwardShare(std::move(done)));
+}
 
 std::optional<QString> CoreSharing::requesterStaffName(const QString& verifying_key) const {
   const auto name = valueOr(handle_.requesterStaffName(verifying_key.toStdString()), std::optional<std::string>{});
@@ -57,11 +59,13 @@ std::optional<QString> CoreSharing::requesterStaffName(const QString& verifying_
   return QString::fromStdString(*name);
 }
 
-void CoreSharing::waitUntilWithdrawn(ShareDone<bool> done) { handle_.waitUntilWithdrawn(forward(std::move(done))); }
+void CoreSharing::waitUntilWithdrawn(ShareDone<bool> done) {
+  handle_.waitUntilWithdrawn(forwardShare(std::move(done)));
+}
 
 void CoreSharing::approve(bool control, bool clipboard, ShareDone<api::ConnectionPath> done) {
   handle_.approve(control, clipboard,
-                  forward<api::ConnectionPath>([self = shared_from_this(), done = std::move(done)](
+                  forwardShare<api::ConnectionPath>([self = shared_from_this(), done = std::move(done)](
                                                    ShareOutcome<api::ConnectionPath> path) mutable {
                     if (path) {
                       self->set_clipboard_open(valueOr(self->handle_.clipboardOpen(), false));
@@ -77,23 +81,24 @@ void CoreSharing::approve(bool control, bool clipboard, ShareDone<api::Connectio
                   }));
 }
 
-void CoreSharing::reject(ShareDone<void> done) { handle_.reject(forward(std::move(done))); }
+void CoreSharing::reject(ShareDone<void> done) { handle_.reject(forwardShare(std::move(done))); }
 
-void CoreSharing::waitForFirstFrame(ShareDone<void> done) { handle_.waitForFirstFrame(forward(std::move(done))); }
+void CoreSharing::waitForFirstFrame(ShareDone<void> done) { handle_.waitForFirstFrame(forwardShare(std::move(done))); }
 
-void CoreSharing::waitUntilEnded(ShareDone<void> done) { handle_.waitUntilEnded(forward(std::move(done))); }
+void CoreSharing::waitUntilEnded(ShareDone<void> done) { handle_.waitUntilEnded(forwardShare(std::move(done))); }
 
 void CoreSharing::stop(ShareDone<void> done) {
   bar_.clearActions();
   // The window comes back whether or not the stop worked, and before a failure is passed on.
-  handle_.stop(forward<void>([self = shared_from_this(), done = std::move(done)](ShareOutcome<void> stopped) mutable {
-    self->bar_.hide();
-    done(stopped);
-  }));
+  handle_.stop(
+      forwardShare<void>([self = shared_from_this(), done = std::move(done)](ShareOutcome<void> stopped) mutable {
+        self->bar_.hide();
+        done(stopped);
+      }));
 }
 
 void CoreSharing::setClipboard(bool on, ShareDone<bool> done) {
-  handle_.setClipboard(on, forward<bool>([self = shared_from_this(), done = std::move(done)](
+  handle_.setClipboard(on, forwardShare<bool>([self = shared_from_this(), done = std::move(done)](
                                              ShareOutcome<bool> open) mutable {
     if (open) {
       self->set_clipboard_open(*open);
@@ -131,17 +136,17 @@ std::optional<QString> CoreSharing::unlockEntryId() const {
 void CoreSharing::checkUnlock(const QString& asking_device_id, const QString& access_token,
                               ShareDone<api::UnlockOutcome> done) {
   handle_.checkUnlock(verifying_key_.toStdString(), access_token.toStdString(), asking_device_id.toStdString(),
-                      forward(std::move(done)));
+                      forwardShare(std::move(done)));
 }
 
 void CoreSharing::offerUpdate(const QString& version, ShareDone<void> done) {
-  handle_.offerUpdate(version.toStdString(), forward(std::move(done)));
+  handle_.offerUpdate(version.toStdString(), forwardShare(std::move(done)));
 }
 
-void CoreSharing::endForUpdate(ShareDone<void> done) { handle_.endForUpdate(forward(std::move(done))); }
+void CoreSharing::endForUpdate(ShareDone<void> done) { handle_.endForUpdate(forwardShare(std::move(done))); }
 
 void CoreSharing::nextUpdateOrder(ShareDone<QString> done) {
-  handle_.nextUpdateOrder(forward<std::string>([done = std::move(done)](ShareOutcome<std::string> order) mutable {
+  handle_.nextUpdateOrder(forwardShare<std::string>([done = std::move(done)](ShareOutcome<std::string> order) mutable {
     if (!order) return done(std::unexpected(order.error()));
     done(QString::fromStdString(*order));
   }));

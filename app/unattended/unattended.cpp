@@ -19,7 +19,7 @@ namespace {
 
 const QString passwordKind = QStringLiteral("password");
 
-std::vector<std::string> utf8(const QStringList& words) {
+std::vector<std::string> utf8Words(const QStringList& words) {
   std::vector<std::string> out;
   for (const auto& word : words) out.push_back(word.toStdString());
   return out;
@@ -41,7 +41,7 @@ void SystemUnattendedCore::state(std::move_only_function<void(api::UnattendedSta
 
 void SystemUnattendedCore::set(QString password, QStringList words,
                                std::move_only_function<void(std::optional<api::UnattendedSetFailure>)> done) {
-  setUnattended(password.toStdString(), utf8(words),
+  setUnattended(password.toStdString(), utf8Words(words),
                 [done = std::move(done)](Outcome<void, api::UnattendedSetFailure> stored) mutable {
                   if (stored) return done(std::nullopt);
                   if (const auto* refused = std::get_if<api::UnattendedSetFailure>(&stored.error()))
@@ -63,7 +63,7 @@ void SystemUnattendedCore::keepRunning(bool on) {
 
 std::optional<api::UnattendedSetFailure> SystemUnattendedCore::passwordProblem(const QString& password,
                                                                                const QStringList& words) {
-  const auto problem = unattendedPasswordProblem(password.toStdString(), utf8(words));
+  const auto problem = unattendedPasswordProblem(password.toStdString(), utf8Words(words));
   if (!problem) return api::UnattendedSetFailure::notAvailable;
   return *problem;
 }

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace varno::app {
 namespace {

@@ -14,7 +14,7 @@ void notePanic(const CallLayerPanic& panic) { qWarning().noquote() << "call laye
 
 // The call layer's completion for a join caller: a panic becomes a broken call.
 template <class T>
-Done<T, api::ShareFailure> forward(JoinDone<T> done) {
+Done<T, api::ShareFailure> forwardJoin(JoinDone<T> done) {
   return [done = std::move(done)](Outcome<T, api::ShareFailure> outcome) mutable {
     if (outcome) {
       if constexpr (std::is_void_v<T>)
@@ -48,12 +48,12 @@ CoreJoining::CoreJoining(JoinHandleImpl handle)
     : handle_(std::move(handle)), activity_([this] { sent(handle_.noteActivity()); }) {}
 
 void CoreJoining::requestAccess(const api::PeerInfo& me, JoinDone<bool> done) {
-  handle_.requestAccess(me, forward(std::move(done)));
+  handle_.requestAccess(me, forwardJoin(std::move(done)));
 }
 
 void CoreJoining::requestUnattended(const api::PeerInfo& me, const QString& secret, const QString& ticket,
                                     JoinDone<bool> done) {
-  handle_.requestUnattended(me, ticket.toStdString(), secret.toStdString(), forward(std::move(done)));
+  handle_.requestUnattended(me, ticket.toStdString(), secret.toStdString(), forwardJoin(std::move(done)));
 }
 
 std::uint32_t CoreJoining::lockedSeconds() const { return valueOr(handle_.lockedSeconds(), std::uint32_t{0}); }
@@ -62,19 +62,19 @@ api::PeerInfo CoreJoining::sharer() const { return valueOr(handle_.sharer(), api
 
 QString CoreJoining::joinId() const { return QString::fromStdString(valueOr(handle_.joinId(), std::string())); }
 
-void CoreJoining::stop(JoinDone<void> done) { handle_.stop(forward(std::move(done))); }
+void CoreJoining::stop(JoinDone<void> done) { handle_.stop(forwardJoin(std::move(done))); }
 
 api::RemoteDisplays CoreJoining::displays() const { return valueOr(handle_.displays(), api::RemoteDisplays{}); }
 
-void CoreJoining::setOnScreen(bool on, JoinDone<void> done) { handle_.setOnScreen(on, forward(std::move(done))); }
+void CoreJoining::setOnScreen(bool on, JoinDone<void> done) { handle_.setOnScreen(on, forwardJoin(std::move(done))); }
 
 void CoreJoining::showDisplay(std::uint32_t display_id, JoinDone<void> done) {
-  handle_.showDisplay(display_id, forward(std::move(done)));
+  handle_.showDisplay(display_id, forwardJoin(std::move(done)));
 }
 
-void CoreJoining::waitUntilEnded(JoinDone<void> done) { handle_.waitUntilEnded(forward(std::move(done))); }
+void CoreJoining::waitUntilEnded(JoinDone<void> done) { handle_.waitUntilEnded(forwardJoin(std::move(done))); }
 
-void CoreJoining::askForUpdate(JoinDone<void> done) { handle_.askForUpdate(forward(std::move(done))); }
+void CoreJoining::askForUpdate(JoinDone<void> done) { handle_.askForUpdate(forwardJoin(std::move(done))); }
 
 api::VideoStats CoreJoining::videoStats() const { return valueOr(handle_.videoStats(), api::VideoStats{}); }
 

@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<VncDevice> fromJson(const json& element) {
+std::optional<VncDevice> deviceFromJson(const json& element) {
   if (!element.is_object()) return std::nullopt;
   const auto text = [&](const char* key) -> const json* {
     const auto it = element.find(key);
@@ -80,7 +80,7 @@ QList<VncDevice> vncDevicesFromJson(const QByteArray& stored) {
   QList<VncDevice> devices;
   if (!list.is_array()) return devices;
   for (const json& element : list)
-    if (auto device = fromJson(element)) devices.append(std::move(*device));
+    if (auto device = deviceFromJson(element)) devices.append(std::move(*device));
   return devices;
 }
 

@@ -94,10 +94,11 @@ bool CallHandler::queue(std::move_only_function<void()> job) {
   return true;
 }
 
-bool CallHandler::spawn(net::awaitable<void> task) {
+bool CallHandler::spawn(net::awaitable<void> task, std::uint64_t handle_id) {
   if (!running_.load()) return false;
   // The task answers every outcome itself (run_call).
-  auto& t = *runtime_[next_.fetch_add(1, std::memory_order_relaxed) % runtime_.size()];
+  const std::uint64_t turn = handle_id != 0 ? handle_id : next_.fetch_add(1, std::memory_order_relaxed);
+  auto& t = *runtime_[turn % runtime_.size()];
   t.calls.spawn(std::move(task));
   return true;
 }

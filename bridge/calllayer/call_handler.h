@@ -1,8 +1,8 @@
 #pragma once
 // What runs the core's port calls: the worker pool, the asynchronous runtime and the post function through which
-// replies reach the UI. Both have one thread per processor; the runtime is one Asio context per thread, the call
-// tasks dealt to them in turn, so that a new task wakes exactly the thread that runs it. Built once, on the
-// first port call, and kept until the process ends; shut_down stops its threads before the process tears down.
+// replies reach the UI. Both have one thread per processor; the runtime is one Asio context per thread, so that a
+// new task wakes exactly the thread that runs it. Built once, on the first port call, and kept until the process
+// ends; shut_down stops its threads before the process tears down.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -59,7 +59,11 @@ class CallHandler {
 
   // False once the handler has shut down; nothing then runs.
   [[nodiscard]] bool queue(std::move_only_function<void()> job);
-  [[nodiscard]] bool spawn(boost::asio::awaitable<void> task);
+  // The tasks of the calls on one handle (`handle_id`, 0 for a call without one) all run on one thread, where
+  // they start in the order they were spawned: a call finds the handle as the calls made before it left it (a
+  // wait for a session's end holds the share's stage before the end that is asked for next looks at it),
+  // however late the thread gets a processor. Tasks without a handle are dealt to the threads in turn.
+  [[nodiscard]] bool spawn(boost::asio::awaitable<void> task, std::uint64_t handle_id);
   // Stops the runtime and the pool and joins their threads: running jobs finish, queued jobs and waiting tasks
   // are dropped without a reply. The held wait enders run first.
   void shut_down();

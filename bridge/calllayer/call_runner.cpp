@@ -57,7 +57,9 @@ void queue_job(Port port, const char* name, std::move_only_function<wire::Bytes(
 }
 
 void spawn_call(Port port, const char* name, CallHandle handle, net::awaitable<wire::Bytes> work) {
-  if (!CallHandler::get().spawn(run_call(port, name, std::move(handle), std::move(work)))) refuse_after_shut_down();
+  const std::uint64_t handle_id = handle.id();
+  if (!CallHandler::get().spawn(run_call(port, name, std::move(handle), std::move(work)), handle_id))
+    refuse_after_shut_down();
 }
 
 void die_unknown_id(const char* export_name, std::int32_t id) noexcept {

@@ -72,6 +72,8 @@ class CallHandle {
   }
 
   void release() noexcept;
+  // The handle's id, 0 for a call without a handle.
+  [[nodiscard]] std::uint64_t id() const noexcept { return table_ != nullptr ? id_ : 0; }
 
  private:
   HandleTable* table_ = nullptr;

@@ -11,7 +11,7 @@
 namespace varno::unattended {
 namespace {
 
-constexpr std::size_t longest_password = 256;
+constexpr std::size_t longest_checked_password = 256;
 constexpr std::uint32_t attempts_before_lock = 5;
 constexpr std::uint64_t first_lock_seconds = 60;
 constexpr std::uint32_t longest_lock_seconds = 3600;
@@ -102,7 +102,7 @@ PasswordCheck UnattendedStore::check_password(std::string_view password) {
   counted.locked_until = lock == 0 ? 0 : now + lock;
   if (counted != *record && !files_->write(record_file, record_text(counted))) return {PasswordCheck::Off};
 
-  const bool right = password.size() <= longest_password && password_matches(password, record->password_hash);
+  const bool right = password.size() <= longest_checked_password && password_matches(password, record->password_hash);
   if (!right) return lock == 0 ? PasswordCheck{PasswordCheck::Wrong} : PasswordCheck{PasswordCheck::Locked, lock};
 
   // Right only once the counters are back at 0 in the file.

@@ -14,7 +14,7 @@ using net::ip::tcp;
 
 namespace {
 
-constexpr std::uint32_t max_text = 65'536;
+constexpr std::uint32_t max_handshake_text = 65'536;
 
 class Exchange {
  public:
@@ -57,7 +57,7 @@ class Exchange {
   net::awaitable<VncResult<std::string>> text() {
     auto length = co_await u32();
     if (!length) co_return std::unexpected(length.error());
-    if (*length > max_text) co_return protocol_fail("text too long");
+    if (*length > max_handshake_text) co_return protocol_fail("text too long");
     auto b = co_await take(*length);
     if (!b) co_return std::unexpected(b.error());
     co_return utf8_lossy(*b);

@@ -5,7 +5,9 @@
 #include <gnutls/gnutls.h>
 #include <ngtcp2/ngtcp2_crypto.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "wire/io_error.h"
 #include "transport/quic_settings.h"

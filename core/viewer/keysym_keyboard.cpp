@@ -13,7 +13,7 @@ constexpr std::uint32_t shift_l = 0xFFE1, shift_r = 0xFFE2;
 constexpr std::uint32_t control_l = 0xFFE3, super_l = 0xFFEB, space = 0x20;
 constexpr std::uint32_t unicode_keysym_base = 0x1000000;
 
-bool is_shift(std::uint32_t keysym) { return keysym == shift_l || keysym == shift_r; }
+bool is_shift_keysym(std::uint32_t keysym) { return keysym == shift_l || keysym == shift_r; }
 
 bool is_command(std::uint32_t keysym) {
   switch (keysym) {
@@ -90,7 +90,7 @@ void KeysymKeyboard::key(const KeyChange& change, std::optional<char32_t> typed,
   const auto plain = hid_to_keysym(change.usage);
   if (!plain) return;
   std::uint32_t keysym = *plain;
-  if (is_shift(keysym)) {
+  if (is_shift_keysym(keysym)) {
     track(shifts_, change.usage, change.down);
   } else if (is_command(keysym)) {
     track(commands_, change.usage, change.down);

@@ -10,7 +10,7 @@
 namespace varno::platform {
 namespace {
 
-H264DecodeError from_av(int code) noexcept {
+H264DecodeError decode_error_of(int code) noexcept {
   if (code == AVERROR_INVALIDDATA) return H264DecodeError::InvalidData;
   if (code == AVERROR(ENOMEM)) return H264DecodeError::OutOfMemory;
   return H264DecodeError::Failed;
@@ -43,7 +43,7 @@ class NativeDecoder final : public H264Decoder {
     }
     packet_->data = nullptr;
     packet_->size = 0;
-    if (rc < 0) return std::unexpected(from_av(rc));
+    if (rc < 0) return std::unexpected(decode_error_of(rc));
     return drain(out);
   }
 
@@ -51,7 +51,7 @@ class NativeDecoder final : public H264Decoder {
     for (;;) {
       int rc = av().avcodec_receive_frame(context_.get(), frame_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
-      if (rc < 0) return std::unexpected(from_av(rc));
+      if (rc < 0) return std::unexpected(decode_error_of(rc));
       std::expected<void, H264DecodeError> converted;
       if (out) converted = convert(*out);
       av().av_frame_unref(frame_.get());
@@ -112,7 +112,7 @@ std::expected<std::unique_ptr<H264Decoder>, H264DecodeError> open_h264_decoder()
   context->thread_count = 1;
   // The stream declares its picture size: no picture larger than the colour conversion takes is ever allocated.
   context->max_pixels = static_cast<std::int64_t>(color::max_nv12_pixels);
-  if (int rc = av().avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(from_av(rc));
+  if (int rc = av().avcodec_open2(context.get(), codec, nullptr); rc < 0) return std::unexpected(decode_error_of(rc));
   return std::make_unique<NativeDecoder>(std::move(context), std::move(frame), std::move(packet));
 }
 

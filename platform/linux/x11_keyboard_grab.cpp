@@ -53,7 +53,7 @@ std::uint32_t taken_usage(std::uint32_t keysym, std::uint16_t state) {
   }
 }
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
   XcbReply<xcb_intern_atom_reply_t> r(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
   return r ? r->atom : XCB_ATOM_NONE;
@@ -63,8 +63,8 @@ class X11SystemKeyGrab final : public SystemKeyGrab {
  public:
   X11SystemKeyGrab(XcbDisplay x, SystemKeyCallbacks callbacks) : x_(std::move(x)), callbacks_(std::move(callbacks)) {
     xcb_connection_t* c = x_.connection.get();
-    active_window_ = intern(c, "_NET_ACTIVE_WINDOW");
-    wm_pid_ = intern(c, "_NET_WM_PID");
+    active_window_ = intern_atom(c, "_NET_ACTIVE_WINDOW");
+    wm_pid_ = intern_atom(c, "_NET_WM_PID");
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x_.screen->root, XCB_CW_EVENT_MASK, &mask);
     watch_screen_saver();

@@ -1,5 +1,7 @@
 // Arbitrary bytes as the body of the update feed: what reads as a feed gives, for each way of updating, no offer
 // or one whose address may be fetched, and no two versions are each newer than the other.
+#include <nlohmann/json.hpp>
+
 #include "update/update_offer.h"
 #include "wire/fail_fast.h"
 

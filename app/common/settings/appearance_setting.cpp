@@ -7,11 +7,11 @@
 namespace varno::app {
 namespace {
 
-constexpr std::array<const char*, 3> names = {"system", "light", "dark"};
+constexpr std::array<const char*, 3> appearance_names = {"system", "light", "dark"};
 
 }  // namespace
 
 AppearanceSetting::AppearanceSetting(QSettings& store, QObject* parent)
-    : StoredChoice(store, keys::appearance, names, parent) {}
+    : StoredChoice(store, keys::appearance, appearance_names, parent) {}
 
 }  // namespace varno::app

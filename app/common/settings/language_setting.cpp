@@ -7,12 +7,12 @@
 namespace varno::app {
 namespace {
 
-constexpr std::array<const char*, 4> names = {"system", "en", "th", "lo"};
+constexpr std::array<const char*, 4> language_names = {"system", "en", "th", "lo"};
 
 }  // namespace
 
 LanguageSetting::LanguageSetting(QSettings& store, QObject* parent)
-    : StoredChoice(store, keys::language, names, parent) {}
+    : StoredChoice(store, keys::language, language_names, parent) {}
 
 std::optional<QLocale> LanguageSetting::locale() const {
   if (value() == Language::System) return std::nullopt;

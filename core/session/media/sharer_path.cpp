@@ -92,9 +92,10 @@ async::Attempt<SharerLink> quic_connections(std::shared_ptr<transport::QuicEndpo
   co_return std::nullopt;
 }
 
-async::Attempt<SharerLink> relay_link(std::string url, wire::Bytes ticket,
-                                      std::shared_ptr<secure::SecureSession> session, transport::RelaySettings relay,
-                                      std::shared_ptr<async::Clock> clock, async::Clock::time_point from) {
+async::Attempt<SharerLink> accept_over_relay(std::string url, wire::Bytes ticket,
+                                             std::shared_ptr<secure::SecureSession> session,
+                                             transport::RelaySettings relay, std::shared_ptr<async::Clock> clock,
+                                             async::Clock::time_point from) {
   co_await clock->sleep_until(from);
   auto opened = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), false, std::move(relay));
   if (!opened) co_return std::nullopt;
@@ -113,8 +114,8 @@ net::awaitable<SessionResult<SharerLink>> open_sharer_path(PathInputs options,
   const auto start = settings.clock->now();
   std::vector<async::Attempt<SharerLink>> attempts;
   attempts.push_back(quic_connections(std::move(options.endpoint), session, settings.first_channel_limit));
-  attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), session,
-                                std::move(settings.relay), settings.clock, start + settings.relay_link_hold));
+  attempts.push_back(accept_over_relay(std::move(options.relay_url), std::move(options.ticket), session,
+                                       std::move(settings.relay), settings.clock, start + settings.relay_link_hold));
   auto won = co_await async::first_success_within(std::move(attempts), settings.race_limit);
   if (!won) co_return std::unexpected(SessionError::no_path());
   co_return std::move(*won);

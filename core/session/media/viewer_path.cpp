@@ -39,8 +39,8 @@ async::Attempt<ViewerLink> through_relay_port(std::shared_ptr<transport::QuicEnd
   co_return ViewerLink{std::move(*link), MediaPath::relay_quic};
 }
 
-async::Attempt<ViewerLink> relay_link(std::string url, wire::Bytes ticket, transport::RelaySettings relay,
-                                      std::shared_ptr<async::Clock> clock, async::Clock::time_point from) {
+async::Attempt<ViewerLink> connect_over_relay(std::string url, wire::Bytes ticket, transport::RelaySettings relay,
+                                              std::shared_ptr<async::Clock> clock, async::Clock::time_point from) {
   co_await clock->sleep_until(from);
   auto link = co_await transport::RelayLink::connect(std::move(url), std::move(ticket), true, std::move(relay));
   if (!link) co_return std::nullopt;
@@ -55,8 +55,8 @@ net::awaitable<SessionResult<ViewerLink>> open_viewer_path(PathInputs options, M
   attempts.push_back(direct(options.endpoint, std::move(options.peer_candidates)));
   attempts.push_back(
       through_relay_port(options.endpoint, options.relay_udp, settings.clock, start + settings.relay_quic_hold));
-  attempts.push_back(relay_link(std::move(options.relay_url), std::move(options.ticket), std::move(settings.relay),
-                                settings.clock, start + settings.relay_link_hold));
+  attempts.push_back(connect_over_relay(std::move(options.relay_url), std::move(options.ticket),
+                                        std::move(settings.relay), settings.clock, start + settings.relay_link_hold));
   auto won = co_await async::first_success_within(std::move(attempts), settings.race_limit);
   if (!won) co_return std::unexpected(SessionError::no_path());
   co_return std::move(*won);
