@@ -87,7 +87,9 @@ class RemoteAsker : public QObject {
   // such a device is asked for approval.
   void setSecretAsk(UnattendedSecretAsk* secrets) { secrets_ = secrets; }
 
-  [[nodiscard]] bool busy() const { return busy_; }
+  // Busy from the press to the end of the ask, the entry dialog and the trade of its code for a ticket included, so
+  // that the pages hold their Remote buttons rather than let a press go unheard.
+  [[nodiscard]] bool busy() const { return busy_ || own_.has_value(); }
   [[nodiscard]] QString name() const;
   [[nodiscard]] bool namedByAccount() const { return identity_.fromAccount(); }
   [[nodiscard]] bool needsName() const { return waiting_for_name_.has_value(); }

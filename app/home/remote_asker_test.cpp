@@ -359,6 +359,7 @@ TEST_F(RemoteAskerOwnTest, APasswordDeviceAsksForTheSecretUntilTheCodeIsRightThe
 
   secrets.enterWith(" Plum-Kettle-83 ", wrongCode());
   EXPECT_EQ(secrets.deviceName(), "") << "the dialog closes while the ticket is asked for";
+  EXPECT_TRUE(asker->busy()) << "the Remote buttons wait while the code is traded for a ticket";
   ASSERT_TRUE(waitForSecret());
   EXPECT_EQ(secrets.error(), qtTrId("accountErrorTotpWrong"));
   EXPECT_EQ(secrets.password(), " Plum-Kettle-83 ") << "the password is kept as typed for the next try";
