@@ -15,9 +15,6 @@ function(varno_test_program_settings name)
     VARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VARNO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VARNO_PYTHON="${VARNO_PYTHON}")
-  # The files of a test program compile one by one: the test files of one program give their file-local helpers
-  # the same names, and a test file added beside them must not clash with those.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 if(VARNO_TESTS)

@@ -32,7 +32,7 @@ struct Broken : std::runtime_error {
 enum class End { released, cancelled };
 
 // A task that waits until it is released or cancelled, then ends as the case says.
-struct Case {
+struct Ending {
   const char* name;
   End end;
   std::function<net::awaitable<int>(std::shared_ptr<Wake>)> work;
@@ -59,7 +59,7 @@ std::string outcome_of(std::future<T>& ended) {
 }
 
 template <class T>
-void run_case(const Case& c, std::function<net::awaitable<T>(net::awaitable<int>)> shaped, const char* outcome) {
+void run_case(const Ending& c, std::function<net::awaitable<T>(net::awaitable<int>)> shaped, const char* outcome) {
   net::io_context io;
   auto release = std::make_shared<Wake>();
   int cleanups = 0;
@@ -91,14 +91,14 @@ net::awaitable<int> broken_once_released(std::shared_ptr<Wake> release) {
   throw Broken();
 }
 
-const Case cases[] = {
+const Ending endings[] = {
     {"a value", End::released, seven_once_released, "value 7", "ended"},
     {"an exception", End::released, broken_once_released, "Broken: broken", "Broken: broken"},
     {"a cancellation", End::cancelled, seven_once_released, "aborted", "aborted"},
 };
 
 TEST(ThenAlways, TheCleanUpRunsOnceHoweverTheTaskEndsAndTheOutcomeGoesOn) {
-  for (const auto& c : cases) {
+  for (const auto& c : endings) {
     SCOPED_TRACE(c.name);
     {
       SCOPED_TRACE("giving a value");

@@ -7,7 +7,7 @@
 namespace varno::rendezvous {
 namespace {
 
-wire::Bytes raw(std::initializer_list<int> b) {
+wire::Bytes envelope_bytes(std::initializer_list<int> b) {
   wire::Bytes out;
   for (int v : b) out.push_back(static_cast<std::uint8_t>(v));
   return out;
@@ -36,7 +36,7 @@ wire::Bytes length_key(int field, std::size_t length) {
 // `levels` nested groups under the unknown field 70, as bytes inside some message.
 wire::Bytes nested_groups(int levels) {
   wire::Bytes out;
-  const wire::Bytes start = raw({0xB3, 0x04}), end = raw({0xB4, 0x04});  // field 70, wire types 3 and 4
+  const wire::Bytes start = envelope_bytes({0xB3, 0x04}), end = envelope_bytes({0xB4, 0x04});  // field 70, wire types 3 and 4
   for (int i = 0; i < levels; ++i) out.insert(out.end(), start.begin(), start.end());
   for (int i = 0; i < levels; ++i) out.insert(out.end(), end.begin(), end.end());
   return out;
@@ -71,20 +71,20 @@ TEST(EnvelopeEncode, KnownVectors) {
   };
   const Case cases[] = {
       {"no request, no body", envelope::encode_to_vec(v1::Envelope{}), {}},
-      {"hello 1.4 as request 1", encoded(1, hello), raw({0x08, 0x01, 0x52, 0x04, 0x08, 0x01, 0x10, 0x04})},
-      {"backup code request 5", encoded(5, v1::RequestBackupCode{}), raw({0x08, 0x05, 0xB2, 0x01, 0x00})},
-      {"backup code notice", encoded(0, v1::RequestBackupCode{}), raw({0xB2, 0x01, 0x00})},
-      {"void route 2", encoded(0, void_route), raw({0xEA, 0x01, 0x02, 0x08, 0x02})},
-      {"hello ok key", encoded(0, v1::HelloOk{}), raw({0x5A, 0x00})},
+      {"hello 1.4 as request 1", encoded(1, hello), envelope_bytes({0x08, 0x01, 0x52, 0x04, 0x08, 0x01, 0x10, 0x04})},
+      {"backup code request 5", encoded(5, v1::RequestBackupCode{}), envelope_bytes({0x08, 0x05, 0xB2, 0x01, 0x00})},
+      {"backup code notice", encoded(0, v1::RequestBackupCode{}), envelope_bytes({0xB2, 0x01, 0x00})},
+      {"void route 2", encoded(0, void_route), envelope_bytes({0xEA, 0x01, 0x02, 0x08, 0x02})},
+      {"hello ok key", encoded(0, v1::HelloOk{}), envelope_bytes({0x5A, 0x00})},
       {"error -1 takes ten bytes", encoded(0, error),
-       raw({0x62, 0x0B, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
-      {"register share key", encoded(0, v1::RegisterShare{}), raw({0xA2, 0x01, 0x00})},
-      {"own device notice key", encoded(0, v1::OwnDeviceNotice{}), raw({0xAA, 0x04, 0x00})},
-      {"watch without asks is empty", encoded(0, watch), raw({0xE2, 0x03, 0x00})},
+       envelope_bytes({0x62, 0x0B, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+      {"register share key", encoded(0, v1::RegisterShare{}), envelope_bytes({0xA2, 0x01, 0x00})},
+      {"own device notice key", encoded(0, v1::OwnDeviceNotice{}), envelope_bytes({0xAA, 0x04, 0x00})},
+      {"watch without asks is empty", encoded(0, watch), envelope_bytes({0xE2, 0x03, 0x00})},
       {"path -1 takes ten bytes", encoded(0, path),
-       raw({0xBA, 0x03, 0x0B, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+       envelope_bytes({0xBA, 0x03, 0x0B, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
       {"round trip 2^32-1 takes five bytes", encoded(0, latency),
-       raw({0xB2, 0x03, 0x06, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+       envelope_bytes({0xB2, 0x03, 0x06, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,18 +95,18 @@ TEST(EnvelopeEncode, KnownVectors) {
 TEST(EnvelopeEncode, FieldsAtTheirDefaultAreLeftOut) {
   v1::PeerMessage peer;
   peer.set_join_id("j");
-  EXPECT_EQ(encoded(0, peer), raw({0x92, 0x03, 0x03, 0x0A, 0x01, 'j'}));
+  EXPECT_EQ(encoded(0, peer), envelope_bytes({0x92, 0x03, 0x03, 0x0A, 0x01, 'j'}));
 
   v1::Candidates none;
   none.set_join_id("j");
-  EXPECT_EQ(encoded(0, none), raw({0xAA, 0x03, 0x03, 0x0A, 0x01, 'j'}));
+  EXPECT_EQ(encoded(0, none), envelope_bytes({0xAA, 0x03, 0x03, 0x0A, 0x01, 'j'}));
 
   // One field per element, in list order, empty texts included.
   v1::Candidates two;
   two.add_addresses("1.2.3.4:5");
   two.add_addresses("");
-  EXPECT_EQ(encoded(0, two), cat({raw({0xAA, 0x03, 0x0D, 0x12, 0x09}),
-                                  wire::Bytes{'1', '.', '2', '.', '3', '.', '4', ':', '5'}, raw({0x12, 0x00})}));
+  EXPECT_EQ(encoded(0, two), cat({envelope_bytes({0xAA, 0x03, 0x0D, 0x12, 0x09}),
+                                  wire::Bytes{'1', '.', '2', '.', '3', '.', '4', ':', '5'}, envelope_bytes({0x12, 0x00})}));
 
   v1::PeerLeft left;
   left.set_reason(-1);
@@ -117,7 +117,7 @@ TEST(EnvelopeEncode, FieldsAtTheirDefaultAreLeftOut) {
 }
 
 TEST(EnvelopeDecode, TableOfPayloads) {
-  const wire::Bytes hello_ok = raw({0x5A, 0x02, 0x08, 0x07});  // server_time_ms 7
+  const wire::Bytes hello_ok = envelope_bytes({0x5A, 0x02, 0x08, 0x07});  // server_time_ms 7
   struct Case {
     const char* name;
     wire::Bytes payload;
@@ -127,46 +127,46 @@ TEST(EnvelopeDecode, TableOfPayloads) {
   };
   const Case cases[] = {
       {"empty", {}, true, v1::Envelope::BODY_NOT_SET, 0},
-      {"request only", raw({0x08, 0x2A}), true, v1::Envelope::BODY_NOT_SET, 42},
-      {"later request id wins", raw({0x08, 0x01, 0x08, 0x02}), true, v1::Envelope::BODY_NOT_SET, 2},
-      {"largest request id", raw({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), true,
+      {"request only", envelope_bytes({0x08, 0x2A}), true, v1::Envelope::BODY_NOT_SET, 42},
+      {"later request id wins", envelope_bytes({0x08, 0x01, 0x08, 0x02}), true, v1::Envelope::BODY_NOT_SET, 2},
+      {"largest request id", envelope_bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), true,
        v1::Envelope::BODY_NOT_SET, ~std::uint64_t{0}},
       {"hello ok", hello_ok, true, v1::Envelope::kHelloOk, 0},
-      {"field 13 varint skipped", cat({hello_ok, raw({0x68, 0x05})}), true, v1::Envelope::kHelloOk, 0},
-      {"field 44 fixed64 skipped", cat({raw({0xE1, 0x02, 1, 2, 3, 4, 5, 6, 7, 8}), hello_ok}), true,
+      {"field 13 varint skipped", cat({hello_ok, envelope_bytes({0x68, 0x05})}), true, v1::Envelope::kHelloOk, 0},
+      {"field 44 fixed64 skipped", cat({envelope_bytes({0xE1, 0x02, 1, 2, 3, 4, 5, 6, 7, 8}), hello_ok}), true,
        v1::Envelope::kHelloOk, 0},
-      {"field 44 fixed32 skipped", cat({raw({0xE5, 0x02, 1, 2, 3, 4}), hello_ok}), true, v1::Envelope::kHelloOk, 0},
-      {"field 70 length-delimited skipped", cat({hello_ok, raw({0xB2, 0x04, 0x02, 0xFF, 0xFE})}), true,
+      {"field 44 fixed32 skipped", cat({envelope_bytes({0xE5, 0x02, 1, 2, 3, 4}), hello_ok}), true, v1::Envelope::kHelloOk, 0},
+      {"field 70 length-delimited skipped", cat({hello_ok, envelope_bytes({0xB2, 0x04, 0x02, 0xFF, 0xFE})}), true,
        v1::Envelope::kHelloOk, 0},
-      {"only an unknown body tag", raw({0xB2, 0x04, 0x02, 0x08, 0x01}), true, v1::Envelope::BODY_NOT_SET, 0},
-      {"unknown tag between table rows", raw({0xBA, 0x02, 0x00}), true, v1::Envelope::BODY_NOT_SET, 0},
-      {"unknown field inside a body", raw({0x5A, 0x03, 0xF8, 0x01, 0x01}), true, v1::Envelope::kHelloOk, 0},
-      {"field 0", raw({0x00, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"field 0 as length", raw({0x02, 0x00}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"wire type 6", raw({0x0E}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"wire type 7", raw({0x6F}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"key above 32 bits", raw({0x88, 0x80, 0x80, 0x80, 0x80, 0x01, 0x00}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"request id length-delimited", raw({0x0A, 0x01, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"request id fixed64", raw({0x09, 1, 0, 0, 0, 0, 0, 0, 0}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"body tag as varint", raw({0x50, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"body tag as fixed32", raw({0x55, 0, 0, 0, 0}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"body tag 69 as varint", raw({0xA8, 0x04, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"string not utf-8", raw({0xCA, 0x02, 0x03, 0x0A, 0x01, 0xFF}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"overlong utf-8", raw({0xCA, 0x02, 0x04, 0x0A, 0x02, 0xC0, 0x80}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"nested string not utf-8", raw({0x5A, 0x05, 0x12, 0x03, 0x0A, 0x01, 0xFF}), false,
+      {"only an unknown body tag", envelope_bytes({0xB2, 0x04, 0x02, 0x08, 0x01}), true, v1::Envelope::BODY_NOT_SET, 0},
+      {"unknown tag between table rows", envelope_bytes({0xBA, 0x02, 0x00}), true, v1::Envelope::BODY_NOT_SET, 0},
+      {"unknown field inside a body", envelope_bytes({0x5A, 0x03, 0xF8, 0x01, 0x01}), true, v1::Envelope::kHelloOk, 0},
+      {"field 0", envelope_bytes({0x00, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"field 0 as length", envelope_bytes({0x02, 0x00}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"wire type 6", envelope_bytes({0x0E}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"wire type 7", envelope_bytes({0x6F}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"key above 32 bits", envelope_bytes({0x88, 0x80, 0x80, 0x80, 0x80, 0x01, 0x00}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"request id length-delimited", envelope_bytes({0x0A, 0x01, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"request id fixed64", envelope_bytes({0x09, 1, 0, 0, 0, 0, 0, 0, 0}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"body tag as varint", envelope_bytes({0x50, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"body tag as fixed32", envelope_bytes({0x55, 0, 0, 0, 0}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"body tag 69 as varint", envelope_bytes({0xA8, 0x04, 0x01}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"string not utf-8", envelope_bytes({0xCA, 0x02, 0x03, 0x0A, 0x01, 0xFF}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"overlong utf-8", envelope_bytes({0xCA, 0x02, 0x04, 0x0A, 0x02, 0xC0, 0x80}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"nested string not utf-8", envelope_bytes({0x5A, 0x05, 0x12, 0x03, 0x0A, 0x01, 0xFF}), false,
        v1::Envelope::BODY_NOT_SET, 0},
-      {"bytes need not be utf-8", raw({0x92, 0x03, 0x03, 0x12, 0x01, 0xFF}), true, v1::Envelope::kPeerMessage, 0},
-      {"known body field with the wrong wire type", raw({0x5A, 0x02, 0x10, 0x01}), false,
+      {"bytes need not be utf-8", envelope_bytes({0x92, 0x03, 0x03, 0x12, 0x01, 0xFF}), true, v1::Envelope::kPeerMessage, 0},
+      {"known body field with the wrong wire type", envelope_bytes({0x5A, 0x02, 0x10, 0x01}), false,
        v1::Envelope::BODY_NOT_SET, 0},
-      {"body length past the end", raw({0x5A, 0x05, 0x08}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"field past the end of its body", raw({0x5A, 0x02, 0x12, 0x05, 0x00, 0x00, 0x00}), false,
+      {"body length past the end", envelope_bytes({0x5A, 0x05, 0x08}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"field past the end of its body", envelope_bytes({0x5A, 0x02, 0x12, 0x05, 0x00, 0x00, 0x00}), false,
        v1::Envelope::BODY_NOT_SET, 0},
-      {"varint cut", raw({0x08, 0x80}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"key cut", raw({0xB2}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"eleven-byte varint", raw({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), false,
+      {"varint cut", envelope_bytes({0x08, 0x80}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"key cut", envelope_bytes({0xB2}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"eleven-byte varint", envelope_bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), false,
        v1::Envelope::BODY_NOT_SET, 0},
-      {"group never ends", raw({0xB3, 0x04}), false, v1::Envelope::BODY_NOT_SET, 0},
-      {"group end alone", raw({0xB4, 0x04}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"group never ends", envelope_bytes({0xB3, 0x04}), false, v1::Envelope::BODY_NOT_SET, 0},
+      {"group end alone", envelope_bytes({0xB4, 0x04}), false, v1::Envelope::BODY_NOT_SET, 0},
       {"text", wire::Bytes{'h', 'e', 'l', 'l', 'o'}, false, v1::Envelope::BODY_NOT_SET, 0},
       {"all ones", wire::Bytes(16, 0xFF), false, v1::Envelope::BODY_NOT_SET, 0},
   };
@@ -231,7 +231,7 @@ TEST(EnvelopeDecode, SameTagMergesOtherTagReplaces) {
   EXPECT_TRUE(later->has_stop_share());
 
   // An unknown tag after a body leaves the body in place.
-  auto kept = envelope::decode(cat({encoded(0, registered), raw({0xB2, 0x04, 0x00})}));
+  auto kept = envelope::decode(cat({encoded(0, registered), envelope_bytes({0xB2, 0x04, 0x00})}));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->share_registered().session_id(), "s");
 }

@@ -5,7 +5,7 @@
 namespace varno::rendezvous {
 namespace {
 
-wire::Bytes raw(std::initializer_list<int> b) {
+wire::Bytes request_bytes(std::initializer_list<int> b) {
   wire::Bytes out;
   for (int v : b) out.push_back(static_cast<std::uint8_t>(v));
   return out;
@@ -21,15 +21,15 @@ v1::Hello hello_1_4() {
 TEST(RequestNumbers, HelloIsOneAndNoticesTakeNone) {
   RequestCounter counter;
   const wire::Bytes hello = envelope::encode_to_vec(request_envelope(counter, hello_1_4()));
-  EXPECT_EQ(hello, raw({0x08, 0x01, 0x52, 0x04, 0x08, 0x01, 0x10, 0x04}));
+  EXPECT_EQ(hello, request_bytes({0x08, 0x01, 0x52, 0x04, 0x08, 0x01, 0x10, 0x04}));
 
   v1::RelayLatency latency;
   latency.set_relay_id("r");
   latency.set_round_trip_ms(12);
   const v1::Envelope notice = notice_envelope(latency);
   EXPECT_EQ(notice.request_id(), 0u);
-  EXPECT_EQ(envelope::encode_to_vec(notice), raw({0xB2, 0x03, 0x05, 0x0A, 0x01, 'r', 0x10, 0x0C}));
-  EXPECT_EQ(envelope::encode_to_vec(notice_envelope(v1::SessionActive{})), raw({0xA2, 0x04, 0x00}));
+  EXPECT_EQ(envelope::encode_to_vec(notice), request_bytes({0xB2, 0x03, 0x05, 0x0A, 0x01, 'r', 0x10, 0x0C}));
+  EXPECT_EQ(envelope::encode_to_vec(notice_envelope(v1::SessionActive{})), request_bytes({0xA2, 0x04, 0x00}));
 
   EXPECT_EQ(request_envelope(counter, v1::RegisterShare{}).request_id(), 2u);
   EXPECT_EQ(request_envelope(counter, v1::RequestBackupCode{}).request_id(), 3u);

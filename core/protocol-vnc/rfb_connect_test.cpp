@@ -81,7 +81,7 @@ TEST(RfbConnect, HandshakesAtEachVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScriptedPeer server;
+    varno::test::ScriptedPeer server;
     Client client(server.port(), {});
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(server.write(text(c.server_version)));
@@ -94,7 +94,7 @@ TEST(RfbConnect, HandshakesAtEachVersion) {
       ASSERT_TRUE(server.write(u32(0)));
     }
     EXPECT_EQ(server.read(1), wire::Bytes{1});  // shared
-    ASSERT_TRUE(server.write(test::rfb_server_init(1024, 768, "desk\xFF")));
+    ASSERT_TRUE(server.write(varno::test::rfb_server_init(1024, 768, "desk\xFF")));
     EXPECT_EQ(server.read(44), setup_messages());
     auto session = client.result();
     ASSERT_TRUE(session) << session.error().text;
@@ -126,7 +126,7 @@ TEST(RfbConnect, FailuresOfTheExchange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScriptedPeer server;
+    varno::test::ScriptedPeer server;
     Client client(server.port(), c.credentials);
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(server.write(text(c.version)));
@@ -159,14 +159,14 @@ TEST(RfbConnect, SecurityResultsAndServerInitLimits) {
       {"3.7 wrong password", "RFB 003.007\n", u32(1), {}, refused("wrong password")},
       {"3.8 refusal reason", "RFB 003.008\n", reason, {}, refused("bad")},
       {"3.8 reason too long", "RFB 003.008\n", long_reason, {}, protocol_fail("text too long")},
-      {"16384 x 2025", "RFB 003.008\n", u32(0), test::rfb_server_init(16384, 2025, ""), {}},
-      {"16384 x 2026", "RFB 003.008\n", u32(0), test::rfb_server_init(16384, 2026, ""), range},
-      {"0 x 768", "RFB 003.008\n", u32(0), test::rfb_server_init(0, 768, ""), range},
-      {"16385 x 1", "RFB 003.008\n", u32(0), test::rfb_server_init(16385, 1, ""), range},
+      {"16384 x 2025", "RFB 003.008\n", u32(0), varno::test::rfb_server_init(16384, 2025, ""), {}},
+      {"16384 x 2026", "RFB 003.008\n", u32(0), varno::test::rfb_server_init(16384, 2026, ""), range},
+      {"0 x 768", "RFB 003.008\n", u32(0), varno::test::rfb_server_init(0, 768, ""), range},
+      {"16385 x 1", "RFB 003.008\n", u32(0), varno::test::rfb_server_init(16385, 1, ""), range},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScriptedPeer server;
+    varno::test::ScriptedPeer server;
     Client client(server.port(), {"", "Passw0rdX"});
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(server.write(text(c.version)));
@@ -190,7 +190,7 @@ TEST(RfbConnect, SecurityResultsAndServerInitLimits) {
 }
 
 TEST(RfbConnect, ServerClosingBeforeItsVersionIsANetworkFailure) {
-  test::ScriptedPeer server;
+  varno::test::ScriptedPeer server;
   Client client(server.port(), {});
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(server.write(text("RFB 003")));
@@ -233,7 +233,7 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
     const std::string command = std::string(VARNO_PYTHON) + " " + VARNO_SOURCE_DIR +
                                 "/core/protocol-vnc/testing/apple_sign_in_server.py " + c.user + " '" +
                                 c.password + "' " +
-                                (c.fixed_random ? test::to_hex(fixed.x) + " " + test::to_hex(fixed.pad) : "- -");
+                                (c.fixed_random ? varno::test::to_hex(fixed.x) + " " + varno::test::to_hex(fixed.pad) : "- -");
     FILE* peer = ::popen(command.c_str(), "r");
     ASSERT_NE(peer, nullptr);
     char line[256];
@@ -250,8 +250,8 @@ TEST(AppleSignIn, AgainstAnIndependentServer) {
     while (std::fgets(line, sizeof line, peer)) lines.emplace_back(line, std::strcspn(line, "\n"));
     EXPECT_EQ(::pclose(peer), 0);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "user " + test::to_hex(wire::as_bytes(c.sent_user)));
-    EXPECT_EQ(lines[1], "password " + test::to_hex(wire::as_bytes(c.password)));
+    EXPECT_EQ(lines[0], "user " + varno::test::to_hex(wire::as_bytes(c.sent_user)));
+    EXPECT_EQ(lines[1], "password " + varno::test::to_hex(wire::as_bytes(c.password)));
     if (c.fixed_random) {
       EXPECT_EQ(lines.at(2), "known-answer match");
     }

@@ -58,16 +58,16 @@ TEST(RfbHandshake, SecurityChoice) {
 }
 
 TEST(RfbHandshake, VncPasswordResponseMatchesAnIndependentDes) {
-  const wire::Bytes challenge = test::from_hex("00112233445566778899aabbccddeeff");
+  const wire::Bytes challenge = varno::test::from_hex("00112233445566778899aabbccddeeff");
   for (std::string password : {"secret", "Passw0rd", "Passw0rdX", "\xC3\xA9t\xC3\xA9"}) {
     SCOPED_TRACE(password);
-    const auto out = test::run_command(
+    const auto out = varno::test::run_command(
         std::string(VARNO_PYTHON) + " -c \"import sys; from Cryptodome.Cipher import DES; "
         "k = bytes(int(f'{b:08b}'[::-1], 2) for b in (bytes.fromhex(sys.argv[1]) + bytes(8))[:8]); "
         "print(DES.new(k, DES.MODE_ECB).encrypt(bytes.fromhex(sys.argv[2])).hex())\" " +
-        test::to_hex(wire::as_bytes(password)) + " " + test::to_hex(challenge));
+        varno::test::to_hex(wire::as_bytes(password)) + " " + varno::test::to_hex(challenge));
     ASSERT_EQ(out.exit_status, 0);
-    EXPECT_EQ(test::to_hex(vnc_auth_response(password, challenge)), out.lines.at(0));
+    EXPECT_EQ(varno::test::to_hex(vnc_auth_response(password, challenge)), out.lines.at(0));
   }
   // Only the first eight bytes count.
   EXPECT_EQ(vnc_auth_response("Passw0rd", challenge), vnc_auth_response("Passw0rdX", challenge));

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t key_a = 0x70004, key_1 = 0x7001E, key_slash = 0x70038;
+constexpr std::uint32_t usage_a = 0x70004, key_1 = 0x7001E, key_slash = 0x70038;
 constexpr std::uint32_t control_l = 0xFFE3, shift_l = 0xFFE1, super_l = 0xFFEB;
 
 TEST(HidToKeysym, TableOfUsages) {
@@ -37,8 +37,8 @@ TEST(HidToKeysym, TableOfUsages) {
   }
 }
 
-KeyChange down(std::uint32_t usage) { return {KeyChangeKind::key, true, usage}; }
-KeyChange up(std::uint32_t usage) { return {KeyChangeKind::key, false, usage}; }
+KeyChange pressed(std::uint32_t usage) { return {KeyChangeKind::key, true, usage}; }
+KeyChange released(std::uint32_t usage) { return {KeyChangeKind::key, false, usage}; }
 
 std::vector<KeysymStep> events(std::initializer_list<std::pair<std::uint32_t, bool>> list) {
   std::vector<KeysymStep> out;
@@ -55,37 +55,37 @@ TEST(KeysymKeyboard, TypedCharactersAndShift) {
     std::uint32_t keysym;
   };
   const Case cases[] = {
-      {"typed a", {}, key_a, U'a', 0x61},
-      {"typed a with Control held", {down(hid::left_control)}, key_a, U'a', 0x61},
-      {"Control held ignores the typed character", {down(hid::left_control)}, key_a, U'x', 0x61},
-      {"Shift without a typed character", {down(hid::left_shift)}, key_a, std::nullopt, 0x41},
-      {"Shift on a digit", {down(hid::right_shift)}, key_1, std::nullopt, '!'},
-      {"Shift on slash", {down(hid::left_shift)}, key_slash, std::nullopt, '?'},
-      {"Shift released again", {down(hid::left_shift), up(hid::left_shift)}, key_a, std::nullopt, 0x61},
-      {"typed e acute", {}, key_a, U'\u00E9', 0xE9},
-      {"typed Thai ko kai", {}, key_a, U'\u0E01', 0x1000E01},
-      {"typed control character is ignored", {}, key_a, U'\u0085', 0x61},
+      {"typed a", {}, usage_a, U'a', 0x61},
+      {"typed a with Control held", {pressed(hid::left_control)}, usage_a, U'a', 0x61},
+      {"Control held ignores the typed character", {pressed(hid::left_control)}, usage_a, U'x', 0x61},
+      {"Shift without a typed character", {pressed(hid::left_shift)}, usage_a, std::nullopt, 0x41},
+      {"Shift on a digit", {pressed(hid::right_shift)}, key_1, std::nullopt, '!'},
+      {"Shift on slash", {pressed(hid::left_shift)}, key_slash, std::nullopt, '?'},
+      {"Shift released again", {pressed(hid::left_shift), released(hid::left_shift)}, usage_a, std::nullopt, 0x61},
+      {"typed e acute", {}, usage_a, U'\u00E9', 0xE9},
+      {"typed Thai ko kai", {}, usage_a, U'\u0E01', 0x1000E01},
+      {"typed control character is ignored", {}, usage_a, U'\u0085', 0x61},
       {"typed for another key", {}, key_1, U'a', 0x31},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KeysymKeyboard keyboard(false);
     (void)keyboard.key_events(c.before, std::nullopt, 0);
-    const KeyChange press[] = {down(c.usage)};
-    EXPECT_EQ(keyboard.key_events(press, c.typed, key_a), events({{c.keysym, true}}));
+    const KeyChange press[] = {pressed(c.usage)};
+    EXPECT_EQ(keyboard.key_events(press, c.typed, usage_a), events({{c.keysym, true}}));
   }
 }
 
 TEST(KeysymKeyboard, ReleaseSendsTheKeysymOfThePress) {
   KeysymKeyboard keyboard(false);
-  const KeyChange changes[] = {down(hid::left_shift), down(key_a), up(hid::left_shift), up(key_a), up(key_1)};
+  const KeyChange changes[] = {pressed(hid::left_shift), pressed(usage_a), released(hid::left_shift), released(usage_a), released(key_1)};
   EXPECT_EQ(keyboard.key_events(changes, std::nullopt, 0),
             events({{shift_l, true}, {0x41, true}, {shift_l, false}, {0x41, false}, {0x31, false}}));
 }
 
 TEST(KeysymKeyboard, UsagesWithoutKeysymGiveNothing) {
   KeysymKeyboard keyboard(false);
-  const KeyChange changes[] = {down(0x70032), up(0x70032), down(0x90001)};
+  const KeyChange changes[] = {pressed(0x70032), released(0x70032), pressed(0x90001)};
   EXPECT_TRUE(keyboard.key_events(changes, U'x', 0x70032).empty());
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& p) {
+std::string file_contents(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -49,7 +49,7 @@ TEST(ProgramStart, ArgumentsArriveUntouchedAndTheFolderGoesAfterwards) {
   ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
   std::string expected;
   for (const auto& a : tricky) expected += a + "\n";
-  EXPECT_EQ(contents(out), expected);
+  EXPECT_EQ(file_contents(out), expected);
   EXPECT_TRUE(eventually([&] { return !fs::exists(folder); }));
   EXPECT_FALSE(fs::exists(root / "injected"));
 
@@ -73,8 +73,8 @@ TEST(ProgramStart, TheProgramStartsWithBrokenPipeSignalsAtTheirDefault) {
   fs::permissions(program, fs::perms::owner_all);
   ASSERT_TRUE(start_detached({.argv = {program.string()}, .quiet = true}));
   ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-  const auto ignored = std::stoull(contents(out), nullptr, 16);
-  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << contents(out);
+  const auto ignored = std::stoull(file_contents(out), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << file_contents(out);
   fs::remove_all(root);
 }
 

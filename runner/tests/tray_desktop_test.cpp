@@ -38,7 +38,7 @@ const Case kTexts[] = {
 };
 
 template <class F>
-bool wait_until(F done) {
+bool wait_for(F done) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
@@ -82,20 +82,20 @@ TEST(TrayDesktop, XEmbedTooltipAndBalloonShowTheTextAsGiven) {
   test::qt_app();
   SharingTray tray({}, square(), QStringLiteral("VarNo"));
   QWidget* icon = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (icon = top_level_of_class("QSystemTrayIconSys")) != nullptr; }));
+  ASSERT_TRUE(wait_for([&] { return (icon = top_level_of_class("QSystemTrayIconSys")) != nullptr; }));
   for (const Case& c : kTexts) {
     SCOPED_TRACE(c.name);
     const QString text = QString::fromUtf8(c.text);
     tray.start_sharing(text);
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), icon->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(icon, &help);
-    ASSERT_TRUE(wait_until([] { return QToolTip::isVisible(); }));
+    ASSERT_TRUE(wait_for([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(shown_by_widget(QToolTip::text(), Qt::AutoText), text);
     QToolTip::hideText();
 
     tray.show_notice(text, text);
     QWidget* balloon = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (balloon = top_level_of_class("QBalloonTip")) != nullptr; }));
+    ASSERT_TRUE(wait_for([&] { return (balloon = top_level_of_class("QBalloonTip")) != nullptr; }));
     QStringList shown;
     for (const QLabel* label : balloon->findChildren<QLabel*>())
       if (!label->text().isEmpty()) shown << shown_by_widget(label->text(), label->textFormat());
@@ -113,7 +113,7 @@ class StandInHost {
     const QString socket = folder + QStringLiteral("/bus");
     bus_.emplace(display, std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
                                                    "--address=unix:path=" + socket.toStdString()});
-    wait_until([&] { return QFile::exists(socket); });
+    wait_for([&] { return QFile::exists(socket); });
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).toUtf8());
     host_.emplace(display, std::vector<std::string>{"/usr/bin/python3", VARNO_TRAY_HOST_STAND_IN,
                                                     record_.toStdString()});
@@ -150,7 +150,7 @@ TEST(TrayDesktop, StatusNotifierTooltipAndNotificationsSayTheTextAsGiven) {
   QTemporaryDir folder;
   test::qt_app();
   StandInHost host(desktop.display(), folder.path());
-  ASSERT_TRUE(wait_until([&] { return host.ready(); }));
+  ASSERT_TRUE(wait_for([&] { return host.ready(); }));
   SharingTray tray({}, square(), QStringLiteral("VarNo"));
   // While a message shows, Qt's tooltip holds the message's title and text; otherwise the share's line as title.
   // The host reads both fields as markup: each must read as one of the texts given.
@@ -162,7 +162,7 @@ TEST(TrayDesktop, StatusNotifierTooltipAndNotificationsSayTheTextAsGiven) {
     const size_t notices_before = host.received(QStringLiteral("notify")).size();
     const size_t tips_before = host.received(QStringLiteral("tooltip")).size();
     tray.start_sharing(text);
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(wait_for([&] {
       const auto tips = host.received(QStringLiteral("tooltip"));
       return std::any_of(tips.begin() + tips_before, tips.end(), [&](const QJsonArray& tip) {
         return read_as_markup(tip[1].toString()) == text || read_as_markup(tip[2].toString()) == text;
@@ -172,14 +172,14 @@ TEST(TrayDesktop, StatusNotifierTooltipAndNotificationsSayTheTextAsGiven) {
       EXPECT_TRUE(given.contains(read_as_markup(tip[1].toString()))) << tip[1].toString().toStdString();
       EXPECT_TRUE(given.contains(read_as_markup(tip[2].toString()))) << tip[2].toString().toStdString();
     }
-    ASSERT_TRUE(wait_until([&] { return host.received(QStringLiteral("notify")).size() == notices_before + 1; }));
+    ASSERT_TRUE(wait_for([&] { return host.received(QStringLiteral("notify")).size() == notices_before + 1; }));
     // A notification's summary is plain text, its body markup.
     const QJsonArray started = host.received(QStringLiteral("notify")).back();
     EXPECT_EQ(started[1].toString(), QStringLiteral("VarNo"));
     EXPECT_EQ(read_as_markup(started[2].toString()), text);
 
     tray.show_notice(QStringLiteral("Files"), text);
-    ASSERT_TRUE(wait_until([&] { return host.received(QStringLiteral("notify")).size() == notices_before + 2; }));
+    ASSERT_TRUE(wait_for([&] { return host.received(QStringLiteral("notify")).size() == notices_before + 2; }));
     const QJsonArray notice = host.received(QStringLiteral("notify")).back();
     EXPECT_EQ(notice[1].toString(), QStringLiteral("Files"));
     EXPECT_EQ(read_as_markup(notice[2].toString()), text);

@@ -35,7 +35,7 @@ bool became_ready(const std::string& ready) {
   return std::filesystem::exists(ready);
 }
 
-struct Machine {
+struct CheckedMachine {
   TempRoot root;
   access_token::TestSigner maker;
   std::string program = file_text(python_program());
@@ -45,45 +45,45 @@ struct Machine {
 TEST(CallerCheck, OnlyTheSignedMainProgramOfThisInstallationIsTrusted) {
   struct Case {
     const char* name;
-    std::function<std::string(Machine&)> prepare;  // makes the program to run; its path
+    std::function<std::string(CheckedMachine&)> prepare;  // makes the program to run; its path
     bool trusted;
   };
-  const auto copy_to = [](Machine& m, const std::string& path, bool signed_too) {
+  const auto copy_to = [](CheckedMachine& m, const std::string& path, bool signed_too) {
     write_file(path, m.program, 0755);
     if (signed_too) write_file(path + ".sig", wire::as_text(m.maker.sign(m.program)));
     return path;
   };
   const auto cases = std::to_array<Case>({
-      {"the signed main program", [](Machine& m) { return m.installation.main_program; }, true},
-      {"no signature", [](Machine& m) { fs::remove(m.installation.main_program + ".sig"); return m.installation.main_program; }, false},
+      {"the signed main program", [](CheckedMachine& m) { return m.installation.main_program; }, true},
+      {"no signature", [](CheckedMachine& m) { fs::remove(m.installation.main_program + ".sig"); return m.installation.main_program; }, false},
       {"another key's signature",
-       [](Machine& m) {
+       [](CheckedMachine& m) {
          write_file(m.installation.main_program + ".sig", wire::as_text(access_token::TestSigner().sign(m.program)));
          return m.installation.main_program;
        },
        false},
       {"a changed program",
-       [](Machine& m) {
+       [](CheckedMachine& m) {
          write_file(m.installation.main_program, m.program + "x", 0755);
          return m.installation.main_program;
        },
        false},
-      {"a signed copy in another folder", [&](Machine& m) { return copy_to(m, m.root.path() + "/opt/other/varno", true); }, false},
-      {"a signed copy under another name", [&](Machine& m) { return copy_to(m, m.installation.folder + "/varno2", true); }, false},
+      {"a signed copy in another folder", [&](CheckedMachine& m) { return copy_to(m, m.root.path() + "/opt/other/varno", true); }, false},
+      {"a signed copy under another name", [&](CheckedMachine& m) { return copy_to(m, m.installation.folder + "/varno2", true); }, false},
       {"a folder others may write",
-       [](Machine& m) {
+       [](CheckedMachine& m) {
          fs::permissions(m.installation.folder, fs::perms::others_write, fs::perm_options::add);
          return m.installation.main_program;
        },
        false},
       {"installed straight in the programs root",
-       [](Machine& m) {
+       [](CheckedMachine& m) {
          m.installation.settings.programs_root = m.installation.folder;
          return m.installation.main_program;
        },
        false},
       {"installed outside the programs root",
-       [&](Machine& m) {
+       [&](CheckedMachine& m) {
          m.installation.settings.programs_root = m.root.path() + "/usr";
          return m.installation.main_program;
        },
@@ -91,7 +91,7 @@ TEST(CallerCheck, OnlyTheSignedMainProgramOfThisInstallationIsTrusted) {
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    CheckedMachine m;
     const std::string path = c.prepare(m);
     RunningProgram program(path, {"-c", sleeper});
     EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
@@ -99,7 +99,7 @@ TEST(CallerCheck, OnlyTheSignedMainProgramOfThisInstallationIsTrusted) {
 }
 
 TEST(CallerCheck, ADeletedImageAndAnEndedProcessAreRefused) {
-  Machine m;
+  CheckedMachine m;
   {
     RunningProgram program(m.installation.main_program, {"-c", sleeper});
     const Caller caller = program.pin();
@@ -120,35 +120,35 @@ TEST(CallerCheck, TheSignedProgramRunningCodeThatAUserCanWriteIsRefused) {
   if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
   struct Case {
     const char* name;
-    std::function<std::vector<std::string>(Machine&)> environment;
+    std::function<std::vector<std::string>(CheckedMachine&)> environment;
     bool traced;
     bool trusted;
     std::string first = "pass";  // what the program runs before it says it is ready
   };
   const auto preloading = [](const std::string& path) { return std::vector<std::string>{"LD_PRELOAD=" + path}; };
   // A copy of the library that a user other than root may write, as the user's own files are.
-  const auto writable_copy = [&](Machine& m, uid_t owner, mode_t mode) {
+  const auto writable_copy = [&](CheckedMachine& m, uid_t owner, mode_t mode) {
     const std::string copy = m.root.path() + "/libz.so.1";
     fs::copy_file(library, copy);
     if (::chown(copy.c_str(), owner, 0) != 0 || ::chmod(copy.c_str(), mode) != 0) ADD_FAILURE() << std::strerror(errno);
     return preloading(copy);
   };
   const auto cases = std::to_array<Case>({
-      {"a library of the system preloaded", [&](Machine&) { return preloading(library); }, false, true},
-      {"a copy of root's elsewhere preloaded", [&](Machine& m) { return writable_copy(m, 0, 0644); }, false, true},
-      {"a library a user owns preloaded", [&](Machine& m) { return writable_copy(m, 65534, 0644); }, false, false},
-      {"a library everyone may write preloaded", [&](Machine& m) { return writable_copy(m, 0, 0666); }, false, false},
-      {"traced by another process", [](Machine&) { return std::vector<std::string>{}; }, true, false},
+      {"a library of the system preloaded", [&](CheckedMachine&) { return preloading(library); }, false, true},
+      {"a copy of root's elsewhere preloaded", [&](CheckedMachine& m) { return writable_copy(m, 0, 0644); }, false, true},
+      {"a library a user owns preloaded", [&](CheckedMachine& m) { return writable_copy(m, 65534, 0644); }, false, false},
+      {"a library everyone may write preloaded", [&](CheckedMachine& m) { return writable_copy(m, 0, 0666); }, false, false},
+      {"traced by another process", [](CheckedMachine&) { return std::vector<std::string>{}; }, true, false},
       // What just-in-time compilers make: QML's and regular expressions' in memory files, OpenGL's anonymous.
-      {"anonymous executable memory", [](Machine&) { return std::vector<std::string>{}; }, false, true,
+      {"anonymous executable memory", [](CheckedMachine&) { return std::vector<std::string>{}; }, false, true,
        "import mmap; code = mmap.mmap(-1, 4096, flags=mmap.MAP_PRIVATE, prot=mmap.PROT_READ | mmap.PROT_EXEC)"},
-      {"code in a memory file", [](Machine&) { return std::vector<std::string>{}; }, false, true,
+      {"code in a memory file", [](CheckedMachine&) { return std::vector<std::string>{}; }, false, true,
        "import mmap, os; f = os.memfd_create('JITCode'); os.ftruncate(f, 4096)\n"
        "code = mmap.mmap(f, 4096, flags=mmap.MAP_SHARED, prot=mmap.PROT_READ | mmap.PROT_EXEC)"},
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    CheckedMachine m;
     const std::string ready = m.root.path() + "/ready";
     RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready, c.first), c.environment(m));
     ASSERT_TRUE(became_ready(ready));
@@ -161,7 +161,7 @@ TEST(CallerCheck, TheSignedProgramRunningCodeThatAUserCanWriteIsRefused) {
 TEST(CallerCheck, ALibraryUpgradedUnderTheRunningProgramStillPasses) {
   const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
   if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
-  Machine m;
+  CheckedMachine m;
   const std::string copy = m.root.path() + "/libz.so.1";
   fs::copy_file(library, copy);
   const std::string ready = m.root.path() + "/ready";
@@ -213,7 +213,7 @@ TEST(CallerCheck, TheProgramIsKnownOnABtrfsSubvolume) {
 
 // The caller ended and another process took its id: the pin still names the ended one.
 TEST(CallerCheck, AnIdReusedAfterTheCallerEndedIsRefused) {
-  Machine m;
+  CheckedMachine m;
   std::optional<Caller> first;
   pid_t first_pid = 0;
   {

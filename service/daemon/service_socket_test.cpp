@@ -52,7 +52,7 @@ struct Client {
   RunningProgram program;
 };
 
-struct Machine {
+struct SocketMachine {
   TempRoot root;
   access_token::TestSigner maker;
   Installation installation{root, maker, stamped(maker, file_text(python_program()), "1.0.4.0", "VarNo")};
@@ -73,7 +73,7 @@ struct Machine {
 };
 
 TEST(ServiceSocket, AnswersEachRequestAsTheProtocolSays) {
-  Machine m;
+  SocketMachine m;
   ASSERT_TRUE(write_policy_dword(m.settings.policy_folder(), sas_policy_name, 1));
   const std::string token = "0123456789abcdef0123456789abcdef";
   struct Case {
@@ -112,7 +112,7 @@ TEST(ServiceSocket, AnswersEachRequestAsTheProtocolSays) {
 }
 
 TEST(ServiceSocket, ASilentClientHoldsNobodyUpAndTheCapRefusesAtOnce) {
-  Machine m;
+  SocketMachine m;
   std::vector<platform::PipeStream> silent;
   for (int i = 0; i < 3; ++i) silent.push_back(*platform::open_service_pipe(m.service.places()));
   // Three places taken by silent clients: the fourth is served.
@@ -182,7 +182,7 @@ TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
   for (const auto& c : {Case{"a user logged in holds more than a user's share", true, 0},
                         Case{"a user who is not logged in is not served at all", false, 2}}) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    SocketMachine m;
     if (c.logged_in) m.sessions->users_with_session.insert(nobody);
     fs::permissions(m.root.path(), fs::perms::others_exec, fs::perm_options::add);
     std::vector<platform::PipeStream> silent;
@@ -195,7 +195,7 @@ TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
 }
 
 TEST(ServiceSocket, ASilentClientIsAnsweredWhenItsDeadlinePasses) {
-  Machine m;
+  SocketMachine m;
   auto settings = m.settings;
   settings.read_deadline = 200ms;
   TempRoot other;
@@ -210,7 +210,7 @@ TEST(ServiceSocket, ASilentClientIsAnsweredWhenItsDeadlinePasses) {
 }
 
 TEST(ServiceSocket, AnInstallWhileAnotherRunsIsRefusedAtOnceAndTheFirstGoesOn) {
-  Machine m;
+  SocketMachine m;
   const std::string marker = m.root.path() + "/installed";
   const std::string installer =
       stamped_script(m.maker, "echo \"$@\" > " + marker + ".tmp && mv " + marker + ".tmp " + marker, "1.0.5", "VarNo Setup");

@@ -38,7 +38,7 @@ class FirstPictureReport : public testing::Test {
   session::MediaSession media = rig.open_media();
   std::shared_ptr<viewer::VideoCounters> counters = std::make_shared<viewer::VideoCounters>();
   std::shared_ptr<viewer::PictureState> picture = std::make_shared<viewer::PictureState>();
-  std::shared_ptr<test::SimClock> clock = std::make_shared<test::SimClock>(rig.io);
+  std::shared_ptr<varno::test::SimClock> clock = std::make_shared<varno::test::SimClock>(rig.io);
   bool ended = false;
 };
 

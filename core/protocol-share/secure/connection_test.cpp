@@ -15,7 +15,7 @@ namespace {
 namespace net = boost::asio;
 using test::ChannelPeers;
 
-wire::Bytes bytes_of(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
+wire::Bytes text_bytes(std::string_view text) { return wire::Bytes(text.begin(), text.end()); }
 
 TEST(DatagramPayloadLimit, IsTheLinksLargestDatagramLess25) {
   struct Case {
@@ -33,7 +33,7 @@ TEST(SecureConnection, DatagramsAreSealedBothWays) {
   ChannelPeers p;
   const wire::Bytes largest(datagram_payload_limit(*p.viewer_link), 0x5A);
   ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, largest)).has_value());
-  ASSERT_TRUE(p.run(p.viewer().send_datagram(control_channel, bytes_of("report"))).has_value());
+  ASSERT_TRUE(p.run(p.viewer().send_datagram(control_channel, text_bytes("report"))).has_value());
 
   auto video = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(video.has_value()) << video.error();
@@ -56,20 +56,20 @@ TEST(SecureConnection, ADatagramLargerThanTheLinkTakesIsAnIoError) {
 
 TEST(SecureConnection, ReceivingDropsReplayedForgedAndUnknownChannelDatagrams) {
   ChannelPeers p;
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 1"))).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, text_bytes("piece 1"))).has_value());
   // Taken off the link on its way, so that the test can play the network and send it again.
   auto original = p.run(p.viewer_link->receive_datagram());
   ASSERT_TRUE(original.has_value());
 
   wire::Bytes forged = *original;
   forged.back() ^= 0x01;
-  auto channel_0 = p.sharer_session->seal_message_record(0, bytes_of("zero"));
-  auto channel_12 = p.sharer_session->seal_message_record(12, bytes_of("twelve"));
+  auto channel_0 = p.sharer_session->seal_message_record(0, text_bytes("zero"));
+  auto channel_12 = p.sharer_session->seal_message_record(12, text_bytes("twelve"));
   ASSERT_TRUE(channel_0 && channel_12);
   for (const wire::Bytes& datagram : {*original, *original, forged, wire::Bytes{1, 2, 3}, *channel_0, *channel_12}) {
     ASSERT_TRUE(p.run(p.sharer_link->send_datagram(datagram)).has_value());
   }
-  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, bytes_of("piece 2"))).has_value());
+  ASSERT_TRUE(p.run(p.sharer().send_datagram(video_piece_channel, text_bytes("piece 2"))).has_value());
 
   auto first = p.run(p.viewer().receive_datagram());
   ASSERT_TRUE(first.has_value()) << first.error();
