@@ -2,6 +2,7 @@
 // Picture steps of the capture pipeline: the changed-block bitmap, even sizes, raw tiles and the base bit rate.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "host/capture_sink.h"
 #include "media/picture.h"
@@ -13,6 +14,9 @@ inline constexpr std::uint32_t block_side = 64;
 // One bit per 64 × 64 block (index column + columns × row, least significant bit first), set when any pixel row
 // of the block differs; none when the sizes differ or either picture is empty.
 [[nodiscard]] std::optional<wire::Bytes> changed_blocks(const media::Picture& current, const media::Picture& previous);
+// The same when the two pictures are known to differ only within `rows`: only those are compared.
+[[nodiscard]] std::optional<wire::Bytes> changed_blocks(const media::Picture& current, const media::Picture& previous,
+                                                        std::span<const media::Rows> rows);
 
 // Rounds odd sides down to even, moving the rows in place.
 void crop_to_even(media::Picture& picture);

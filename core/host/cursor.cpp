@@ -54,4 +54,28 @@ void copy_picture(const platform::Duplicator& duplicator, media::Picture& out) {
   if (const auto& shape = duplicator.pointer(); shape && shape->visible) draw_cursor(out, *shape, shape->x, shape->y);
 }
 
+void copy_picture_rows(const platform::Duplicator& duplicator, media::Picture& out,
+                       std::span<const media::Rows> rows) {
+  const media::Picture& p = duplicator.picture();
+  if (out.pixels.size() != p.pixels.size()) return;
+  const std::size_t row_bytes = std::size_t{p.width} * 4;
+  for (const media::Rows& r : rows) {
+    const std::uint32_t end = std::min(r.end, p.height);
+    if (r.first < end)
+      std::copy(p.pixels.begin() + static_cast<std::ptrdiff_t>(r.first * row_bytes),
+                p.pixels.begin() + static_cast<std::ptrdiff_t>(end * row_bytes),
+                out.pixels.begin() + static_cast<std::ptrdiff_t>(r.first * row_bytes));
+  }
+  if (const auto& shape = duplicator.pointer(); shape && shape->visible) draw_cursor(out, *shape, shape->x, shape->y);
+}
+
+media::Rows pointer_rows(const platform::Duplicator& duplicator) {
+  const auto& shape = duplicator.pointer();
+  if (!shape || !shape->visible || shape->width == 0 || shape->rows == 0) return {};
+  const std::int64_t height = duplicator.picture().height;
+  const std::int64_t first = std::clamp<std::int64_t>(shape->y, 0, height);
+  const std::int64_t end = std::clamp<std::int64_t>(std::int64_t{shape->y} + shape->rows, 0, height);
+  return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)};
+}
+
 }  // namespace varno::host

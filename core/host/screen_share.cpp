@@ -1,5 +1,6 @@
 #include "host/screen_share.h"
 
+#include <array>
 #include <future>
 
 #include "host/capture_pictures.h"
@@ -89,6 +90,9 @@ class CaptureLoop {
         continue;
       }
       if (*frame == platform::FrameResult::updated) got_new_ = true;
+      const media::Rows changed = duplicator_->take_changed_rows();
+      current_.stale = current_.stale | changed;
+      previous_.stale = previous_.stale | changed;
 
       const auto now = Clock::now();
       bool time_to_encode = !last_encode_ || now - *last_encode_ >= s_.timings.encode_interval;
@@ -111,6 +115,7 @@ class CaptureLoop {
  private:
   void opened(std::unique_ptr<platform::Duplicator> d) {
     duplicator_ = std::move(d);
+    current_.stale = previous_.stale = all_rows;
     s_.sink->on_screen_hidden(false);
     s_.status->publish(stop_.get(), duplicator_->display());
     s_.sink->on_display_shown(duplicator_->display().id);
@@ -137,9 +142,10 @@ class CaptureLoop {
 
   void answer_refine() {
     auto request = s_.sink->take_refine_request();
-    if (!request || !picture_ready_ || request->width != current_.width || request->height != current_.height) return;
+    const media::Picture& current = current_.picture;
+    if (!request || !picture_ready_ || request->width != current.width || request->height != current.height) return;
     for (const Area& a : request->areas) {
-      auto bytes = copy_rect(current_, a);
+      auto bytes = copy_rect(current, a);
       if (!bytes) continue;
       s_.sink->on_raw_tile(RawTile{.pixels = std::move(*bytes), .x = a.x, .y = a.y, .width = a.width,
                                    .height = a.height, .capture_ms = picture_capture_ms_,
@@ -152,21 +158,45 @@ class CaptureLoop {
     // picture spares copying a full screen on every pass.
     if (previous_is_current_) std::swap(current_, previous_);
     previous_is_current_ = false;
-    copy_picture(*duplicator_, current_);
-    while (std::max(current_.width, current_.height) > max_encoded_side) {
-      color::half_size(current_, scratch_);
-      std::swap(current_, scratch_);
+    const media::Picture& screen = duplicator_->picture();
+    const media::Rows pointer = pointer_rows(*duplicator_);
+    // A screen taken as it is (no halving, even sides) is brought up to date only in the rows that changed since
+    // each buffer was taken, where the pointer was and where it is; the colour conversion and the comparison take
+    // only the rows where the two buffers may differ. Other screens are taken whole.
+    const bool plain = screen.width % 2 == 0 && screen.height % 2 == 0 &&
+                       std::max(screen.width, screen.height) <= max_encoded_side;
+    const auto same_size = [&](const media::Picture& p) {
+      return p.width == screen.width && p.height == screen.height && p.pixels.size() == screen.pixels.size();
+    };
+    const bool as_is = plain && same_size(current_.picture) && same_size(previous_.picture);
+    media::Picture& current = current_.picture;
+    std::array<media::Rows, 3> differing{all_rows};
+    if (as_is) {
+      current.width = screen.width;
+      current.height = screen.height;
+      const std::array refresh{current_.stale, current_.pointer, pointer};
+      copy_picture_rows(*duplicator_, current, refresh);
+      differing = {previous_.stale, previous_.pointer, pointer};
+    } else {
+      copy_picture(*duplicator_, current);
+      while (std::max(current.width, current.height) > max_encoded_side) {
+        color::half_size(current, scratch_);
+        std::swap(current, scratch_);
+      }
+      crop_to_even(current);
     }
-    crop_to_even(current_);
-    if (current_.width < 2 || current_.height < 2) return std::unexpected("the captured picture is empty");
-    color::bgra_to_nv12(current_, nv12_);
-    auto changed = changed_blocks(current_, previous_);
+    current_.stale = plain ? media::Rows{} : all_rows;
+    current_.pointer = pointer;
+    if (current.width < 2 || current.height < 2) return std::unexpected("the captured picture is empty");
+    // nv12_ holds the previous picture's conversion, or has another size and is then converted whole.
+    color::bgra_to_nv12(current, nv12_, differing);
+    auto changed = changed_blocks(current, previous_.picture, differing);
     previous_is_current_ = true;
 
-    const std::uint32_t base = base_bit_rate(current_.width, current_.height);
-    if (!encoder_ || encoder_->width() != current_.width || encoder_->height() != current_.height) {
+    const std::uint32_t base = base_bit_rate(current.width, current.height);
+    if (!encoder_ || encoder_->width() != current.width || encoder_->height() != current.height) {
       encoder_.reset();
-      auto e = s_.open_encoder(current_.width, current_.height, base);
+      auto e = s_.open_encoder(current.width, current.height, base);
       if (!e) return std::unexpected(std::string(platform::text(e.error())));
       encoder_ = std::move(*e);
       key_wanted_ = true;
@@ -208,10 +238,19 @@ class CaptureLoop {
     return false;
   }
 
+  static constexpr media::Rows all_rows{0, 0xFFFFFFFF};
+  // A picture taken from the duplicator, with what it may lack of the duplicator's latest picture.
+  struct Taken {
+    media::Picture picture;
+    media::Rows stale = all_rows;  // rows that may differ from the duplicator's picture besides the pointer
+    media::Rows pointer;           // the rows the pointer was drawn over
+  };
+
   CaptureSetup s_;
   std::shared_ptr<std::atomic<bool>> stop_;
   Clock::time_point started_;
-  media::Picture current_, scratch_, previous_;
+  Taken current_, previous_;
+  media::Picture scratch_;
   // The previous picture is the current one, to be taken over at the next pass rather than copied now.
   bool previous_is_current_ = false;
   wire::Bytes nv12_;

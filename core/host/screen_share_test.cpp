@@ -9,6 +9,10 @@
 #include <functional>
 #include <thread>
 
+#include "host/capture_pictures.h"
+#include "host/cursor.h"
+#include "media/color.h"
+
 using namespace std::chrono_literals;
 
 namespace varno::host {
@@ -101,6 +105,27 @@ class FakeDesktop : public platform::Desktop {
     ++version_;
     changed_.signal();
   }
+  // The next change paints only these rows, and says so, and puts a pointer's 4 × 4 square at (8, pointer_y);
+  // none hides it.
+  void change_rows(media::Rows rows, std::optional<std::int32_t> pointer_y) {
+    {
+      std::lock_guard l(lock_);
+      band_ = rows;
+      pointer_y_ = pointer_y;
+    }
+    change();
+  }
+  static platform::PointerShape pointer_at(std::int32_t y) {
+    return {.bytes = wire::Bytes(4 * 4 * 4, 0xC0), .width = 4, .rows = 4, .pitch = 16,
+            .kind = platform::PointerKind::color, .x = 8, .y = y, .visible = true};
+  }
+  // Paints the rows of a change into a picture as every duplicator of this desktop does.
+  static void paint(media::Picture& p, media::Rows rows, int version) {
+    for (std::uint32_t y = rows.first; y < std::min(rows.end, p.height); ++y)
+      for (std::uint32_t x = 0; x < p.width; ++x)
+        for (std::uint32_t k = 0; k < 3; ++k)
+          p.pixels[(std::size_t{y} * p.width + x) * 4 + k] = static_cast<std::uint8_t>(version * 37 + x + k * 50);
+  }
   int looks() const { return looks_.load(); }
   // How many looks sleep now for as long as the capture's still wait.
   int asleep() const { return asleep_.load(); }
@@ -141,12 +166,25 @@ class FakeDesktop : public platform::Desktop {
         if (v == seen_) return platform::FrameResult::unchanged;
       }
       seen_ = v;
-      picture_ =
-          media::Picture{wire::Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)),
-                         screen_.width, screen_.height};
+      std::optional<media::Rows> band;
+      {
+        std::lock_guard l(desktop_.lock_);
+        band = desktop_.band_;
+        if (band) pointer_ = desktop_.pointer_y_ ? std::optional(pointer_at(*desktop_.pointer_y_)) : std::nullopt;
+      }
+      if (band && picture_.width == screen_.width && picture_.height == screen_.height) {
+        paint(picture_, *band, v);
+        changed_ = changed_ | *band;
+      } else {
+        picture_ = media::Picture{
+            wire::Bytes(std::size_t{screen_.width} * screen_.height * 4, static_cast<std::uint8_t>(v)), screen_.width,
+            screen_.height};
+        changed_ = {0, screen_.height};
+      }
       return platform::FrameResult::updated;
     }
     const media::Picture& picture() const noexcept override { return picture_; }
+    media::Rows take_changed_rows() override { return std::exchange(changed_, media::Rows{}); }
     const std::optional<platform::PointerShape>& pointer() const noexcept override { return pointer_; }
     platform::DisplayArea display() const noexcept override {
       return {0, 0, double(screen_.width), double(screen_.height), id_};
@@ -158,6 +196,7 @@ class FakeDesktop : public platform::Desktop {
     Screen screen_;
     int seen_ = -1;
     media::Picture picture_;
+    media::Rows changed_;
     std::optional<platform::PointerShape> pointer_;
   };
 
@@ -168,6 +207,8 @@ class FakeDesktop : public platform::Desktop {
   std::atomic<int> asleep_{0};
   std::mutex lock_;
   std::vector<std::optional<std::uint32_t>> opens_;
+  std::optional<media::Rows> band_;
+  std::optional<std::int32_t> pointer_y_;
 };
 
 // An encoder that records what it was asked: one unit a picture, an IDR when a key frame is wanted.
@@ -176,6 +217,7 @@ struct EncoderLog {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> opened;
   std::vector<bool> keys;
   std::vector<std::uint32_t> rates;
+  std::vector<wire::Bytes> pictures;
   bool failing = false;
 };
 
@@ -193,6 +235,7 @@ class FakeEncoder : public platform::H264Encoder {
     if (nv12.size() != std::size_t{w_} * h_ * 3 / 2) return std::unexpected(platform::H264EncodeError::WrongSize);
     log_->keys.push_back(key);
     log_->rates.push_back(rate_);
+    log_->pictures.emplace_back(nv12.begin(), nv12.end());
     return std::vector<wire::Bytes>{key ? wire::Bytes{0, 0, 0, 1, 0x65} : wire::Bytes{0, 0, 0, 1, 0x41}};
   }
   std::uint32_t width() const noexcept override { return w_; }
@@ -383,6 +426,55 @@ TEST(ScreenShare, AFailingEncoderGivesUpAfterItsTime) {
   }
   rig.desktop->change();
   ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.gave_up(); }));
+  rig.share->stop();
+}
+
+// Changes of a few rows, with the pointer elsewhere and moving, are taken in only where they and the pointer are,
+// yet every picture encoded and every changed-block bitmap is the one a whole copy, conversion and comparison give.
+TEST(ScreenShare, ChangedRowsAndThePointerAloneAreTakenInAndGiveTheWholePictures) {
+  Rig rig({{1, {64, 192}}});
+  rig.start();
+  ASSERT_TRUE(rig.sink->wait_until([](auto& s) { return s.frames().size() == 1; }));
+  // The first picture is filled with the desktop's version, 0.
+  media::Picture screen{wire::Bytes(64 * 192 * 4, 0), 64, 192};
+  struct Step {
+    media::Rows rows;
+    std::optional<std::int32_t> pointer_y;
+  };
+  const Step steps[] = {
+      {{0, 8}, 150},     // a change at the top, the pointer at the bottom
+      {{70, 80}, 100},   // the pointer moves away from where it was drawn
+      {{}, 10},          // the pointer alone moves
+      {{180, 192}, 10},  // a change while the pointer stays
+      {{3, 5}, {}},      // the pointer hides: its rows show the screen again
+      {{100, 140}, 60},
+  };
+  media::Picture previous;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    const Step& step = steps[i];
+    const int version = static_cast<int>(i) + 1;
+    rig.desktop->change_rows(step.rows, step.pointer_y);
+    FakeDesktop::paint(screen, step.rows, version);
+    ASSERT_TRUE(rig.sink->wait_until([&](auto& s) { return s.frames().size() == i + 2; }));
+    media::Picture expected = screen;
+    if (step.pointer_y) {
+      const auto shape = FakeDesktop::pointer_at(*step.pointer_y);
+      draw_cursor(expected, shape, shape.x, shape.y);
+    }
+    wire::Bytes nv12;
+    color::bgra_to_nv12(expected, nv12);
+    {
+      std::lock_guard l(rig.log->lock);
+      EXPECT_EQ(rig.log->pictures.back(), nv12);
+    }
+    if (!previous.pixels.empty()) {
+      const auto frame = rig.sink->frames().back();
+      ASSERT_TRUE(frame.changed);
+      EXPECT_EQ(*frame.changed, *changed_blocks(expected, previous));
+    }
+    previous = expected;
+  }
   rig.share->stop();
 }
 

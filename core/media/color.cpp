@@ -350,29 +350,41 @@ void half_size(const media::Picture& source, media::Picture& destination) {
 }
 
 void bgra_to_nv12(const media::Picture& source, wire::Bytes& destination) {
+  const media::Rows all{0, source.height};
+  bgra_to_nv12(source, destination, std::span(&all, 1));
+}
+
+void bgra_to_nv12(const media::Picture& source, wire::Bytes& destination, std::span<const media::Rows> rows) {
   if (!holds_picture(source)) {
     destination.clear();
     return;
   }
   const std::size_t w = source.width, h = source.height;
   const std::size_t luma_bytes = w * h;
-  destination.resize(3 * luma_bytes / 2);
+  const media::Rows all{0, source.height};
+  if (destination.size() != 3 * luma_bytes / 2) {
+    destination.resize(3 * luma_bytes / 2);
+    rows = std::span(&all, 1);
+  }
   const std::uint8_t* in = source.pixels.data();
   std::uint8_t* luma = destination.data();
   std::uint8_t* chroma = destination.data() + luma_bytes;
-  // Row pairs at a time, so that the chroma step reads rows the luma step has just brought into the cache.
-  for (std::size_t m = 0; m < h / 2; ++m) {
-    const std::uint8_t* top = in + 2 * m * w * 4;
-    const std::uint8_t* bottom = top + w * 4;
-    std::uint8_t* luma_top = luma + 2 * m * w;
-    const std::size_t done = nv12_rows_vector(top, bottom, luma_top, luma_top + w, chroma + m * w, w);
-    luma_row(top, luma_top, done, w);
-    luma_row(bottom, luma_top + w, done, w);
-    chroma_row(top, bottom, chroma + m * w, done / 2, w / 2);
-  }
-  if (h % 2 != 0) {
-    const std::uint8_t* last = in + (h - 1) * w * 4;
-    luma_row(last, luma + (h - 1) * w, luma_row_simd(last, luma + (h - 1) * w, w), w);
+  for (const media::Rows& r : rows) {
+    // Row pairs at a time, so that the chroma step reads rows the luma step has just brought into the cache.
+    const std::size_t end_pair = std::min<std::size_t>((std::size_t{r.end} + 1) / 2, h / 2);
+    for (std::size_t m = r.first / 2; m < end_pair; ++m) {
+      const std::uint8_t* top = in + 2 * m * w * 4;
+      const std::uint8_t* bottom = top + w * 4;
+      std::uint8_t* luma_top = luma + 2 * m * w;
+      const std::size_t done = nv12_rows_vector(top, bottom, luma_top, luma_top + w, chroma + m * w, w);
+      luma_row(top, luma_top, done, w);
+      luma_row(bottom, luma_top + w, done, w);
+      chroma_row(top, bottom, chroma + m * w, done / 2, w / 2);
+    }
+    if (h % 2 != 0 && r.end >= h) {
+      const std::uint8_t* last = in + (h - 1) * w * 4;
+      luma_row(last, luma + (h - 1) * w, luma_row_simd(last, luma + (h - 1) * w, w), w);
+    }
   }
 }
 

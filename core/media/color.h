@@ -1,9 +1,10 @@
 #pragma once
 // Integer colour conversions between the captured BGRA pictures, the encoder's and decoder's NV12 and the viewer's
 // RGBA pictures: ITU-R BT.709 in limited range (luma 16 to 235, chroma 16 to 240 around 128), with 8 fractional
-// bits. All run once per frame on whole pictures.
+// bits. All run once per frame, on whole pictures or, for the encoder, on the rows that changed.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "media/picture.h"
 #include "wire/bytes.h"
@@ -19,6 +20,10 @@ void half_size(const media::Picture& source, media::Picture& destination);
 // destination is resized to (3 × width × height) / 2 bytes with its storage reused; bytes that no pixel maps to
 // (odd sizes) keep their old value. A source whose buffer is shorter than its size says gives an empty buffer.
 void bgra_to_nv12(const media::Picture& source, wire::Bytes& destination);
+
+// The same for the picture rows in `rows` (widened to whole row pairs) of a destination that already holds the
+// NV12 of a picture of the source's size, whose other rows equal the source's; otherwise the whole picture.
+void bgra_to_nv12(const media::Picture& source, wire::Bytes& destination, std::span<const media::Rows> rows);
 
 // The decoder's NV12 output: two planes with their row strides in bytes. Chroma row y / 2 serves picture row y,
 // and its U, V pair at byte 2 × (x / 2) serves column x.

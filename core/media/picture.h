@@ -16,6 +16,21 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 };
 
+// The picture rows first to end - 1; none when end is not past first.
+struct Rows {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+
+  [[nodiscard]] bool empty() const noexcept { return end <= first; }
+  // The fewest rows that hold both.
+  [[nodiscard]] Rows operator|(Rows other) const noexcept {
+    if (empty()) return other;
+    if (other.empty()) return *this;
+    return {first < other.first ? first : other.first, end > other.end ? end : other.end};
+  }
+  bool operator==(const Rows&) const = default;
+};
+
 // width × height × bytes_per_pixel in 64 bits, or nothing when it overflows. Sizes of pictures come from the
 // peer, the decoder or the capture, so their products are never formed in 32 bits.
 [[nodiscard]] inline std::optional<std::uint64_t> pixel_bytes(std::uint64_t width, std::uint64_t height,

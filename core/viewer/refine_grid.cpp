@@ -13,17 +13,22 @@ constexpr std::uint32_t block_side = share::refine_block_size;
 
 }  // namespace
 
-template <class CopyRow>
-void RefineGrid::for_each_row(std::size_t index, CopyRow&& copy) const {
-  const std::uint32_t column = static_cast<std::uint32_t>(index % columns_);
-  const std::uint32_t row = static_cast<std::uint32_t>(index / columns_);
-  const std::uint64_t x = std::uint64_t{column} * block_side;
-  const std::uint64_t y = std::uint64_t{row} * block_side;
-  const std::uint64_t x_end = std::min<std::uint64_t>(width_, x + block_side);
-  const std::uint64_t y_end = std::min<std::uint64_t>(height_, y + block_side);
+void RefineGrid::overlay_row(std::uint32_t line, std::uint8_t* row) const {
+  const std::size_t first_block = std::size_t{line / block_side} * columns_;
   const std::uint64_t stride = std::uint64_t{width_} * 4;
-  for (std::uint64_t line = y; line < y_end; ++line)
-    copy(static_cast<std::size_t>(line * stride + x * 4), static_cast<std::size_t>((x_end - x) * 4));
+  // Neighbouring refined blocks are copied as one run.
+  for (std::uint32_t column = 0; column < columns_;) {
+    if (!blocks_[first_block + column].refined) {
+      ++column;
+      continue;
+    }
+    std::uint32_t end = column;
+    while (end < columns_ && blocks_[first_block + end].refined) ++end;
+    const std::uint64_t x = std::uint64_t{column} * block_side;
+    const std::uint64_t x_end = std::min<std::uint64_t>(width_, std::uint64_t{end} * block_side);
+    std::memcpy(row + x * 4, overlay_.data() + line * stride + x * 4, static_cast<std::size_t>((x_end - x) * 4));
+    column = end;
+  }
 }
 
 void RefineGrid::update(std::uint32_t width, std::uint32_t height, wire::Bytes& picture, std::uint32_t generation,
@@ -43,8 +48,13 @@ void RefineGrid::update(std::uint32_t width, std::uint32_t height, wire::Bytes& 
   }
   if (blocks_.empty()) return;
   mark_changed(generation, bitmap, now);
-  std::memcpy(picture_.data(), picture.data(), picture.size());
-  overlay(picture);
+  // Row by row, each row kept as decoded and then overlaid while it is still in the cache.
+  const std::size_t stride = std::size_t{width_} * 4;
+  for (std::uint32_t line = 0; line < height_; ++line) {
+    std::uint8_t* row = picture.data() + line * stride;
+    std::memcpy(picture_.data() + line * stride, row, stride);
+    overlay_row(line, row);
+  }
 }
 
 void RefineGrid::mark_changed(std::uint32_t generation, const std::optional<wire::Bytes>& bitmap, Instant now) {
@@ -58,13 +68,8 @@ void RefineGrid::mark_changed(std::uint32_t generation, const std::optional<wire
 }
 
 void RefineGrid::overlay(wire::Bytes& picture) const {
-  if (picture.size() != overlay_.size()) return;
-  for (std::size_t k = 0; k < blocks_.size(); ++k) {
-    if (!blocks_[k].refined) continue;
-    for_each_row(k, [&](std::size_t offset, std::size_t length) {
-      std::memcpy(picture.data() + offset, overlay_.data() + offset, length);
-    });
-  }
+  if (picture.size() != overlay_.size() || blocks_.empty()) return;
+  for (std::uint32_t line = 0; line < height_; ++line) overlay_row(line, picture.data() + std::size_t{line} * width_ * 4);
 }
 
 std::optional<wire::Bytes> RefineGrid::apply_tile(const DecodedTile& tile) {

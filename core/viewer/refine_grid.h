@@ -72,9 +72,8 @@ class RefineGrid {
     bool refined = false;
   };
 
-  // Calls copy(offset, length) for each pixel row of block `index`, with its byte offset in a picture.
-  template <class CopyRow>
-  void for_each_row(std::size_t index, CopyRow&& copy) const;
+  // Copies the refined blocks' lossless pixels of picture row `line` over `row`, that row of a picture.
+  void overlay_row(std::uint32_t line, std::uint8_t* row) const;
 
   wire::Bytes picture_;
   wire::Bytes overlay_;

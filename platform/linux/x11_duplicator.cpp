@@ -1,5 +1,5 @@
-// Display duplication on X11: the monitor's area of the root window is read through MIT-SHM when XDamage reports
-// a change inside it, the pointer's shape comes from XFixes and its position is read when XInput2 reports a raw
+// Display duplication on X11: the part of the monitor's area that XDamage reports changed is read through MIT-SHM
+// (the whole area at first), the pointer's shape comes from XFixes and its position is read when XInput2 reports a raw
 // motion, RandR says when the layout changes (the duplication is then lost) and the screen saver stays suspended
 // while the duplicator is open. A still screen with a still pointer costs no request to the X server but the
 // periodic layout check, and the caller's thread sleeps in between.
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <xcb/damage.h>
 #include <xcb/randr.h>
@@ -59,8 +60,25 @@ std::optional<X11PixelLayout> screen_pixel_layout(xcb_connection_t* c, const xcb
   return std::nullopt;
 }
 
-bool overlaps(const DisplayArea& a, const xcb_rectangle_t& r) {
-  return r.x < a.x + a.width && r.x + r.width > a.x && r.y < a.y + a.height && r.y + r.height > a.y;
+// A rectangle of the display in its own coordinates.
+struct Box {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The part of a damaged rectangle of the screen that lies on the display; none when they do not overlap.
+std::optional<Box> on_display(const DisplayArea& a, const xcb_rectangle_t& r) {
+  const auto x = static_cast<std::int64_t>(a.x), y = static_cast<std::int64_t>(a.y);
+  const Box box{std::max<std::int64_t>(r.x - x, 0), std::max<std::int64_t>(r.y - y, 0),
+                std::min<std::int64_t>(r.x + r.width - x, static_cast<std::int64_t>(a.width)),
+                std::min<std::int64_t>(r.y + r.height - y, static_cast<std::int64_t>(a.height))};
+  if (box.right <= box.left || box.bottom <= box.top) return std::nullopt;
+  return box;
+}
+
+Box joined(const std::optional<Box>& a, const Box& b) {
+  if (!a) return b;
+  return {std::min(a->left, b.left), std::min(a->top, b.top), std::max(a->right, b.right),
+          std::max(a->bottom, b.bottom)};
 }
 
 class X11Duplicator final : public Duplicator {
@@ -120,6 +138,7 @@ class X11Duplicator final : public Duplicator {
   }
 
   const media::Picture& picture() const noexcept override { return picture_; }
+  media::Rows take_changed_rows() override { return std::exchange(changed_rows_, media::Rows{}); }
   const std::optional<PointerShape>& pointer() const noexcept override { return pointer_; }
   DisplayArea display() const noexcept override { return area_; }
 
@@ -134,7 +153,10 @@ class X11Duplicator final : public Duplicator {
         refused_ = true;
       } else if (type == damage_event_) {
         const auto& d = *reinterpret_cast<const xcb_damage_notify_event_t*>(e.get());
-        if (overlaps(area_, d.area)) dirty_ = true;
+        if (const auto box = on_display(area_, d.area)) {
+          damaged_ = joined(damaged_, *box);
+          dirty_ = true;
+        }
       } else if (type == cursor_event_) {
         cursor_changed_ = true;
       } else if (type == XCB_GE_GENERIC && input_opcode_ &&
@@ -158,18 +180,25 @@ class X11Duplicator final : public Duplicator {
     if (!kept || !g || area_.x + area_.width > g->width || area_.y + area_.height > g->height) lost_ = true;
   }
 
+  // Reads the damaged part of the display into the picture; the whole display the first time. A damage event
+  // that the server sent before the subtraction but that arrives after it marks its area for the next read.
   std::expected<void, CaptureError> capture() {
     xcb_connection_t* c = x_.connection.get();
     // Damage before this point is in the image read next; damage after it raises a new event.
     xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
     dirty_ = false;
-    const auto w = static_cast<std::uint16_t>(area_.width), h = static_cast<std::uint16_t>(area_.height);
+    const auto full_w = static_cast<std::uint32_t>(area_.width), full_h = static_cast<std::uint32_t>(area_.height);
+    const bool whole = picture_.width != full_w || picture_.height != full_h || !damaged_;
+    const Box box = whole ? Box{0, 0, full_w, full_h} : *damaged_;
+    damaged_.reset();
+    const auto w = static_cast<std::uint16_t>(box.right - box.left), h = static_cast<std::uint16_t>(box.bottom - box.top);
     XcbReply<xcb_generic_error_t> error;
     xcb_generic_error_t* raw_error = nullptr;
     XcbReply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, x_.screen->root, static_cast<std::int16_t>(area_.x), static_cast<std::int16_t>(area_.y),
-                          w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
+        xcb_shm_get_image(c, x_.screen->root, static_cast<std::int16_t>(area_.x + box.left),
+                          static_cast<std::int16_t>(area_.y + box.top), w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_,
+                          0),
         &raw_error));
     error.reset(raw_error);
     if (!image) {
@@ -183,10 +212,19 @@ class X11Duplicator final : public Duplicator {
     const std::size_t pixels = std::size_t{w} * h;
     if (std::size_t{image->size} < pixels * 4 || shm_.size() < pixels * 4)
       return std::unexpected(CaptureError::ImageTooSmall);
-    picture_.width = w;
-    picture_.height = h;
-    picture_.pixels.resize(pixels * 4);
-    copy_x11_pixels(shm_.data(), picture_.pixels.data(), pixels, layout_);
+    if (whole) {
+      picture_.width = full_w;
+      picture_.height = full_h;
+      picture_.pixels.resize(pixels * 4);
+      copy_x11_pixels(shm_.data(), picture_.pixels.data(), pixels, layout_);
+    } else {
+      // The image's rows follow one another without padding; each goes to its place in the picture.
+      const auto left = static_cast<std::size_t>(box.left), top = static_cast<std::size_t>(box.top);
+      for (std::size_t row = 0; row < h; ++row)
+        copy_x11_pixels(shm_.data() + row * w * 4, picture_.pixels.data() + ((top + row) * full_w + left) * 4, w,
+                        layout_);
+    }
+    changed_rows_ = changed_rows_ | media::Rows{static_cast<std::uint32_t>(box.top), static_cast<std::uint32_t>(box.bottom)};
     return {};
   }
 
@@ -238,6 +276,9 @@ class X11Duplicator final : public Duplicator {
   DisplayArea area_;
   std::uint8_t damage_event_ = 0, cursor_event_ = 0, randr_screen_event_ = 0, randr_notify_event_ = 0;
   media::Picture picture_;
+  // What damage reported since the last read, and the rows the reads changed since the caller last asked.
+  std::optional<Box> damaged_;
+  media::Rows changed_rows_;
   std::optional<PointerShape> pointer_;
   std::int32_t root_x_ = 0, root_y_ = 0, hot_x_ = 0, hot_y_ = 0;
   bool on_screen_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -67,6 +68,35 @@ TEST_F(X11Capture, ReadsADrawnPatternBackExactly) {
   EXPECT_TRUE(d->picture().pixels == pattern.pixels) << "the captured picture differs from the drawn one";
   EXPECT_EQ(d->display(), (DisplayArea{0, 0, 1920, 1080, d->display().id}));
   EXPECT_NE(d->display().id, 0u);
+}
+
+// After the first picture only what damage reports is read again: the picture still equals the screen, and the
+// rows the reads changed are those of the drawings, each asking once.
+TEST_F(X11Capture, OnlyTheDamagedPartIsReadAgainAndItsRowsAreReported) {
+  media::Picture screen = test_pictures::desktop_picture(1920, 1080, 3);
+  put_picture((*x)->name(), screen, 0, 0);
+  auto d = open();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(next_change(*d), FrameResult::updated);
+  EXPECT_EQ(d->take_changed_rows(), (media::Rows{0, 1080})) << "the first read takes the whole screen";
+  EXPECT_EQ(d->take_changed_rows(), media::Rows{}) << "asked again, nothing changed meanwhile";
+  struct Drawing {
+    int x, y;
+    std::uint32_t w, h;
+    media::Rows rows;
+  };
+  for (const Drawing& drawing : {Drawing{300, 500, 40, 16, {500, 516}}, Drawing{1900, 0, 20, 3, {0, 3}},
+                                 Drawing{0, 1070, 1920, 10, {1070, 1080}}}) {
+    SCOPED_TRACE(testing::Message() << drawing.x << "," << drawing.y);
+    const media::Picture patch = test_pictures::desktop_picture(drawing.w, drawing.h, 9);
+    put_picture((*x)->name(), patch, drawing.x, drawing.y);
+    for (std::uint32_t r = 0; r < drawing.h; ++r)
+      std::copy_n(patch.pixels.begin() + r * drawing.w * 4, drawing.w * 4,
+                  screen.pixels.begin() + ((drawing.y + r) * 1920 + drawing.x) * 4);
+    ASSERT_EQ(next_change(*d), FrameResult::updated);
+    EXPECT_EQ(d->take_changed_rows(), drawing.rows);
+    EXPECT_TRUE(d->picture().pixels == screen.pixels) << "the picture differs from the screen";
+  }
 }
 
 // The waits below are an hour long: only the drawing or the wake can end them.

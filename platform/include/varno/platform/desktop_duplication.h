@@ -85,6 +85,9 @@ class Duplicator {
 
   // The latest desktop image (BGRA, A 255): 0 × 0 and empty until the first one.
   virtual const media::Picture& picture() const noexcept = 0;
+  // The rows of picture() that the images taken in since the last call may have changed: all of them unless the
+  // duplicator knows better. The pointer is drawn by the caller and is no part of these rows.
+  [[nodiscard]] virtual media::Rows take_changed_rows() { return {0, picture().height}; }
   // The last pointer shape with the current position and visibility; none until the first shape.
   virtual const std::optional<PointerShape>& pointer() const noexcept = 0;
   virtual DisplayArea display() const noexcept = 0;
