@@ -24,8 +24,8 @@ Control {
         Behavior on color { ColorAnimation { duration: 200 } }
     }
 
-    // The app's pages come from a file of their own once the core is ready: their types are loaded then, so that
-    // the first frame waits only for the starting page's.
+    // The app's pages, or the failure's, come from a file of their own once the start is over: their types are
+    // loaded then, so that the first frame waits only for the starting page's.
     Loader {
         id: stage
         anchors.fill: parent
@@ -36,10 +36,10 @@ Control {
             if (root.shell.stage === shown)
                 return
             shown = root.shell.stage
-            if (shown === AppShell.Ready)
-                setSource("AppPages.qml", { shell: root.shell })
+            if (shown === AppShell.Starting)
+                sourceComponent = startingPage
             else
-                sourceComponent = shown === AppShell.Failed ? failurePage : startingPage
+                setSource(shown === AppShell.Ready ? "AppPages.qml" : "StartFailure.qml", { shell: root.shell })
         }
 
         Component.onCompleted: follow()
@@ -49,8 +49,8 @@ Control {
         }
     }
 
-    // Qt 6.4's Loader cannot make bound components, so these pages reach the root through the context they are
-    // made in, which qmllint cannot see.
+    // Qt 6.4's Loader cannot make bound components, so this page reaches the root through the context it is made
+    // in, which qmllint cannot see.
     // qmllint disable unqualified
     Component {
         id: startingPage
@@ -74,11 +74,6 @@ Control {
                 }
             }
         }
-    }
-
-    Component {
-        id: failurePage
-        StartFailure { shell: root.shell }
     }
     // qmllint enable unqualified
 }
