@@ -203,6 +203,20 @@ bool core_loaded(QProcess& program) {
   return loaded();
 }
 
+// What the program loads before its first frame is what it waits for: the message library is the core's alone and
+// comes with the core, after the first frame. The dynamic loader lists what the program loads at its start.
+TEST_F(InstanceTest, TheProgramStartsWithoutTheCoresMessageLibrary) {
+  QProcessEnvironment environment = offscreen_environment();
+  environment.insert("LD_TRACE_LOADED_OBJECTS", "1");
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(VARNO_PROGRAM), {});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  const QByteArray loaded = program.readAllStandardOutput();
+  EXPECT_TRUE(loaded.contains("libQt6Quick.so")) << loaded.toStdString();
+  EXPECT_FALSE(loaded.contains("libprotobuf")) << loaded.toStdString();
+}
+
 TEST_F(InstanceTest, OtherProcessesOfTheUserCannotLookInsideTheProgram) {
   QProcess program;
   ASSERT_NO_FATAL_FAILURE(start_until_listening(program, offscreen_environment()));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QQmlComponent>
 #include <QScreen>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -13,6 +14,9 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+
+#include <memory>
+#include <vector>
 
 #include "calllayer/session_starts.h"
 #include "desktop_session.h"
@@ -307,6 +311,32 @@ TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
     EXPECT_TRUE(draws_every_glyph(reason->property("text").toString(), reason->property("font").value<QFont>()));
     EXPECT_TRUE(window.view().grabWindow().save(shots + QStringLiteral("/start-failure-%1-th.png").arg(c.name)));
   }
+}
+
+// The first frame waits only for the starting page's types: the ready app's pages are loaded once the core is
+// ready, so a start whose core cannot be used never loads them. A component of a page the view has loaded already
+// is ready at once; one of a page still to load is loading until the loader thread has read it.
+TEST(MainWindowDesktop, TheReadyAppsPagesAreNotLoadedBeforeTheCoreIsReady) {
+  desktop_app(false);
+  WindowOptions with_core = options();
+  with_core.core_library = "/nonexistent/libvarno_bridge.so";
+  MainWindow window(std::move(with_core));
+  window.create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(wait_until([&] { return window.shell().failed(); }));
+  ASSERT_TRUE(wait_until([&] { return find_item(window.view().rootObject(), "start-failure") != nullptr; }));
+  QQmlComponent shown(window.view().engine(), QUrl(QStringLiteral("qrc:/VarNo/shell/qml/StartFailure.qml")),
+                      QQmlComponent::Asynchronous);
+  EXPECT_TRUE(shown.isReady()) << shown.status();
+  std::vector<std::unique_ptr<QQmlComponent>> later;
+  for (const char* page : {"qrc:/VarNo/shell/qml/AppPages.qml", "qrc:/VarNo/home/qml/HomePage.qml",
+                           "qrc:/VarNo/viewer/qml/RemoteWorkspace.qml"}) {
+    later.push_back(std::make_unique<QQmlComponent>(window.view().engine(), QUrl(QString::fromLatin1(page)),
+                                                    QQmlComponent::Asynchronous));
+    EXPECT_TRUE(later.back()->isLoading()) << page << ": " << later.back()->status();
+  }
+  // The window may go only once the loader thread is done with the pages.
+  for (const auto& page : later) EXPECT_TRUE(wait_until([&] { return page->isReady(); })) << page->status();
 }
 
 // The signalling server's address reaches the core at start-up: a share started the way the UI starts one is

@@ -24,14 +24,33 @@ Control {
         Behavior on color { ColorAnimation { duration: 200 } }
     }
 
+    // The app's pages, or the failure's, come from a file of their own once the start is over: their types are
+    // loaded then, so that the first frame waits only for the starting page's.
     Loader {
+        id: stage
         anchors.fill: parent
-        sourceComponent: root.shell.stage === AppShell.Failed ? failurePage
-                       : root.shell.stage === AppShell.Ready ? homePage : startingPage
+        // The stage shown: its signal also tells of other changes, which keep the page.
+        property int shown: -1
+
+        function follow() {
+            if (root.shell.stage === shown)
+                return
+            shown = root.shell.stage
+            if (shown === AppShell.Starting)
+                sourceComponent = startingPage
+            else
+                setSource(shown === AppShell.Ready ? "AppPages.qml" : "StartFailure.qml", { shell: root.shell })
+        }
+
+        Component.onCompleted: follow()
+        Connections {
+            target: root.shell
+            function onStageChanged() { stage.follow() }
+        }
     }
 
-    // Qt 6.4's Loader cannot make bound components, so these pages reach the root through the context they are
-    // made in, which qmllint cannot see.
+    // Qt 6.4's Loader cannot make bound components, so this page reaches the root through the context it is made
+    // in, which qmllint cannot see.
     // qmllint disable unqualified
     Component {
         id: startingPage
@@ -55,79 +74,6 @@ Control {
                 }
             }
         }
-    }
-
-    Component {
-        id: homePage
-        Item {
-            // The home page and the open remotes, with the strip between them.
-            RemoteWorkspace {
-                anchors.fill: parent
-                remotes: root.shell.remotes
-                services: root.shell.viewerServices
-                colors: root.colors
-                look: root.look
-
-                StackView {
-                    id: homeStack
-                    anchors.fill: parent
-                    // Asks of the account's other devices are taken only while the home page is alone.
-                    Component.onCompleted: root.shell.navigation.stack = homeStack
-                    Component.onDestruction: root.shell.navigation.stack = null
-                    initialItem: HomePage {
-                        home: root.shell.home
-                        asker: root.shell.asker
-                        links: root.shell.linkTaker
-                        language: root.shell.language
-                        appearance: root.shell.appearance
-                        texts: root.shell.texts
-                        theme: root.shell.theme
-                        version: root.shell.version
-                        vnc: root.shell.vnc
-                        updates: root.shell.updates
-                        accountScreens: root.shell.accountScreens
-                        myDevices: root.shell.myDevices
-                        remotes: root.shell.remotes
-                        unattended: root.shell.unattended
-                        unattendedClipboard: root.shell.unattendedClipboard
-                        entryNotices: root.shell.entryNotices
-                        supportAddress: root.shell.supportAddress
-                    }
-                }
-            }
-
-            // The password of an own device is asked for over whatever page the ask started on: the home page's
-            // devices, the list of all of them or the account page.
-            Connections {
-                target: root.shell.secretAsk
-                function onChanged() {
-                    const secrets = root.shell.secretAsk
-                    if (secrets.deviceName !== "" && !entry.opened) {
-                        entry.deviceName = secrets.deviceName
-                        entry.error = secrets.error
-                        entry.secret = secrets.password
-                        entry.open()
-                    }
-                }
-            }
-
-            UnattendedEntryDialog {
-                id: entry
-                objectName: "entry-dialog"
-                parent: Overlay.overlay
-                colors: root.colors
-                look: root.look
-                onEnterWith: (password, code) => root.shell.secretAsk.enterWith(password, code)
-                onAskForApproval: root.shell.secretAsk.askForApproval()
-                // Closed without an answer, the ask ends, so that the next one can begin.
-                onDismissed: root.shell.secretAsk.dismiss()
-            }
-        }
-    }
-
-    Component {
-        id: failurePage
-        StartFailure { shell: root.shell }
     }
     // qmllint enable unqualified
 }
