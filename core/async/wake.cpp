@@ -74,16 +74,17 @@ net::awaitable<std::tuple<boost::system::error_code>> Wake::wait_once(std::uint6
 // The waiting task's handler is parked in a timer's wait, which its runtime owns, and the list holds only a
 // weak reference to it: a task that owns this object and is still waiting when its runtime shuts down is then
 // destroyed with the runtime, instead of keeping itself alive through the list. The timer runs until the wait's
-// deadline, and is stopped early by a wake-up or a cancellation, which leaves its outcome here first.
+// deadline, and is stopped early by a wake-up or a cancellation, which leaves its outcome here first. The lock
+// keeps the two apart when the deadline and an early end meet on an executor of several threads.
 struct Wake::Parked {
   Parked(const net::any_io_executor& executor, std::chrono::steady_clock::time_point until)
       : timer(executor, until) {}
+  std::mutex lock;
   net::steady_timer timer;
   std::optional<boost::system::error_code> outcome;
 };
 
-// Ends the parked wait, on the task's executor, which runs one handler at a time: with the outcome left for it,
-// or at its deadline with timed_out.
+// Ends the parked wait: with the outcome left for it, or at its deadline with timed_out.
 class Wake::Unpark {
  public:
   Unpark(Wake& wake, std::shared_ptr<Parked> parked, std::weak_ptr<Waiter> waiter,
@@ -91,21 +92,25 @@ class Wake::Unpark {
       : wake_(&wake), parked_(std::move(parked)), waiter_(std::move(waiter)), handler_(std::move(handler)) {}
 
   void operator()(boost::system::error_code) {
-    if (!parked_->outcome) {
-      auto waiter = waiter_.lock();
-      if (waiter && wake_->unlist(waiter)) {
+    boost::system::error_code outcome;
+    {
+      std::lock_guard guard(parked_->lock);
+      if (!parked_->outcome) {
+        auto waiter = waiter_.lock();
+        if (!waiter || !wake_->unlist(waiter)) {
+          // A wake-up or a cancellation took the waiter as its deadline came: its completion, on the way, ends
+          // the wait with what it brings.
+          auto& timer = parked_->timer;
+          timer.expires_at(net::steady_timer::time_point::max());
+          timer.async_wait(std::move(*this));
+          return;
+        }
         if (waiter->slot.is_connected()) waiter->slot.clear();
         parked_->outcome = net::error::timed_out;
-      } else {
-        // A wake-up or a cancellation took the waiter as its deadline came: its completion, on the way here,
-        // ends the wait with what it brings.
-        auto& timer = parked_->timer;
-        timer.expires_at(net::steady_timer::time_point::max());
-        timer.async_wait(std::move(*this));
-        return;
       }
+      outcome = *parked_->outcome;
     }
-    std::move(handler_)(*parked_->outcome);
+    std::move(handler_)(outcome);
   }
 
  private:
@@ -185,6 +190,7 @@ void Wake::complete(std::shared_ptr<Waiter> waiter, boost::system::error_code ou
   net::post(executor, [waiter = std::move(waiter), outcome] {
     if (waiter->slot.is_connected()) waiter->slot.clear();
     if (auto parked = waiter->parked.lock()) {
+      std::lock_guard guard(parked->lock);
       parked->outcome = outcome;
       parked->timer.cancel();
     }
