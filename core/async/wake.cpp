@@ -8,6 +8,7 @@
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/recycling_allocator.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -125,8 +126,10 @@ class Wake::Unpark {
 void Wake::start_wait(net::any_completion_handler<void(boost::system::error_code)> handler,
                       net::any_io_executor executor, net::cancellation_slot slot, std::uint64_t seen,
                       std::chrono::steady_clock::time_point until) {
-  auto parked = std::make_shared<Parked>(executor, until);
-  auto waiter = std::make_shared<Waiter>(parked, std::move(executor));
+  // From the runtime's thread-local store of recently freed blocks, as Asio's own operations are: a loop that
+  // waits many times a second does not go to the heap for each wait.
+  auto parked = std::allocate_shared<Parked>(net::recycling_allocator<Parked>(), executor, until);
+  auto waiter = std::allocate_shared<Waiter>(net::recycling_allocator<Waiter>(), parked, std::move(executor));
   auto& timer = parked->timer;
   timer.async_wait(Unpark(*this, std::move(parked), waiter, std::move(handler)));
   {
@@ -175,7 +178,7 @@ void Wake::notify_one() {
 }
 
 void Wake::notify_all() {
-  std::list<std::shared_ptr<Waiter>> woken;
+  Waiters woken;
   {
     std::lock_guard lock(mutex_);
     ++changes_;

@@ -18,6 +18,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/recycling_allocator.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <chrono>
@@ -72,6 +73,7 @@ class Wake {
     boost::asio::cancellation_slot slot;
   };
   class Unpark;
+  using Waiters = std::list<std::shared_ptr<Waiter>, boost::asio::recycling_allocator<std::shared_ptr<Waiter>>>;
 
   boost::asio::awaitable<std::tuple<boost::system::error_code>> wait_once(
       std::uint64_t seen, std::chrono::steady_clock::time_point until);
@@ -83,7 +85,7 @@ class Wake {
   static void complete(std::shared_ptr<Waiter> waiter, boost::system::error_code outcome);
 
   std::mutex mutex_;
-  std::list<std::shared_ptr<Waiter>> waiters_;
+  Waiters waiters_;
   bool pending_ = false;
   std::uint64_t changes_ = 0;
 };
