@@ -2,7 +2,8 @@
 // The time source of loops that wait for instants: the monotonic clock and a sleep on it. Loops take a clock
 // so that tests can run them on simulated time. The steady clock may be used from any thread; a sleep resumes on
 // the sleeping task's executor. A cancelled wait ends with operation_aborted, as Asio's operations do: thrown, or
-// given as a value by the form that takes as_error_code.
+// given as a value by the form that takes as_error_code. A loop that waits for work until its next instant waits
+// on its wake-up through the clock, so that the deadline keeps to the clock's time.
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/error.hpp>
@@ -13,9 +14,11 @@
 #include <boost/system/system_error.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <tuple>
 
 #include "async/as_error_code.h"
+#include "async/wake.h"
 
 namespace varno::async {
 
@@ -41,6 +44,11 @@ class Clock {
   }
   // The same, ending with operation_aborted as a value, not thrown, when the task is cancelled.
   [[nodiscard]] virtual boost::asio::awaitable<boost::system::error_code> sleep_until(time_point at, AsErrorCode) = 0;
+  // Wake::wait_since with a deadline on this clock: no error when a change came after `seen`, timed_out once
+  // `until` has come, operation_aborted when the task is cancelled.
+  [[nodiscard]] virtual boost::asio::awaitable<boost::system::error_code> wait_since(Wake& wake, std::uint64_t seen,
+                                                                                     time_point until,
+                                                                                     AsErrorCode) = 0;
 };
 
 class SteadyClock final : public Clock {
@@ -57,6 +65,10 @@ class SteadyClock final : public Clock {
     auto waited = timer.async_wait(net::as_tuple(net::use_awaitable));
     const auto outcome = co_await std::move(waited);
     co_return std::get<0>(outcome);
+  }
+  boost::asio::awaitable<boost::system::error_code> wait_since(Wake& wake, std::uint64_t seen, time_point until,
+                                                               AsErrorCode) override {
+    return wake.wait_since(seen, until, as_error_code);
   }
 };
 

@@ -8,10 +8,13 @@
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/recycling_allocator.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
+
+#include <optional>
 
 namespace varno::async {
 
@@ -37,9 +40,14 @@ net::awaitable<void> Wake::wait_since(std::uint64_t seen) {
 }
 
 net::awaitable<boost::system::error_code> Wake::wait_since(std::uint64_t seen, AsErrorCode) {
+  return wait_since(seen, std::chrono::steady_clock::time_point::max(), as_error_code);
+}
+
+net::awaitable<boost::system::error_code> Wake::wait_since(std::uint64_t seen,
+                                                           std::chrono::steady_clock::time_point until, AsErrorCode) {
   // A task already cancelled does not wait.
   if (cancelled(co_await net::this_coro::cancellation_state)) co_return net::error::operation_aborted;
-  auto once = wait_once(seen);
+  auto once = wait_once(seen, until);
   const auto outcome = co_await std::move(once);
   const auto ended = std::get<0>(outcome);
   // A wake-up that raced the task's cancellation belongs to another waiter.
@@ -51,38 +59,79 @@ net::awaitable<boost::system::error_code> Wake::wait_since(std::uint64_t seen, A
 }
 
 // Completes with operation_aborted when cancelled, as a value: nothing is thrown on the way.
-net::awaitable<std::tuple<boost::system::error_code>> Wake::wait_once(std::uint64_t seen) {
+net::awaitable<std::tuple<boost::system::error_code>> Wake::wait_once(std::uint64_t seen,
+                                                                      std::chrono::steady_clock::time_point until) {
   const auto token = net::as_tuple(net::use_awaitable);
   return net::async_initiate<decltype(token), void(boost::system::error_code)>(
-      [this, seen](auto handler) {
+      [this, seen, until](auto handler) {
         auto slot = net::get_associated_cancellation_slot(handler);
         net::any_io_executor executor =
             net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
-        start_wait(std::move(handler), std::move(executor), slot, seen);
+        start_wait(std::move(handler), std::move(executor), slot, seen, until);
       },
       token);
 }
 
+// The waiting task's handler is parked in a timer's wait, which its runtime owns, and the list holds only a
+// weak reference to it: a task that owns this object and is still waiting when its runtime shuts down is then
+// destroyed with the runtime, instead of keeping itself alive through the list. The timer runs until the wait's
+// deadline, and is stopped early by a wake-up or a cancellation, which leaves its outcome here first. The lock
+// keeps the two apart when the deadline and an early end meet on an executor of several threads.
+struct Wake::Parked {
+  Parked(const net::any_io_executor& executor, std::chrono::steady_clock::time_point until)
+      : timer(executor, until) {}
+  std::mutex lock;
+  net::steady_timer timer;
+  std::optional<boost::system::error_code> outcome;
+};
+
+// Ends the parked wait: with the outcome left for it, or at its deadline with timed_out.
+class Wake::Unpark {
+ public:
+  Unpark(Wake& wake, std::shared_ptr<Parked> parked, std::weak_ptr<Waiter> waiter,
+         net::any_completion_handler<void(boost::system::error_code)> handler)
+      : wake_(&wake), parked_(std::move(parked)), waiter_(std::move(waiter)), handler_(std::move(handler)) {}
+
+  void operator()(boost::system::error_code) {
+    boost::system::error_code outcome;
+    {
+      std::lock_guard guard(parked_->lock);
+      if (!parked_->outcome) {
+        auto waiter = waiter_.lock();
+        if (!waiter || !wake_->unlist(waiter)) {
+          // A wake-up or a cancellation took the waiter as its deadline came: its completion, on the way, ends
+          // the wait with what it brings.
+          auto& timer = parked_->timer;
+          timer.expires_at(net::steady_timer::time_point::max());
+          timer.async_wait(std::move(*this));
+          return;
+        }
+        if (waiter->slot.is_connected()) waiter->slot.clear();
+        parked_->outcome = net::error::timed_out;
+      }
+      outcome = *parked_->outcome;
+    }
+    std::move(handler_)(outcome);
+  }
+
+ private:
+  Wake* wake_;
+  std::shared_ptr<Parked> parked_;
+  std::weak_ptr<Waiter> waiter_;
+  net::any_completion_handler<void(boost::system::error_code)> handler_;
+};
+
 // Waiters are completed only after the lock is released: a woken task may end the owner of this object at
 // once, on another thread, and the lock must not be touched after that.
-//
-// The waiting task's handler is parked in a timer's wait, which its runtime owns, and the list holds only a
-// small handler that ends that wait: a task that owns this object and is still waiting when its runtime shuts
-// down is then destroyed with the runtime, instead of keeping itself alive through the list.
 void Wake::start_wait(net::any_completion_handler<void(boost::system::error_code)> handler,
-                      net::any_io_executor executor, net::cancellation_slot slot, std::uint64_t seen) {
-  auto parked = std::make_shared<net::steady_timer>(executor, net::steady_timer::time_point::max());
-  auto outcome = std::make_shared<boost::system::error_code>(net::error::operation_aborted);
-  parked->async_wait([handler = std::move(handler), parked, outcome](boost::system::error_code) mutable {
-    std::move(handler)(*outcome);
-  });
-  // Runs on the task's executor (see complete), where the timer may be touched.
-  net::any_completion_handler<void(boost::system::error_code)> release =
-      [weak = std::weak_ptr<net::steady_timer>(parked), outcome](boost::system::error_code ended) {
-    *outcome = ended;
-    if (auto timer = weak.lock()) timer->cancel();
-  };
-  auto waiter = std::make_shared<Waiter>(std::move(release), std::move(executor));
+                      net::any_io_executor executor, net::cancellation_slot slot, std::uint64_t seen,
+                      std::chrono::steady_clock::time_point until) {
+  // From the runtime's thread-local store of recently freed blocks, as Asio's own operations are: a loop that
+  // waits many times a second does not go to the heap for each wait.
+  auto parked = std::allocate_shared<Parked>(net::recycling_allocator<Parked>(), executor, until);
+  auto waiter = std::allocate_shared<Waiter>(net::recycling_allocator<Waiter>(), parked, std::move(executor));
+  auto& timer = parked->timer;
+  timer.async_wait(Unpark(*this, std::move(parked), waiter, std::move(handler)));
   {
     std::lock_guard lock(mutex_);
     if (!pending_ && changes_ == seen) {
@@ -99,18 +148,18 @@ void Wake::start_wait(net::any_completion_handler<void(boost::system::error_code
   complete(std::move(waiter), {});
 }
 
+bool Wake::unlist(const std::shared_ptr<Waiter>& waiter) {
+  std::lock_guard lock(mutex_);
+  const auto before = waiters_.size();
+  waiters_.remove(waiter);
+  return waiters_.size() != before;
+}
+
 void Wake::cancel(const std::weak_ptr<Waiter>& weak) {
   auto waiter = weak.lock();
   if (!waiter) return;
-  bool removed = false;
-  {
-    std::lock_guard lock(mutex_);
-    // A waiter that a notify took already is completed as woken.
-    const auto before = waiters_.size();
-    waiters_.remove(waiter);
-    removed = waiters_.size() != before;
-  }
-  if (removed) complete(std::move(waiter), net::error::operation_aborted);
+  // A waiter that a notify or its deadline took already is completed as those end it.
+  if (unlist(waiter)) complete(std::move(waiter), net::error::operation_aborted);
 }
 
 void Wake::notify_one() {
@@ -129,7 +178,7 @@ void Wake::notify_one() {
 }
 
 void Wake::notify_all() {
-  std::list<std::shared_ptr<Waiter>> woken;
+  Waiters woken;
   {
     std::lock_guard lock(mutex_);
     ++changes_;
@@ -143,7 +192,11 @@ void Wake::complete(std::shared_ptr<Waiter> waiter, boost::system::error_code ou
   auto executor = waiter->executor;
   net::post(executor, [waiter = std::move(waiter), outcome] {
     if (waiter->slot.is_connected()) waiter->slot.clear();
-    std::move(waiter->handler)(outcome);
+    if (auto parked = waiter->parked.lock()) {
+      std::lock_guard guard(parked->lock);
+      parked->outcome = outcome;
+      parked->timer.cancel();
+    }
   });
 }
 

@@ -8,6 +8,9 @@
 // misses a change made between the waiter's look at its state and the start of its wait. A cancelled wait ends
 // with operation_aborted, as Asio's operations do, also when the task was cancelled before it began.
 //
+// A wait may also end at a deadline of the steady clock, without a race against a sleep: a loop that waits for
+// work or its next tick, many times a second, then pays for one wait rather than two and the race between them.
+//
 // Written on a list of handlers rather than on Asio's channels: in Boost 1.81 a cancelled channel wait can
 // leave the channel refusing the next message, and channels leave dangling state behind when their io_context
 // shuts down.
@@ -15,8 +18,10 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/recycling_allocator.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -46,6 +51,10 @@ class Wake {
   [[nodiscard]] boost::asio::awaitable<void> wait_since(std::uint64_t seen);
   // The same, ending with operation_aborted as a value, not thrown, when the task is cancelled.
   [[nodiscard]] boost::asio::awaitable<boost::system::error_code> wait_since(std::uint64_t seen, AsErrorCode);
+  // The same, also ending with timed_out once the steady clock reaches `until`. Loops that take a clock wait
+  // through Clock::wait_since, which keeps to the clock's own time.
+  [[nodiscard]] boost::asio::awaitable<boost::system::error_code> wait_since(
+      std::uint64_t seen, std::chrono::steady_clock::time_point until, AsErrorCode);
   // Ends once `done` holds, looked at first and after every change.
   template <class Done>
   [[nodiscard]] boost::asio::awaitable<void> wait_until(Done done) {
@@ -56,23 +65,27 @@ class Wake {
   }
 
  private:
+  struct Parked;
   struct Waiter {
-    // Built in place: Boost 1.81's move assignment of any_completion_handler recurses without end.
-    Waiter(boost::asio::any_completion_handler<void(boost::system::error_code)> h, boost::asio::any_io_executor e)
-        : handler(std::move(h)), executor(std::move(e)) {}
-    boost::asio::any_completion_handler<void(boost::system::error_code)> handler;
+    Waiter(std::weak_ptr<Parked> p, boost::asio::any_io_executor e) : parked(std::move(p)), executor(std::move(e)) {}
+    std::weak_ptr<Parked> parked;  // where the waiting task's handler is parked
     boost::asio::any_io_executor executor;  // the handler's, with work counted while it waits
     boost::asio::cancellation_slot slot;
   };
+  class Unpark;
+  using Waiters = std::list<std::shared_ptr<Waiter>, boost::asio::recycling_allocator<std::shared_ptr<Waiter>>>;
 
-  boost::asio::awaitable<std::tuple<boost::system::error_code>> wait_once(std::uint64_t seen);
+  boost::asio::awaitable<std::tuple<boost::system::error_code>> wait_once(
+      std::uint64_t seen, std::chrono::steady_clock::time_point until);
   void start_wait(boost::asio::any_completion_handler<void(boost::system::error_code)> handler,
-                  boost::asio::any_io_executor executor, boost::asio::cancellation_slot slot, std::uint64_t seen);
+                  boost::asio::any_io_executor executor, boost::asio::cancellation_slot slot, std::uint64_t seen,
+                  std::chrono::steady_clock::time_point until);
   void cancel(const std::weak_ptr<Waiter>& waiter);
+  bool unlist(const std::shared_ptr<Waiter>& waiter);
   static void complete(std::shared_ptr<Waiter> waiter, boost::system::error_code outcome);
 
   std::mutex mutex_;
-  std::list<std::shared_ptr<Waiter>> waiters_;
+  Waiters waiters_;
   bool pending_ = false;
   std::uint64_t changes_ = 0;
 };

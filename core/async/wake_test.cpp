@@ -198,5 +198,28 @@ TEST(Wake, NoWaiterMissesAChangeMadeOnAnotherThread) {
   pool.join();
 }
 
+// A deadline and a wake-up that meet on an executor of several threads: every wait ends, and the wake-up either
+// ended it or is kept for the next wait. Deadlines a few microseconds off move the meeting point from round to
+// round.
+TEST(Wake, ADeadlineAndAWakeUpThatMeetLoseNothing) {
+  net::thread_pool pool(3);
+  for (int round = 0; round < 500; ++round) {
+    Wake wake;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 50);
+    auto waited = net::co_spawn(pool, wake.wait_since(wake.changes(), until, as_error_code), net::use_future);
+    wake.notify_one();
+    ASSERT_EQ(waited.wait_for(60s), std::future_status::ready) << "round " << round;
+    const auto ended = waited.get();
+    if (ended == net::error::timed_out) {
+      auto next = net::co_spawn(pool, wake.wait_since(wake.changes(), as_error_code), net::use_future);
+      ASSERT_EQ(next.wait_for(60s), std::future_status::ready) << "round " << round << ": the wake-up was lost";
+      EXPECT_EQ(next.get(), boost::system::error_code{});
+    } else {
+      EXPECT_EQ(ended, boost::system::error_code{}) << "round " << round;
+    }
+  }
+  pool.join();
+}
+
 }  // namespace
 }  // namespace varno::async

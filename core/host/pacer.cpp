@@ -111,6 +111,14 @@ void Pacer::on_tick(Clock::time_point now, std::uint64_t queued, std::uint64_t s
   });
 }
 
+bool Pacer::at_rest() const {
+  // A calm tick sets good_since; one that found the queue empty left no backlog and cleared the hold.
+  const bool calm_and_empty = prev_queued_ == 0 && good_since_.has_value();
+  const bool scale_may_rise = sent_since_change_ > 0 && scale_ < 1.0;
+  const bool key_frame_due = awaiting_key_ && !key_asked_;
+  return calm_and_empty && !scale_may_rise && !key_frame_due && !limit_->has_log_sink();
+}
+
 bool Pacer::should_drop(bool key) {
   if (backlog_ > drop_above) {
     awaiting_key_ = true;

@@ -31,6 +31,11 @@ class Pacer {
   // True once per drop episode, when the backlog is back under 50 ms: the encoder should make a key frame.
   [[nodiscard]] bool keyframe_due();
 
+  // Whether a tick that finds the link's queue empty and nothing sent would change nothing and write nothing:
+  // the last tick found the queue empty and the link calm, no rise of the scale or key frame is waiting for
+  // time to pass, and no log sink takes the tick's line. Such ticks may be left out until something is sent.
+  [[nodiscard]] bool at_rest() const;
+
   // The time the link needs to send what it holds, at the estimated rate.
   [[nodiscard]] std::chrono::nanoseconds backlog() const noexcept { return backlog_; }
   [[nodiscard]] double estimate() const noexcept { return estimate_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,68 @@ TEST(Pacer, ScaleSteps) {
         if (run.limit->limit() != limit) changes.emplace_back(run.since_start(), limit = run.limit->limit());
       }
     EXPECT_EQ(changes, c.changes);
+  }
+}
+
+// A pacer is at rest only while a tick that finds nothing queued and nothing sent would change nothing, however
+// late it comes: the sender leaves such ticks out.
+TEST(Pacer, AtRestOnlyWhileAnEmptyTickWouldChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(PacedLink&)> before;
+    bool at_rest;
+  };
+  // The scale falls at every tenth tick of congestion, the last time at the 70th: a sender that goes on sending
+  // after that has sent since the last change.
+  const auto congest_and_drain = [](int ticks) {
+    return [ticks](PacedLink& run) {
+      for (int i = 0; i < ticks; ++i) run.tick(200'000, 50'000);
+      run.tick(0, 0, 250ms);
+    };
+  };
+  const auto drop_for_backlog = [](PacedLink& run) {
+    run.tick(1'000'000, 0);
+    (void)run.pacer.should_drop(true);
+    run.drain_to(0);
+  };
+  const Case cases[] = {
+      {"before its first tick", [](PacedLink&) {}, false},
+      {"after a tick that found the queue empty", [](PacedLink& run) { run.tick(0, 0); }, true},
+      {"after frames sent at full scale that the link took at once",
+       [](PacedLink& run) {
+         for (int i = 0; i < 3; ++i) run.tick(0, 60'000);
+       },
+       true},
+      {"with bytes still queued", [](PacedLink& run) { run.tick(1'000, 60'000); }, false},
+      {"while a lowered scale waits to rise again", congest_and_drain(72), false},
+      {"with a lowered scale and nothing sent since it fell", congest_and_drain(70), true},
+      {"while a key frame is due", drop_for_backlog, false},
+      {"once the key frame was asked for",
+       [&](PacedLink& run) {
+         drop_for_backlog(run);
+         ASSERT_TRUE(run.pacer.keyframe_due());
+       },
+       true},
+  };
+  for (const bool logged : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (logged ? ", with a pace log" : ""));
+      PacedLink run;
+      if (!logged) run.limit->install_log_sink(nullptr);
+      c.before(run);
+      EXPECT_EQ(run.pacer.at_rest(), c.at_rest && !logged) << "a pace log takes a line at every tick";
+      if (!run.pacer.at_rest()) continue;
+      const auto limit = run.limit->limit();
+      const auto hold = run.limit->hold();
+      const auto estimate = run.pacer.estimate();
+      run.tick(0, 0, 10s);
+      EXPECT_EQ(run.limit->limit(), limit);
+      EXPECT_EQ(run.limit->hold(), hold);
+      EXPECT_EQ(run.pacer.estimate(), estimate);
+      EXPECT_EQ(run.pacer.backlog(), 0ns);
+      EXPECT_FALSE(run.pacer.keyframe_due());
+      EXPECT_TRUE(run.pacer.at_rest());
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "async/as_error_code.h"
@@ -43,6 +44,8 @@ class Sender {
     for (;;) {
       // Taken before the queues are looked at, so that an item that comes after the look ends the wait below.
       const auto seen = wiring_.inputs->changes();
+      const bool resting = at_rest();
+      if (resting) skip_ticks();
       // Each pass serves one ready branch, starting from a random one so that none starves the others.
       const unsigned first = order() % 4;
       bool served = false;
@@ -77,14 +80,19 @@ class Sender {
         }
       }
       if (served) continue;
-      const auto wake_at = idle_armed_ ? std::min(next_tick_, idle_deadline_) : next_tick_;
-      // One wait for both queues. A still screen wakes the sender at every tick, stopping the wait for work, and
-      // every frame stops the sleep: both end with an error code, since an exception thrown through each level
-      // of the stopped wait would cost several times the tick itself.
-      auto work = wiring_.inputs->wait_since(seen, async::as_error_code);
-      auto tick = wiring_.clock->sleep_until(wake_at, async::as_error_code);
-      auto woken = async::race(std::move(work), std::move(tick));
-      (void)co_await std::move(woken);
+      // One wait for both queues that also ends at the next instant due, if any: a still screen, once the link is
+      // at rest, sleeps until work comes. Every wait ends with an error code, as one thrown through each level of
+      // the wait would cost several times the tick itself.
+      std::optional<Clock::time_point> wake_at;
+      if (!resting) wake_at = next_tick_;
+      if (idle_armed_) wake_at = std::min(wake_at.value_or(idle_deadline_), idle_deadline_);
+      if (wake_at) {
+        auto woken = wiring_.clock->wait_since(*wiring_.inputs, seen, *wake_at, async::as_error_code);
+        (void)co_await std::move(woken);
+      } else {
+        auto woken = wiring_.inputs->wait_since(seen, async::as_error_code);
+        (void)co_await std::move(woken);
+      }
     }
   }
 
@@ -131,6 +139,15 @@ class Sender {
     store_.keep(frame_id, std::move(*pieces), now());
     if (wiring_.picture_sent) wiring_.picture_sent();
     co_return Sent{};
+  }
+
+  // Nothing sent since the last tick, and the pacer would take nothing from the next one.
+  bool at_rest() const { return sent_since_tick_ == 0 && pacer_.at_rest(); }
+
+  // The ticks due while at rest would change nothing and are left out; the next one keeps their pace.
+  void skip_ticks() {
+    const auto at = now();
+    if (next_tick_ <= at) next_tick_ += ((at - next_tick_) / tick_period + 1) * tick_period;
   }
 
   void on_tick() {

@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <functional>
+#include <string_view>
 
 #include "async/testing/sim_clock.h"
 #include "protocol-share/secure/channel.h"
@@ -43,7 +44,7 @@ class SenderTest : public testing::Test {
                            inputs,
                            keyframe_wanted,
                            picture_control,
-                           std::make_shared<media::PaceLimit>(),
+                           pace_limit,
                            clock,
                            [this] { ++pictures_sent; }};
     net::co_spawn(p.io, run_video_sender(std::move(parts)),
@@ -132,6 +133,7 @@ class SenderTest : public testing::Test {
       std::make_shared<media::ResendQueue>(media::resend_queue_capacity, inputs);
   std::shared_ptr<async::SharedFlag> keyframe_wanted = std::make_shared<async::SharedFlag>();
   std::shared_ptr<media::PictureControl> picture_control = std::make_shared<media::PictureControl>();
+  std::shared_ptr<media::PaceLimit> pace_limit = std::make_shared<media::PaceLimit>();
   std::optional<secure::MessageReader> control_reader;
   std::optional<std::expected<void, secure::SecureError>> result;
 };
@@ -234,10 +236,11 @@ TEST_F(SenderTest, ResendWithoutIndexesSendsEveryPieceTwiceAtMost) {
   expect_nothing_before_a_marker(next_frame);
 }
 
-// The sender wakes at every 50 ms tick to measure the link, which stops its wait for work, and every frame stops
-// its sleep until the next tick. Neither raises an exception: one thrown and caught again at each level of the
-// stopped wait cost a still screen several times the tick itself.
+// The sender's wait for work ends at every 50 ms tick (a pace log keeps the ticks going on the still screen too),
+// and every frame ends its wait for the next tick. Neither raises an exception: one thrown and caught again at
+// each level of a stopped wait cost a still screen several times the tick itself.
 TEST_F(SenderTest, StoppedWaitsThrowNothing) {
+  pace_limit->install_log_sink([](std::string_view) {});
   clock->run_for(1s);
   const auto before = test::caught_exceptions();
   clock->run_for(10s);  // 200 ticks of a still screen
@@ -248,6 +251,35 @@ TEST_F(SenderTest, StoppedWaitsThrowNothing) {
   }
   EXPECT_EQ(test::caught_exceptions() - before, 0u);
   for (int i = 0; i < 10 * 3; ++i) ASSERT_TRUE(datagram()) << i;  // three pieces a frame, all sent
+}
+
+// Once the link is calm and the viewer was told that the pictures stopped, a still screen leaves the sender
+// asleep until work comes: the ticks would find nothing and change nothing, so it sets no deadline at all. The
+// next frame brings the ticks back.
+TEST_F(SenderTest, AStillScreenLetsTheSenderSleepUntilWorkComes) {
+  push(3000, true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(datagram()) << i;
+  clock->run_for(1s);
+  auto idle = control(30s);
+  ASSERT_TRUE(idle && idle->has_video_idle());
+  const auto rested = clock->sleeps();
+  clock->run_for(10s);
+  EXPECT_EQ(clock->sleeps(), rested);
+  push(3000, false);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(datagram()) << i;
+  clock->run_for(1s);
+  EXPECT_GT(clock->sleeps(), rested);
+  idle = control(30s);
+  ASSERT_TRUE(idle && idle->has_video_idle());
+  EXPECT_EQ(idle->video_idle().last_frame(), 1u);
+}
+
+// A pace log takes a line at every tick, a still screen's included: with one installed the ticks go on.
+TEST_F(SenderTest, WithAPaceLogEveryTickIsWrittenOnAStillScreenToo) {
+  int ticks = 0;
+  pace_limit->install_log_sink([&](std::string_view line) { ticks += line.starts_with("pace backlog "); });
+  clock->run_for(1s);
+  EXPECT_EQ(ticks, 21);  // the first at once, then one every 50 ms
 }
 
 TEST_F(SenderTest, ClosedFrameQueueEndsTheSenderWell) {

@@ -9,4 +9,9 @@ void PaceLimit::install_log_sink(LogSink sink) {
   sink_ = std::move(sink);
 }
 
+bool PaceLimit::has_log_sink() {
+  std::lock_guard guard(sink_lock_);
+  return static_cast<bool>(sink_);
+}
+
 }  // namespace varno::media

@@ -30,6 +30,7 @@ class PaceLimit {
   void wake_on_change(std::shared_ptr<const async::ThreadWake> wake) noexcept { wake_.store(std::move(wake)); }
 
   void install_log_sink(LogSink sink);
+  [[nodiscard]] bool has_log_sink();
 
   // Forms a line with make_line and passes it to the sink, both under the sink's lock so that lines of several
   // writers never interleave. Without a sink the line is not even formed.

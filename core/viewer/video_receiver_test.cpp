@@ -43,6 +43,10 @@ class CountingClock final : public async::Clock {
     ++sleeps_;
     return steady_.sleep_until(at, async::as_error_code);
   }
+  net::awaitable<boost::system::error_code> wait_since(async::Wake& wake, std::uint64_t seen, time_point until,
+                                                       async::AsErrorCode) override {
+    return steady_.wait_since(wake, seen, until, async::as_error_code);
+  }
   [[nodiscard]] int sleeps() const { return sleeps_; }
 
  private:
