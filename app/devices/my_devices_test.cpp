@@ -345,7 +345,7 @@ TEST_F(MyDevicesTest, ACardsPictureIsTheAddressOfTheKeptSnapshot) {
   const QString id = cards.data(cards.index(0), DeviceCards::DeviceIdRole).toString();
   const auto picture = [&] { return cards.data(cards.index(0), DeviceCards::SnapshotRole).toString(); };
   EXPECT_EQ(picture(), QString()) << "no picture kept yet";
-  model_.keepSnapshot(id, QByteArray("\xff\xd8first"));
+  model_.keepSnapshot(id, QByteArray("\xff\xd8" "first"));
   const QString first = picture();
   EXPECT_TRUE(first.startsWith(QStringLiteral("image://snapshots/"))) << first.toStdString();
   EXPECT_EQ(first, *model_.snapshotAddressOf(id));
