@@ -10,6 +10,7 @@
 
 #include "daemon/file_stamp.h"
 #include "daemon/policy_store.h"
+#include "varno/platform/local_pipes.h"
 
 namespace varno::service::inline daemon {
 namespace {
@@ -128,7 +129,7 @@ std::uint8_t Service::install_update(SocketRequestStream& in, std::uint32_t size
     remove_folder();
     return 0;
   }
-  const auto main_program = read_file(dir + "/" + std::string(main_program_name), max_installer_size);
+  const auto main_program = read_file(dir + "/" + std::string(main_program_name), platform::max_installer_bytes);
   const auto installed = main_program ? read_stamp(*main_program) : std::nullopt;
   const auto offered = read_stamp(*installer);
   if (!installed || !offered || !(offered->version > installed->version) ||
