@@ -44,14 +44,18 @@ Rectangle {
         function onCountChanged() { screen.session.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
-    // Esc, or the combination that took the keys, gives them back to the picture from the tools.
+    // Esc, or the combination that took the keys, gives them back to the picture from the tools. With the bar folded
+    // the keys are somewhere else on the screen, and the combination opens the tools, as it does over the picture.
     Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Escape && !screen.services.floatingTools.takesKeysBack(event.key, event.modifiers))
+        const combination = screen.services.floatingTools.takesKeysBack(event.key, event.modifiers)
+        if (event.key !== Qt.Key_Escape && !combination)
             return
+        event.accepted = true
+        if (combination && !tools.open)
+            return tools.takeKeys()
         tools.close()
         if (screen.session.shown)
             picture.forceActiveFocus()
-        event.accepted = true
     }
 
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
@@ -75,8 +79,9 @@ Rectangle {
                 registrar: screen.services.textures
                 // The id is a 64-bit integer, a type qmllint does not know.
                 textureId: screen.services.textureId // qmllint disable type
+                // Only Esc, the combination or a click gives the picture the keys: Tab never moves them there, where
+                // they would go to the remote without a sign.
                 focus: true
-                activeFocusOnTab: true
                 Accessible.role: Accessible.Graphic
                 Accessible.name: screen.session.name
                 Accessible.focusable: true
@@ -168,10 +173,13 @@ Rectangle {
                 // A tap on the circle first closes the special keys.
                 onOpening: screen.session.closeKeyboard()
                 // The keys go back to the picture first, so that a tool that opens a dialog gives them to it.
-                onToolChosen: key => {
+                // Special keys opened by the keyboard take the focus from there.
+                onToolChosen: (key, byKeys) => {
                     if (screen.session.shown)
                         picture.forceActiveFocus()
                     screen.session.use(key)
+                    if (byKeys && specialKeys.item)
+                        specialKeys.item.takeFocus()
                 }
                 onEndRequested: screen.session.end()
             }
@@ -179,6 +187,7 @@ Rectangle {
 
         // qmllint disable unqualified
         Loader {
+            id: specialKeys
             Layout.fillWidth: true
             active: screen.session.keyboard !== null
             visible: active
