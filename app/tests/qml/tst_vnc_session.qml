@@ -66,6 +66,7 @@ Item {
             verify(TestItems.byKey(screen, "typing-hide").activeFocus)
             keyClick(Qt.Key_Escape)
             verify(picture.activeFocus)
+            session.closeKeyboard()
         }
 
         function test_theCombinationHandsTheKeysToTheToolsAndBack_data() {

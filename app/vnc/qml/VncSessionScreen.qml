@@ -44,6 +44,13 @@ Rectangle {
         function onCountChanged() { screen.session.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
+    // The keys go to the picture of the session in front.
+    function takeKeys() {
+        tools.close()
+        if (screen.session.shown)
+            picture.forceActiveFocus()
+    }
+
     // Esc, or the combination that took the keys, gives them back to the picture from the tools. With the bar folded
     // the keys are somewhere else on the screen, and the combination opens the tools, as it does over the picture.
     Keys.onPressed: event => {
@@ -52,10 +59,9 @@ Rectangle {
             return
         event.accepted = true
         if (combination && !tools.open)
-            return tools.takeKeys()
-        tools.close()
-        if (screen.session.shown)
-            picture.forceActiveFocus()
+            tools.takeKeys()
+        else
+            screen.takeKeys()
     }
 
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
