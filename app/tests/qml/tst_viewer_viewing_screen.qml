@@ -328,6 +328,12 @@ Item {
             keyClick(Qt.Key_Escape)
             verify(surface.activeFocus)
             verify(screen.session.tools.keyboard !== null)
+
+            // Another tool chosen by the keyboard while they are open acts and leaves the keys with the remote.
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            shownByKey(screen, "viewer-language").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            verify(surface.activeFocus)
         }
 
         // A click on a file card over the picture leaves the keys with the remote screen. Wherever else on the

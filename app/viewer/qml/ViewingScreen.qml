@@ -395,11 +395,12 @@ Rectangle {
                 clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0
                 onOpening: screen.session.tools.closeKeyboard()
                 // The keys go back to the remote screen first, so that a tool that opens a dialog gives them to it.
-                // Special keys opened by the keyboard take the focus from there.
+                // Special keys that the keyboard opened take the focus from there.
                 onToolChosen: (key, byKeys) => {
+                    const keysWereOpen = specialKeys.item !== null
                     screen.takeKeys()
                     screen.session.tools.use(key)
-                    if (byKeys && specialKeys.item)
+                    if (byKeys && !keysWereOpen && specialKeys.item)
                         specialKeys.item.takeFocus()
                 }
                 onEndRequested: screen.remotes.end(screen.index)

@@ -179,12 +179,13 @@ Rectangle {
                 // A tap on the circle first closes the special keys.
                 onOpening: screen.session.closeKeyboard()
                 // The keys go back to the picture first, so that a tool that opens a dialog gives them to it.
-                // Special keys opened by the keyboard take the focus from there.
+                // Special keys that the keyboard opened take the focus from there.
                 onToolChosen: (key, byKeys) => {
+                    const keysWereOpen = specialKeys.item !== null
                     if (screen.session.shown)
                         picture.forceActiveFocus()
                     screen.session.use(key)
-                    if (byKeys && specialKeys.item)
+                    if (byKeys && !keysWereOpen && specialKeys.item)
                         specialKeys.item.takeFocus()
                 }
                 onEndRequested: screen.session.end()
