@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "common/access/button_keys.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
@@ -42,6 +43,8 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestUpdates", &updates_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestVnc", &vnc_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestItems", &items_);
+    // Return and Enter press a focused button as they do in the program.
+    varno::app::installButtonKeys(*QCoreApplication::instance());
     // The application exists from here on, so the texts can be put in force.
     texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
     // A server made before the application would never hear of a connection.
