@@ -466,24 +466,25 @@ def pixels(journey, area):
 
 
 def tile_picture(journey, varno, name):
-    """The part of the home page's tile of device `name` where its last picture lies, once it shows one: more
-    colours than a flat fill and a line of text give. None while the tile shows no picture."""
+    """The part of the home page's tile of device `name` where its last picture lies, once it shows one: a block
+    of the band under the name unlike the band's fill. None while the tile shows no picture."""
     root = journey.application_of(varno.popen.pid)
     if root is None:
         return None
-    # The tile's name is the narrow line of that name (the notices that name the device run across the window).
-    lines = pyatspi.findAllDescendants(root, lambda acc: acc.getRole() in LABELS and acc.name == name and shown(acc))
-    tiles = [extents(line) for line in lines if 0 < extents(line)[2] < 400]
-    if not tiles:
+    line = pyatspi.findDescendant(root, lambda acc: acc.getRole() in LABELS and acc.name == name and shown(acc),
+                                  breadth_first=True)
+    if not line:
         return None
-    x, y, width, height = tiles[0]
+    x, y, width, height = extents(line)
     # Under the tile's first line, the dot and the name, as wide as the name's line and as high as the picture.
     area = (x, y + height + 10, width, 70)
     if area[1] + area[3] > 800:
         return None
     data = pixels(journey, area)
-    colours = {data[i:i + 3] for i in range(0, len(data) - 2, 3)}
-    return area if len(colours) > 24 else None
+    colours = [data[i:i + 3] for i in range(0, len(data) - 2, 3)]
+    fill = max(set(colours), key=colours.count)
+    unlike = sum(1 for colour in colours if max(abs(a - b) for a, b in zip(colour, fill)) > 40)
+    return area if unlike > len(colours) // 20 else None
 
 
 def own_devices_keep_their_names_and_pictures():
@@ -541,6 +542,10 @@ def own_devices_keep_their_names_and_pictures():
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
 
         # The session's last picture of B shows on B's tile.
+        # The tiles lie below the share card: the page is scrolled down to them.
+        move_pointer(a_side, 640, 500)
+        subprocess.run(["xdotool", "click", "--repeat", "10", "--delay", "50", "5"], check=True,
+                       env=dict(os.environ, DISPLAY=a_side.display))
         area = a_side.wait_for(lambda: tile_picture(a_side, a, back), "B's last picture on its home tile")
         shot(a_side, "own-device-tile-picture")
         a_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-device-tile-picture-area-en.png"), area=area)
