@@ -106,11 +106,7 @@ void MainWindow::create() {
                     .files = files_.get()},
       registrar_, app::endpoints_from_environment());
   // The own devices' last pictures reach the views from the snapshot store, read as a view asks for one.
-  view_.engine()->addImageProvider(
-      app::snapshot_images,
-      new app::SnapshotImages([devices = QPointer<app::MyDevices>(shell_->myDevicesModel())](const QString& id) {
-        return devices ? devices->snapshotOf(id) : std::nullopt;
-      }));
+  view_.engine()->addImageProvider(app::snapshot_images, shell_->makeSnapshotImages());
   connect(shell_->texts(), &app::AppTexts::localeChanged, view_.engine(), &QQmlEngine::retranslate);
   connect(shell_.get(), &app::AppShell::quitRequested, this, &MainWindow::quit_request);
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});

@@ -95,13 +95,20 @@ void MyDevices::runLoop() {
 
 void MyDevices::describe(std::move_only_function<void()> then) {
   if (described_) return then();
-  const QString name = deviceName_();
-  session_.describeThisDevice(name, [self = QPointer(this), name, then = std::move(then)](AccountResult<void> sent) mutable {
+  // A name the user gave this device, here or on another of the account's devices, stays: the device describes
+  // itself under the name the account lists it with, and under its own name only while the account lists none.
+  refresh([self = QPointer(this), then = std::move(then)](AccountResult<void> listed) mutable {
     if (!self) return;
-    if (!sent) return self->accountFailed(sent.error());
-    self->describedName_ = name;
-    self->described_ = true;
-    then();
+    if (!listed) return self->accountFailed(listed.error());
+    QString name = self->listedName(self->thisDeviceId());
+    if (name.isEmpty()) name = self->deviceName_();
+    self->session_.describeThisDevice(name, [self, name, then = std::move(then)](AccountResult<void> sent) mutable {
+      if (!self) return;
+      if (!sent) return self->accountFailed(sent.error());
+      self->describedName_ = name;
+      self->described_ = true;
+      then();
+    });
   });
 }
 
@@ -312,6 +319,11 @@ QString MyDevices::thisDeviceName() const {
   for (const auto& device : devices_.value_or(QList<MyDevice>{}))
     if (device.thisDevice && !device.name.isEmpty()) return device.name;
   return describedName_;
+}
+
+QString MyDevices::listedName(const QString& deviceId) const {
+  const MyDevice* device = deviceId.isEmpty() ? nullptr : find(deviceId);
+  return device ? device->name.trimmed() : QString();
 }
 
 const MyDevice* MyDevices::find(const QString& deviceId) const {

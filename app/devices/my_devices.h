@@ -102,6 +102,8 @@ class MyDevices : public QObject {
   void noticed(OwnDeviceNoticed event, bool reloaded);
   void refreshQuietly(std::move_only_function<void()> then);
   [[nodiscard]] const MyDevice* find(const QString& deviceId) const;
+  // The name the account lists the device under; empty when it lists none.
+  [[nodiscard]] QString listedName(const QString& deviceId) const;
 
   AccountSession& session_;
   WatchOpener openWatch_;

@@ -112,6 +112,48 @@ TEST_F(MyDevicesTest, FailedWatchesWaitLongerEachTimeUpTo120SecondsAndAWatchThat
   EXPECT_EQ(server_.requests("describeThisDevice"), 1) << "the device describes itself once per sign-in";
 }
 
+// A start describes the device to the account service. The first start names it with its own name; after the user
+// renamed it, here or from another device, every later start keeps that name.
+TEST_F(MyDevicesTest, ANameTheUserGaveStaysAtTheDevicesNextStart) {
+  signIn(session_);
+  NamedDevice laptop(QStringLiteral("laptop-0000000000000000000000000"), QStringLiteral("windows"));
+  AccountSession laptopSession(api_, laptop);
+  signIn(laptopSession);
+  // Each program's own devices, started as the program starts them, until the device has described itself.
+  const auto started = [&](AccountSession& session, const QString& own) {
+    const int described = server_.requests("describeThisDevice");
+    auto model = std::make_unique<MyDevices>(
+        session, [](const QString&, auto done) { done(std::unexpected(api::ShareFailure::network)); },
+        [own] { return own; }, store_, [](std::chrono::milliseconds, std::move_only_function<void()>) {});
+    model->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.requests("describeThisDevice") > described; }, 60000));
+    return model;
+  };
+  const auto names = [&] {
+    EXPECT_TRUE(call<void>([&](auto done) { model_.refresh(std::move(done)); }));
+    QStringList listed;
+    for (const auto& device : model_.devices().value_or(QList<MyDevice>{})) listed << device.name;
+    listed.sort();
+    return listed;
+  };
+  auto desk = started(session_, QStringLiteral("vm"));
+  auto other = started(laptopSession, QStringLiteral("vm"));
+  EXPECT_EQ(names(), QStringList({"vm", "vm"})) << "the first start names each device as the computer is named";
+
+  // This device renamed here, the laptop renamed from here too; then both start again.
+  ASSERT_TRUE(call<void>([&](auto done) { model_.rename(model_.thisDeviceId(), QStringLiteral("Front desk"), std::move(done)); }));
+  QString laptopId;
+  for (const auto& device : model_.devices().value_or(QList<MyDevice>{}))
+    if (!device.thisDevice) laptopId = device.deviceId;
+  ASSERT_TRUE(call<void>([&](auto done) { model_.rename(laptopId, QStringLiteral("Back office"), std::move(done)); }));
+  desk.reset();
+  other.reset();
+  desk = started(session_, QStringLiteral("vm"));
+  other = started(laptopSession, QStringLiteral("vm"));
+  EXPECT_EQ(names(), QStringList({"Back office", "Front desk"}));
+  EXPECT_EQ(desk->thisDeviceName(), QStringLiteral("Front desk"));
+}
+
 TEST_F(MyDevicesTest, NoticesShowWhatHappenedElsewhereAndEveryNotMe) {
   NamedDevice phoneDevice(QStringLiteral("phone-00000000000000000000000000"));
   AccountSession phone(api_, phoneDevice);

@@ -13,11 +13,23 @@ LinkTaker::LinkTaker(IncomingLinks& links, RemoteAsker& asker, QObject* parent)
   connect(&links_, &IncomingLinks::refusedLong, this, [this] { emit said(qtTrId("joinTooLong")); });
   // The asker tells when it is free again.
   connect(&asker_, &RemoteAsker::changed, this, &LinkTaker::take);
+}
+
+void LinkTaker::start() {
+  if (std::exchange(started_, true)) return;
   take();
 }
 
+void LinkTaker::startAfterFrame(QQuickWindow* window) {
+  if (!window) return start();
+  // The frame is swapped on the render thread; the link is taken on this one.
+  connect(window, &QQuickWindow::frameSwapped, this, &LinkTaker::start,
+          Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  window->update();
+}
+
 void LinkTaker::take() {
-  if (offered_ || !asker_.idle() || !links_.pending()) return;
+  if (!started_ || offered_ || !asker_.idle() || !links_.pending()) return;
   offered_ = links_.take();
   emit changed();
 }

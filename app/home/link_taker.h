@@ -2,8 +2,10 @@
 // Join links from outside, offered to the user one at a time. A link is never joined by itself: joining sends this
 // side's name, device and photo to whoever made the link, so the home page shows where it leads and asks only
 // after the user's yes. No link is offered while an ask runs or waits for a sign-in, a name or a password; another
-// link waits until the offered one is answered.
+// link waits until the offered one is answered. Nothing is taken before the home page is drawn: the link the
+// program was started with arrives long before there is a page to offer it on.
 #include <QObject>
+#include <QQuickWindow>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +26,11 @@ class LinkTaker : public QObject {
   // The links and the asker outlive the taker.
   LinkTaker(IncomingLinks& links, RemoteAsker& asker, QObject* parent = nullptr);
 
+  // Takes links from now on, the one waiting since the start first.
+  void start();
+  // Starts once `window` has drawn its next frame (at once without a window); the home page calls it when made.
+  Q_INVOKABLE void startAfterFrame(QQuickWindow* window);
+
   // The user's answer to the offered link: yes asks for it.
   Q_INVOKABLE void accept();
   Q_INVOKABLE void decline();
@@ -41,6 +48,7 @@ class LinkTaker : public QObject {
   IncomingLinks& links_;
   RemoteAsker& asker_;
   std::optional<QString> offered_;
+  bool started_ = false;
 };
 
 }  // namespace varno::app

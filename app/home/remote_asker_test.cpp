@@ -197,6 +197,9 @@ TEST_F(RemoteAskerTest, ALinkFromOutsideJoinsOnlyAfterTheUserSaysYes) {
   links.arrived("varno://j/123456789012#abc");
   auto asker = make();
   LinkTaker taker(links, *asker);
+  EXPECT_EQ(taker.offeredLink(), "") << "nothing is offered before the home page is there to offer it";
+  EXPECT_TRUE(links.pending());
+  taker.start();
   EXPECT_EQ(taker.offeredLink(), link);
   EXPECT_FALSE(links.pending());
   EXPECT_TRUE(starter.started.isEmpty());
@@ -233,6 +236,7 @@ TEST_F(RemoteAskerTest, ALinkThatArrivesDuringAnOfferWaitsForItsAnswer) {
   starter.suggested = "";
   auto asker = make();
   LinkTaker taker(links, *asker);
+  taker.start();
   links.arrived(first);
   links.arrived(second);
   EXPECT_EQ(taker.offeredLink(), first);
@@ -253,6 +257,7 @@ TEST_F(RemoteAskerTest, ALinkThatArrivesDuringAnOfferWaitsForItsAnswer) {
 TEST_F(RemoteAskerTest, TextsLongerThanAnyCodeOrLinkAreRefusedWithAWord) {
   auto asker = make();
   LinkTaker taker(links, *asker);
+  taker.start();
   QSignalSpy said(asker.get(), &RemoteAsker::said);
   QSignalSpy linkSaid(&taker, &LinkTaker::said);
   const QString longest = prefix + QString(max_join_part, u'1') + "/#" + QString(max_join_part, u'a');
@@ -694,6 +699,7 @@ TEST_F(RemoteAskerOwnTest, ATicketRefusedAsSignedOutLeadsToTheSignIn) {
 // No link from outside is offered over the entry dialog of an own device: it waits until that ask is answered.
 TEST_F(RemoteAskerOwnTest, ALinkWaitsWhileAnOwnDevicesPasswordIsAskedFor) {
   LinkTaker taker(links, *asker);
+  taker.start();
   asker->askOwn(idOf(QStringLiteral("windows")), false);
   ASSERT_TRUE(waitForSecret());
   links.arrived(link);

@@ -176,6 +176,13 @@ void AppShell::lock_after_automatic_sign_in() {
   });
 }
 
+SnapshotImages* AppShell::makeSnapshotImages() {
+  return new SnapshotImages([shell = QPointer(this)](const QString& id) -> std::optional<QByteArray> {
+    const MyDevices* devices = shell ? shell->my_devices_.get() : nullptr;
+    return devices ? devices->snapshotOf(id) : std::nullopt;
+  });
+}
+
 QString AppShell::failureTextId() const {
   switch (failure_) {
     case Failure::None: return {};

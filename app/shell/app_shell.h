@@ -27,6 +27,7 @@
 #include "devices/my_devices.h"
 #include "devices/own_ask_answerer.h"
 #include "devices/session_ask_account.h"
+#include "devices/snapshot_images.h"
 #include "devices/snapshots.h"
 #include "files/device_files.h"
 #include "home/core_join_starter.h"
@@ -143,6 +144,10 @@ class AppShell : public QObject {
   // The account's devices as the list shows them; the model behind it follows the session from the start-up on.
   [[nodiscard]] DeviceCards* myDevices() { return device_cards_.get(); }
   [[nodiscard]] MyDevices* myDevicesModel() { return my_devices_.get(); }
+  // The own devices' last pictures for a view's engine, which takes the provider over. The window makes its engine
+  // long before the own devices exist (they come once the core is ready and the sign-in is read), so a picture is
+  // looked up in the own devices of the moment a view asks for it.
+  [[nodiscard]] SnapshotImages* makeSnapshotImages();
   [[nodiscard]] Unattended* unattended() { return unattended_.get(); }
   [[nodiscard]] EntryNotices* entryNotices() { return entry_notices_.get(); }
   [[nodiscard]] ClipboardOnEntry* unattendedClipboard() { return &unattended_clipboard_; }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QQuickImageProvider>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,6 +48,8 @@ TEST(AppShellAccount, SignsInAtTheServiceOfTheEnvironmentAndTheNextStartBeginsSi
   AppShell shell(store, {}, registrar, test_endpoints());
   AccountSession* account = shell.account();
   ASSERT_NE(account, nullptr);
+  // The window gives its engine the own devices' pictures when it is made, before the start-up.
+  std::unique_ptr<QQuickImageProvider> pictures(shell.makeSnapshotImages());
   shell.start(VARNO_BRIDGE_PATH);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell.stage() != AppShell::Stage::Starting; }, 60000));
   ASSERT_TRUE(shell.ready()) << shell.failureDetail().toStdString();
@@ -93,7 +96,11 @@ TEST(AppShellAccount, SignsInAtTheServiceOfTheEnvironmentAndTheNextStartBeginsSi
   EXPECT_TRUE(shell.myDevicesModel()->snapshotOf(laptop_id)->startsWith("\xff\xd8"));  // a JPEG
   EXPECT_EQ(shell.remotes()->snapshotOf(laptop_id), shell.myDevicesModel()->snapshotAddressOf(laptop_id))
       << "the open remotes look up the address of what the own devices keep, for the request screen";
-  EXPECT_TRUE(cards.data(cards.index(0), DeviceCards::SnapshotRole).toString().startsWith("image://snapshots/"));
+  const QString address = cards.data(cards.index(0), DeviceCards::SnapshotRole).toString();
+  EXPECT_TRUE(address.startsWith("image://snapshots/"));
+  QSize size;
+  const QImage shown = pictures->requestImage(address.mid(QStringLiteral("image://snapshots/").size()), &size, {});
+  EXPECT_FALSE(shown.isNull()) << "the card's picture is found from its address, by the provider made at the start";
   EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/snapshots/" +
                             FileSnapshotStore::fileName(laptop_id)));
   ASSERT_TRUE(joining->stopping);

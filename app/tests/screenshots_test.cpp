@@ -512,6 +512,56 @@ TEST_F(Screenshots, AShareUnderTheAccountsNameAndARequestersPhotoInEachLanguage)
   }
 }
 
+// The program started with a join link: the link is there long before the home page, which is made once the core
+// is ready, and offers it once it is drawn. A second link, handed over by a later start while the first is offered,
+// is offered once the first is answered.
+class StartedWithALink : public Screenshots {
+ protected:
+  void SetUp() override {
+    links_.arrived(first_);
+    Screenshots::SetUp();
+  }
+
+  QObject* offer() { return window_->findChild<QObject*>(QStringLiteral("link-offer")); }
+  bool offered(const QString& link) {
+    return QTest::qWaitFor([&] {
+      const auto* shown = window_->findChild<QObject*>(QStringLiteral("link-offer-link"));
+      return offer()->property("opened").toBool() && shown && shown->property("text").toString() == link;
+    });
+  }
+
+  const QString first_ = QStringLiteral("https://varno.example/j/482915736024#0f3a9c2e71d84b56a0c7e913f2d4b8a6");
+  const QString second_ = QStringLiteral("https://varno.example/j/715204938261#7c1e5a93d02f4b68e1a9c3d5f7b20e84");
+};
+
+TEST_F(StartedWithALink, TheLinkIsOfferedOnceTheHomeIsDrawnAndALaterOneOnceItIsAnswered) {
+  ASSERT_TRUE(offer());
+  ASSERT_TRUE(offered(first_));
+  links_.arrived(second_);
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    for (QSize size : {QSize(1120, 720), QSize(1024, 640)}) {
+      resize(size);
+      test::finish_animations();
+      EXPECT_TRUE(offered(first_)) << "the second link waits for the answer to the first";
+      grab(QStringLiteral("link-offer-at-start-%1").arg(size.width()));
+    }
+  }
+  language_.choose(Language::En);
+  engine_.retranslate();
+
+  // Yes: the first is asked for; the second is offered once that ask is over.
+  QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("link-offer-join")), "clicked");
+  ASSERT_EQ(starter_.starts.size(), 1u);
+  EXPECT_FALSE(taker_.offeredLink() == second_) << "offered during the ask";
+  std::move(starter_.starts.back())(std::unexpected(api::ShareFailure::notAvailable));
+  EXPECT_TRUE(offered(second_));
+  taker_.decline();
+  test::finish_animations();
+}
+
 // A link that arrives while a remote is in front leaves it there: the offer waits and shows once the home is.
 TEST_F(Screenshots, ALinksOfferWaitsBehindARemoteInFront) {
   resize({1120, 720});

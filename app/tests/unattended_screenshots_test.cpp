@@ -494,6 +494,63 @@ TEST_F(UnattendedScreenshots, ASectionShownAfterAnotherStartsAtTheTopOfThePage) 
   window_.reset();
 }
 
+// The home page's tiles: a device's kept picture shows on its tile, the tiles of a row are as tall as each other
+// and level with a picture or without, and a rename shows on the tile at once.
+TEST_F(UnattendedScreenshots, TheHomeTilesShowTheKeptPictureInRowsOfOneHeight) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    World world(dir_.filePath(QStringLiteral("tiles-") + texts_.localeName()));
+    world.signIn(world.deskSession, QStringLiteral("Somchai's desk"));
+    world.listOtherDevices();
+    open(world);
+    const QString laptopId = world.deviceId(QStringLiteral("Office laptop"));
+    QStringList ids;
+    for (const auto& device : world.devices.devices().value_or(QList<MyDevice>{}))
+      if (!device.thisDevice) ids << device.deviceId;
+    ASSERT_EQ(ids.size(), 3);
+    invoke("showHomeTiles");
+    for (QSize size : {QSize(1120, 720), QSize(1024, 640)}) {
+      SCOPED_TRACE(size.width());
+      resize(size);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* shown = find(window_->contentItem(), QStringLiteral("my-device-snapshot-") + laptopId);
+        QQuickItem* picture = shown ? find(shown, QStringLiteral("device-snapshot-picture")) : nullptr;
+        return shown && shown->isVisible() && picture && picture->property("status").toInt() == 1 &&
+               picture->property("paintedWidth").toReal() > 0;
+      }, 60000)) << "the laptop's tile shows its kept picture";
+      // The tablet (no picture) and the laptop (with one) share the first row; a row's tiles end level.
+      const auto places = [&] {
+        std::vector<QRectF> tiles;
+        for (const QString& id : ids) {
+          QQuickItem* tile = find(window_->contentItem(), "my-device-" + id);
+          tiles.push_back(tile ? tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height())) : QRectF());
+        }
+        return tiles;
+      };
+      const auto level = [&] {
+        const std::vector<QRectF> tiles = places();
+        bool rows = tiles[1].top() == tiles[2].top();
+        for (const QRectF& tile : tiles)
+          for (const QRectF& other : tiles) rows = rows && (tile.top() != other.top() || tile.height() == other.height());
+        return rows;
+      };
+      EXPECT_TRUE(QTest::qWaitFor(level)) << places()[1].top() << " " << places()[1].height() << ", "
+                                          << places()[2].top() << " " << places()[2].height();
+      varno::test::finish_animations();
+      grab(QStringLiteral("home-tiles-picture-%1").arg(size.width()));
+    }
+    world.cards.rename(laptopId, QStringLiteral("Back office"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return std::ranges::any_of(shownTexts(QStringLiteral("Back office")), [](QQuickItem* text) {
+        return text->isVisible() && text->property("text").toString() == QStringLiteral("Back office");
+      });
+    }, 60000)) << "the renamed laptop's tile";
+    window_.reset();
+  }
+}
+
 // The account's name and its devices' names come from the account service: the device list, the home page's
 // tiles and rows, the entry history and the account page show them as given, and a picture in one is never fetched.
 TEST_F(UnattendedScreenshots, NamesFromTheAccountShowAsGiven) {

@@ -459,6 +459,119 @@ def own_device_declines_then_lets_in_twice():
             press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
 
 
+def rename(journey, varno, name):
+    """Types the new name over the old in the rename dialog on screen and says OK."""
+    journey.type_into(field(journey, varno, ENGLISH("deviceNameTitle")), name, clear=True)
+    press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, ENGLISH("ok")))
+
+
+def pixels(journey, area):
+    """The screen's pixels in `area` (x, y, width, height) as RGB bytes, one row after another."""
+    path = journey.screenshot(os.path.join(journey.folder, "area.png"), area=area, pointer=False)
+    return subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          capture_output=True, check=True).stdout
+
+
+def tile_picture(journey, varno, name):
+    """The part of the home page's tile of device `name` where its last picture lies, once it shows one: a block
+    of the band under the name unlike the band's fill. None while the tile shows no picture."""
+    root = journey.application_of(varno.popen.pid)
+    if root is None:
+        return None
+    line = pyatspi.findDescendant(root, lambda acc: acc.getRole() in LABELS and acc.name == name and shown(acc),
+                                  breadth_first=True)
+    if not line:
+        return None
+    x, y, width, height = extents(line)
+    # Under the tile's first line, the dot and the name, as wide as the name's line and as high as the picture.
+    area = (x, y + height + 10, width, 70)
+    if area[1] + area[3] > 800:
+        return None
+    data = pixels(journey, area)
+    colours = [data[i:i + 3] for i in range(0, len(data) - 2, 3)]
+    fill = max(set(colours), key=colours.count)
+    unlike = sum(1 for colour in colours if max(abs(a - b) for a, b in zip(colour, fill)) > 40)
+    return area if unlike > len(colours) // 20 else None
+
+
+def own_devices_keep_their_names_and_pictures():
+    """A renames itself and B on its page of devices, and B's tile on A's home page has the new name at once. A
+    remotes B from that tile; once the session ends, the tile shows B's last picture. Both programs start again,
+    and both devices keep the names A gave them, on both computers."""
+    t = ENGLISH
+    front, back = "Front desk", "Back office"
+
+    def shot(journey, name):
+        journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-en.png" % name))
+
+    with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        service = AccountService(a_side)
+        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
+        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
+        a = a_side.start_varno(language="en", env=env)
+        sign_in_by_code(a_side, service, a, asked_where_heard_from=True)
+        b = b_side.start_varno(language="en", env=env)
+        sign_in_by_code(b_side, service, b, asked_where_heard_from=False)
+
+        # Both computers carry one name; A renames itself, then B, whose card offers options.
+        open_section(a_side, a, t("myDevicesTitle"))
+        options = control(a_side, a, "", (pyatspi.ROLE_PUSH_BUTTON,), lambda n: bool(n and n.startswith(
+            t("deviceOptions") + " ")))
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("renameDevice")))
+        rename(a_side, a, front)
+        control(a_side, a, t("thisDeviceName", front), LABELS)
+        # The menu's "Rename" is clicked: its accessible press leaves the menu open.
+        press(options)
+        x, y, width, height = extents(control(a_side, a, "", (pyatspi.ROLE_MENU_ITEM,), lambda n: bool(
+            n and n.endswith(t("renameDevice")))))
+        move_pointer(a_side, x + width // 2, y + height // 2)
+        subprocess.run(["xdotool", "click", "1"], check=True, env=dict(os.environ, DISPLAY=a_side.display))
+        rename(a_side, a, back)
+        present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("deviceOptions") + " " + back)
+
+        # A's home tile of B has the new name, without a visit to the page of all devices; B, back on its home
+        # page after the renames, reads the list again, and its tile of A has A's new name.
+        go_home(a_side, a, t)
+        go_home(b_side, b, t)
+        control(b_side, b, front, LABELS)
+
+        def remote_b():
+            # Below the share card, the tile's Remote may lie below the fold.
+            root = a_side.application_of(a.popen.pid)
+            found = root and pyatspi.findDescendant(
+                root, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and acc.name == t("homeDeviceRemote") + " "
+                + back, breadth_first=True)
+            return found if found and found.getState().contains(pyatspi.STATE_ENABLED) else None
+        press(a_side.wait_for(remote_b, "B's tile, renamed, offering Remote"))
+        control(b_side, b, "", LABELS, names_a_requester(t))
+        press(present(b_side, b, (pyatspi.ROLE_PUSH_BUTTON,), t("approveControl")))
+        sees_the_other(a_side, a, t)
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+
+        # The session's last picture of B shows on B's tile.
+        # The tiles lie below the share card: the page is scrolled down to them.
+        move_pointer(a_side, 640, 500)
+        subprocess.run(["xdotool", "click", "--repeat", "10", "--delay", "50", "5"], check=True,
+                       env=dict(os.environ, DISPLAY=a_side.display))
+        area = a_side.wait_for(lambda: tile_picture(a_side, a, back), "B's last picture on its home tile")
+        shot(a_side, "own-device-tile-picture")
+        a_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-device-tile-picture-area-en.png"), area=area)
+
+        # Both start again, and each lists both devices under the names A gave them.
+        for varno in (a, b):
+            varno.end()
+            if "Failed to get image" in varno.stderr():
+                raise vj.JourneyError("a device's picture was asked for and not found")
+        a = a_side.start_varno(home=a.home, env=env)
+        b = b_side.start_varno(home=b.home, env=env)
+        for journey, varno, mine, other in ((a_side, a, front, back), (b_side, b, back, front)):
+            press(shown_control(journey, varno, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
+            open_section(journey, varno, t("myDevicesTitle"))
+            control(journey, varno, t("thisDeviceName", mine), LABELS)
+            present(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), t("deviceOptions") + " " + other)
+        shot(b_side, "own-devices-names-kept")
+
+
 def two_computers_sign_in_to_one_account_by_code():
     with Journey(width=1280, height=800) as first, Journey(width=1280, height=800) as second:
         service = AccountService(first)
@@ -479,4 +592,5 @@ if __name__ == "__main__":
             "own-devices-ask-and-enter": lambda: own_devices_ask_and_enter("en"),
             "own-devices-ask-and-enter-th": lambda: own_devices_ask_and_enter("th"),
             "own-devices-ask-and-enter-lo": lambda: own_devices_ask_and_enter("lo"),
-            "own-device-entered-anywhere-then-not-me": own_device_entered_anywhere_then_not_me})
+            "own-device-entered-anywhere-then-not-me": own_device_entered_anywhere_then_not_me,
+            "own-devices-keep-their-names-and-pictures": own_devices_keep_their_names_and_pictures})

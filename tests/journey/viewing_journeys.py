@@ -328,6 +328,49 @@ def link_asks_first():
         pair.b_sees_a()
 
 
+def offered_link(j, varno, link):
+    """B's offer of a link on screen, once it names this link."""
+    wait_shown(j, varno, pyatspi.ROLE_LABEL, "the link", lambda n: bool(n) and n.endswith(link.split("/j/", 1)[1]))
+    return j.wait_for(lambda: on_screen(j, varno, pyatspi.ROLE_DIALOG, None, lambda n: True), "B's question about the link")
+
+
+def link_given_at_start_is_offered():
+    """B starts with A's join link, as a click on a link starts a closed program: once B's home page is there it
+    offers the link. A second link comes from another click while the first is offered; it waits, and is offered
+    once the first is answered and B is back home."""
+    with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
+        t = Texts("en")
+        pair = Pair(j, t)
+        pair.share_on_a()
+        j.press(wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, t("shareCopyLink")))
+        web_link = j.wait_for(lambda: subprocess.run(
+            ["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True,
+            env=dict(os.environ, DISPLAY=j.display)).stdout.strip(), "A's link on its clipboard")
+        link = "varno://j/" + web_link.split("/j/", 1)[1]
+        later_link = "varno://j/715204938261#7c1e5a93d02f4b68e1a9c3d5f7b20e84"
+
+        # B was closed; the link starts it.
+        pair.b.end()
+        pair.b = j.start_varno(args=[link], display=pair.b_display, home=pair.b.home,
+                               env={"VARNO_ACCOUNT_URL": pair.service.url})
+        dialog = offered_link(j, pair.b, web_link)
+        pair.screenshot("viewer-link-offer-at-start", display=pair.b_display)
+
+        # Another click on a link while the first is offered: the running B takes it over and keeps it waiting.
+        if j.wait_for_exit(j.start_varno(args=[later_link], display=pair.b_display, home=pair.b.home)) != 0:
+            raise vj.JourneyError("the second start did not hand its link over")
+        offered_link(j, pair.b, web_link)
+        j.press(pyatspi.findDescendant(dialog, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                       and acc.name == t("requestToConnect")))
+        pair.approve_on_a()
+        pair.b_sees_a()
+        j.press(wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
+        dialog = offered_link(j, pair.b, later_link)
+        j.press(pyatspi.findDescendant(dialog, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                       and acc.name == t("linkOfferDecline")))
+        j.wait_for(lambda: not on_screen(j, pair.b, pyatspi.ROLE_DIALOG, None, lambda n: True), "the offer closed")
+
+
 def signed_out_asks_after_signing_in():
     with Journey(width=A_SIZE[0], height=A_SIZE[1]) as j:
         t = Texts("en")
@@ -354,4 +397,5 @@ if __name__ == "__main__":
             "view-control-and-end-th": functools.partial(view_control_and_end, "th"),
             "view-control-and-end-lo": functools.partial(view_control_and_end, "lo"),
             "link-asks-first": link_asks_first,
+            "link-given-at-start-is-offered": link_given_at_start_is_offered,
             "signed-out-asks-after-signing-in": signed_out_asks_after_signing_in})

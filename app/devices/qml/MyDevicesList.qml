@@ -273,14 +273,13 @@ ColumnLayout {
                             }
                         }
                     }
-                    Image {
+                    DeviceSnapshot {
+                        objectName: "my-device-snapshot-" + card.deviceId
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 120
                         visible: card.snapshot !== ""
-                        source: card.snapshot
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
-                        Accessible.ignored: true
+                        colors: list.colors
+                        picture: card.snapshot
+                        pictureHeight: 120
                     }
                     Item { Layout.fillHeight: true }
                     CardButton {

@@ -142,7 +142,12 @@ Rectangle {
     // showing what it has.
     readonly property bool signedIn: accountScreens !== null && accountScreens.session.signedIn
     onSignedInChanged: readAccount()
-    Component.onCompleted: readAccount()
+    Component.onCompleted: {
+        readAccount()
+        // Links from outside, the one the program was started with first, are offered once this page is drawn.
+        if (page.links)
+            page.links.startAfterFrame(page.Window.window)
+    }
     function readAccount() {
         if (!page.signedIn)
             return
@@ -151,11 +156,13 @@ Rectangle {
         if (page.myDevices)
             page.myDevices.load()
     }
-    // Devices added, starred or used on the VNC pages show on return; an ask that waited for the sign-in goes on
-    // when the sign-in page has left signed in, and is dropped otherwise.
+    // Devices added, starred or used on the VNC pages show on return, and so do renames and sign-outs of own
+    // devices made on another of the account's devices, which reach this one only through a listing; an ask that
+    // waited for the sign-in goes on when the sign-in page has left signed in, and is dropped otherwise.
     StackView.onActivated: {
         if (page.vnc)
             page.vnc.reload()
+        page.readAccount()
         if (page.signingInForAsk) {
             page.signingInForAsk = false
             page.asker.signInDone()

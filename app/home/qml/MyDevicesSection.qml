@@ -98,13 +98,13 @@ ColumnLayout {
                             text: tile.name
                         }
                     }
-                    Image {
+                    DeviceSnapshot {
+                        objectName: "my-device-snapshot-" + tile.deviceId
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 84
                         visible: tile.snapshot !== ""
-                        source: tile.snapshot
-                        fillMode: Image.PreserveAspectFit
-                        Accessible.ignored: true
+                        colors: section.colors
+                        picture: tile.snapshot
+                        pictureHeight: 84
                     }
                     VarNoLabel {
                         Layout.fillWidth: true
