@@ -21,8 +21,6 @@ ColumnLayout {
                                             && unattended.available
     signal start(string name)
     signal said(string text)
-    // A screen to push over the home page; it pops itself when done.
-    signal open(Component screen)
 
     spacing: 14
     ShareCardTitle { Layout.fillWidth: true; look: setup.look }
@@ -68,7 +66,6 @@ ColumnLayout {
             compact: true
             onAccent: true
             onSaid: text => setup.said(text)
-            onOpen: screen => setup.open(screen)
         }
     }
     // qmllint enable unqualified
