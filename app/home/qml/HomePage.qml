@@ -265,6 +265,7 @@ Rectangle {
                             signedIn: page.signedIn
                             onStart: name => page.startShare(name)
                             onSaid: text => page.say(text)
+                            onWantsView: part => page.bringIntoView(part)
                         }
                     }
                     Loader {

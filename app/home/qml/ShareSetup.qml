@@ -21,6 +21,7 @@ ColumnLayout {
                                             && unattended.available
     signal start(string name)
     signal said(string text)
+    signal wantsView(Item part)
 
     spacing: 14
     ShareCardTitle { Layout.fillWidth: true; look: setup.look }
@@ -66,6 +67,7 @@ ColumnLayout {
             compact: true
             onAccent: true
             onSaid: text => setup.said(text)
+            onWantsView: part => setup.wantsView(part)
         }
     }
     // qmllint enable unqualified

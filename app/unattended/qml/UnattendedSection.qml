@@ -17,6 +17,8 @@ ColumnLayout {
     property bool onAccent: false
     property string supportAddress: ""
     signal said(string text)
+    // A part that has just come up and asks to be seen: the page scrolls it into view.
+    signal wantsView(Item part)
 
     readonly property bool on: unattended.state === Unattended.On
 
@@ -87,6 +89,7 @@ ColumnLayout {
         objectName: "unattended-owner-offer"
         Layout.fillWidth: true
         visible: turning.settingsOffered
+        onVisibleChanged: if (visible) section.wantsView(this)
         implicitHeight: offerRow.implicitHeight + 28
         radius: 14
         color: section.colors.warningCard
