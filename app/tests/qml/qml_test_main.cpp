@@ -44,8 +44,9 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestUpdates", &updates_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestVnc", &vnc_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestItems", &items_);
-    // The application exists from here on, so the texts can be put in force.
-    texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
+    // The application exists from here on, so the texts can be put in force; once for all the files, whose
+    // engines come and go, since the home page's models hold them.
+    if (!texts_) texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
     // A server made before the application would never hear of a connection.
     fetches_ = std::make_unique<varno::test::FetchProbe>();
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestFetches", fetches_.get());
