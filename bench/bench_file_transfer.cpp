@@ -3,7 +3,7 @@
 // QUIC link, and the relay's WebSocket link through the test relay. The raw copy runs first on the fresh link,
 // then the session's channels and file transfer start on it. Everything runs on the benchmark's thread but the
 // file transfer's disk reads, which go to the blocking pool as in the program. file_to_raw is the file's
-// throughput over the raw copy's (goal: at least 0.8).
+// throughput over the raw copy's (goal: at least 0.85 over the direct link, 0.8 over the relay).
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -141,7 +141,7 @@ double send_file(FilePair& pair, double& cpu) {
   return seconds;
 }
 
-void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path) {
+void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path, double goal) {
   (void)big_file();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
   // Each pair's own ratio as well: a shared machine's speed drifts between copies, and this shows how far.
@@ -170,17 +170,17 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
   state.counters["raw_busy"] = raw_cpu / raw;
   state.counters["file_busy"] = file_cpu / file;
   std::printf(
-      "256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (each pair %s; goal at least 0.8: "
+      "256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (each pair %s; goal at least %.2f: "
       "%s)\n",
-      path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file, each.c_str(),
-      raw / file >= 0.8 ? "met" : "MISSED");
+      path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file, each.c_str(), goal,
+      raw / file >= goal ? "met" : "MISSED");
 }
 
 void BM_FileOverQuic(benchmark::State& state) {
-  transfer_against_raw_copy(state, quic_after_raw_copy, "direct QUIC link");
+  transfer_against_raw_copy(state, quic_after_raw_copy, "direct QUIC link", 0.85);
 }
 void BM_FileOverRelayWebSocket(benchmark::State& state) {
-  transfer_against_raw_copy(state, relay_after_raw_copy, "relay's WebSocket link");
+  transfer_against_raw_copy(state, relay_after_raw_copy, "relay's WebSocket link", 0.8);
 }
 
 // Four pairs each: on a shared machine one pair's ratio can stray by a fifth either way.

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (varno::bench::tcp_stream_rate > 0)
-    std::printf("quic stream throughput / tcp stream throughput: %.3f (goal: at least 0.1)\n",
+    std::printf("quic stream throughput / tcp stream throughput: %.3f (goal: at least 0.15)\n",
                 varno::bench::quic_stream_rate / varno::bench::tcp_stream_rate);
   return 0;
 }

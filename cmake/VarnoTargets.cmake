@@ -7,8 +7,9 @@ function(varno_test_program_settings name)
   if(VARNO_SANITIZE MATCHES "undefined")
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
-  target_link_libraries(${name} PRIVATE varno_test_program_start varno_test_support Boost::headers GTest::gtest
-    GTest::gtest_main GTest::gmock)
+  # The owner check's test seam comes first, so that it stands in for the system bus wherever a test program asks.
+  target_link_libraries(${name} PRIVATE varno_owner_check_bus_for_tests varno_test_program_start varno_test_support
+    Boost::headers GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     VARNO_SHARED_DIR="${VARNO_SHARED_DIR}"

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "command_line.h"
+#include "common/access/button_keys.h"
 #include "common/access/text_field_access.h"
 #include "common/marks/mark_painter.h"
 #include "common/theme/metrics.h"
@@ -118,6 +119,8 @@ void MainWindow::create() {
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   // Hidden fields read as their dots on the accessibility bus, not as what was typed into them.
   app::installTextFieldAccess(*view_.engine());
+  // Return and Enter press a focused button as Space does.
+  app::installButtonKeys(*QCoreApplication::instance());
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/shell/qml/VarNoApp.qml")));
   update_title_bar();
   // Started hidden, the window waits behind the tray icon; with no tray host to show the icon it would be out of

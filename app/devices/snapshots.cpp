@@ -14,6 +14,18 @@ namespace {
 
 const QString suffix = QStringLiteral(".jpg");
 
+// Pictures of the user's other devices are the user's alone, whatever the umask: the folder is open to the user
+// only, and so is each picture.
+constexpr QFile::Permissions folder_permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions picture_permissions = QFile::ReadOwner | QFile::WriteOwner;
+
+// Makes the folder when missing, and closes one that an earlier version left open to others.
+bool openFolder(const QString& folder) {
+  if (!QDir().mkpath(QFileInfo(folder).absolutePath())) return false;
+  if (!QDir().mkdir(folder, folder_permissions) && !QFileInfo(folder).isDir()) return false;
+  return QFile::setPermissions(folder, folder_permissions);
+}
+
 }  // namespace
 
 FileSnapshotStore::FileSnapshotStore(QString folder) : folder_(std::move(folder)) {}
@@ -24,11 +36,11 @@ QString FileSnapshotStore::fileName(const QString& deviceId) {
 }
 
 void FileSnapshotStore::load() {
-  QDir dir(folder_);
-  if (!dir.mkpath(QStringLiteral("."))) {
+  if (!openFolder(folder_)) {
     qWarning() << "reading the device pictures failed: cannot make" << folder_;
     return;
   }
+  QDir dir(folder_);
   for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
     const QString name = entry.fileName();
     if (!name.endsWith(suffix)) continue;
@@ -59,8 +71,8 @@ void FileSnapshotStore::write(const QString& deviceId, QByteArray jpeg) {
   ++version_;
   mayHaveFiles_ = true;
   QSaveFile file(QDir(folder_).filePath(fileName(deviceId)));
-  if (!QDir(folder_).mkpath(QStringLiteral(".")) || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() ||
-      !file.commit())
+  if (!openFolder(folder_) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(picture_permissions) ||
+      file.write(jpeg) != jpeg.size() || !file.commit())
     qWarning() << "keeping a device picture failed:" << file.errorString();
 }
 
@@ -68,8 +80,7 @@ void FileSnapshotStore::clear() {
   if (!mayHaveFiles_) return;
   pictures_.clear();
   mayHaveFiles_ = false;
-  QDir dir(folder_);
-  if (!dir.mkpath(QStringLiteral(".")) || !dir.removeRecursively())
+  if (!QDir(folder_).removeRecursively())
     qWarning() << "deleting the device pictures failed:" << folder_;
 }
 

@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "qt_test_app.h"
@@ -97,6 +99,34 @@ TEST_F(SnapshotsTest, ClearingDeletesTheFolderAndEveryPicture) {
   again.load();
   EXPECT_EQ(again.lookup(QStringLiteral("d2")), QByteArray("newer"));
   EXPECT_EQ(again.lookup(QStringLiteral("d1")), std::nullopt);
+}
+
+// Under the usual umask (022) new folders and files are open for others to read: the pictures and their folder
+// are kept to the user alone, and a folder an earlier version left open is closed when the store opens it.
+TEST_F(SnapshotsTest, PicturesAndTheirFolderAreTheUsersAlone) {
+  const mode_t umask_before = ::umask(022);
+  const auto mode = [](const QString& path) {
+    struct stat s {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_mode & 07777 : 0;
+  };
+  {
+    FileSnapshotStore store(folder());
+    store.load();
+    EXPECT_EQ(mode(folder()), 0700u) << "made by load";
+    store.write(QStringLiteral("d1"), "new");
+    EXPECT_EQ(mode(QDir(folder()).filePath(FileSnapshotStore::fileName(QStringLiteral("d1")))), 0600u);
+    store.clear();
+    store.write(QStringLiteral("d2"), "newer");
+    EXPECT_EQ(mode(folder()), 0700u) << "made again by a write";
+    EXPECT_EQ(mode(QDir(folder()).filePath(FileSnapshotStore::fileName(QStringLiteral("d2")))), 0600u);
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  FileSnapshotStore again(folder());
+  again.load();
+  EXPECT_EQ(mode(folder()), 0700u) << "an open folder is closed";
+  EXPECT_EQ(again.lookup(QStringLiteral("d2")), QByteArray("newer"));
+  ::umask(umask_before);
 }
 
 // A view shows a kept picture from its address, whatever the device id; an address of no kept picture shows

@@ -30,13 +30,13 @@ void RemoteAsker::setAccount(AccountSession* account) {
 QString RemoteAsker::name() const { return identity_.fromAccount() ? identity_.seenAs() : typed_name_; }
 
 QString RemoteAsker::failureText() const {
-  if (failure_) return varno::app::failureText(*failure_);
+  if (failure_) return failed_own_ ? ownDeviceFailureText(*failure_) : varno::app::failureText(*failure_);
   return broken_ ? qtTrId("requestBroken") : QString();
 }
 
 void RemoteAsker::askTarget(const QString& text) {
   const QString target = text.trimmed();
-  if (busy_ || signing_in_ || target.isEmpty()) return;
+  if (busy() || signing_in_ || target.isEmpty()) return;
   if (longerThanAnyJoin(target, join_prefix_)) return emit said(qtTrId("joinTooLong"));
   if (account_ && !account_->signedIn()) return wantSignIn(target);
   askSignedIn(target);
@@ -53,14 +53,17 @@ void RemoteAsker::signInDone() {
   signing_in_ = false;
   const auto ask = std::exchange(waiting_for_sign_in_, std::nullopt);
   emit changed();
-  if (ask && account_ && account_->signedIn() && !busy_) askSignedIn(*ask);
+  if (ask && account_ && account_->signedIn() && !busy()) askSignedIn(*ask);
 }
 
 // The account's details tell whether the account names this side; a failure to read them leaves the typed name.
 void RemoteAsker::askSignedIn(const Ask& ask) {
   if (!account_ || account_->infoLoaded()) return askNamed(ask);
+  setReading(true);
   account_->loadInfo([self = QPointer(this), ask](AccountResult<AccountInfo>) {
-    if (self && !self->busy_) self->askNamed(ask);
+    if (!self) return;
+    self->setReading(false);
+    self->askNamed(ask);
   });
 }
 
@@ -84,7 +87,7 @@ void RemoteAsker::giveName(const QString& name) {
   typed_name_ = trimmed;
   const auto ask = std::exchange(waiting_for_name_, std::nullopt);
   emit changed();
-  if (ask && !busy_) askReady(*ask);
+  if (ask && !busy()) askReady(*ask);
 }
 
 void RemoteAsker::dismissName() {
@@ -128,8 +131,8 @@ void RemoteAsker::startWith(const QString& target, const QString& token) {
 
 void RemoteAsker::askOwn(const QString& deviceId, bool askApproval) {
   ask_note(QStringLiteral("askOwn ") + deviceId + QStringLiteral(" busy ") +
-           (busy_ ? QStringLiteral("true") : QStringLiteral("false")));
-  if (busy_ || signing_in_ || own_ || !account_) return;
+           (busy() ? QStringLiteral("true") : QStringLiteral("false")));
+  if (busy() || signing_in_ || !account_) return;
   const OwnAsk ask{.deviceId = deviceId, .askApproval = askApproval};
   if (!account_->signedIn()) return wantSignIn(ask);
   askSignedIn(ask);
@@ -153,8 +156,10 @@ void RemoteAsker::askOwnReady(const OwnAsk& ask) {
   }
   // The device as the account lists it now, so that password or approval follows the device's current setting;
   // when that list cannot be read or no longer has the device, the device as shown.
+  setReading(true);
   account_->listDevices([self = QPointer(this), id = ask.deviceId, shown](AccountResult<QList<MyDevice>> listed) {
-    if (!self || self->busy_ || self->own_) return;
+    if (!self) return;
+    self->setReading(false);
     std::optional<MyDevice> latest = shown;
     if (!listed) {
       ask_note(QStringLiteral("latest failed ") + accountErrorCode(listed.error()).value_or(QString()));
@@ -257,6 +262,7 @@ void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, c
         return wantSignIn(std::nullopt);
       }
       failure_ = own_device_id ? ownDeviceFailure(*failure) : *failure;
+      failed_own_ = own_device_id.has_value();
     } else {
       qWarning().noquote() << "starting the join broke:" << std::get<BrokenCall>(outcome.error()).text;
       broken_ = true;
@@ -293,6 +299,11 @@ void RemoteAsker::requestChanged() {
 
 void RemoteAsker::setBusy(bool busy) {
   busy_ = busy;
+  emit changed();
+}
+
+void RemoteAsker::setReading(bool reading) {
+  reading_ = reading;
   emit changed();
 }
 

@@ -87,15 +87,16 @@ class RemoteAsker : public QObject {
   // such a device is asked for approval.
   void setSecretAsk(UnattendedSecretAsk* secrets) { secrets_ = secrets; }
 
-  // Busy from the press to the end of the ask, the entry dialog and the trade of its code for a ticket included, so
-  // that the pages hold their Remote buttons rather than let a press go unheard.
-  [[nodiscard]] bool busy() const { return busy_ || own_.has_value(); }
+  // Busy from the press to the end of the ask: the reading of the account's details and of its current device
+  // list, the entry dialog and the trade of its code for a ticket included, so that the pages hold their Remote
+  // buttons rather than let a press go unheard.
+  [[nodiscard]] bool busy() const { return busy_ || reading_ || own_.has_value(); }
   [[nodiscard]] QString name() const;
   [[nodiscard]] bool namedByAccount() const { return identity_.fromAccount(); }
   [[nodiscard]] bool needsName() const { return waiting_for_name_.has_value(); }
   [[nodiscard]] bool needsSignIn() const { return signing_in_; }
   // No ask runs or waits for a sign-in, a name or a password: a new one can begin.
-  [[nodiscard]] bool idle() const { return !busy_ && !signing_in_ && !waiting_for_name_ && !own_; }
+  [[nodiscard]] bool idle() const { return !busy() && !signing_in_ && !waiting_for_name_; }
   [[nodiscard]] RemoteRequest* request() const { return request_.get(); }
   // Why the last ask did not reach the sharer: its refusal, or none after a broken call (see `brokenAsk`). An own
   // device's refusal never speaks of a code or a link.
@@ -136,6 +137,7 @@ class RemoteAsker : public QObject {
   void askOwnWith(MyDevice device, std::optional<RemoteRequest::Unlock> unlock);
   void requestChanged();
   void setBusy(bool busy);
+  void setReading(bool reading);
 
   JoinStarter& starter_;
   AskerIdentity& identity_;
@@ -143,11 +145,15 @@ class RemoteAsker : public QObject {
   std::function<void(RemoteRequest::Entry)> enter_;
   QString typed_name_;
   bool busy_ = false;
+  // The ask reads the account's details, or an own device's ask the account's current list, before it starts.
+  bool reading_ = false;
   std::optional<Ask> waiting_for_name_;
   bool signing_in_ = false;
   std::optional<Ask> waiting_for_sign_in_;
   std::unique_ptr<RemoteRequest> request_;
   std::optional<api::ShareFailure> failure_;
+  // The last failure was an own device's, whose texts never speak of a code or a link.
+  bool failed_own_ = false;
   bool broken_ = false;
   QPointer<AccountSession> account_;
   std::function<QList<MyDevice>()> shown_devices_;

@@ -536,40 +536,93 @@ TEST_F(RemoteAskerOwnTest, AJoinThatNeedsASignInForgetsTheSessionAndSignsInAgain
   EXPECT_TRUE(starter.started.size() == 1) << "the ask does not start again by itself";
 }
 
-// An own device is asked without a code or a link: when it cannot take the ask, the asker reads that it is busy,
-// before the join starts and at the request alike, and never a text about a code or a link.
-TEST_F(RemoteAskerOwnTest, AnOwnDeviceThatCannotTakeTheAskIsBusyAndNoCodeIsSpokenOf) {
+// An own device is asked without a code or a link, and no text of its refusal speaks of one, before the join starts
+// and at the request alike: a device that declines or that a voided or invalid target would name is busy, and one
+// the server does not find online and askable, or that could not pair, is said to be so.
+TEST_F(RemoteAskerOwnTest, AnOwnDevicesRefusalSaysWhatBefellTheDeviceAndNeverSpeaksOfACode) {
   const QString phoneId = idOf(QStringLiteral("android"));
   shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  const QString busy = failureText(api::ShareFailure::busy);
+  const QString unreachable = qtTrId("failureOwnDeviceUnreachable");
   struct Case {
     const char* name;
     api::ShareFailure failure;
     api::ShareFailure own;  // as the asker of an own device reads it
+    QString text;
   };
-  for (const Case& c : std::initializer_list<Case>{{"declined by the device", api::ShareFailure::busy, api::ShareFailure::busy},
-                                                   {"not available", api::ShareFailure::notAvailable, api::ShareFailure::busy},
-                                                   {"voided", api::ShareFailure::shareVoided, api::ShareFailure::busy},
-                                                   {"not valid", api::ShareFailure::invalidTarget, api::ShareFailure::busy},
-                                                   {"no connection", api::ShareFailure::network, api::ShareFailure::network}}) {
+  for (const Case& c : std::initializer_list<Case>{
+           {"declined by the device", api::ShareFailure::busy, api::ShareFailure::busy, busy},
+           {"not online, not askable or not paired", api::ShareFailure::notAvailable,
+            api::ShareFailure::notAvailable, unreachable},
+           {"voided", api::ShareFailure::shareVoided, api::ShareFailure::busy, busy},
+           {"not valid", api::ShareFailure::invalidTarget, api::ShareFailure::busy, busy},
+           {"no connection", api::ShareFailure::network, api::ShareFailure::network,
+            failureText(api::ShareFailure::network)}}) {
     SCOPED_TRACE(c.name);
     asker->askOwn(phoneId, true);
     ASSERT_TRUE(waitForStart());
     starter.answer(std::unexpected(JoinFailure(c.failure)));
     EXPECT_FALSE(asker->busy());
     EXPECT_EQ(asker->failure(), c.own);
-    EXPECT_EQ(asker->failureText(), failureText(c.own));
+    EXPECT_EQ(asker->failureText(), c.text);
 
     asker->askOwn(phoneId, true);
     ASSERT_TRUE(waitForStart());
     auto joining = join(*asker);
     (*std::exchange(joining->request, std::nullopt))(std::unexpected(JoinFailure(c.failure)));
-    EXPECT_EQ(asker->request()->closingText(), failureText(c.own));
+    EXPECT_EQ(asker->request()->closingText(), c.text);
 
     // A code or a link keeps its own words.
     asker->askTarget("123456789012");
     ASSERT_TRUE(waitForStart());
     starter.answer(std::unexpected(JoinFailure(c.failure)));
     EXPECT_EQ(asker->failure(), c.failure);
+    EXPECT_EQ(asker->failureText(), failureText(c.failure));
+  }
+  EXPECT_NE(unreachable, busy);
+}
+
+// The asker is busy from the press, while it still reads the account's details or its current list of devices, so
+// that the pages hold their Remote buttons: a second press then starts nothing, and the first ask goes on.
+TEST_F(RemoteAskerOwnTest, TheAskIsBusyFromThePressWhileTheAccountIsRead) {
+  const QString laptopId = idOf(QStringLiteral("windows"));
+  const QString phoneId = idOf(QStringLiteral("android"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  struct Case {
+    const char* name;
+    bool detailsLoaded;
+    std::function<void()> secondPress;
+  };
+  const std::vector<Case> cases = {
+      {"the account's details are read, another device pressed", false, [&] { asker->askOwn(phoneId, true); }},
+      {"the current list is read, another device pressed", true, [&] { asker->askOwn(phoneId, false); }},
+      {"the current list is read, a code asked for", true, [&] { asker->askTarget("123456789012"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::NamedDevice viewerDevice{QStringLiteral("viewer-00000000000000000000000000")};
+    AccountSession viewer{api, viewerDevice};
+    signIn(viewer);
+    if (c.detailsLoaded) ASSERT_TRUE(test::call<AccountInfo>([&](auto done) { viewer.loadInfo(std::move(done)); }));
+    ASSERT_EQ(viewer.infoLoaded(), c.detailsLoaded);
+    starter.started.clear();
+    asker = make();
+    asker->setAccount(&viewer);
+    asker->setShownDevices([this] { return shown; });
+    asker->setSecretAsk(&secrets);
+    const int listings = server.requests("listDevices");
+
+    asker->askOwn(laptopId, false);
+    EXPECT_TRUE(asker->busy()) << "busy at once";
+    EXPECT_FALSE(asker->idle());
+    c.secondPress();
+    ASSERT_TRUE(waitForSecret()) << "the first ask goes on";
+    EXPECT_EQ(secrets.deviceName(), std::ranges::find(shown, laptopId, &MyDevice::deviceId)->name);
+    EXPECT_EQ(server.requests("listDevices"), listings + 1) << "the second press read nothing";
+    EXPECT_TRUE(asker->busy());
+    secrets.dismiss();
+    EXPECT_FALSE(asker->busy());
+    EXPECT_TRUE(starter.started.isEmpty()) << "the second press started nothing";
   }
 }
 

@@ -36,7 +36,12 @@ QString failureText(api::ShareFailure failure) { return qtTrId(failureTextId(fai
 
 api::ShareFailure ownDeviceFailure(api::ShareFailure failure) {
   using F = api::ShareFailure;
-  return failure == F::notAvailable || failure == F::invalidTarget || failure == F::shareVoided ? F::busy : failure;
+  return failure == F::invalidTarget || failure == F::shareVoided ? F::busy : failure;
+}
+
+QString ownDeviceFailureText(api::ShareFailure failure) {
+  const api::ShareFailure own = ownDeviceFailure(failure);
+  return own == api::ShareFailure::notAvailable ? qtTrId("failureOwnDeviceUnreachable") : failureText(own);
 }
 
 }  // namespace varno::app

@@ -135,6 +135,8 @@ void ShareFlow::ask_for_code(int generation) {
   handle_->requestCode([self = QPointer(this), generation](ShareOutcome<QString> code) {
     if (!self || generation != self->generation_ || self->stage_ == Stage::Ended) return;
     if (code) {
+      // Another code than the one on screen: a request has used that one.
+      if (self->code_ && *self->code_ != *code) self->used_code_replaced_ = true;
       self->code_ = *code;
       self->notify();
       return;
@@ -181,14 +183,24 @@ void ShareFlow::enter_deciding(api::PeerInfo requester, bool control) {
     if (!withdrawn) return self->end(ShareNotice::failed(withdrawn.error()));
     if (!*withdrawn) return;
     self->emit_notice(ShareNotice::requestWithdrawn());
-    self->after_request();
+    self->after_withdrawal();
   });
+}
+
+// A withdrawn request used up nothing of the share but a code it came by: the share waits again with its link, which
+// the sharer may have sent, and the code is asked for again. The core answers with the code on screen while it
+// still works, and with a new one once the request has used it.
+void ShareFlow::after_withdrawal() {
+  if (!waits_again_) return end();
+  ++generation_;
+  go_waiting();
+  if (!code_failed_) ask_for_code(generation_);
 }
 
 void ShareFlow::after_request() {
   if (!waits_again_) return end();
-  // A code or a link lets one request in, once: after a request that was declined, withdrawn or whose approval was
-  // cancelled, the code on screen would let nobody in any more. A new share brings a code and a link that work.
+  // The user's no voids the link or code that the request came by, and an approval that did not go through has
+  // used the share up: a new share brings a code and a link that work.
   stage_ = Stage::Starting;
   requester_.reset();
   staff_name_.reset();

@@ -65,8 +65,9 @@ class ShareFlow : public QObject {
   enum class Path { None, Direct, Server, ServerFallback };
   Q_ENUM(Path)
 
-  // A flow the home page starts with `start`; after a request that did not lead to a session (declined, withdrawn
-  // or its approval cancelled) it starts a new share, since a code and a link let one request in only once.
+  // A flow the home page starts with `start`. After a request that was declined or whose approval was cancelled it
+  // starts a new share, since the decline voided the way that request came; after a withdrawn request it waits
+  // again on the same share, with a new code only when the request came by the code, which lets one request in.
   // `verifying_key` checks a requester's staff proof. `self` (may be null) is this side's account identity: when
   // the account names this side, a share goes under the account's name, device and photo. The api, the clock
   // and the identity outlive the flow.
@@ -111,7 +112,7 @@ class ShareFlow : public QObject {
   [[nodiscard]] bool fromAccount() const { return from_account_; }
   [[nodiscard]] QString code() const { return code_.value_or(QString()); }
   [[nodiscard]] bool codeFailed() const { return code_failed_; }
-  // The share was started anew by the flow because a request used up the last code and link.
+  // The code on screen replaces one that a request used up, on a share the flow started anew or on the same one.
   [[nodiscard]] bool usedCodeReplaced() const { return used_code_replaced_; }
   [[nodiscard]] QString link() const;
   [[nodiscard]] bool hasExpiry() const;
@@ -166,6 +167,7 @@ class ShareFlow : public QObject {
   void ask_for_code(int generation);
   void enter_deciding(api::PeerInfo requester, bool control);
   void after_request();
+  void after_withdrawal();
   void begin_session();
   [[nodiscard]] QString tray_text() const;
   void session_over(ShareOutcome<void> outcome);

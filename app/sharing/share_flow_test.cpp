@@ -180,10 +180,10 @@ TEST_F(ShareFlowTest, AWithdrawalIsIgnoredWhileAnApprovalIsUnderWay) {
   EXPECT_EQ(flow_->path(), ShareFlow::Path::Server);
 }
 
-// A code or link lets one request in, once: after a request that did not lead to a session the page shows a new
-// share's code, never the used one with its countdown, and says why the code changed. A new code the user asked
-// for needs no word.
-TEST_F(ShareFlowTest, ARequestThatEndsWithoutASessionBringsANewShareWithANewCode) {
+// A declined request voided the way it came, and an approval that did not go through used the share up: the page
+// shows a new share's code, never the used one with its countdown, and says why the code changed. A new code the
+// user asked for needs no word.
+TEST_F(ShareFlowTest, ADeclinedOrUnapprovedRequestBringsANewShareWithANewCode) {
   struct Case {
     const char* name;
     std::function<void(FakeSharing&)> end;
@@ -202,8 +202,6 @@ TEST_F(ShareFlowTest, ARequestThatEndsWithoutASessionBringsANewShareWithANewCode
               answer<void>(share.rejection, std::unexpected(ShareFailure::network));
             },
             {ShareNotice::failed(ShareFailure::network)}},
-           {"withdrawn", [](FakeSharing& share) { answer<bool>(share.withdrawn, true); },
-            {ShareNotice::requestWithdrawn()}},
            {"the approval cancelled",
             [this](FakeSharing& share) {
               flow_->approve();
@@ -236,6 +234,53 @@ TEST_F(ShareFlowTest, ARequestThatEndsWithoutASessionBringsANewShareWithANewCode
     EXPECT_FALSE(flow_->usedCodeReplaced());
     api_.answerStart();
   }
+}
+
+// A withdrawn request used up nothing but a code it came by: the share waits again with the link the sharer may
+// have sent, and its code is asked for again. The core answers with the code on screen while it works, so after a
+// request by link nothing changes; after one by the code a new code shows and the card says why.
+TEST_F(ShareFlowTest, AWithdrawnRequestKeepsTheShareAndReplacesOnlyAUsedCode) {
+  struct Case {
+    const char* name;
+    QString answered;  // the core's answer to the code asked for again
+    bool replaced;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"it came by the link", "123456789012", false},
+                                                   {"it came by the code", "210987654321", true}}) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    auto share = deciding();
+    answer<bool>(share->withdrawn, true);
+    EXPECT_EQ(notices(), std::vector<ShareNotice>({ShareNotice::requestWithdrawn()}));
+    EXPECT_EQ(flow_->stage(), Stage::Waiting);
+    EXPECT_EQ(flow_->requesterName(), QString());
+    EXPECT_EQ(flow_->sharingHandle(), share) << "the same share, with its link";
+    EXPECT_EQ(flow_->link(), share->link_text);
+    EXPECT_EQ(share->stops, 0);
+    EXPECT_TRUE(api_.starts.empty()) << "no new share";
+    EXPECT_TRUE(share->request) << "it waits for the next request";
+    EXPECT_EQ(share->code_requests, 2);
+    answer<QString>(share->code, c.answered);
+    EXPECT_EQ(flow_->code(), c.answered);
+    EXPECT_EQ(flow_->usedCodeReplaced(), c.replaced);
+
+    // The next request is decided as the first was.
+    answer<api::PeerInfo>(share->request, test::peer("Dao", "Dao's laptop"));
+    EXPECT_EQ(flow_->stage(), Stage::Deciding);
+    EXPECT_EQ(flow_->requesterName(), "Dao · Dao's laptop");
+  }
+}
+
+// A code that could not be got stays offered to be asked for again, by the user, after a withdrawal too.
+TEST_F(ShareFlowTest, AWithdrawalAsksNoCodeWhileTheCodeFailed) {
+  auto share = waiting();
+  answer<QString>(share->code, std::unexpected(ShareFailure::network));
+  answer<api::PeerInfo>(share->request, test::peer("Nok", "Nok's phone"));
+  answer<bool>(share->withdrawn, true);
+  EXPECT_EQ(flow_->stage(), Stage::Waiting);
+  EXPECT_TRUE(flow_->codeFailed());
+  EXPECT_EQ(share->code_requests, 1);
+  EXPECT_FALSE(flow_->usedCodeReplaced());
 }
 
 TEST_F(ShareFlowTest, StoppingEndsWithoutANoticeFromEveryStage) {

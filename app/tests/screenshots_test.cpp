@@ -325,6 +325,12 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     std::move(*joining->request)(std::unexpected(JoinFailure(api::ShareFailure::declined)));
     test::finish_animations();  // the page leaves
     grab("viewer-request-declined");
+    // An own device that the server finds neither online nor askable, or that could not pair, as the home says it.
+    QObject* home = window_->findChild<QObject*>(QStringLiteral("home"));
+    ASSERT_TRUE(home);
+    QMetaObject::invokeMethod(home, "say", Q_ARG(QVariant, qtTrId("failureOwnDeviceUnreachable")), Q_ARG(QVariant, 0));
+    test::finish_animations();
+    grab("own-device-unreachable");
     // The refusal's notice belongs to the home page it was shown on, not to the session that follows.
     close_notice();
 

@@ -6,8 +6,11 @@
 #include <QSslConfiguration>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+
+#include "varno/platform/local_pipes.h"
 
 namespace varno::app {
 namespace {
@@ -36,13 +39,19 @@ struct Fetch {
 
 std::chrono::milliseconds installer_time_limit(std::uint64_t announced_bytes) {
   constexpr std::uint64_t slow_bytes_per_second = 64 * 1024;
-  return std::chrono::minutes(2) + std::chrono::seconds(announced_bytes / slow_bytes_per_second);
+  const std::uint64_t bytes = std::min<std::uint64_t>(announced_bytes, platform::max_installer_bytes);
+  return std::chrono::minutes(2) + std::chrono::seconds(bytes / slow_bytes_per_second);
 }
 
 UpdateWeb::UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities, AlarmMaker alarms)
     : feed_address_(std::move(feedAddress)),
       extra_authorities_(std::move(extraAuthorities)),
       alarms_(std::move(alarms)) {}
+
+UpdateWeb::~UpdateWeb() {
+  for (const auto& stop : running_)
+    if (auto held = stop.lock()) (*held)();
+}
 
 QNetworkRequest UpdateWeb::request(const QString& address) const {
   QNetworkRequest request{QUrl(address)};
@@ -106,6 +115,8 @@ void UpdateWeb::readFeed(std::move_only_function<void(FeedRead)> done) {
 void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> progress,
                          std::move_only_function<void(std::expected<DownloadedInstaller, UpdateFailure>)> done) {
   if (!isUpdateAddress(offer.url)) return done(std::unexpected(UpdateFailure::download));
+  // The service refuses a larger installer: nothing of it is fetched, and no time limit is made of its size.
+  if (offer.bytes > platform::max_installer_bytes) return done(std::unexpected(UpdateFailure::notGenuine));
   const auto folder = makePrivateFolder();
   if (!folder) return done(std::unexpected(UpdateFailure::download));
   const DownloadedInstaller installer{.folder = *folder, .path = QDir(*folder).filePath(QLatin1String(installer_name))};
@@ -115,6 +126,7 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
     std::uint64_t received = 0;
     bool ended = false;
     std::unique_ptr<RepeatingAlarm> limit;
+    std::shared_ptr<std::function<void()>> quit;  // held while the download runs
   };
   auto state = std::make_shared<Download>();
   state->file.setFileName(installer.path);
@@ -136,6 +148,20 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
     }
     (*finish)(installer);
   };
+  // Quitting while the download runs ends it with no answer to give, its folder removed.
+  auto quit = std::make_shared<std::function<void()>>([weak = std::weak_ptr<Download>(state), installer] {
+    const auto state = weak.lock();
+    if (!state || state->ended) return;
+    state->ended = true;
+    state->limit->stop();
+    state->file.close();
+    state->reply->disconnect();
+    state->reply->abort();
+    removeDownload(installer);
+  });
+  std::erase_if(running_, [](const auto& stop) { return stop.expired(); });
+  running_.push_back(quit);
+  state->quit = std::move(quit);
   const std::uint64_t announced = offer.bytes;
   state->reply = state->client->get(request(offer.url));
   QNetworkReply* reply = state->reply;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,7 +42,8 @@ inline constexpr qint64 max_feed_bytes = 64 * 1024;
 inline constexpr std::chrono::milliseconds feed_time_limit = std::chrono::seconds(60);
 
 // The installer's limit: two minutes, and the time its announced size takes at 64 KiB/s, a slow line's pace. A
-// server that sends less than that, or a byte now and then, would otherwise hold the install open for ever.
+// server that sends less than that, or a byte now and then, would otherwise hold the install open for ever. A
+// size beyond what the service takes (platform::max_installer_bytes) counts as that largest size.
 [[nodiscard]] std::chrono::milliseconds installer_time_limit(std::uint64_t announced_bytes);
 
 class UpdateWeb {
@@ -49,11 +51,13 @@ class UpdateWeb {
   // `feedAddress` must be https (else every read answers no feed); `extraAuthorities` are trusted besides the
   // system's (tests use a certificate authority of their own); `alarms` times each feed read and download.
   explicit UpdateWeb(QString feedAddress, QList<QSslCertificate> extraAuthorities = {}, AlarmMaker alarms = qtAlarm);
-  virtual ~UpdateWeb() = default;
+  // Ends the downloads still running, as quitting does, and removes their folders; their answers are not given.
+  virtual ~UpdateWeb();
 
   virtual void readFeed(std::move_only_function<void(FeedRead)> done);
   // Fetches the offer's installer; more bytes than announced stop it with notGenuine before the extra is written,
-  // the time limit with download. `progress` gets received / announced.
+  // the time limit with download. An offer that announces a larger installer than the service takes is refused
+  // with notGenuine before anything is fetched. `progress` gets received / announced.
   virtual void download(const UpdateOffer& offer, std::function<void(double)> progress,
                         std::move_only_function<void(std::expected<DownloadedInstaller, UpdateFailure>)> done);
 
@@ -63,6 +67,7 @@ class UpdateWeb {
   QString feed_address_;
   QList<QSslCertificate> extra_authorities_;
   AlarmMaker alarms_;
+  std::vector<std::weak_ptr<std::function<void()>>> running_;  // how each running download is ended at quitting
 };
 
 // The certificate authorities trusted besides the system's for the feed and its installers: those in the PEM file

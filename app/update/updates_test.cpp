@@ -9,12 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "private_temp.h"
 #include "qt_test_app.h"
 #include "update/testing/update_fakes.h"
 #include "update/updates.h"
+#include "varno/platform/local_pipes.h"
 #include "vnc/testing/vnc_fakes.h"
 
 namespace varno::app {
@@ -215,11 +218,78 @@ TEST_F(UpdatesTest, AnInstallerThatTricklesEndsAtItsTimeLimit) {
   EXPECT_EQ(QDir::temp().entryList({"varno-update-*"}, QDir::Dirs), before) << "its folder is removed";
 }
 
+// Quitting ends the download the moment the program's UpdateWeb goes: its folder goes with it, and no answer is
+// given to an owner that has gone first.
+TEST_F(UpdatesTest, QuittingDuringADownloadLeavesNoFolderBehind) {
+  const QByteArray installer(3000, 'x');
+  server_.answer("/setup", {.status = 200, .body = installer, .trickles = true});
+  test::HandAlarms limits;
+  auto web = std::make_unique<UpdateWeb>(server_.url("/updates.json"), QList<QSslCertificate>{server_.authority()},
+                                         limits.maker());
+  const QStringList before = QDir::temp().entryList({"varno-update-*"}, QDir::Dirs);
+  const UpdateOffer offer{.version = "1.0.5", .url = server_.url("/setup"), .bytes = std::uint64_t(installer.size())};
+  bool answered = false;
+  double progress = 0;
+  web->download(offer, [&](double share) { progress = share; }, [&](auto) { answered = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress > 0; }, 60000));
+  EXPECT_NE(QDir::temp().entryList({"varno-update-*"}, QDir::Dirs), before);
+  web.reset();
+  EXPECT_EQ(QDir::temp().entryList({"varno-update-*"}, QDir::Dirs), before) << "its folder is removed";
+  QTest::qWait(50);
+  EXPECT_FALSE(answered);
+}
+
+// The service takes installers of up to 256 MiB: an offer announcing more is refused before anything is fetched or
+// any folder made, and its size makes no time limit; one of exactly that size is fetched, within the limit of
+// that size.
+TEST_F(UpdatesTest, AnInstallerLargerThanTheServiceTakesIsNeverFetched) {
+  using namespace std::chrono_literals;
+  const QByteArray installer(3000, 'x');
+  server_.answer("/setup", {200, installer});
+  struct Case {
+    const char* name;
+    std::uint64_t bytes;
+    bool fetched;
+  };
+  for (const auto& c : {Case{"one byte more", std::uint64_t{platform::max_installer_bytes} + 1, false},
+                        Case{"100 GiB", std::uint64_t{100} << 30, false},
+                        Case{"the largest number", std::numeric_limits<std::uint64_t>::max(), false},
+                        Case{"the largest the service takes", platform::max_installer_bytes, true}}) {
+    SCOPED_TRACE(c.name);
+    test::HandAlarms limits;
+    UpdateWeb web(server_.url("/updates.json"), {server_.authority()}, limits.maker());
+    const QStringList before = QDir::temp().entryList({"varno-update-*"}, QDir::Dirs);
+    const int requests = server_.requests;
+    const UpdateOffer offer{.version = "1.0.5", .url = server_.url("/setup"), .bytes = c.bytes};
+    std::optional<std::expected<DownloadedInstaller, UpdateFailure>> got;
+    web.download(offer, [](double) {}, [&](auto result) { got = std::move(result); });
+    if (!c.fetched) {
+      ASSERT_TRUE(got.has_value()) << "refused at once";
+      ASSERT_FALSE(got->has_value());
+      EXPECT_EQ(got->error(), UpdateFailure::notGenuine);
+      EXPECT_TRUE(limits.alarms.empty());
+      EXPECT_EQ(QDir::temp().entryList({"varno-update-*"}, QDir::Dirs), before);
+      QTest::qWait(50);
+      EXPECT_EQ(server_.requests, requests);
+      continue;
+    }
+    ASSERT_EQ(limits.alarms.size(), 1u);
+    EXPECT_EQ(limits.alarms[0]->period, 120s + 4096s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 60000));
+    EXPECT_EQ(server_.requests, requests + 1);
+    ASSERT_TRUE(got->has_value()) << "a short body is the core's to refuse";
+    removeDownload(**got);
+  }
+}
+
 TEST(UpdateLimits, AnInstallerHasTwoMinutesAndItsSizeAtASlowLinesPace) {
   using namespace std::chrono_literals;
   EXPECT_EQ(installer_time_limit(0), 120s);
   EXPECT_EQ(installer_time_limit(64 * 1024 * 60), 180s);
   EXPECT_EQ(installer_time_limit(std::uint64_t{256} << 20), 120s + 4096s);
+  // No more than the largest installer the service takes: 100 GiB would have been 19 days.
+  EXPECT_EQ(installer_time_limit(std::uint64_t{100} << 30), 120s + 4096s);
+  EXPECT_EQ(installer_time_limit(std::numeric_limits<std::uint64_t>::max()), 120s + 4096s);
 }
 
 TEST_F(UpdatesTest, TheSameVersionReadAgainKeepsTheBannerClosedANewerOneBringsItBack) {

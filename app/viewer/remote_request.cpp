@@ -46,7 +46,8 @@ void RemoteRequest::setSnapshot(const QString& address) {
 }
 
 QString RemoteRequest::closingText() const {
-  return ending_ == Ending::Refused && failure_ ? failureText(*failure_) : ending_text_;
+  if (ending_ != Ending::Refused || !failure_) return ending_text_;
+  return own_device_id_ ? ownDeviceFailureText(*failure_) : failureText(*failure_);
 }
 
 void RemoteRequest::send() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "varno/platform/local_pipes.h"
 #include "wire/base64.h"
 #include "wire/hex.h"
 
@@ -108,12 +109,12 @@ InstallerCheck check_installer_bytes(std::string_view key, wire::ByteView file, 
 CheckedInstaller check_installer(std::string_view key, const std::filesystem::path& path, std::uint64_t size,
                                  std::string_view sha256, std::string_view signature) {
   if (!update_key(key)) return {InstallerCheck::bad_key, {}};
-  auto bytes = read_regular_file(path, largest_installer);
+  auto bytes = read_regular_file(path, platform::max_installer_bytes);
   if (!bytes) {
     // A file too large to be an installer is readable, just not the one announced.
     struct stat s {};
     const bool too_large = !path.empty() && ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) &&
-                           static_cast<std::uint64_t>(s.st_size) > largest_installer;
+                           static_cast<std::uint64_t>(s.st_size) > platform::max_installer_bytes;
     return {too_large ? InstallerCheck::wrong_size : InstallerCheck::unreadable, {}};
   }
   const InstallerCheck check = check_installer_bytes(key, *bytes, size, sha256, signature);

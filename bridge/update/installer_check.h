@@ -15,9 +15,6 @@ namespace varno::update {
 
 enum class InstallerCheck : std::uint8_t { ok, bad_key, unreadable, wrong_size, wrong_digest, bad_signature };
 
-// No installer is larger: the service takes none beyond this either.
-inline constexpr std::uint64_t largest_installer = 268'435'456;
-
 // The update key as built in: standard base64 of a 32-byte Ed25519 public key (a build setting).
 [[nodiscard]] std::string_view built_in_update_key();
 
@@ -33,7 +30,7 @@ struct CheckedInstaller {
 };
 
 // In this order, stopping at the first failure: the key decodes to 32 bytes; the file can be read (a regular file
-// of at most largest_installer bytes); its length is `size`; its SHA-256 in hexadecimal equals `sha256` with its
+// of at most the max_installer_bytes the service takes); its length is `size`; its SHA-256 in hexadecimal equals `sha256` with its
 // letters made small (nothing trimmed); `signature` is base64 of a valid Ed25519 signature of the whole file.
 [[nodiscard]] CheckedInstaller check_installer(std::string_view key, const std::filesystem::path& path,
                                                std::uint64_t size, std::string_view sha256,

@@ -10,6 +10,7 @@
 
 #include "transport/unique_fd.h"
 #include "update/installer_check.h"
+#include "varno/platform/local_pipes.h"
 #include "varno/platform/xdg_places.h"
 
 namespace varno::update {
@@ -27,7 +28,7 @@ bool copy_bytes(int from, int to) {
     if (n == 0) return true;
     total += static_cast<std::uint64_t>(n);
     // Larger than any installer: the check refuses it anyway, so the copy stops early.
-    if (total > largest_installer + 1) return true;
+    if (total > std::uint64_t{platform::max_installer_bytes} + 1) return true;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;

@@ -27,8 +27,8 @@ bool cancelled(const net::cancellation_state& state) { return state.cancelled() 
 }  // namespace
 
 std::uint64_t Wake::changes() {
-  std::lock_guard lock(mutex_);
-  return changes_;
+  std::lock_guard lock(list_->mutex);
+  return list_->changes;
 }
 
 net::awaitable<void> Wake::wait() { return wait_since(changes()); }
@@ -88,9 +88,9 @@ struct Wake::Parked {
 // Ends the parked wait: with the outcome left for it, or at its deadline with timed_out.
 class Wake::Unpark {
  public:
-  Unpark(Wake& wake, std::shared_ptr<Parked> parked, std::weak_ptr<Waiter> waiter,
+  Unpark(std::shared_ptr<List> list, std::shared_ptr<Parked> parked, std::weak_ptr<Waiter> waiter,
          net::any_completion_handler<void(boost::system::error_code)> handler)
-      : wake_(&wake), parked_(std::move(parked)), waiter_(std::move(waiter)), handler_(std::move(handler)) {}
+      : list_(std::move(list)), parked_(std::move(parked)), waiter_(std::move(waiter)), handler_(std::move(handler)) {}
 
   void operator()(boost::system::error_code) {
     boost::system::error_code outcome;
@@ -98,7 +98,7 @@ class Wake::Unpark {
       std::lock_guard guard(parked_->lock);
       if (!parked_->outcome) {
         auto waiter = waiter_.lock();
-        if (!waiter || !wake_->unlist(waiter)) {
+        if (!waiter || !list_->unlist(waiter)) {
           // A wake-up or a cancellation took the waiter as its deadline came: its completion, on the way, ends
           // the wait with what it brings.
           auto& timer = parked_->timer;
@@ -115,7 +115,7 @@ class Wake::Unpark {
   }
 
  private:
-  Wake* wake_;
+  std::shared_ptr<List> list_;
   std::shared_ptr<Parked> parked_;
   std::weak_ptr<Waiter> waiter_;
   net::any_completion_handler<void(boost::system::error_code)> handler_;
@@ -131,31 +131,35 @@ void Wake::start_wait(net::any_completion_handler<void(boost::system::error_code
   auto parked = std::allocate_shared<Parked>(net::recycling_allocator<Parked>(), executor, until);
   auto waiter = std::allocate_shared<Waiter>(net::recycling_allocator<Waiter>(), parked, std::move(executor));
   auto& timer = parked->timer;
-  timer.async_wait(Unpark(*this, std::move(parked), waiter, std::move(handler)));
+  Unpark unpark(list_, std::move(parked), waiter, std::move(handler));
   {
-    std::lock_guard lock(mutex_);
-    if (!pending_ && changes_ == seen) {
+    std::lock_guard lock(list_->mutex);
+    if (!list_->pending && list_->changes == seen) {
+      // Armed under the lock that lists the waiter: a deadline that has passed already, and fires at once on
+      // another thread, finds its waiter listed.
+      timer.async_wait(std::move(unpark));
       if (slot.is_connected()) {
         waiter->slot = slot;
-        slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { cancel(weak); });
+        slot.assign([list = list_, weak = std::weak_ptr<Waiter>(waiter)](net::cancellation_type) { list->cancel(weak); });
       }
-      waiters_.push_back(std::move(waiter));
+      list_->waiters.push_back(std::move(waiter));
       return;
     }
     // A change came since the waiter looked: it is woken without taking a kept wake-up.
-    if (changes_ == seen) pending_ = false;
+    if (list_->changes == seen) list_->pending = false;
   }
+  timer.async_wait(std::move(unpark));
   complete(std::move(waiter), {});
 }
 
-bool Wake::unlist(const std::shared_ptr<Waiter>& waiter) {
-  std::lock_guard lock(mutex_);
-  const auto before = waiters_.size();
-  waiters_.remove(waiter);
-  return waiters_.size() != before;
+bool Wake::List::unlist(const std::shared_ptr<Waiter>& waiter) {
+  std::lock_guard lock(mutex);
+  const auto before = waiters.size();
+  waiters.remove(waiter);
+  return waiters.size() != before;
 }
 
-void Wake::cancel(const std::weak_ptr<Waiter>& weak) {
+void Wake::List::cancel(const std::weak_ptr<Waiter>& weak) {
   auto waiter = weak.lock();
   if (!waiter) return;
   // A waiter that a notify or its deadline took already is completed as those end it.
@@ -165,14 +169,14 @@ void Wake::cancel(const std::weak_ptr<Waiter>& weak) {
 void Wake::notify_one() {
   std::shared_ptr<Waiter> woken;
   {
-    std::lock_guard lock(mutex_);
-    ++changes_;
-    if (waiters_.empty()) {
-      pending_ = true;
+    std::lock_guard lock(list_->mutex);
+    ++list_->changes;
+    if (list_->waiters.empty()) {
+      list_->pending = true;
       return;
     }
-    woken = std::move(waiters_.front());
-    waiters_.pop_front();
+    woken = std::move(list_->waiters.front());
+    list_->waiters.pop_front();
   }
   complete(std::move(woken), {});
 }
@@ -180,9 +184,9 @@ void Wake::notify_one() {
 void Wake::notify_all() {
   Waiters woken;
   {
-    std::lock_guard lock(mutex_);
-    ++changes_;
-    woken.swap(waiters_);
+    std::lock_guard lock(list_->mutex);
+    ++list_->changes;
+    woken.swap(list_->waiters);
   }
   for (auto& waiter : woken) complete(std::move(waiter), {});
 }

@@ -75,19 +75,27 @@ class Wake {
   class Unpark;
   using Waiters = std::list<std::shared_ptr<Waiter>, boost::asio::recycling_allocator<std::shared_ptr<Waiter>>>;
 
+  // The waiters and the count of changes, kept alive by every parked wait and every waiter's cancellation as well
+  // as by this object: a deadline or a cancellation that comes after a wake-up took its waiter still finds them
+  // when another woken task has destroyed this object meanwhile.
+  struct List {
+    bool unlist(const std::shared_ptr<Waiter>& waiter);
+    void cancel(const std::weak_ptr<Waiter>& waiter);
+
+    std::mutex mutex;
+    Waiters waiters;
+    bool pending = false;
+    std::uint64_t changes = 0;
+  };
+
   boost::asio::awaitable<std::tuple<boost::system::error_code>> wait_once(
       std::uint64_t seen, std::chrono::steady_clock::time_point until);
   void start_wait(boost::asio::any_completion_handler<void(boost::system::error_code)> handler,
                   boost::asio::any_io_executor executor, boost::asio::cancellation_slot slot, std::uint64_t seen,
                   std::chrono::steady_clock::time_point until);
-  void cancel(const std::weak_ptr<Waiter>& waiter);
-  bool unlist(const std::shared_ptr<Waiter>& waiter);
   static void complete(std::shared_ptr<Waiter> waiter, boost::system::error_code outcome);
 
-  std::mutex mutex_;
-  Waiters waiters_;
-  bool pending_ = false;
-  std::uint64_t changes_ = 0;
+  std::shared_ptr<List> list_ = std::make_shared<List>();
 };
 
 }  // namespace varno::async

@@ -5,6 +5,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/system/system_error.hpp>
@@ -13,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -218,6 +223,86 @@ TEST(Wake, ADeadlineAndAWakeUpThatMeetLoseNothing) {
       EXPECT_EQ(ended, boost::system::error_code{}) << "round " << round;
     }
   }
+  pool.join();
+}
+
+// Deadlines that have passed, or come within microseconds, with no wake-up at all: every wait ends at its deadline,
+// also when the deadline fires on another thread of the pool before the waiter is even listed.
+TEST(Wake, EveryDeadlineEndsItsWaitOnAPoolOfThreads) {
+  net::thread_pool pool(3);
+  struct Case {
+    const char* name;
+    std::function<std::chrono::steady_clock::time_point(int)> until;
+  };
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& c : {Case{"past", [&](int) { return now - 1s; }},
+                        Case{"near", [](int i) { return std::chrono::steady_clock::now() + std::chrono::microseconds(i % 50); }}}) {
+    SCOPED_TRACE(c.name);
+    constexpr int waits = 2000;
+    std::vector<std::unique_ptr<Wake>> wakes;
+    std::vector<std::future<boost::system::error_code>> ended;
+    for (int i = 0; i < waits; ++i) {
+      auto& wake = *wakes.emplace_back(std::make_unique<Wake>());
+      ended.push_back(net::co_spawn(pool, wake.wait_since(wake.changes(), c.until(i), as_error_code), net::use_future));
+    }
+    // Only a hang guard: every deadline has come well before it.
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    int lost = 0;
+    for (int i = 0; i < waits; ++i) {
+      if (ended[i].wait_until(limit) != std::future_status::ready) {
+        ++lost;
+        continue;
+      }
+      EXPECT_EQ(ended[i].get(), net::error::timed_out) << "wait " << i;
+    }
+    EXPECT_EQ(lost, 0) << "waits that missed their deadline";
+    // The lost ones end at a wake-up, so that the pool can be joined.
+    for (auto& wake : wakes) wake->notify_all();
+    for (auto& e : ended)
+      if (e.valid()) e.wait();
+  }
+  pool.join();
+}
+
+// One notify_all takes two waiters; the first's deadline has come already, and its timer's end reaches the first's
+// strand ahead of the wake-up's completion. The second, woken meanwhile, destroys the Wake. The first's deadline
+// must then not touch the destroyed Wake, and the wait ends woken. The strand is held by a handler of the test
+// until both are queued on it: the first's deadline ahead of its wake-up.
+TEST(Wake, ADeadlineBehindAWakeUpDoesNotTouchAWakeThatAnotherWokenTaskDestroyed) {
+  net::thread_pool pool(2);
+  auto strand = net::make_strand(pool);
+  net::io_context other;
+  auto wake = std::make_unique<Wake>();
+  const auto past = std::chrono::steady_clock::time_point{} + 1s;
+
+  auto second = net::co_spawn(other, [&]() -> net::awaitable<void> {
+    auto woken = wake->wait();
+    co_await std::move(woken);
+    wake.reset();
+  }, net::use_future);
+  other.poll();
+
+  std::future<boost::system::error_code> first;
+  std::promise<void> deadline_queued;
+  std::latch release(1);
+  net::steady_timer probe(pool);
+  net::post(strand, [&] {
+    // Spawned from the strand, the first runs at once and parks its wait before this handler goes on.
+    first = net::co_spawn(strand, wake->wait_since(wake->changes(), past, as_error_code), net::use_future);
+    // Timers end in the order of their deadlines: once this one has, the first's deadline waits on the strand.
+    probe.expires_at(past + 1ns);
+    probe.async_wait([&](boost::system::error_code) { deadline_queued.set_value(); });
+    release.wait();
+  });
+  deadline_queued.get_future().wait();
+
+  wake->notify_all();
+  other.run();
+  ASSERT_EQ(second.wait_for(0s), std::future_status::ready);
+  EXPECT_FALSE(wake);
+  release.count_down();
+  ASSERT_EQ(first.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(first.get(), boost::system::error_code{}) << "the wake-up took it before the deadline could";
   pool.join();
 }
 

@@ -37,7 +37,7 @@ bool install_update_through_service(const platform::PipePlaces& places, const st
   if (!file) return false;
   std::error_code ec;
   const auto size = std::filesystem::file_size(installer, ec);
-  if (ec || size < 1 || size > max_installer_bytes) return false;
+  if (ec || size < 1 || size > platform::max_installer_bytes) return false;
   auto pipe = platform::open_service_pipe(places);
   if (!pipe) return false;
   wire::Bytes head = {4};

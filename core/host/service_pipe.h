@@ -7,8 +7,6 @@
 
 namespace varno::host {
 
-inline constexpr std::uint32_t max_installer_bytes = 268'435'456;
-
 // 0 when no service answers (or the socket is not the service's), 2 when it trusts this program, 1 when it refuses.
 [[nodiscard]] int ask_service_trust(const platform::PipePlaces& places);
 

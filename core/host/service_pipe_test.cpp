@@ -110,7 +110,7 @@ TEST(ServicePipe, InstallerIsSentWithItsLengthOrNotAtAll) {
 
   std::ofstream(path, std::ios::binary | std::ios::trunc).close();
   EXPECT_FALSE(install_update_through_service(s.places, path)) << "an empty installer";
-  std::filesystem::resize_file(path, max_installer_bytes + 1);
+  std::filesystem::resize_file(path, platform::max_installer_bytes + 1);
   EXPECT_FALSE(install_update_through_service(s.places, path)) << "a too large installer";
   // Neither opened the service's socket: the next connection is the one below.
   auto next = s.serve(1, 1);

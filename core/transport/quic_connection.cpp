@@ -4,6 +4,7 @@
 #include <ngtcp2/ngtcp2_crypto.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -388,26 +389,42 @@ void Connection::resend_blocked() {
   if (send_batch()) flush();
 }
 
+// ngtcp2's expiry moves with nearly every packet written or read: pacing, the acknowledgement delay and loss
+// detection each push it on, and the pacing of a fast sender's packets is often due by the time they are out.
+// Each setting of the timer costs system calls, so the timer is only brought forward: a deadline that moved later
+// is found when the timer fires, and one already due is handled next on the strand, without the timer.
 void Connection::arm_timer() {
   const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
-  if (expiry == armed_for_) return;
-  armed_for_ = expiry;
-  if (expiry == UINT64_MAX) {
-    timer_.cancel();
+  if (expiry <= timestamp()) {
+    if (expiry_posted_) return;
+    expiry_posted_ = true;
+    net::post(strand(), [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        self->expiry_posted_ = false;
+        self->expire();
+      }
+    });
     return;
   }
-  const ngtcp2_tstamp now = timestamp();
-  timer_.expires_after(std::chrono::nanoseconds(expiry > now ? expiry - now : 0));
+  if (expiry >= armed_for_) return;
+  armed_for_ = expiry;
+  // ngtcp2's timestamps are the steady clock's, so the timer fires at the deadline itself, never before it.
+  timer_.expires_at(std::chrono::steady_clock::time_point(
+      std::chrono::ceil<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(expiry))));
   timer_.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
     if (ec) return;
-    if (auto self = weak.lock()) self->timer_expired();
+    if (auto self = weak.lock()) {
+      self->armed_for_ = UINT64_MAX;
+      self->expire();
+    }
   });
 }
 
-void Connection::timer_expired() {
-  armed_for_ = 0;
+void Connection::expire() {
   if (ending_ != Ending::open) return;
-  if (const int rc = ngtcp2_conn_handle_expiry(conn_, timestamp()); rc != 0) return fail(rc);
+  const ngtcp2_tstamp now = timestamp();
+  if (ngtcp2_conn_get_expiry(conn_) > now) return arm_timer();  // it moved later since
+  if (const int rc = ngtcp2_conn_handle_expiry(conn_, now); rc != 0) return fail(rc);
   flush();
 }
 

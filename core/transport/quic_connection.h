@@ -115,8 +115,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   [[nodiscard]] wire::IoResult<void> start(bool server, const ngtcp2_pkt_hd* first);
   void register_cid(const ngtcp2_cid& cid);
-  void timer_expired();
   void arm_timer();
+  void expire();
   bool write_packets();
   // Packets of one burst go out together, as one segmented send where the system supports it.
   [[nodiscard]] bool batch(std::size_t length, const ngtcp2_addr& to);
@@ -141,7 +141,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   TlsSession tls_;
   ngtcp2_crypto_conn_ref conn_ref_{};
   net::steady_timer timer_;
-  ngtcp2_tstamp armed_for_ = 0;
+  ngtcp2_tstamp armed_for_ = UINT64_MAX;  // the timer's deadline; none while it is not set
+  bool expiry_posted_ = false;            // a deadline already due waits on the strand to be handled
   async::Wake changed_;
   bool established_ = false;
   bool alpn_refused_ = false;

@@ -425,6 +425,49 @@ TEST(QuicEndpoint, KeepAliveHoldsAnIdleConnection) {
   });
 }
 
+// Nothing but the connection's own timers can bring back stream bytes whose every packet was lost, since no
+// later packet arrives to tell of the loss: the probe timeout resends them, again and again while the path is
+// down, and they arrive once it is back. The path's loss in the middle of a transfer, shown by acknowledgements,
+// is recovered as well.
+TEST(QuicEndpoint, StreamBytesLostOnTheWayAreSentAgainUntilTheyArrive) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto server = make_endpoint(io);
+    auto client = make_endpoint(io);
+    fixture::UdpDropProxy proxy(server.local_address().port());
+    auto [c, s] =
+        co_await connect_pair(client, server, *parse_socket_address("127.0.0.1:" + std::to_string(proxy.port())));
+
+    std::string text(512 * 1024, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+    proxy.silence();
+    auto sending = [&]() -> net::awaitable<void> {
+      auto stream = co_await c->open_stream();
+      if (!stream) throw std::runtime_error(stream.error().text);
+      co_await write_all(**stream, std::string_view(text).substr(0, 1000));
+      co_await sleep(400ms);  // several probe timeouts, well within the idle time-out
+      proxy.drop_every(9);
+      proxy.pass_all();
+      co_await write_all(**stream, std::string_view(text).substr(1000));
+      auto ended = co_await (*stream)->shutdown();
+      if (!ended) throw std::runtime_error(ended.error().text);
+      (void)co_await read_all(**stream);
+    };
+    auto receiving = [&]() -> net::awaitable<std::string> {
+      auto stream = co_await s->accept_stream();
+      if (!stream) throw std::runtime_error(stream.error().text);
+      auto got = co_await read_all(**stream);
+      auto ended = co_await (*stream)->shutdown();
+      if (!ended) throw std::runtime_error(ended.error().text);
+      co_return got;
+    };
+    auto outcome = co_await ((sending() && receiving()) || sleep(60s));
+    EXPECT_EQ(outcome.index(), 0u) << "the stream stalled";
+    if (outcome.index() == 0) {
+      EXPECT_TRUE(std::get<0>(outcome) == text);
+    }
+  });
+}
+
 // A burst of datagrams larger than the congestion window, whose last packets or their acknowledgements are
 // lost, must not leave the window full for good: the connection probes, learns of the loss and sends on. Each
 // round is a burst of full datagrams and then small ones carrying the round's number; the next round starts

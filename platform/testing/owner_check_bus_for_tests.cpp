@@ -1,4 +1,5 @@
-// Builds with tests only: the owner check asks a polkit of the test's own when the test names its bus.
+// Test programs and the journeys' copy of the program only: the owner check asks a polkit of the test's own when
+// the test names its bus. The program and core that the build ships never link it.
 #include <cstdlib>
 
 #include "varno/platform/owner_check.h"

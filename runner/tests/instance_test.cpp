@@ -166,14 +166,18 @@ void start_until_listening(QProcess& program, const QProcessEnvironment& environ
   ASSERT_TRUE(QFile::exists(socket));
 }
 
-// The program's executable memory as the service's caller check judges it.
+// The program's executable memory as the service's caller check judges it, with the file systems it sees.
 bool runs_only_code_users_cannot_write(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  QFile mountinfo(QStringLiteral("/proc/%1/mountinfo").arg(pid));
   const auto memory_files = service::memory_file_device();
-  if (!maps.open(QIODevice::ReadOnly) || !memory_files) return false;
+  if (!maps.open(QIODevice::ReadOnly) || !mountinfo.open(QIODevice::ReadOnly) || !memory_files) return false;
   const QByteArray text = maps.readAll();
+  const QByteArray table = mountinfo.readAll();
+  const auto mounts = service::parse_mount_table(std::string_view(table.constData(), table.size()));
+  if (!mounts) return false;
   return service::maps_run_only_code_users_cannot_write(
-      std::string_view(text.constData(), text.size()), *memory_files,
+      std::string_view(text.constData(), text.size()), *memory_files, *mounts,
       [pid](std::string_view range) { return service::mapped_file(static_cast<pid_t>(pid), range); });
 }
 

@@ -11,12 +11,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "access-token/access_token.h"
 #include "daemon/launch.h"
 #include "daemon/mapped_code.h"
+#include "daemon/mount_table.h"
 #include "transport/unique_fd.h"
 
 #ifndef SO_PEERPIDFD
@@ -81,15 +85,26 @@ bool untraced(pid_t pid) {
   return false;
 }
 
-// Every file the caller has mapped executable is one that only root can write: a library preloaded from the
-// user's files, or from a file system the user laid over a library folder, would run inside the signed image.
+std::optional<std::string> read_text(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file the caller has mapped executable, its image included, lies on one of the system's own file systems as
+// the caller's mount table shows them, and is one that only root can write: a library preloaded from the user's
+// files, from a disk image the user attached, or from a file system the user laid over a library folder, would
+// run inside the signed image.
 bool runs_only_code_users_cannot_write(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const auto maps = read_text(proc + "/maps");
+  const auto mountinfo = read_text(proc + "/mountinfo");
+  const auto mounts = mountinfo ? parse_mount_table(*mountinfo) : std::nullopt;
   const auto memory_files = memory_file_device();
-  if (!in || !memory_files) return false;
-  std::ostringstream maps;
-  maps << in.rdbuf();
-  return maps_run_only_code_users_cannot_write(maps.str(), *memory_files,
+  if (!maps || !mounts || !memory_files) return false;
+  return maps_run_only_code_users_cannot_write(*maps, *memory_files, *mounts,
                                                [pid](std::string_view range) { return mapped_file(pid, range); });
 }
 
@@ -99,6 +114,12 @@ Caller::Caller(Caller&& o) noexcept : pid_(o.pid_), pidfd_(std::exchange(o.pidfd
 
 Caller::~Caller() {
   if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+std::optional<Caller> Caller::copy() const {
+  const int fd = ::fcntl(pidfd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  return Caller(pid_, fd);
 }
 
 bool Caller::running() const noexcept {
@@ -133,7 +154,25 @@ bool signed_by_maker(wire::ByteView bytes, wire::ByteView signature, const Relea
   return access_token::ed25519_verify(key, bytes, signature);
 }
 
+bool caller_is_trusted_within(const Caller& caller, const ServiceSettings& settings, std::chrono::milliseconds limit,
+                              const CallerCheck& check) {
+  auto held = caller.copy();
+  if (!held) return false;
+  std::packaged_task<bool()> task([held = std::move(*held), settings, check] { return check(held, settings); });
+  auto answer = task.get_future();
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return answer.wait_for(limit) == std::future_status::ready && answer.get();
+}
+
 bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
+  // The signed image proves nothing of code that another process or a foreign library puts beside it. This comes
+  // first, from the process's own texts: the image itself is not opened before its file system is known to be the
+  // system's. What was read of the process is its own only while it still runs: its id is not another's yet.
+  if (!untraced(caller.pid()) || !runs_only_code_users_cannot_write(caller.pid()) || !caller.running()) return false;
   const std::string proc = "/proc/" + std::to_string(caller.pid()) + "/exe";
   // The image is opened first and the process asked afterwards: while it still runs, the id was not reused,
   // so the opened file is the pinned process's own image.
@@ -150,9 +189,6 @@ bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
       installed.st_ino != running.st_ino)
     return false;
   if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != 0 || (folder.st_mode & 022) != 0) return false;
-  // The signed image proves nothing of code that another process or a foreign library puts beside it. What was
-  // read of the process is its own only while it still runs: its id is not another's yet.
-  if (!untraced(caller.pid()) || !runs_only_code_users_cannot_write(caller.pid()) || !caller.running()) return false;
   transport::UniqueFd signature_file(
       ::open((image_path + std::string(signature_suffix)).c_str(), O_RDONLY | O_CLOEXEC));
   if (!signature_file) return false;

@@ -2,12 +2,15 @@
 // Who is on the other end of a service connection, and whether it is the main program of this installation: the
 // program "varno" in the service's own folder, that folder strictly inside the programs root and writable by
 // root alone, its running image not deleted, and a detached signature ("varno.sig" beside it) from the release
-// key over the image's bytes. No process traces it, and every file it runs code from is one that only root can
-// write (mapped_code.h). The process is pinned by a pidfd taken when it connected, so an id reused by another
-// process after the caller ended never passes. What this does not prove: a process of the same user that controls
-// how the program starts (a debugger before its first instruction, its environment) can make it run other code.
+// key over the image's bytes. No process traces it, and every file it runs code from lies on one of the system's
+// own file systems and is one that only root can write (mapped_code.h). The process is pinned by a pidfd taken
+// when it connected, so an id reused by another process after the caller ended never passes. What this does not
+// prove: a process of the same user that controls how the program starts (a debugger before its first
+// instruction, its environment) can make it run other code.
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +29,8 @@ class Caller {
   ~Caller();
 
   pid_t pid() const noexcept { return pid_; }
+  // The same process, held by a descriptor of its own; none when no descriptor is left.
+  [[nodiscard]] std::optional<Caller> copy() const;
   // False once the process has ended (its id may then belong to another process).
   [[nodiscard]] bool running() const noexcept;
 
@@ -42,6 +47,15 @@ inline constexpr std::string_view main_program_name = "varno";
 inline constexpr std::string_view signature_suffix = ".sig";
 
 [[nodiscard]] bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings);
+
+using CallerCheck = std::function<bool(const Caller& caller, const ServiceSettings& settings)>;
+
+// The check given at most `limit`, so that a file system that stops answering holds this connection no longer
+// than that: a check still running then is refused, and its thread, with its own copy of the caller and the
+// settings, is left to end on its own.
+[[nodiscard]] bool caller_is_trusted_within(const Caller& caller, const ServiceSettings& settings,
+                                            std::chrono::milliseconds limit,
+                                            const CallerCheck& check = caller_is_trusted);
 
 // image is "varno" in the same folder as own, and that folder lies strictly inside programs_root. Paths must be
 // absolute and plain (no ".", ".." or empty parts); they are compared byte for byte.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/ptrace.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <latch>
+#include <memory>
 #include <thread>
 
 #include "daemon/testing/service_test_support.h"
@@ -209,6 +213,105 @@ TEST(CallerCheck, TheProgramIsKnownOnABtrfsSubvolume) {
   RunningProgram program(installation.main_program, sleeper_saying_when_ready(ready));
   ASSERT_TRUE(became_ready(ready));
   EXPECT_TRUE(caller_is_trusted(program.pin(), installation.settings));
+}
+
+// An ext4 disk image holding root's copy of a library, mounted below the root: as the desktop mounts an image the
+// user attaches (nosuid, nodev), or plainly, as root mounts a disk of the system. Unmounted when the owner goes.
+class LibraryImage {
+ public:
+  LibraryImage(const TempRoot& root, const std::string& library, const std::string& options)
+      : folder_(root.path() + "/image") {
+    const std::string image = root.path() + "/image.ext4";
+    fs::create_directories(folder_);
+    mounted_ = run("truncate -s 16M '" + image + "' && mkfs.ext4 -q '" + image + "' && mount -o loop," + options +
+                   " '" + image + "' '" + folder_ + "'");
+    if (mounted_) fs::copy_file(library, path());
+  }
+  ~LibraryImage() {
+    if (mounted_) (void)run("umount '" + folder_ + "'");
+  }
+  bool mounted() const { return mounted_; }
+  std::string path() const { return folder_ + "/libz.so.1"; }
+
+ private:
+  static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(CallerCheck, RootsLibraryInADiskImageMountedForTheUserIsRefused) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  if (std::system("command -v mkfs.ext4 >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.ext4 is not installed";
+  struct Case {
+    const char* name;
+    std::string options;
+    bool trusted;
+  };
+  for (const auto& c :
+       {Case{"as the desktop mounts it", "nosuid,nodev", false}, Case{"as a disk of the system", "rw", true}}) {
+    SCOPED_TRACE(c.name);
+    CheckedMachine m;
+    LibraryImage image(m.root, library, c.options);
+    if (!image.mounted()) GTEST_SKIP() << "this machine does not let the test mount a disk image";
+    const std::string ready = m.root.path() + "/ready";
+    RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready),
+                           {"LD_PRELOAD=" + image.path()});
+    ASSERT_TRUE(became_ready(ready));
+    EXPECT_EQ(caller_is_trusted(program.pin(), m.installation.settings), c.trusted);
+  }
+}
+
+// Root's copy of a library on a FUSE file system whose server (testing/silent_fuse.py) stops answering once the
+// program has mapped it: the check decides from the mount table and refuses, without asking the server anything.
+// Asking it would wait for as long as the server is silent.
+TEST(CallerCheck, ALibraryOnAFuseFileSystemIsRefusedWithoutAskingItsServer) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse to serve a file system with";
+  CheckedMachine m;
+  const std::string folder = m.root.path() + "/fuse", served = m.root.path() + "/served";
+  fs::create_directories(folder);
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { (void)std::system(("umount -l '" + folder + "' >/dev/null 2>&1").c_str()); }
+  } unmount{folder};
+  RunningProgram server(VARNO_PYTHON,
+                        {VARNO_SOURCE_DIR "/service/daemon/testing/silent_fuse.py", folder, library, served});
+  if (!became_ready(served)) GTEST_SKIP() << "this machine does not let the test mount a FUSE file system";
+  const std::string ready = m.root.path() + "/ready";
+  RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready),
+                         {"LD_PRELOAD=" + folder + "/libz.so.1"});
+  ASSERT_TRUE(became_ready(ready));
+  ASSERT_EQ(::kill(server.pid(), SIGUSR1), 0);
+  ASSERT_TRUE(became_ready(served + ".silent"));
+  const Caller caller = program.pin();
+  auto checked = std::async(std::launch::async, [&] { return caller_is_trusted(caller, m.installation.settings); });
+  const bool ended = checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // A check that asked ends once the server does.
+  if (!ended) ::kill(server.pid(), SIGKILL);
+  EXPECT_TRUE(ended) << "the check asked the silent server";
+  EXPECT_FALSE(checked.get());
+}
+
+// A check that does not end within its limit, as one held by a file system that stops answering, is refused when
+// the limit comes, and holds the connection no longer; its thread ends on its own once the check does.
+TEST(CallerCheck, ACheckThatDoesNotEndWithinItsLimitIsRefused) {
+  CheckedMachine m;
+  RunningProgram program(m.installation.main_program, {"-c", sleeper});
+  const Caller caller = program.pin();
+  EXPECT_TRUE(caller_is_trusted_within(caller, m.installation.settings, std::chrono::minutes(1),
+                                       [](const Caller&, const ServiceSettings&) { return true; }));
+  auto held = std::make_shared<std::latch>(1);
+  auto ended = std::make_shared<std::promise<void>>();
+  EXPECT_FALSE(caller_is_trusted_within(caller, m.installation.settings, std::chrono::milliseconds(1),
+                                        [held, ended](const Caller&, const ServiceSettings&) {
+                                          held->wait();
+                                          ended->set_value();
+                                          return true;
+                                        }));
+  held->count_down();
+  ended->get_future().wait();
 }
 
 // The caller ended and another process took its id: the pin still names the ended one.

@@ -2,7 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +13,6 @@
 
 namespace varno::service::inline daemon {
 namespace {
-
-// statfs's type of every FUSE file system.
-constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
 
 template <class Number>
 std::optional<Number> parse_number(std::string_view text, int base) {
@@ -40,10 +37,17 @@ std::optional<std::string> map_files_name(std::string_view address) {
   return std::string(name, at);
 }
 
-bool only_root_can_write(const MappedFile& file, dev_t memory_files) {
-  if (file.device == memory_files) return true;
-  return !file.served_by_a_program && file.owner == 0 && (file.mode & (S_IWGRP | S_IWOTH)) == 0;
+// The maps field "major:minor", in hexadecimal.
+std::optional<dev_t> map_device(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto major = parse_number<unsigned>(text.substr(0, colon), 16);
+  const auto minor = parse_number<unsigned>(text.substr(colon + 1), 16);
+  if (!major || !minor) return std::nullopt;
+  return makedev(*major, *minor);
 }
+
+bool only_root_can_write(const MappedFile& file) { return file.owner == 0 && (file.mode & (S_IWGRP | S_IWOTH)) == 0; }
 
 }  // namespace
 
@@ -64,9 +68,8 @@ std::optional<MappedFile> mapped_file(pid_t pid, std::string_view range) {
   // upgraded under the running program, or a path seen through another mount namespace.
   const std::string link = "/proc/" + std::to_string(pid) + "/map_files/" + std::string(range);
   struct stat s{};
-  struct statfs fs{};
-  if (::stat(link.c_str(), &s) != 0 || ::statfs(link.c_str(), &fs) != 0) return std::nullopt;
-  return MappedFile{.device = s.st_dev, .owner = s.st_uid, .mode = s.st_mode, .served_by_a_program = fs.f_type == fuse_magic};
+  if (::stat(link.c_str(), &s) != 0) return std::nullopt;
+  return MappedFile{.owner = s.st_uid, .mode = s.st_mode};
 }
 
 std::optional<dev_t> memory_file_device() {
@@ -79,7 +82,8 @@ std::optional<dev_t> memory_file_device() {
   return s.st_dev;
 }
 
-bool maps_run_only_code_users_cannot_write(std::string_view maps, dev_t memory_files, const MappedFileOf& file_of) {
+bool maps_run_only_code_users_cannot_write(std::string_view maps, dev_t memory_files, std::span<const Mount> mounts,
+                                           const MappedFileOf& file_of) {
   std::istringstream in{std::string(maps)};
   bool any = false;
   for (std::string line; std::getline(in, line);) {
@@ -89,11 +93,14 @@ bool maps_run_only_code_users_cannot_write(std::string_view maps, dev_t memory_f
     if (!(fields >> address >> perms >> offset >> device >> inode) || perms.size() < 3) return false;
     const auto range = map_files_name(address);
     const auto inode_number = parse_number<ino_t>(inode, 10);
-    if (!range || !inode_number) return false;
+    const auto on = map_device(device);
+    if (!range || !inode_number || !on) return false;
     any = true;
-    if (perms[2] != 'x' || *inode_number == 0) continue;
+    if (perms[2] != 'x' || *inode_number == 0 || *on == memory_files) continue;
+    // Decided by the mount table first: a file that a program serves is never asked about.
+    if (!system_file_system(*on, mounts)) return false;
     const auto file = file_of(*range);
-    if (!file || !only_root_can_write(*file, memory_files)) return false;
+    if (!file || !only_root_can_write(*file)) return false;
   }
   return any;
 }

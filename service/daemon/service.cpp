@@ -10,6 +10,7 @@
 
 #include "daemon/file_stamp.h"
 #include "daemon/policy_store.h"
+#include "varno/platform/local_pipes.h"
 
 namespace varno::service::inline daemon {
 namespace {
@@ -69,7 +70,8 @@ std::optional<std::uint32_t> parse_session(std::string_view text) {
 }  // namespace
 
 std::uint8_t Service::handle_request(SocketRequestStream& in, const Caller& caller) {
-  auto request = read_service_request(in, [&] { return caller_is_trusted(caller, setup_.settings); });
+  auto request = read_service_request(
+      in, [&] { return caller_is_trusted_within(caller, setup_.settings, setup_.settings.check_time_limit); });
   if (!request) return 0;
   if (auto* start = std::get_if<request::StartHelper>(&*request)) return start_helper(caller, start->token);
   if (std::holds_alternative<request::SecureAttention>(*request)) return send_sas_for_helper(caller);
@@ -128,7 +130,7 @@ std::uint8_t Service::install_update(SocketRequestStream& in, std::uint32_t size
     remove_folder();
     return 0;
   }
-  const auto main_program = read_file(dir + "/" + std::string(main_program_name), max_installer_size);
+  const auto main_program = read_file(dir + "/" + std::string(main_program_name), platform::max_installer_bytes);
   const auto installed = main_program ? read_stamp(*main_program) : std::nullopt;
   const auto offered = read_stamp(*installer);
   if (!installed || !offered || !(offered->version > installed->version) ||

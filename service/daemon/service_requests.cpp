@@ -49,7 +49,7 @@ std::optional<ServiceRequest> read_service_request(RequestStream& in, const std:
       if (!in.read_exact(b)) return std::nullopt;
       const std::uint32_t size = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
                                  std::uint32_t{b[3]} << 24;
-      if (size == 0 || size > max_installer_size) return std::nullopt;
+      if (size == 0 || size > platform::max_installer_bytes) return std::nullopt;
       return request::InstallUpdate{size};
     }
     default: return std::nullopt;

@@ -38,8 +38,6 @@ class SocketRequestStream : public RequestStream {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-inline constexpr std::uint32_t max_installer_size = 0x10000000;
-
 namespace request {
 struct StartHelper {
   std::string token;

@@ -26,6 +26,7 @@ struct ServiceSettings {
   std::size_t connections_kept_for_root = 4;         // of those, never held by users other than root
   std::chrono::milliseconds read_deadline{30'000};   // for each request's header
   std::chrono::milliseconds installer_deadline{600'000};  // for a whole installer
+  std::chrono::milliseconds check_time_limit{60'000};     // for the caller check of one connection
   std::size_t max_helpers = 64;                      // running helpers the service keeps track of
 
   std::string socket_path() const { return root + "/run/varno/service"; }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* start = std::get_if<request::StartHelper>(&*request)) {
     require(trusted && is_helper_token(start->token) && in.read() == 33);
   } else if (const auto* install = std::get_if<request::InstallUpdate>(&*request)) {
-    require(trusted && install->size >= 1 && install->size <= max_installer_size && in.read() == 5);
+    require(trusted && install->size >= 1 && install->size <= platform::max_installer_bytes && in.read() == 5);
   } else if (const auto* query = std::get_if<request::TrustQuery>(&*request)) {
     require(query->trusted == trusted && in.read() == 1);
   } else {

@@ -39,9 +39,9 @@ SETUP_KEY = re.compile(r"^[A-Z2-7]{4}( [A-Z2-7]{1,4})+$")
 
 
 class PolkitStandIn:
-    """polkit's authority on the journey's own bus (polkit_stand_in.py), which the test build's programs ask instead
-    of the system bus when VARNO_TEST_SYSTEM_BUS names it: it lets every owner check through and keeps the actions
-    it was asked for, as they come."""
+    """polkit's authority on the journey's own bus (polkit_stand_in.py), which the journeys' copy of the program
+    (PolkitStandIn.program()) asks instead of the system bus when VARNO_TEST_SYSTEM_BUS names it: it lets every owner
+    check through and keeps the actions it was asked for, as they come."""
 
     def __init__(self, journey):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "polkit_stand_in.py")
@@ -62,6 +62,12 @@ class PolkitStandIn:
     def bus():
         """The address the programs use as their system bus."""
         return os.environ["DBUS_SESSION_BUS_ADDRESS"]
+
+    @staticmethod
+    def program():
+        """The journeys' copy of `varno`, with its core beside it: the program the build ships asks only the
+        system bus."""
+        return os.path.join(vj.build_dir(), "tests/journey/program/varno")
 
 
 def type_secret(journey, field, text):
@@ -220,9 +226,9 @@ def both_signed_in(a_side, b_side, t):
     b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
     env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key, "VARNO_SUPPORT_EMAIL": SUPPORT,
            "VARNO_TEST_SYSTEM_BUS": PolkitStandIn.bus()}
-    a = a_side.start_varno(language=t.language, env=env)
+    a = a_side.start_varno(language=t.language, env=env, program=PolkitStandIn.program())
     sign_in_by_code(a_side, service, a, True, t)
-    b = b_side.start_varno(language=t.language, env=env)
+    b = b_side.start_varno(language=t.language, env=env, program=PolkitStandIn.program())
     sign_in_by_code(b_side, service, b, False, t)
     return a, b, env
 
@@ -385,7 +391,8 @@ def own_device_entered_anywhere_then_not_me():
         a_side.wait_for(lambda: pointer_of(b_side) != before, "B's pointer following A's")
 
         # B's user brings the program forward (a second start does) and says the entry was not them.
-        if b_side.wait_for_exit(b_side.start_varno(home=b.home, env=env)) != 0:
+        second_start = b_side.start_varno(home=b.home, env=env, program=PolkitStandIn.program())
+        if b_side.wait_for_exit(second_start) != 0:
             raise vj.JourneyError("a second start on B did not hand over to the first")
         press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
         open_section(b_side, b, t("entryHistoryTitle"))

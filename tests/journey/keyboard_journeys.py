@@ -1,9 +1,9 @@
 """The main road by the keyboard alone, as two people do it on two computers who use no mouse: A reaches "Share
 screen" with Tab and starts it with Space; B tabs to its join field, types A's code and tabs on to "Request to
 connect"; A tabs to the permission choices, moves to "Can control" with an arrow key and approves with Space. In
-the remote, B takes the keyboard back for the tools with Ctrl+Alt+Home, opens the special keys, sends Esc with
-them, gives the keyboard back to the remote with Esc, types on A's key-logging window, Alt+Left included, and ends
-the session, all by keys.
+the remote, B takes the keyboard back for the tools with Ctrl+Alt+Home, opens the special keys with Return, which
+keep the keyboard, tabs to their Esc and sends it with Return, gives the keyboard back to the remote with Esc, types
+on A's key-logging window, Alt+Left included, and ends the session with Return, all by keys.
 
 Keys are typed with xdotool on each computer's display; what has the focus and what the screens show are read over
 the accessibility bus, as a screen reader reads them. Of the combination, only Ctrl and Alt reach A, which does
@@ -93,8 +93,8 @@ def the_main_road_by_the_keyboard():
         # On A the key-logging window is in front, where B's keys land.
         bring_forward(j, j.display, "keylog")
 
-        # B's keys go to A now: B takes them back for the tools, and the focus is on the tools' bar. Choosing the
-        # special keys gives the keys back to the remote, so B takes them again to reach the Esc key.
+        # B's keys go to A now: B takes them back for the tools, and the focus is on the tools' bar. The special keys,
+        # opened by the keyboard, keep it: Tab goes on to their Esc key.
         expected = []
 
         def a_got(what):
@@ -111,11 +111,12 @@ def the_main_road_by_the_keyboard():
 
         take_keys_back()
         tab_to(j, pair.b, pair.b_display, (pyatspi.ROLE_PUSH_BUTTON,), t("viewerSpecialKeys"))
-        xdotool(pair.b_display, "key", "space")
+        xdotool(pair.b_display, "key", "Return")
         wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, "Esc")
-        take_keys_back()
+        j.wait_for(lambda: (lambda now: now is not None and now.name == t("keysHideKeyboard"))(focused(j, pair.b)),
+                   "B's focus on the first special key")
         tab_to(j, pair.b, pair.b_display, (pyatspi.ROLE_PUSH_BUTTON,), "Esc")
-        xdotool(pair.b_display, "key", "space")
+        xdotool(pair.b_display, "key", "Return")
         expected.append("Escape")
         a_got("Esc from the special keys on A")
 
@@ -133,7 +134,7 @@ def the_main_road_by_the_keyboard():
         take_keys_back()
         a_got("Ctrl and Alt of the last combination on A")
         tab_to(j, pair.b, pair.b_display, (pyatspi.ROLE_PUSH_BUTTON,), t("viewerEndRemote"))
-        xdotool(pair.b_display, "key", "space")
+        xdotool(pair.b_display, "key", "KP_Enter")
         wait_shown(j, pair.b, pyatspi.ROLE_PUSH_BUTTON, t("requestToConnect"))
         wait_shown(j, pair.a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
         with open(key_log, errors="replace") as log:

@@ -1,7 +1,8 @@
 """Sharing this screen from the home page, as a screen reader user does it: the code is read off the page, a
 viewer (a second process that speaks to the core only through the call layer) joins that code and asks, the
 request shows who asks, it is approved with control, the viewer gets pictures, and stopping brings the home back.
-A requester whose name and system hold markup is read out as typed, and nothing is fetched for them."""
+A requester whose name and system hold markup is read out as typed, and nothing is fetched for them. Requests
+withdrawn by their viewers leave the share and its link working, and replace the code only after a request by it."""
 
 import os
 import re
@@ -13,6 +14,7 @@ import time
 
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
+from session_tools_journeys import clipboard_of
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
 # Twelve digits in three groups of four, or a shorter code of nine in three groups of three.
@@ -219,5 +221,43 @@ def hostile_requester_reads_as_typed():
             raise vj.JourneyError("the request's texts made the program fetch a picture")
 
 
+def withdrawn_requests_keep_the_link():
+    replaced = "The last code was used, so this is a new one"
+    with Journey(width=1280, height=800) as j:
+        j.start_signalling_server()
+        varno = j.start_varno(language="en")
+        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
+        code = j.wait_for(label_matching(j, varno, CODE.match), "the 12-digit code on the page")
+        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Copy link"))
+        link = j.wait_for(lambda: clipboard_of(j.display), "the link on the clipboard")
+
+        def ask_and_withdraw(target, by):
+            viewer = Viewer(j)
+            joined = viewer.wait_answer(viewer.send("join " + hex_word(target)))
+            if joined[0] != "ok":
+                raise vj.JourneyError("the viewer could not join by %s: %s" % (by, joined))
+            viewer.send("ask")
+            j.wait_for(label_matching(j, varno, lambda n: n.startswith("Noy") and n.endswith(
+                "asks to join this device")), "the request by %s" % by)
+            viewer.wait_answer(viewer.send("stop"))
+            return j.wait_for(label_matching(j, varno, CODE.match), "a code on the page after the request by %s" % by)
+
+        # The link used up nothing: the same code shows, with no word of a used one, and the link lets in again.
+        for turn in ("the link", "the link again"):
+            if ask_and_withdraw(link, turn) != code:
+                raise vj.JourneyError("the code changed after a request by %s" % turn)
+            if replaced in labels(j.application_of(varno.popen.pid)):
+                raise vj.JourneyError("the page says the code was used after a request by %s" % turn)
+        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Copy link"))
+        j.wait_for(lambda: clipboard_of(j.display) == link, "the same link on the clipboard")
+
+        # The code lets one request in: after it, a new code shows and the page says why; the link still works.
+        ask_and_withdraw(code.replace(" ", ""), "the code")
+        j.wait_for(label_matching(j, varno, lambda n: CODE.match(n) and n != code), "a new code")
+        j.wait_for(label_matching(j, varno, lambda n: n == replaced), "the word that the last code was used")
+        ask_and_withdraw(link, "the link after the code")
+
+
 vj.run({"share-approve-and-stop": share_approve_and_stop,
-        "hostile-requester-reads-as-typed": hostile_requester_reads_as_typed})
+        "hostile-requester-reads-as-typed": hostile_requester_reads_as_typed,
+        "withdrawn-requests-keep-the-link": withdrawn_requests_keep_the_link})

@@ -2,13 +2,20 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace varno::app {
 namespace {
 
 class QtAlarm final : public RepeatingAlarm {
  public:
   explicit QtAlarm(std::function<void()> fire) { QObject::connect(&timer_, &QTimer::timeout, std::move(fire)); }
-  void start(std::chrono::milliseconds period) override { timer_.start(period); }
+  // Qt's timers hold a period of up to about 24.8 days, in an int of milliseconds: a longer one would wrap to a
+  // negative period (no timer at all) or a short one. It runs at that longest period instead.
+  void start(std::chrono::milliseconds period) override {
+    timer_.start(std::clamp<std::chrono::milliseconds::rep>(period.count(), 0, std::numeric_limits<int>::max()));
+  }
   void stop() override { timer_.stop(); }
   [[nodiscard]] bool active() const override { return timer_.isActive(); }
 

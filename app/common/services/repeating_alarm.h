@@ -10,7 +10,8 @@ namespace varno::app {
 class RepeatingAlarm {
  public:
   virtual ~RepeatingAlarm() = default;
-  // Runs the alarm's action every `period` on the UI's loop until stopped; starting again restarts it.
+  // Runs the alarm's action every `period` on the UI's loop until stopped; starting again restarts it. Qt's alarms
+  // run a period longer than Qt's timers hold (about 24.8 days) at that longest period, and a negative one at once.
   virtual void start(std::chrono::milliseconds period) = 0;
   virtual void stop() = 0;
   [[nodiscard]] virtual bool active() const = 0;

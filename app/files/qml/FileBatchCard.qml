@@ -32,6 +32,7 @@ FileCardFrame {
         VarNoButton {
             visible: card.batch.open
             objectName: card.objectName + "-cancel"
+            focusPolicy: card.buttonFocus
             look: card.look
             kind: VarNoButton.Quiet
             text: qsTrId("filesCancel")
@@ -40,6 +41,7 @@ FileCardFrame {
         RoundButton {
             visible: !card.batch.open
             objectName: card.objectName + "-close"
+            focusPolicy: card.buttonFocus
             flat: true
             text: "✕"
             // Drawn in the card's own text colour: the style's would be dark on the dark card.
@@ -76,6 +78,7 @@ FileCardFrame {
     VarNoButton {
         visible: card.batch.revealable
         objectName: "incoming-files-reveal"
+        focusPolicy: card.buttonFocus
         look: card.look
         kind: VarNoButton.Outlined
         icon.source: ""

@@ -9,6 +9,8 @@ Rectangle {
     required property VarNoColors colors
     required property bool dark
     property bool highlighted: false
+    // How the card's buttons take the keyboard focus: over a remote that has the keys, a click must leave them there.
+    property int buttonFocus: Qt.StrongFocus
     default property alias content: column.data
 
     readonly property color mainText: dark ? "white" : colors.ink

@@ -61,6 +61,7 @@ FileCardFrame {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             objectName: "file-offer-accept"
+            focusPolicy: card.buttonFocus
             look: card.look
             text: qsTrId("filesAccept")
             onClicked: card.files.acceptOffer()
@@ -69,6 +70,7 @@ FileCardFrame {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             objectName: "file-offer-decline"
+            focusPolicy: card.buttonFocus
             look: card.look
             kind: VarNoButton.Outlined
             text: qsTrId("filesDecline")

@@ -11,6 +11,8 @@ ColumnLayout {
     required property ControlLook look
     // Over the remote picture, in fixed dark colours.
     property bool dark: false
+    // How the cards' buttons take the keyboard focus.
+    property int buttonFocus: Qt.StrongFocus
 
     spacing: 10
 
@@ -21,6 +23,7 @@ ColumnLayout {
         colors: panel.colors
         look: panel.look
         dark: panel.dark
+        buttonFocus: panel.buttonFocus
     }
     FileBatchCard {
         Layout.fillWidth: true
@@ -29,6 +32,7 @@ ColumnLayout {
         colors: panel.colors
         look: panel.look
         dark: panel.dark
+        buttonFocus: panel.buttonFocus
         incoming: true
     }
     FileBatchCard {
@@ -38,6 +42,7 @@ ColumnLayout {
         colors: panel.colors
         look: panel.look
         dark: panel.dark
+        buttonFocus: panel.buttonFocus
         incoming: false
     }
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "common/access/button_keys.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
@@ -44,6 +45,8 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestUpdates", &updates_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestVnc", &vnc_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestItems", &items_);
+    // Return and Enter press a focused button as they do in the program.
+    varno::app::installButtonKeys(*QCoreApplication::instance());
     // The application exists from here on, so the texts can be put in force; once for all the files, whose
     // engines come and go, since the home page's models hold them.
     if (!texts_) texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });

@@ -273,6 +273,96 @@ Item {
             compare(TestViewer.calls().filter(c => c.startsWith("key")), ["keyboard on"])
         }
 
+        // Return and Enter press what has the keys as Space does: a tool on the bar and the strip's buttons.
+        function test_returnAndEnterPressAsSpaceDoes_data() {
+            return [
+                { tag: "Return on Special keys", target: "viewer-keyboard", key: Qt.Key_Return, modifiers: Qt.NoModifier },
+                { tag: "Enter on Special keys", target: "viewer-keyboard", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier },
+                { tag: "Return on the picture size", target: "viewer-picture-size", key: Qt.Key_Return,
+                  modifiers: Qt.NoModifier },
+                { tag: "Enter on the picture size", target: "viewer-picture-size", key: Qt.Key_Enter,
+                  modifiers: Qt.KeypadModifier },
+            ]
+        }
+
+        function test_returnAndEnterPressAsSpaceDoes(data) {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            tryVerify(() => screen.surface.activeFocus)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            const target = shownByKey(screen, data.target)
+            target.forceActiveFocus(Qt.TabFocusReason)
+            const original = screen.session.originalSize
+            keyClick(data.key, data.modifiers)
+            if (data.target === "viewer-keyboard")
+                verify(screen.session.tools.keyboard !== null, "the special keys opened")
+            else
+                compare(screen.session.originalSize, !original)
+        }
+
+        // Opened by the keyboard, the special keys take it: their first key has the focus, Tab goes along them, and
+        // Esc gives the keys back to the remote screen, the special keys staying open.
+        function test_specialKeysOpenedByTheKeyboardTakeIt_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space },
+                { tag: "Return", key: Qt.Key_Return },
+            ]
+        }
+
+        function test_specialKeysOpenedByTheKeyboardTakeIt(data) {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            tryVerify(() => surface.activeFocus)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            shownByKey(screen, "viewer-keyboard").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            verify(screen.session.tools.keyboard !== null)
+            const first = TestItems.byKey(screen, "typing-hide")
+            verify(first.activeFocus, "the first special key has the focus")
+            keyClick(Qt.Key_Tab)
+            verify(focusIsIn(TestItems.byKey(screen, "typing-row")), "Tab goes along the special keys")
+            verify(!first.activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(surface.activeFocus)
+            verify(screen.session.tools.keyboard !== null)
+
+            // Another tool chosen by the keyboard while they are open acts and leaves the keys with the remote.
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            shownByKey(screen, "viewer-language").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            verify(surface.activeFocus)
+        }
+
+        // A click on a file card over the picture leaves the keys with the remote screen. Wherever else on the
+        // screen the keys are while the bar is folded, where nothing shows it, the combination opens the tools, as
+        // it does over the picture, rather than send the next keys to the remote.
+        function test_aFileCardNeverTakesTheKeysFromTheRemoteUnseen() {
+            const screen = createTemporaryObject(screenMaker, stage,
+                                                 { session: TestViewer.sessionWithFiles(true), shown: true })
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            tryVerify(() => surface.activeFocus)
+            verify(TestViewer.offerFile("notes.txt"))
+            const decline = TestItems.byKey(screen, "file-offer-decline")
+            tryVerify(() => decline.visible)
+            waitForRendering(decline)
+
+            decline.forceActiveFocus(Qt.TabFocusReason)
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(bar.visible, "the combination opens the tools")
+            verify(focusIsIn(bar), "the bar's first tool has the focus")
+            keyClick(Qt.Key_Escape)
+            verify(surface.activeFocus)
+
+            mouseClick(TestItems.byKey(screen, "file-offer-accept"))
+            verify(surface.activeFocus, "the remote screen keeps the keys")
+        }
+
         // The keys can leave from the strip too: Esc there gives them back to the remote screen.
         function test_escOnTheStripGivesTheKeysBack() {
             const screen = open(true, true)

@@ -47,6 +47,28 @@ Item {
             TestRemotes.closeAll()
         }
 
+        // Esc, or the combination, on the strip gives the keys to the remote in front, as they do from its tools.
+        function test_escOrTheCombinationOnTheStripGivesTheKeysBack_data() {
+            return [
+                { tag: "Esc", key: Qt.Key_Escape, modifiers: Qt.NoModifier },
+                { tag: "the combination", key: Qt.Key_Home, modifiers: Qt.ControlModifier | Qt.AltModifier },
+            ]
+        }
+
+        function test_escOrTheCombinationOnTheStripGivesTheKeysBack(data) {
+            const workspace = createTemporaryObject(workspaceMaker, stage)
+            TestRemotes.openVnc("Office Mac", "#30c030")
+            const home = TestItems.byKey(workspace, "remote-tab-home")
+            tryCompare(home, "visible", true)
+            const picture = TestItems.byKey(workspace, "vnc-picture")
+            tryVerify(() => picture.activeFocus)
+            home.forceActiveFocus(Qt.TabFocusReason)
+            verify(!picture.activeFocus)
+            keyClick(data.key, data.modifiers)
+            verify(picture.activeFocus)
+            compare(TestRemotes.remotes.shownIndex, 0)
+        }
+
         function test_homeAloneThenOneScreenPerRemoteAndBackHome() {
             const workspace = createTemporaryObject(workspaceMaker, stage)
             const field = TestItems.byKey(workspace, "home-field")

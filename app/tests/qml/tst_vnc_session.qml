@@ -37,6 +37,38 @@ Item {
             return false
         }
 
+        // Tab goes round the tools and never to the picture, which would send the next keys to the remote unseen.
+        function test_tabNeverGivesThePictureTheKeys() {
+            const session = TestRemotes.openVnc("Office Mac", "#30c030")
+            session.shown = true
+            const screen = createTemporaryObject(sessionMaker, stage, { session: session })
+            const picture = TestItems.byKey(screen, "vnc-picture")
+            tryVerify(() => picture.activeFocus)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            for (let i = 1; i <= 20; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(!picture.activeFocus, "Tab " + i)
+            }
+        }
+
+        // Opened by the keyboard, the special keys take it; Esc gives the keys back to the picture.
+        function test_specialKeysOpenedByTheKeyboardTakeIt() {
+            const session = TestRemotes.openVnc("Office Mac", "#30c030")
+            session.shown = true
+            const screen = createTemporaryObject(sessionMaker, stage, { session: session })
+            const picture = TestItems.byKey(screen, "vnc-picture")
+            tryVerify(() => picture.activeFocus)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            const tool = TestItems.byKey(TestItems.byKey(screen, "viewer-bar"), "vnc-tool-keys")
+            tool.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            verify(session.keyboard !== null)
+            verify(TestItems.byKey(screen, "typing-hide").activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(picture.activeFocus)
+            session.closeKeyboard()
+        }
+
         function test_theCombinationHandsTheKeysToTheToolsAndBack_data() {
             return [
                 { tag: "Esc", key: Qt.Key_Escape, modifiers: Qt.NoModifier },

@@ -53,9 +53,19 @@ class ViewerFixture : public QObject {
   // A session like `session` whose file transfer is open, over the user's fake files.
   Q_INVOKABLE varno::app::ViewerSession* sessionWithFiles(bool control) {
     app::ViewerSession* made = session(control);
-    joining_->file_link = [] { return std::make_unique<app::FakeLink>(); };
+    joining_->file_link = [this] {
+      auto link = std::make_unique<app::FakeLink>();
+      link_ = link.get();
+      return link;
+    };
     made->tools()->followFiles(device_);
     return made;
+  }
+
+  // The sharer offers one file on the session made last with files; false when nothing waits for an offer.
+  Q_INVOKABLE bool offerFile(const QString& name) {
+    return link_ && link_->event(api::FileUpdate{.kind = api::FileUpdateKind::offered, .offer_id = 1, .incoming = true,
+                                                 .files = {{.name = name.toStdString(), .size = 1024}}});
   }
 
   // Files come over the window (true) or leave it (false), as the main program tells.
@@ -132,6 +142,8 @@ class ViewerFixture : public QObject {
                                     [](std::function<void()>) { return std::make_unique<StillAlarm>(); }};
   app::TextureRegistrar textures_;
   app::FakeDevice device_;
+  // The file link of the session made last with files; the session owns it.
+  app::FakeLink* link_ = nullptr;
   RecordingWindow window_;
   app::ViewerServices services_{textures_, nullptr, &window_, 3};
   // As a fake join names its sharer.

@@ -29,7 +29,8 @@ Item {
     // The remote under the tools takes the keyboard while it has the focus.
     property bool remoteTakesKeys: false
 
-    signal toolChosen(string key)
+    // `byKeys`: the tool had the keyboard focus when it was chosen, so the keyboard is with the tools.
+    signal toolChosen(string key, bool byKeys)
     signal endRequested()
     // The closed circle was tapped, before anything opens.
     signal opening()
@@ -54,9 +55,9 @@ Item {
         open = false
         moreOpen = false
     }
-    function use(key) {
+    function use(key, byKeys) {
         close()
-        toolChosen(key)
+        toolChosen(key, byKeys)
     }
     function tapCircle() {
         if (open) return close()
@@ -248,7 +249,7 @@ Item {
                         signMark: mark
                         badgeCount: count
                         attention: flagged
-                        onClicked: tools.use(key)
+                        onClicked: tools.use(key, activeFocus)
                     }
                 }
                 BarButton {
@@ -348,7 +349,7 @@ Item {
                     colors: tools.colors
                     tools: tools.toolList
                     offBarOnly: true
-                    onChosen: key => tools.use(key)
+                    onChosen: (key, byKeys) => tools.use(key, byKeys)
                 }
                 Loader {
                     width: parent.width
@@ -369,7 +370,7 @@ Item {
         details: tools.details
         onChosen: key => {
             sheet.close()
-            tools.toolChosen(key)
+            tools.toolChosen(key, false)
         }
         onEnd: {
             sheet.close()

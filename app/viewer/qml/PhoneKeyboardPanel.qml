@@ -12,6 +12,11 @@ Rectangle {
 
     objectName: "typing-row"
     implicitHeight: 54
+
+    // The keys were opened by the keyboard: its first key takes the focus, and Tab goes on along the strip.
+    function takeFocus() {
+        firstKey.forceActiveFocus(Qt.TabFocusReason)
+    }
     color: "#1b1e24"
 
     Flickable {
@@ -31,6 +36,7 @@ Rectangle {
             rightPadding: 6
 
             Key {
+                id: firstKey
                 objectName: "typing-hide"
                 label: qsTrId("keysHide")
                 spoken: qsTrId("keysHideKeyboard")

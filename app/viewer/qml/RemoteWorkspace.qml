@@ -32,6 +32,18 @@ Item {
         height: visible ? implicitHeight : 0
         remotes: workspace.remotes
         colors: workspace.colors
+        // Esc, or the combination, gives the keys from the strip to the remote in front, as from its tools.
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Escape && !workspace.services.floatingTools.takesKeysBack(event.key, event.modifiers))
+                return
+            const slot = slots.itemAt(workspace.remotes.shownIndex)
+            if (!slot)
+                return
+            // qmllint disable
+            slot.takeKeys()
+            // qmllint enable
+            event.accepted = true
+        }
     }
 
     StackLayout {
@@ -47,6 +59,7 @@ Item {
 
         // Keyed by their tabs: a screen keeps its state when tabs before it come or go.
         Repeater {
+            id: slots
             model: workspace.remotes
             delegate: Item {
                 id: slot
@@ -56,10 +69,20 @@ Item {
                 required property int shownDisplay
                 required property bool shown
 
+                // Both kinds of screen give the keys to their remote with takeKeys, which qmllint cannot see on a Loader's
+                // item.
+                function takeKeys() {
+                    // qmllint disable
+                    if (screen.item)
+                        screen.item.takeKeys()
+                    // qmllint enable
+                }
+
                 // Qt 6.4's Loader cannot make bound components, so the screens reach their tab through the
                 // context they are made in, which qmllint cannot see.
                 // qmllint disable unqualified
                 Loader {
+                    id: screen
                     anchors.fill: parent
                     focus: true
                     sourceComponent: slot.vnc ? vncScreen : viewingScreen

@@ -12,7 +12,8 @@ Flow {
     // Only the tools that are not on the bar, for the More panel.
     property bool offBarOnly: false
 
-    signal chosen(string key)
+    // `byKeys`: the tile had the keyboard focus when it was chosen.
+    signal chosen(string key, bool byKeys)
 
     spacing: 10
 
@@ -38,7 +39,7 @@ Flow {
             Accessible.role: Accessible.Button
             Accessible.name: caption !== "" ? label + ", " + caption : label
             Accessible.onPressAction: clicked()
-            onClicked: grid.chosen(key)
+            onClicked: grid.chosen(key, tile.activeFocus)
 
             background: Rectangle {
                 radius: 14

@@ -89,11 +89,15 @@ Rectangle {
     }
 
     // Esc, or the combination that took the keys, gives them back to a remote screen with control from the tools or
-    // the strip; viewing only, Esc folds the open bar.
+    // the strip; viewing only, Esc folds the open bar. With the bar folded the keys are somewhere else on the screen,
+    // where nothing shows it, and the combination opens the tools, as it does over the picture.
     Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Escape && !screen.services.floatingTools.takesKeysBack(event.key, event.modifiers))
+        const combination = screen.services.floatingTools.takesKeysBack(event.key, event.modifiers)
+        if (event.key !== Qt.Key_Escape && !combination)
             return
-        if (screen.session.control) {
+        if (screen.session.control && combination && !floating.open) {
+            floating.takeKeys()
+        } else if (screen.session.control) {
             floating.close()
             screen.takeKeys()
         } else if (floating.open) {
@@ -347,6 +351,9 @@ Rectangle {
                     colors: screen.colors
                     look: screen.look
                     dark: true
+                    // A click on a card leaves the keys with the remote screen; Tab reaches the card's buttons once
+                    // the window has them.
+                    buttonFocus: Qt.TabFocus
                 }
             }
             // qmllint enable unqualified
@@ -388,9 +395,13 @@ Rectangle {
                 clearBelow: filePanel.height > 0 ? filePanel.height + filePanel.anchors.bottomMargin + 8 : 0
                 onOpening: screen.session.tools.closeKeyboard()
                 // The keys go back to the remote screen first, so that a tool that opens a dialog gives them to it.
-                onToolChosen: key => {
+                // Special keys that the keyboard opened take the focus from there.
+                onToolChosen: (key, byKeys) => {
+                    const keysWereOpen = specialKeys.item !== null
                     screen.takeKeys()
                     screen.session.tools.use(key)
+                    if (byKeys && !keysWereOpen && specialKeys.item)
+                        specialKeys.item.takeFocus()
                 }
                 onEndRequested: screen.remotes.end(screen.index)
             }
@@ -398,6 +409,7 @@ Rectangle {
 
         // qmllint disable unqualified
         Loader {
+            id: specialKeys
             Layout.fillWidth: true
             active: screen.session.tools.keyboard !== null
             visible: active

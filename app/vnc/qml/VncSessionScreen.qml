@@ -44,14 +44,24 @@ Rectangle {
         function onCountChanged() { screen.session.place(screen.remotes.fullScreen, screen.remotes.count) }
     }
 
-    // Esc, or the combination that took the keys, gives them back to the picture from the tools.
-    Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Escape && !screen.services.floatingTools.takesKeysBack(event.key, event.modifiers))
-            return
+    // The keys go to the picture of the session in front.
+    function takeKeys() {
         tools.close()
         if (screen.session.shown)
             picture.forceActiveFocus()
+    }
+
+    // Esc, or the combination that took the keys, gives them back to the picture from the tools. With the bar folded
+    // the keys are somewhere else on the screen, and the combination opens the tools, as it does over the picture.
+    Keys.onPressed: event => {
+        const combination = screen.services.floatingTools.takesKeysBack(event.key, event.modifiers)
+        if (event.key !== Qt.Key_Escape && !combination)
+            return
         event.accepted = true
+        if (combination && !tools.open)
+            tools.takeKeys()
+        else
+            screen.takeKeys()
     }
 
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
@@ -75,8 +85,9 @@ Rectangle {
                 registrar: screen.services.textures
                 // The id is a 64-bit integer, a type qmllint does not know.
                 textureId: screen.services.textureId // qmllint disable type
+                // Only Esc, the combination or a click gives the picture the keys: Tab never moves them there, where
+                // they would go to the remote without a sign.
                 focus: true
-                activeFocusOnTab: true
                 Accessible.role: Accessible.Graphic
                 Accessible.name: screen.session.name
                 Accessible.focusable: true
@@ -168,10 +179,14 @@ Rectangle {
                 // A tap on the circle first closes the special keys.
                 onOpening: screen.session.closeKeyboard()
                 // The keys go back to the picture first, so that a tool that opens a dialog gives them to it.
-                onToolChosen: key => {
+                // Special keys that the keyboard opened take the focus from there.
+                onToolChosen: (key, byKeys) => {
+                    const keysWereOpen = specialKeys.item !== null
                     if (screen.session.shown)
                         picture.forceActiveFocus()
                     screen.session.use(key)
+                    if (byKeys && !keysWereOpen && specialKeys.item)
+                        specialKeys.item.takeFocus()
                 }
                 onEndRequested: screen.session.end()
             }
@@ -179,6 +194,7 @@ Rectangle {
 
         // qmllint disable unqualified
         Loader {
+            id: specialKeys
             Layout.fillWidth: true
             active: screen.session.keyboard !== null
             visible: active

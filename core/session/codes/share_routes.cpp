@@ -21,6 +21,7 @@ SessionResult<std::string> ShareRoutes::code_from_prefix(std::string_view prefix
   }
   std::string code(prefix);
   code += drawn;
+  code_prefix = std::string(prefix);
   code_secret = std::move(drawn);
   code_valid = true;
   return code;
@@ -34,6 +35,11 @@ std::optional<std::string> ShareRoutes::secret_for_route(std::int32_t route) con
   }
   if (code_valid && code_secret) return *code_secret;
   return std::nullopt;
+}
+
+std::optional<std::string> ShareRoutes::usable_code() const {
+  if (!code_valid || !code_secret) return std::nullopt;
+  return code_prefix + *code_secret;
 }
 
 std::string share_link(std::string_view join_prefix, const ShareRoutes& routes) {

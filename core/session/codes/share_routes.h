@@ -25,7 +25,8 @@ struct ShareRoutes {
   std::string session_id;
   // The link route's pairing secret: 32 hexadecimal digits, or an own-device secret of 64.
   std::string link_secret;
-  // The digits the sharer drew for the current code; none until a code was issued.
+  // The server's prefix and the digits the sharer drew for the current code; none until a code was issued.
+  std::string code_prefix{};
   std::optional<std::string> code_secret{};
   bool link_valid = true;
   bool code_valid = false;
@@ -40,6 +41,9 @@ struct ShareRoutes {
   // The secret to pair with for a JoinRequested.route: the link secret for the link route while it is valid;
   // for any other number but 0, the code secret while a code is valid; otherwise none.
   [[nodiscard]] std::optional<std::string> secret_for_route(std::int32_t route) const;
+
+  // The whole current code while it is valid; none before the first code and once it is used up or voided.
+  [[nodiscard]] std::optional<std::string> usable_code() const;
 };
 
 // The join link of the share: the join prefix, the session id, "#" and the link secret.

@@ -191,6 +191,12 @@ SessionResult<std::optional<v1::Envelope>> OpenShare::handle_message(SessionResu
 }
 
 SessionResult<void> OpenShare::take_code_request(CodeReply reply) {
+  // A code that still works is the answer: a new one would make the code the sharer may have read out stop
+  // working. The server is asked only when there is none, or a request has used it up.
+  if (auto code = routes_.usable_code()) {
+    std::move(reply).send(std::move(*code));
+    return {};
+  }
   // An older request still waiting for the server sees its reply closed.
   pending_code_ = std::move(reply);
   return connection_.send(v1::RequestBackupCode{});
@@ -255,6 +261,10 @@ net::awaitable<SessionResult<PendingRequest>> OpenShare::wait_for_request() {
     if (!event->has_join_requested()) continue;
     std::string join_id = event->join_requested().join_id();
     const std::uint32_t route = route_of(event->join_requested().route());
+    auto secret = routes_.secret_for_route(static_cast<std::int32_t>(route));
+    // The server lets a code in once and has forgotten its prefix by now, whatever becomes of this request; a link
+    // is used up by nothing but refusals.
+    if (route == code_route_number) routes_.code_valid = false;
     // Past the expiry the user was shown, the link and code let nobody ask, whatever the server let through.
     // Nothing is counted: the routes are not worn out, they have run out of time.
     if (expired()) {
@@ -262,7 +272,6 @@ net::awaitable<SessionResult<PendingRequest>> OpenShare::wait_for_request() {
       continue;
     }
 
-    auto secret = routes_.secret_for_route(static_cast<std::int32_t>(route));
     if (!secret) {
       if (auto refused = reject(join_id, route); !refused) co_return std::unexpected(std::move(refused.error()));
       continue;

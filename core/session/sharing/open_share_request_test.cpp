@@ -186,6 +186,43 @@ TEST(WaitForRequest, MisbehavingViewersAreRefusedOrDroppedAndTheWaitGoesOn) {
   }
 }
 
+// A code lets one request in: the server forgets its prefix at the join. Until then the share answers every ask for
+// a code with the one it has, which the sharer may have read out already; a request by the link leaves the code as
+// it is; one by the code uses it, and the next ask brings a new code from the server.
+TEST(WaitForRequest, TheCodeIsAnsweredAsItIsUntilARequestComesByIt) {
+  run_with_server([](SignalServer& server) -> net::awaitable<void> {
+    const auto executor = co_await net::this_coro::executor;
+    auto share = co_await registered_share(server);
+    auto waiting = start(executor, share.wait_for_request());
+    const auto ask_code = [&]() -> net::awaitable<std::string> {
+      auto code = co_await (co_await share.code_requester().request_code()).receive();
+      co_return code && *code ? **code : std::string("no code");
+    };
+    const auto code_asks = [&] { return sent_of(server, 1, v1::Envelope::kRequestBackupCode).size(); };
+    const std::string first = co_await ask_code();
+    EXPECT_EQ(co_await ask_code(), first);
+    EXPECT_EQ(code_asks(), 1u);
+
+    // Both viewers stay connected to the end.
+    auto by_link = co_await good_viewer(server, test::link_of(share));
+    EXPECT_EQ(must(co_await finish(waiting), "request by the link").route, 1u);
+    waiting = start(executor, share.wait_for_request());
+    EXPECT_EQ(co_await ask_code(), first) << "a request by the link uses no code";
+    EXPECT_EQ(code_asks(), 1u);
+
+    auto by_code = must(co_await join(server, must(parse_join_code(first), "parse"), "code-viewer"), "join by code");
+    must(by_code.connection.send_to_peer(*by_code.session, by_code.join_id, test::access_request(false)), "request");
+    EXPECT_EQ(must(co_await finish(waiting), "request by the code").route, 2u);
+    EXPECT_FALSE(share.routes().code_valid);
+    EXPECT_TRUE(share.routes().link_valid);
+    waiting = start(executor, share.wait_for_request());
+    const std::string second = co_await ask_code();
+    EXPECT_NE(second, first) << "the used code is replaced";
+    EXPECT_EQ(code_asks(), 2u);
+    EXPECT_EQ(co_await ask_code(), second);
+  });
+}
+
 TEST(WaitForRequest, ThreeWrongSecretsVoidTheLinkAndEndTheShare) {
   run_with_server([](SignalServer& server) -> net::awaitable<void> {
       const auto executor = co_await net::this_coro::executor;

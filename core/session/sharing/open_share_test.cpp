@@ -203,11 +203,13 @@ TEST(OpenShareCodes, AServerErrorGoesToThePendingReplyOnly) {
 }
 
 // A fifth request waits for room in the queue of 4: it gets in once the share takes one, and each of the five
-// is served with a request to the server.
+// is served with a request to the server, which answers none, so that no code is there to answer with.
 TEST(OpenShareCodes, AFifthRequestWaitsForRoom) {
   run_with_server([](SignalServer& server) -> net::awaitable<void> {
     const auto executor = co_await net::this_coro::executor;
     auto share = co_await registered_share(server);
+    for (std::size_t i = 0; i <= code_request_capacity; ++i)
+      server.fail_next(v1::Envelope::kRequestBackupCode, {.kind = SignalFault::Kind::silence});
     const auto requester = share.code_requester();
     std::vector<CodeReplyReceiver> waiting;
     for (std::size_t i = 0; i < code_request_capacity; ++i) waiting.push_back(co_await requester.request_code());

@@ -76,6 +76,10 @@ struct PipePlaces {
 // run as this process's user.
 [[nodiscard]] PipePlaces default_pipe_places();
 
+// The largest installer the service takes: an install request that announces more is refused before its bytes are
+// read, so nothing larger is downloaded for it or sent to it.
+inline constexpr std::uint32_t max_installer_bytes = 0x10000000;  // 256 MiB
+
 // Connects to the service; AccessDenied when its peer is not the service's user. Reads and writes on it fail
 // once they have waited for the places' service_wait.
 [[nodiscard]] std::expected<PipeStream, LocalPipeError> open_service_pipe(const PipePlaces& places);

@@ -19,8 +19,8 @@ inline constexpr std::string_view owner_action_folder = "/usr/share/polkit-1/act
 // (DBUS_SYSTEM_BUS_ADDRESS) could answer in polkit's name.
 inline constexpr std::string_view system_bus_address = "unix:path=/run/dbus/system_bus_socket";
 
-// The bus polkit is asked on: the system bus; in builds with tests, the bus that VARNO_TEST_SYSTEM_BUS names
-// when it is set, so that tests can stand in for polkit.
+// The bus polkit is asked on: the system bus; in test programs and the journeys' copy of the program, the bus that
+// VARNO_TEST_SYSTEM_BUS names when it is set, so that tests can stand in for polkit.
 [[nodiscard]] std::string owner_check_bus();
 
 // One question to polkit: whether this process may take an action, letting polkit ask the user. Its asker waits
