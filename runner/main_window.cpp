@@ -14,6 +14,7 @@
 #include "common/access/button_keys.h"
 #include "common/access/text_field_access.h"
 #include "common/marks/mark_painter.h"
+#include "common/theme/metrics.h"
 #include "common/theme/theme.h"
 #include "devices/snapshot_images.h"
 #include "title_bar_theme.h"
@@ -75,6 +76,8 @@ void MainWindow::create() {
   view_.setTitle(QStringLiteral("VarNo"));
   view_.setIcon(icon);
   view_.setResizeMode(QQuickView::SizeRootObjectToView);
+  // Narrower or lower than this, the pages would be cut.
+  view_.setMinimumSize(QSize(app::Metrics::narrowestWindow(), app::Metrics::lowestWindow()));
   view_.setPosition(frame_origin);
   // The frame is not known yet: the client alone fits now, the whole window once the frame is there.
   view_.resize(fitted_client_size(usual_size, {}, frame_origin, work_area(view_)));

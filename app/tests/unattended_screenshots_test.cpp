@@ -90,7 +90,6 @@ SceneWindow {
                 look: window.theme.look
                 unattended: window.unattended
                 clipboard: window.clipboard
-                onOpen: screen => stack.push(screen)
                 supportAddress: "support@varno.example"
             }
         }

@@ -4,7 +4,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
 #include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 #include "varno/platform/owner_check.h"
 
@@ -31,7 +38,9 @@ bool ownerActionInstalled() {
 }
 
 bool polkitOnBus() {
-  const QString name = QStringLiteral("varno-owner-check-probe");
+  // A connection of its own per probe: probes of two sections may run at once.
+  static std::atomic<int> probes = 0;
+  const QString name = QStringLiteral("varno-owner-check-probe-%1").arg(probes++);
   bool found = false;
   {
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(platform::owner_check_bus()), name);
@@ -42,6 +51,23 @@ bool polkitOnBus() {
   }
   QDBusConnection::disconnectFromBus(name);
   return found;
+}
+
+void askPolkitOnBus(std::move_only_function<void(bool)> done) {
+  auto promise = std::make_shared<QPromise<bool>>();
+  // The watcher lives on the calling thread and hears of the answer through its event loop.
+  auto* answer = new QFutureWatcher<bool>;
+  auto held = std::make_shared<std::move_only_function<void(bool)>>(std::move(done));
+  QObject::connect(answer, &QFutureWatcherBase::finished, answer, [answer, held] {
+    answer->deleteLater();
+    (*held)(answer->result());
+  });
+  answer->setFuture(promise->future());
+  promise->start();
+  QThreadPool::globalInstance()->start([promise] {
+    promise->addResult(polkitOnBus());
+    promise->finish();
+  });
 }
 
 }  // namespace varno::app

@@ -6,7 +6,15 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
 
 #include <signal.h>
 
@@ -57,6 +65,36 @@ TEST(OwnerCheckProbe, PolkitIsLookedForOnTheBusTheOwnerCheckAsks) {
 
   qputenv("VARNO_TEST_SYSTEM_BUS", "unix:path=/nonexistent/varno-test-bus");
   EXPECT_FALSE(polkitOnBus());
+  qunsetenv("VARNO_TEST_SYSTEM_BUS");
+}
+
+// A bus that takes the connection and never says a word would hold the asker for as long as D-Bus waits; the UI
+// asks off its thread, so its event loop runs meanwhile, and the answer comes through that loop.
+TEST(OwnerCheckProbe, ABusThatDoesNotAnswerHoldsNoEventLoop) {
+  test::qt_app();
+  QTemporaryDir dir;
+  QLocalServer silent;
+  ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("bus"))));
+  std::vector<QLocalSocket*> taken;
+  QObject::connect(&silent, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* socket = silent.nextPendingConnection()) taken.push_back(socket);
+  });
+  qputenv("VARNO_TEST_SYSTEM_BUS", "unix:path=" + silent.fullServerName().toUtf8());
+
+  std::optional<bool> polkit;
+  askPolkitOnBus([&polkit](bool found) { polkit = found; });
+  EXPECT_FALSE(polkit.has_value()) << "the answer waited for the bus on the asking thread";
+  // The loop runs while the bus is silent: it takes the connection and fires a timer.
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticked && !taken.empty(); }, 60000));
+  EXPECT_FALSE(polkit.has_value());
+
+  // The bus goes away: no polkit on it, heard through the loop.
+  for (QLocalSocket* socket : taken) socket->abort();
+  silent.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return polkit.has_value(); }, 60000));
+  EXPECT_EQ(polkit, false);
   qunsetenv("VARNO_TEST_SYSTEM_BUS");
 }
 

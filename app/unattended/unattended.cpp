@@ -209,9 +209,13 @@ QString SystemUnattendedCore::webHost() const { return QUrl(webSite_).host(); }
 void SystemUnattendedCore::ownerCheckFacts(std::move_only_function<void(OwnerCheckFacts)> done) {
   readiness([done = std::move(done)](std::vector<api::ReadinessCheck> checks) mutable {
     const api::ReadinessCheck running{api::ReadinessItem::serviceInstalled, api::ReadinessState::ready};
-    done({.serviceInstalled = std::ranges::find(checks, running) != checks.end(),
-          .actionInstalled = ownerActionInstalled(),
-          .polkitOnBus = polkitOnBus()});
+    OwnerCheckFacts facts{.serviceInstalled = std::ranges::find(checks, running) != checks.end(),
+                          .actionInstalled = ownerActionInstalled()};
+    // The bus is asked off the UI thread: it may take seconds to answer.
+    askPolkitOnBus([done = std::move(done), facts](bool polkit) mutable {
+      facts.polkitOnBus = polkit;
+      done(facts);
+    });
   });
 }
 

@@ -130,10 +130,20 @@ class Unattended : public QObject {
   void openSignInOptions(std::move_only_function<void()> done) {
     core_.openReadiness(api::ReadinessItem::automaticSignIn, std::move(done));
   }
+  // The set-up screen and the authenticator's, asked for by a switch once the owner check passed. The page under
+  // every other page shows them, so that they outlive the switch that asked: a card dropped when the window
+  // narrows, a section dropped on a sign-out.
+  void askForSetup() { emit setupAsked(); }
+  void askForAuthenticator() { emit authenticatorAsked(); }
+  // The set-up screen has gone, whether the feature ended up on or not.
+  Q_INVOKABLE void setupClosed() { emit setupGone(); }
 
  signals:
   void stateChanged();
   void totpChanged();
+  void setupAsked();
+  void authenticatorAsked();
+  void setupGone();
 
  private:
   void setState(State state);

@@ -181,8 +181,8 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpOrTheAuthenticato
       core_.owner = c.owner;
       UnattendedSwitch turning;
       turning.setUnattended(&model_);
-      QSignalSpy setup(&turning, &UnattendedSwitch::openSetup);
-      QSignalSpy authenticator(&turning, &UnattendedSwitch::openAuthenticator);
+      QSignalSpy setup(&model_, &Unattended::setupAsked);
+      QSignalSpy authenticator(&model_, &Unattended::authenticatorAsked);
       QSignalSpy said(&turning, &UnattendedSwitch::said);
       (turning.*step.start)();
       EXPECT_EQ(setup.size(), c.opens && step.setup ? 1 : 0);
@@ -190,7 +190,7 @@ TEST_F(UnattendedScreens, TheSwitchChecksTheOwnerBeforeTheSetUpOrTheAuthenticato
       EXPECT_EQ(said.size(), c.says ? 1 : 0);
       EXPECT_EQ(turning.settingsOffered(), c.offers);
       EXPECT_EQ(turning.busy(), c.opens && step.setup) << "busy while the set-up screen is open";
-      turning.setupClosed();
+      model_.setupClosed();
       EXPECT_FALSE(turning.busy());
     }
   }
@@ -236,13 +236,36 @@ TEST_F(UnattendedScreens, TheOfferSaysWhatTheOwnerCheckIsMissing) {
   }
 }
 
+// The offer under the switch is read in the language in force, and the card hears of a change of language at once.
+TEST_F(UnattendedScreens, TheOfferFollowsALanguageChange) {
+  QTemporaryDir dir;
+  QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  LanguageSetting language(store);
+  language.choose(LanguageSetting::Language::En);
+  AppTexts texts(language, [] { return QStringList{QStringLiteral("en")}; });
+  core_.owner = api::WindowsHelloOutcome::notSetUp;
+  core_.facts = {.serviceInstalled = false, .actionInstalled = false, .polkitOnBus = true};
+  UnattendedSwitch turning;
+  turning.setUnattended(&model_);
+  turning.turnOn();
+  ASSERT_TRUE(turning.settingsOffered());
+  const QString english = turning.offerText();
+  for (const auto chosen : {LanguageSetting::Language::Th, LanguageSetting::Language::Lo}) {
+    QSignalSpy changed(&turning, &UnattendedSwitch::changed);
+    language.choose(chosen);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(turning.offerText(), qtTrId("ownerCheckNoService"));
+    EXPECT_NE(turning.offerText(), english);
+  }
+}
+
 // Nothing could ask the owner: the settings are offered; opening them checks again once the app is back in
 // front, and only then.
 TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByItself) {
   core_.owner = api::WindowsHelloOutcome::notSetUp;
   UnattendedSwitch turning;
   turning.setUnattended(&model_);
-  QSignalSpy opened(&turning, &UnattendedSwitch::openSetup);
+  QSignalSpy opened(&model_, &Unattended::setupAsked);
   const auto backInFront = [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); };
   turning.turnOn();
   ASSERT_TRUE(turning.settingsOffered());
@@ -257,7 +280,7 @@ TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByI
   backInFront();
   EXPECT_EQ(opened.size(), 1);
   EXPECT_TRUE(turning.busy());
-  turning.setupClosed();
+  model_.setupClosed();
   backInFront();  // once only
   EXPECT_EQ(opened.size(), 1);
 
@@ -271,7 +294,7 @@ TEST_F(UnattendedScreens, AfterTheOfferedSettingsTheSwitchChecksTheOwnerAgainByI
   EXPECT_EQ(opened.size(), 1);
 
   // The check that comes back after the settings opens what was asked for.
-  QSignalSpy authenticator(&turning, &UnattendedSwitch::openAuthenticator);
+  QSignalSpy authenticator(&model_, &Unattended::authenticatorAsked);
   turning.setUpAuthenticator();
   turning.openSettings();
   core_.owner = api::WindowsHelloOutcome::passed;

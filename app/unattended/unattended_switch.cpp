@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 
+#include <utility>
+
 #include "account/account_error_text.h"
+#include "common/texts/language_news.h"
 
 namespace varno::app {
 
@@ -10,11 +13,15 @@ UnattendedSwitch::UnattendedSwitch(QObject* parent) : QObject(parent) {
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) resumed();
   });
+  // The offer's text is read in the language in force.
+  connect(&LanguageNews::instance(), &LanguageNews::changed, this, &UnattendedSwitch::changed);
 }
 
 void UnattendedSwitch::setUnattended(Unattended* unattended) {
   if (unattended_ == unattended) return;
+  if (unattended_) disconnect(unattended_, nullptr, this, nullptr);
   unattended_ = unattended;
+  if (unattended_) connect(unattended_, &Unattended::setupGone, this, &UnattendedSwitch::setupClosed);
   emit changed();
 }
 
@@ -41,10 +48,13 @@ void UnattendedSwitch::checkOwner(Next next) {
   offerSettings(false);
   setBusy(true);
   unattended_->confirmOwner([self = QPointer(this), next](api::WindowsHelloOutcome outcome) {
-    if (!self) return;
-    if (outcome == api::WindowsHelloOutcome::passed && next == Next::setup) return emit self->openSetup();
+    if (!self || !self->unattended_) return;
+    if (outcome == api::WindowsHelloOutcome::passed && next == Next::setup) {
+      self->settingUp_ = true;
+      return self->unattended_->askForSetup();
+    }
     self->setBusy(false);
-    if (outcome == api::WindowsHelloOutcome::passed) return emit self->openAuthenticator();
+    if (outcome == api::WindowsHelloOutcome::passed) return self->unattended_->askForAuthenticator();
     if (outcome == api::WindowsHelloOutcome::notSetUp) return self->offerWhatIsMissing();
     emit self->said(qtTrId("ownerCheckFailed"));
   });
@@ -86,6 +96,9 @@ void UnattendedSwitch::turnOff() {
   });
 }
 
-void UnattendedSwitch::setupClosed() { setBusy(false); }
+void UnattendedSwitch::setupClosed() {
+  if (!std::exchange(settingUp_, false)) return;
+  setBusy(false);
+}
 
 }  // namespace varno::app

@@ -1,10 +1,10 @@
 #pragma once
 // The switch of entering without approval, on the account page and the home page. Turning it on checks the owner
-// first and then opens the set-up screen, which does the turning on; turning it off needs no check. Setting up the
-// account's authenticator app, which lets every device of the account in, checks the owner too. When nothing
-// on this computer could ask the owner, the switch says what is missing; when that is the desktop's agent it
-// offers the settings, and checks again by itself when the app comes back to the front after them. Each section has its own switch, so one section's flow does not hold up the
-// other.
+// first and then asks the model for the set-up screen, which does the turning on; turning it off needs no check.
+// Setting up the account's authenticator app, which lets every device of the account in, checks the owner too.
+// When nothing on this computer could ask the owner, the switch says what is missing; when that is the desktop's
+// agent it offers the settings, and checks again by itself when the app comes back to the front after them. Each
+// section has its own switch, so one section's flow does not hold up the other.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,8 +40,6 @@ class UnattendedSwitch : public QObject {
   Q_INVOKABLE void turnOn();
   Q_INVOKABLE void setUpAuthenticator();
   Q_INVOKABLE void turnOff();
-  // The set-up screen opened by `openSetup` has closed, whether the feature ended up on or not.
-  Q_INVOKABLE void setupClosed();
   // The offered settings: opening them checks the owner again once the app is back in front; closing the offer
   // forgets it.
   Q_INVOKABLE void openSettings();
@@ -49,8 +47,6 @@ class UnattendedSwitch : public QObject {
 
  signals:
   void changed();
-  void openSetup();
-  void openAuthenticator();
   // A text for the notice bar.
   void said(const QString& text);
 
@@ -65,9 +61,13 @@ class UnattendedSwitch : public QObject {
   void offerSettings(bool offered, OwnerCheckCause cause = OwnerCheckCause::noAgent);
   // The app came back to the front.
   void resumed();
+  // The set-up screen has gone: the switch that asked for it is free again.
+  void setupClosed();
 
   QPointer<Unattended> unattended_;
   bool busy_ = false;
+  // This switch asked for the set-up screen, which is open until the model says it has gone.
+  bool settingUp_ = false;
   bool settingsOffered_ = false;
   OwnerCheckCause cause_ = OwnerCheckCause::noAgent;
   bool settingsOpened_ = false;

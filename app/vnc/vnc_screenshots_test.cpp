@@ -249,6 +249,12 @@ TEST_F(VncScreenshots, TheSignedInShareCardOffersToLetMyDevicesIn) {
       auto* top = stack()->property("currentItem").value<QQuickItem*>();
       return top && top->property("title").toString() == qtTrId("setPasswordTitle");
     }));
+    // The set-up comes in the page's own look, light and dark, not in the accent card's.
+    varno::test::finish_animations();
+    grab("home-unattended-setup");
+    appearance_.choose(AppearanceSetting::Appearance::Dark);
+    grab("home-unattended-setup-dark");
+    appearance_.choose(AppearanceSetting::Appearance::Light);
     backHome();
     EXPECT_FALSE(toggle->property("checked").toBool()) << "the set-up left without turning it on";
     EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isEnabled(); })) << "free again once the set-up has gone";
@@ -258,6 +264,75 @@ TEST_F(VncScreenshots, TheSignedInShareCardOffersToLetMyDevicesIn) {
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return item(window_->contentItem(), QStringLiteral("unattended-switch-compact")) == nullptr;
   }));
+}
+
+// The signed-in home with its own devices at the default size, on a small screen and in windows down to the
+// smallest: every card holds what it shows and nothing reaches past the window's sides. The wide account page
+// beside it shows no scroll bar it does not need.
+TEST_F(VncScreenshots, TheSignedInHomeFitsEveryWindowDownToTheSmallest) {
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    for (const auto& [size, name] : {std::pair{QSize(1120, 720), "home-signed-in"},
+                                     std::pair{QSize(1024, 640), "home-signed-in-small"},
+                                     std::pair{QSize(480, 720), "home-signed-in-480"},
+                                     std::pair{QSize(360, 640), "home-signed-in-360"},
+                                     std::pair{QSize(320, 640), "home-signed-in-320"}}) {
+      resize(size);
+      QStringList found;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return (found = varno::test::misfits(*window_, {"home-account"})).isEmpty(); }))
+          << size.width() << ": " << found.join(u'\n').toStdString();
+      grab(QString::fromLatin1(name));
+    }
+    for (const auto& [size, name] : {std::pair{QSize(1120, 720), "account-wide"},
+                                     std::pair{QSize(1024, 640), "account-wide-small"}}) {
+      resize(size);
+      QMetaObject::invokeMethod(home(), "openAccount");
+      varno::test::finish_animations();
+      grab(QString::fromLatin1(name));
+      backHome();
+    }
+  }
+  resize({1120, 720});
+}
+
+// Nothing on this computer could ask the owner: the note under the switch says what is missing in the language in
+// force, also after a change of language, wraps inside the share card and is scrolled whole into the window at
+// both sizes.
+TEST_F(VncScreenshots, TheNoteUnderTheSwitchFollowsTheLanguageInsideTheCard) {
+  unattended_core_.owner = api::WindowsHelloOutcome::notSetUp;
+  unattended_core_.facts = {.serviceInstalled = false, .actionInstalled = false, .polkitOnBus = true};
+  QQuickItem* toggle = item(window_->contentItem(), QStringLiteral("unattended-switch-compact"));
+  ASSERT_TRUE(toggle);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->isVisible(); }));
+  const QPointF middle = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+  QTest::mouseClick(window_.get(), Qt::LeftButton, {}, middle.toPoint());
+  QQuickItem* offer = item(window_->contentItem(), QStringLiteral("unattended-owner-offer"));
+  ASSERT_TRUE(offer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offer->isVisible(); }));
+  const auto shown = [&] {
+    QStringList texts;
+    for (QQuickItem* text : offer->findChildren<QQuickItem*>())
+      if (text->isVisible() && text->property("textFormat").isValid()) texts << text->property("text").toString();
+    return texts;
+  };
+  for (Language language : {Language::Th, Language::Lo, Language::En}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown().contains(qtTrId("ownerCheckNoService")); }))
+        << shown().join(u'|').toStdString();
+    for (const auto& [size, suffix] : {std::pair{QSize(1120, 720), ""}, std::pair{QSize(1024, 640), "-small"}}) {
+      resize(size);
+      QStringList found;
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        return (found = varno::test::misfits(*window_, {"unattended-owner-offer"})).isEmpty();
+      })) << size.width() << ": " << found.join(u'\n').toStdString();
+      grab(QStringLiteral("home-unattended-no-service") + suffix);
+    }
+  }
+  resize({1120, 720});
 }
 
 }  // namespace

@@ -192,6 +192,11 @@ TEST(MainWindowDesktop, ClientSizeAndFullScreen) {
   // (Where the window manager then puts the frame is its own business; the sizes are ours.)
   channel.setClientSize(800, 600, false);
   EXPECT_TRUE(wait_until([&] { return view.size() == QSize(800, 600); }));
+  // Smaller than the pages are laid out for: the window stops at its smallest.
+  EXPECT_EQ(view.minimumSize(), QSize(320, 480));
+  channel.setClientSize(200, 300, false);
+  EXPECT_TRUE(wait_until([&] { return view.size() == QSize(320, 480); }))
+      << view.size().width() << "x" << view.size().height();
   // Larger than the screen's work area: the outer size is the work area's.
   const QRect work = view.screen()->availableGeometry();
   channel.setClientSize(5000, 5000, true);

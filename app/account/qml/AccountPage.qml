@@ -175,7 +175,6 @@ Rectangle {
                     notices: page.notices
                     supportAddress: page.supportAddress
                     onSaid: (text, shownFor) => page.said(text, shownFor)
-                    onOpen: screen => page.StackView.view.push(screen)
                 }
             }
         }
@@ -243,7 +242,6 @@ Rectangle {
                 notices: page.notices
                 supportAddress: page.supportAddress
                 onSaid: (text, shownFor) => page.said(text, shownFor)
-                onOpen: screen => page.StackView.view.push(screen)
             }
         }
     }

@@ -19,8 +19,6 @@ ColumnLayout {
     property EntryNotices notices: null
     property string supportAddress: ""
     signal said(string text, int shownFor)
-    // A screen to push over the account page; it pops itself when done.
-    signal open(Component screen)
 
     spacing: 0
 
@@ -59,7 +57,6 @@ ColumnLayout {
             clipboard: body.clipboard
             supportAddress: body.supportAddress
             onSaid: text => body.said(text, 0)
-            onOpen: screen => body.open(screen)
         }
     }
 

@@ -103,13 +103,12 @@ Rectangle {
                         Layout.bottomMargin: !frame.actionsBelow && frame.hasActions ? 16 : 0
                         spacing: 16
                     }
-                    // Shown by the width alone: the actions' own visibility, which decides whether there are any,
-                    // must not hang on whether there are any.
+                    // Both places of the actions stay visible, empty while unused: the actions' own visibility,
+                    // which decides whether there are any, must not hang on where they stand.
                     Item {
                         id: wideActionSlot
                         Layout.fillWidth: true
-                        visible: !frame.actionsBelow
-                        implicitHeight: frame.hasActions ? actionColumn.implicitHeight : 0
+                        implicitHeight: !frame.actionsBelow && frame.hasActions ? actionColumn.implicitHeight : 0
                     }
                 }
             }
@@ -118,13 +117,12 @@ Rectangle {
 
     Rectangle {
         id: actionArea
-        visible: frame.actionsBelow
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: frame.hasActions ? actionColumn.implicitHeight + 32 : 0
+        height: frame.actionsBelow && frame.hasActions ? actionColumn.implicitHeight + 32 : 0
         color: frame.colors.page
-        Rectangle { visible: frame.hasActions; width: parent.width; height: 1; color: frame.colors.line }
+        Rectangle { visible: actionArea.height > 0; width: parent.width; height: 1; color: frame.colors.line }
     }
 
     // The actions, one under the other at full width: in the card, or fixed at the bottom.

@@ -83,6 +83,9 @@ Flickable {
     onHeightChanged: showWanted()
     onMovementStarted: forget()
     ScrollBar.vertical: ScrollBar {
-        policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        // Not before the page has laid the scroller out: at no height yet, any content would run below it, and
+        // a bar shown then would stay in sight for seconds while it fades.
+        policy: scroller.height > 0 && scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
+                                                                                : ScrollBar.AsNeeded
     }
 }

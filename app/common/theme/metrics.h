@@ -43,6 +43,10 @@ class Metrics : public QObject {
 
   // Pages at least this wide put their body in a card beside its actions.
   [[nodiscard]] static constexpr int wideFrom() { return 720; }
+  // The smallest window every page is laid out for: the narrow layout down to this width, with room below the
+  // header and the title for a body over the actions.
+  [[nodiscard]] static constexpr int narrowestWindow() { return 320; }
+  [[nodiscard]] static constexpr int lowestWindow() { return 480; }
   [[nodiscard]] static constexpr int filledButtonHeight() { return 56; }
   [[nodiscard]] static constexpr int filledButtonRadius() { return 16; }
   [[nodiscard]] static constexpr int outlinedButtonHeight() { return 52; }

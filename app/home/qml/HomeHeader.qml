@@ -18,7 +18,11 @@ RowLayout {
     signal chooseAppearance()
     signal openAccount()
 
-    readonly property bool small: width < 300
+    // The width the page has for the header. In a layout the header is never narrower than its parts, so a page
+    // that lays it out says how much room there is.
+    property real room: width
+    // Too little room for the product's name and the language's name: the globe stands alone.
+    readonly property bool small: room < 400
     spacing: 8
 
     VarNoLogo { width: 34; height: 34; Accessible.ignored: true }

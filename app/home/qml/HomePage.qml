@@ -193,6 +193,7 @@ Rectangle {
 
             HomeHeader {
                 Layout.fillWidth: true
+                room: column.width
                 look: page.look
                 language: page.language
                 appearance: page.appearance
@@ -271,7 +272,7 @@ Rectangle {
                             signedIn: page.signedIn
                             onStart: name => page.startShare(name)
                             onSaid: text => page.say(text)
-                            onOpen: screen => page.StackView.view.push(screen)
+                            onWantsView: part => page.bringIntoView(part)
                         }
                     }
                     Loader {
@@ -363,7 +364,57 @@ Rectangle {
         }
     }
 
+    // The set-up of entering without approval and the authenticator's, asked for by the switch on the share card or
+    // on the account page once the owner check passed. This page, under every other, shows them in its own look:
+    // the share card goes when the window narrows and the switch when the account signs out, and Back must still
+    // lead out of the screen.
+    Connections {
+        target: page.unattended
+        function onSetupAsked() {
+            if (page.StackView.view)
+                page.StackView.view.push(unattendedSetupPage)
+        }
+        function onAuthenticatorAsked() {
+            if (page.StackView.view)
+                page.StackView.view.push(authenticatorPage)
+        }
+    }
+
+    // Leaves the page that asks, with any page over it: the pages under it stay as they are.
+    function leave(screen) {
+        const stack = screen.StackView.view
+        if (stack && screen.StackView.index > 0)
+            stack.pop(stack.get(screen.StackView.index - 1))
+    }
+
     // qmllint disable unqualified
+    Component {
+        id: unattendedSetupPage
+        UnattendedSetupScreen {
+            id: setupScreen
+            objectName: "unattended-setup"
+            colors: page.colors
+            look: page.look
+            unattended: page.unattended
+            onSaid: text => page.say(text)
+            onFinished: page.leave(setupScreen)
+            StackView.onRemoved: page.unattended.setupClosed()
+        }
+    }
+
+    Component {
+        id: authenticatorPage
+        TotpSetupScreen {
+            id: totpScreen
+            objectName: "unattended-authenticator"
+            colors: page.colors
+            look: page.look
+            unattended: page.unattended
+            onSaid: text => page.say(text)
+            onFinished: page.leave(totpScreen)
+        }
+    }
+
     Component {
         id: myDevicesPage
         MyDevicesScreen {

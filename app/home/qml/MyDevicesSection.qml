@@ -200,13 +200,21 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 6
                                 VarNoLabel {
-                                    width: Math.min(implicitWidth, parent.width)
+                                    id: statusLine
+                                    // As wide as the text on one line, measured apart: a wrapped label's own
+                                    // implicit width follows the width it is given.
+                                    width: Math.min(Math.ceil(oneLine.advanceWidth), parent.width)
                                     look: section.look
                                     textStyle: Metrics.BodySmall
                                     wrapMode: Text.Wrap
                                     text: row.homeStatus + (row.password ? ""
                                           : " · " + (row.remotable ? qsTrId("homeDeviceApprove")
                                                                    : qsTrId("thisDevicePhone")))
+                                    TextMetrics {
+                                        id: oneLine
+                                        font: statusLine.font
+                                        text: statusLine.text
+                                    }
                                 }
                                 Tag {
                                     visible: row.password

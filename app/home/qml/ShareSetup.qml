@@ -21,8 +21,7 @@ ColumnLayout {
                                             && unattended.available
     signal start(string name)
     signal said(string text)
-    // A screen to push over the home page; it pops itself when done.
-    signal open(Component screen)
+    signal wantsView(Item part)
 
     spacing: 14
     ShareCardTitle { Layout.fillWidth: true; look: setup.look }
@@ -68,7 +67,7 @@ ColumnLayout {
             compact: true
             onAccent: true
             onSaid: text => setup.said(text)
-            onOpen: screen => setup.open(screen)
+            onWantsView: part => setup.wantsView(part)
         }
     }
     // qmllint enable unqualified

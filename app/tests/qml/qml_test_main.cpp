@@ -1,8 +1,9 @@
 // The one Qt Quick Test program: runs every tst_*.qml with the VarNo module, in English, with a theme of fake
 // settings, share flows over fake shares, open remotes over fake joins and a loopback web server that notes what is
-// fetched, update offers of a fixed feed and saved VNC devices, which the tests reach as the singletons TestTheme,
-// TestSharing, TestViewer, TestRemotes, TestTools, TestFetches, TestUpdates and TestVnc of the module VarNoTest,
-// beside TestItems, which finds a view's items by their keys.
+// fetched, update offers of a fixed feed, saved VNC devices and the home page's models with an account at the test
+// account service, which the tests reach as the singletons TestTheme, TestSharing, TestViewer, TestRemotes,
+// TestTools, TestFetches, TestUpdates, TestVnc and TestHome of the module VarNoTest, beside
+// TestItems, which finds a view's items by their keys.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
 #include "fetch_probe.h"
+#include "home_fixture.h"
 #include "item_finder.h"
 #include "remotes_fixture.h"
 #include "share_fixture.h"
@@ -45,17 +47,21 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestItems", &items_);
     // Return and Enter press a focused button as they do in the program.
     varno::app::installButtonKeys(*QCoreApplication::instance());
-    // The application exists from here on, so the texts can be put in force.
-    texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
+    // The application exists from here on, so the texts can be put in force; once for all the files, whose
+    // engines come and go, since the home page's models hold them.
+    if (!texts_) texts_ = std::make_unique<varno::app::AppTexts>(language_, [] { return QStringList{"en"}; });
     // A server made before the application would never hear of a connection.
     fetches_ = std::make_unique<varno::test::FetchProbe>();
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestFetches", fetches_.get());
+    if (!home_) home_ = std::make_unique<varno::test::HomeFixture>(language_, appearance_, *texts_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestHome", home_.get());
   }
 
   // The texts leave while the application still exists.
   void cleanupTestCase() {
     texts_.reset();
     fetches_.reset();
+    home_.reset();
   }
 
  private:
@@ -73,6 +79,7 @@ class Setup : public QObject {
   varno::test::VncFixture vnc_;
   varno::test::ItemFinder items_;
   std::unique_ptr<varno::test::FetchProbe> fetches_;
+  std::unique_ptr<varno::test::HomeFixture> home_;
 };
 
 }  // namespace

@@ -17,45 +17,21 @@ ColumnLayout {
     property bool onAccent: false
     property string supportAddress: ""
     signal said(string text)
-    // A screen to push over the page that shows the section; it pops itself when done.
-    signal open(Component screen)
+    // A part that has just come up and asks to be seen: the page scrolls it into view.
+    signal wantsView(Item part)
 
     readonly property bool on: unattended.state === Unattended.On
 
     visible: unattended.available
     spacing: 12
 
+    // Once the owner check passed, the set-up screen or the authenticator's is asked of the model: the page under
+    // every other page shows it, in the page's look, so that it outlives this section.
     UnattendedSwitch {
         id: turning
         unattended: section.unattended
         onSaid: text => section.said(text)
-        onOpenSetup: section.open(setupScreen)
-        onOpenAuthenticator: section.open(totpScreen)
     }
-
-    // qmllint disable unqualified
-    Component {
-        id: setupScreen
-        UnattendedSetupScreen {
-            colors: section.colors
-            look: section.look
-            unattended: section.unattended
-            onSaid: text => section.said(text)
-            onFinished: if (StackView.view) StackView.view.pop()
-            StackView.onRemoved: turning.setupClosed()
-        }
-    }
-    Component {
-        id: totpScreen
-        TotpSetupScreen {
-            colors: section.colors
-            look: section.look
-            unattended: section.unattended
-            onSaid: text => section.said(text)
-            onFinished: if (StackView.view) StackView.view.pop()
-        }
-    }
-    // qmllint enable unqualified
 
     // The switches show the model's state; a change asks for it and waits for the model.
     function flip(control) {
@@ -113,6 +89,7 @@ ColumnLayout {
         objectName: "unattended-owner-offer"
         Layout.fillWidth: true
         visible: turning.settingsOffered
+        onVisibleChanged: if (visible) section.wantsView(this)
         implicitHeight: offerRow.implicitHeight + 28
         radius: 14
         color: section.colors.warningCard
