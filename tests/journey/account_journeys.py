@@ -109,15 +109,22 @@ def open_section(journey, varno, title):
     press(shown_control(journey, varno, pyatspi.ROLE_LIST_ITEM, title))
 
 
+def signed_in_in_english(a_side, b_side):
+    """A and B, each a `varno` in English on its own display, signed in to one account of the test service. Gives
+    the two and the environment they were started with."""
+    service = AccountService(a_side)
+    b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
+    env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
+    a = a_side.start_varno(language="en", env=env)
+    sign_in_by_code(a_side, service, a, asked_where_heard_from=True)
+    b = b_side.start_varno(language="en", env=env)
+    sign_in_by_code(b_side, service, b, asked_where_heard_from=False)
+    return a, b, env
+
+
 def own_devices_list_each_other():
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
-        service = AccountService(a_side)
-        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
-        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
-        a = a_side.start_varno(language="en", env=env)
-        sign_in_by_code(a_side, service, a, asked_where_heard_from=True)
-        b = b_side.start_varno(language="en", env=env)
-        sign_in_by_code(b_side, service, b, asked_where_heard_from=False)
+        a, b, _ = signed_in_in_english(a_side, b_side)
 
         # Each lists the other, open: only another device's card has an options menu.
         for journey, varno in ((a_side, a), (b_side, b)):
@@ -505,13 +512,7 @@ def own_devices_keep_their_names_and_pictures():
         journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-en.png" % name))
 
     with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
-        service = AccountService(a_side)
-        b_side.signalling_url = a_side.start_signalling_server(account_key=service.key)
-        env = {"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key}
-        a = a_side.start_varno(language="en", env=env)
-        sign_in_by_code(a_side, service, a, asked_where_heard_from=True)
-        b = b_side.start_varno(language="en", env=env)
-        sign_in_by_code(b_side, service, b, asked_where_heard_from=False)
+        a, b, env = signed_in_in_english(a_side, b_side)
 
         # Both computers carry one name; A renames itself, then B, whose card offers options.
         open_section(a_side, a, t("myDevicesTitle"))
@@ -520,12 +521,8 @@ def own_devices_keep_their_names_and_pictures():
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("renameDevice")))
         rename(a_side, a, front)
         control(a_side, a, t("thisDeviceName", front), LABELS)
-        # The menu's "Rename" is clicked: its accessible press leaves the menu open.
         press(options)
-        x, y, width, height = extents(control(a_side, a, "", (pyatspi.ROLE_MENU_ITEM,), lambda n: bool(
-            n and n.endswith(t("renameDevice")))))
-        move_pointer(a_side, x + width // 2, y + height // 2)
-        subprocess.run(["xdotool", "click", "1"], check=True, env=dict(os.environ, DISPLAY=a_side.display))
+        press(control(a_side, a, "", (pyatspi.ROLE_MENU_ITEM,), lambda n: bool(n and n.endswith(t("renameDevice")))))
         rename(a_side, a, back)
         present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("deviceOptions") + " " + back)
 

@@ -262,12 +262,14 @@ ColumnLayout {
                                     objectName: "my-device-rename-" + card.deviceId
                                     height: 48
                                     text: "✎  " + qsTrId("renameDevice")
+                                    Accessible.onPressAction: clicked()
                                     onTriggered: renameDialog.ask(card.deviceId, card.name)
                                 }
                                 MenuItem {
                                     objectName: "my-device-sign-out-" + card.deviceId
                                     height: 48
                                     text: "⇥  " + qsTrId("signOutDevice")
+                                    Accessible.onPressAction: clicked()
                                     onTriggered: signOutDialog.ask(card.deviceId, card.name)
                                 }
                             }
