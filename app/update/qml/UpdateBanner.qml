@@ -27,18 +27,21 @@ Item {
         border.color: banner.colors.accentLine
 
         // The texts sit between the mark and the buttons at the width left to them. In a row layout their wrapped
-        // height fed back into the row while it was laid out, which Qt stopped as a polish loop.
+        // height fed back into the row while it was laid out, which Qt stopped as a polish loop. In a narrow window
+        // the buttons go below the texts, which would otherwise be left a few letters a line.
         Item {
             id: row
+            readonly property bool stacked: width < 420
             x: 16
             y: 14
             width: box.width - 32
-            implicitHeight: Math.max(mark.implicitHeight, texts.implicitHeight, buttons.implicitHeight)
+            implicitHeight: row.stacked ? texts.implicitHeight + 12 + buttons.implicitHeight
+                                        : Math.max(mark.implicitHeight, texts.implicitHeight, buttons.implicitHeight)
 
             Label {
                 id: mark
                 anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: texts.verticalCenter
                 text: "⟳"
                 font.pixelSize: 24
                 color: banner.colors.accent
@@ -48,9 +51,10 @@ Item {
                 id: texts
                 anchors.left: mark.right
                 anchors.leftMargin: 14
-                anchors.right: buttons.left
-                anchors.rightMargin: 14
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: row.stacked ? parent.right : buttons.left
+                anchors.rightMargin: row.stacked ? 0 : 14
+                anchors.top: row.stacked ? parent.top : undefined
+                anchors.verticalCenter: row.stacked ? undefined : parent.verticalCenter
                 spacing: 4
                 VarNoLabel {
                     id: title
@@ -81,7 +85,8 @@ Item {
             Row {
                 id: buttons
                 anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.bottom: row.stacked ? parent.bottom : undefined
+                anchors.verticalCenter: row.stacked ? undefined : parent.verticalCenter
                 spacing: 14
                 VarNoButton {
                     objectName: "update-install"
