@@ -62,31 +62,6 @@ boost::asio::awaitable<std::invoke_result_t<Work>> run_blocking_abandonable(Work
   co_return std::move(*result);
 }
 
-// As run_blocking, but on a thread of its own that ends with the call, for a short call that someone waits for
-// (the password check of an entry): the pool's threads may all be held by calls that wait long on other programs,
-// and such a call must not queue behind them. The task's executor is resumed last, as by run_on_thread, and the
-// thread is joined when the wait ends.
-template <class Work>
-boost::asio::awaitable<std::invoke_result_t<Work>> run_apart(const char* name, Work work) {
-  namespace net = boost::asio;
-  using Result = std::invoke_result_t<Work>;
-  std::jthread thread;
-  auto initiate = [&thread, name](auto handler, Work call) {
-    auto executor = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
-    thread = std::jthread([handler = std::move(handler), call = std::move(call), executor = std::move(executor),
-                           name]() mutable {
-      pthread_setname_np(pthread_self(), name);
-      Result result = call();
-      net::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
-        std::move(handler)(std::move(result));
-      });
-    });
-  };
-  auto waiting = net::async_initiate<const net::use_awaitable_t<>&, void(Result)>(initiate, net::use_awaitable,
-                                                                                  std::move(work));
-  co_return co_await std::move(waiting);
-}
-
 // Runs `work` on a thread of its own, kept in `thread`, for work that lasts as long as its owner: the system
 // pool's threads are joined when the process exits, and such work may still be running then. Not cancellable
 // either. The thread's last act on the waiting task's executor is to resume it, so the join that ends the task

@@ -1,3 +1,4 @@
+#include "async/apart.h"
 #include "async/blocking.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Entering without approval: the viewer's unlock ticket and password, checked against the unattended store.
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
-#include "async/blocking.h"
+#include "async/apart.h"
 #include "unattended/unlock_decision.h"
 #include "wire/debug_log.h"
 
