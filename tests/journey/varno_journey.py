@@ -121,6 +121,20 @@ class Varno(Process):
         except FileNotFoundError:
             return ""
 
+    def threads(self):
+        """Where each thread of the running program is, read with gdb: a wait that ran out then shows whether the
+        program was stuck, and on what, or only slow. Nothing when gdb cannot tell."""
+        if not self.running() or shutil.which("gdb") is None:
+            return ""
+        try:
+            done = subprocess.run(["gdb", "-p", str(self.popen.pid), "-batch", "-nx", "-ex", "thread apply all bt 12"],
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return "gdb gave no answer in 120 s\n"
+        frames = [line for line in done.stdout.decode(errors="replace").splitlines()
+                  if line.startswith("Thread ") or line.startswith("#")]
+        return "\n".join(frames) + "\n"
+
     def app(self):
         return self.journey.wait_for(lambda: self.journey.application_of(self.popen.pid),
                                      "varno's accessible application")
@@ -338,6 +352,7 @@ class Journey:
                     "on the bus" if self.application_of(process.popen.pid) else "not on the bus",
                     process.stderr()[-1500:]))
                 lines.append("its debug log ends:\n%s" % process.debug_log()[-3000:])
+                lines.append("its threads:\n%s" % process.threads()[-8000:])
         return "".join(lines)
 
     def application_of(self, pid):
