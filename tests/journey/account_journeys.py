@@ -202,10 +202,12 @@ def go_home(journey, varno, t):
         # One look: the page can go between two looks, which would leave nothing to press.
         back = on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("back"))
         if back:
-            # A button of a page that is leaving has lost its actions by now: the next look finds the page after.
+            # A button of a page that is leaving loses its actions, also between two calls: its actions are read
+            # once, and one without "press" leaves it to the next look, which finds the page after.
             actions = back.queryAction()
-            if any(actions.getName(i).lower() == "press" for i in range(actions.nActions)):
-                press(back)
+            names = [actions.getName(i).lower() for i in range(actions.nActions)]
+            if "press" in names:
+                actions.doAction(names.index("press"))
             return None
         return on_screen(journey, varno, (pyatspi.ROLE_PUSH_BUTTON,), lambda n: n == t("requestToConnect"))
     journey.wait_for(home, "the home page")

@@ -27,6 +27,8 @@ PR_SET_PDEATHSIG = 1
 DEBUG_LOG = "varno-debug.log"  # each varno's diagnostic log, in its own home
 # Lines that belong in the debug log, not on a person's terminal: the core's own names and Qt's layout warnings.
 INTERNAL = ("Outcome.", "Polish loop detected", "keeps running:")
+# The journeys open now, in the order they opened: a failed wait reports the programs of all of them.
+OPEN_JOURNEYS = []
 
 
 def on_private_bus():
@@ -119,6 +121,20 @@ class Varno(Process):
         except FileNotFoundError:
             return ""
 
+    def threads(self):
+        """Where each thread of the running program is, read with gdb: a wait that ran out then shows whether the
+        program was stuck, and on what, or only slow. Nothing when gdb cannot tell."""
+        if not self.running() or shutil.which("gdb") is None:
+            return ""
+        try:
+            done = subprocess.run(["gdb", "-p", str(self.popen.pid), "-batch", "-nx", "-ex", "thread apply all bt 12"],
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return "gdb gave no answer in 120 s\n"
+        frames = [line for line in done.stdout.decode(errors="replace").splitlines()
+                  if line.startswith("Thread ") or line.startswith("#")]
+        return "\n".join(frames) + "\n"
+
     def app(self):
         return self.journey.wait_for(lambda: self.journey.application_of(self.popen.pid),
                                      "varno's accessible application")
@@ -139,6 +155,7 @@ class Journey:
     # --- set-up and tear-down ---------------------------------------------------------------------------------
 
     def __enter__(self):
+        OPEN_JOURNEYS.append(self)
         try:
             self._start_display()
             self._start_window_manager()
@@ -151,6 +168,8 @@ class Journey:
         return self
 
     def __exit__(self, failure, *_):
+        if self in OPEN_JOURNEYS:
+            OPEN_JOURNEYS.remove(self)
         for process in reversed(self.processes):
             process.end()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -322,15 +341,18 @@ class Journey:
     def _state_of_the_programs(self, unanswered):
         """What a failed wait tells beside its own words: the last unanswered call, and of every varno whether it
         runs, whether it is on the accessibility bus, the end of what it wrote and the end of its debug log, which
-        tells what became of its session."""
+        tells what became of its session. The programs of the other journeys open beside this one are told too:
+        a wait on one side of a session often ends on what the other side did."""
         lines = ["; the last call got no answer: %s" % unanswered.message] if unanswered else []
-        for process in self.processes:
+        others = [journey for journey in OPEN_JOURNEYS if journey is not self]
+        for process in self.processes + [process for journey in others for process in journey.processes]:
             if isinstance(process, Varno):
                 lines.append("\nvarno %d: %s, %s; it wrote:\n%s" % (
                     process.popen.pid, "runs" if process.running() else "ended with %s" % process.exit_code(),
                     "on the bus" if self.application_of(process.popen.pid) else "not on the bus",
                     process.stderr()[-1500:]))
                 lines.append("its debug log ends:\n%s" % process.debug_log()[-3000:])
+                lines.append("its threads:\n%s" % process.threads()[-8000:])
         return "".join(lines)
 
     def application_of(self, pid):

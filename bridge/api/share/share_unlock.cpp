@@ -1,7 +1,7 @@
 // Entering without approval: the viewer's unlock ticket and password, checked against the unattended store.
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
-#include "async/blocking.h"
+#include "async/apart.h"
 #include "unattended/unlock_decision.h"
 #include "wire/debug_log.h"
 
@@ -43,10 +43,13 @@ net::awaitable<std::expected<UnlockOutcome, ShareFailure>> ShareHandle::check_un
     unlock_entry_id_ = *ticket;
   }
 
-  // The password hash is slow and memory-hard: never on the runtime's own threads.
+  // The password hash is slow and memory-hard: never on the runtime's own threads, nor queued on the blocking
+  // pool, whose threads may all be waiting on other programs (clipboards, the service, a starting capture) while
+  // the viewer waits for this answer.
   std::optional<unattended::PasswordCheck> check;
   try {
-    auto job = async::run_blocking([&store, secret = unlock.secret] { return store.check_password(secret); });
+    auto job = async::run_apart("varno-password",
+                                [&store, secret = unlock.secret] { return store.check_password(secret); });
     check = co_await std::move(job);
   } catch (const std::exception&) {
     co_return std::unexpected(ShareFailure::unexpected);
