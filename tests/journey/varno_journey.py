@@ -352,7 +352,7 @@ class Journey:
                     "on the bus" if self.application_of(process.popen.pid) else "not on the bus",
                     process.stderr()[-1500:]))
                 lines.append("its debug log ends:\n%s" % process.debug_log()[-3000:])
-                lines.append("its threads:\n%s" % process.threads()[-8000:])
+                lines.append("its threads:\n%s" % process.threads())
         return "".join(lines)
 
     def application_of(self, pid):
