@@ -1,4 +1,3 @@
-#include "async/apart.h"
 #include "async/blocking.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +62,15 @@ TEST(Blocking, ACallOnThePoolWaitsWhileEveryPoolThreadIsHeld) {
   EXPECT_EQ(answer, 7);
 }
 
-TEST(Blocking, ACallRunApartAnswersWhileEveryPoolThreadIsHeld) {
+TEST(Blocking, ACallOnAThreadOfItsOwnAnswersWhileEveryPoolThreadIsHeld) {
   HeldPool held;
   net::io_context io;
-  const int answer = test::run_to_end(io, run_apart("varno-test", [] { return 7; }));
+  const int answer = test::run_to_end(io, [] -> net::awaitable<int> {
+    int answer = 0;
+    std::jthread thread;
+    co_await run_on_thread(thread, "varno-test", [&answer] { answer = 7; });
+    co_return answer;
+  }());
   EXPECT_EQ(answer, 7);
 }
 

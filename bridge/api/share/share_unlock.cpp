@@ -1,7 +1,7 @@
 // Entering without approval: the viewer's unlock ticket and password, checked against the unattended store.
 #include "api/share/share_failure.h"
 #include "api/share/share_handle.h"
-#include "async/apart.h"
+#include "async/blocking.h"
 #include "unattended/unlock_decision.h"
 #include "wire/debug_log.h"
 
@@ -48,9 +48,10 @@ net::awaitable<std::expected<UnlockOutcome, ShareFailure>> ShareHandle::check_un
   // the viewer waits for this answer.
   std::optional<unattended::PasswordCheck> check;
   try {
-    auto job = async::run_apart("varno-password",
-                                [&store, secret = unlock.secret] { return store.check_password(secret); });
-    check = co_await std::move(job);
+    std::jthread thread;
+    auto job = async::run_on_thread(thread, "varno-password",
+                                    [&store, &check, secret = unlock.secret] { check = store.check_password(secret); });
+    co_await std::move(job);
   } catch (const std::exception&) {
     co_return std::unexpected(ShareFailure::unexpected);
   }
