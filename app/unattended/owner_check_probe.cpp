@@ -1,16 +1,15 @@
 #include "unattended/owner_check_probe.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
-#include <QFutureWatcher>
-#include <QObject>
-#include <QPromise>
+#include <QMetaObject>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 
-#include <atomic>
 #include <memory>
 
 #include "varno/platform/owner_check.h"
@@ -38,9 +37,9 @@ bool ownerActionInstalled() {
 }
 
 bool polkitOnBus() {
-  // A connection of its own per probe: probes of two sections may run at once.
-  static std::atomic<int> probes = 0;
-  const QString name = QStringLiteral("varno-owner-check-probe-%1").arg(probes++);
+  // A connection of its own per pool thread: probes of two sections may run at once.
+  const QString name =
+      QStringLiteral("varno-owner-check-probe-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
   bool found = false;
   {
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(platform::owner_check_bus()), name);
@@ -54,19 +53,11 @@ bool polkitOnBus() {
 }
 
 void askPolkitOnBus(std::move_only_function<void(bool)> done) {
-  auto promise = std::make_shared<QPromise<bool>>();
-  // The watcher lives on the calling thread and hears of the answer through its event loop.
-  auto* answer = new QFutureWatcher<bool>;
   auto held = std::make_shared<std::move_only_function<void(bool)>>(std::move(done));
-  QObject::connect(answer, &QFutureWatcherBase::finished, answer, [answer, held] {
-    answer->deleteLater();
-    (*held)(answer->result());
-  });
-  answer->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise] {
-    promise->addResult(polkitOnBus());
-    promise->finish();
+  // The answer goes back to the UI thread, which asks, through its event loop.
+  QThreadPool::globalInstance()->start([held] {
+    const bool found = polkitOnBus();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [held, found] { (*held)(found); }, Qt::QueuedConnection);
   });
 }
 

@@ -11,7 +11,7 @@ namespace varno::app {
 // the bus, up to a second for each of its two questions, so the UI asks through `askPolkitOnBus`.
 [[nodiscard]] bool polkitOnBus();
 
-// `polkitOnBus` on a thread of Qt's pool; `done` runs on the calling thread's event loop with the answer.
+// `polkitOnBus` on a thread of Qt's pool; `done` runs on the UI thread's event loop with the answer.
 void askPolkitOnBus(std::move_only_function<void(bool)> done);
 
 }  // namespace varno::app
