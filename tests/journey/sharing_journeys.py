@@ -32,7 +32,7 @@ class PeerProcess(vj.Process):
         self.name = name
         self.log = tempfile.TemporaryFile()
         self.popen = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log,
-                                      start_new_session=True)
+                                      process_group=0)
 
 
 class Viewer:

@@ -75,12 +75,17 @@ def end_with_the_journey():
 
 
 class Process:
-    """A program started by the journey, in a process group of its own, ended with it."""
+    """A program started by the journey, in a process group of its own, ended with it.
+
+    The group stays in the journey's session, as a desktop's programs share their user's session. With automatic
+    session groups the scheduler shares a processor between sessions first: a program in a session of its own that
+    wants more than its share in bursts, as an instrumented varno does, was seen to get no processor at all for 10
+    to 60 s beside busy sessions, which no session's time-outs can outlast."""
 
     def __init__(self, argv, env, name, stdout=subprocess.DEVNULL, pass_fds=()):
         self.name = name
         self.log = tempfile.TemporaryFile()
-        self.popen = subprocess.Popen(argv, env=env, stdout=stdout, stderr=self.log, start_new_session=True,
+        self.popen = subprocess.Popen(argv, env=env, stdout=stdout, stderr=self.log, process_group=0,
                                       pass_fds=pass_fds, preexec_fn=end_with_the_journey)
 
     def running(self):

@@ -29,32 +29,36 @@ net::awaitable<std::expected<UnlockOutcome, ShareFailure>> ShareHandle::check_un
   if (requested == nullptr || !requested->request.unlock) co_return std::unexpected(ShareFailure::unexpected);
   const session::Unlock unlock = *requested->request.unlock;
 
+  // Both checks write to disk and wait for the write to reach it (a used ticket, the password's counters), and the
+  // password hash is slow and memory-hard: they run on a thread of their own, never on the runtime's threads, whose
+  // other tasks (this session's QUIC link among them) would wait as long as the disk, nor queued on the blocking
+  // pool, whose threads may all be waiting on other programs (clipboards, the service, a starting capture) while
+  // the viewer waits for this answer.
   auto& store = unattended::process_unattended_store();
-  auto ticket = store.check_unlock(verifying_key, own_token, asking_device_id, unlock.ticket);
-  if (!ticket) {
+  std::optional<std::expected<std::string, unattended::UnlockRefusal>> ticket;
+  std::optional<unattended::PasswordCheck> check;
+  try {
+    std::jthread thread;
+    auto job = async::run_on_thread(thread, "varno-unlock", [&, secret = unlock.secret, ticket_text = unlock.ticket] {
+      ticket = store.check_unlock(verifying_key, own_token, asking_device_id, ticket_text);
+      if (*ticket) check = store.check_password(secret);
+    });
+    co_await std::move(job);
+  } catch (const std::exception&) {
+    co_return std::unexpected(ShareFailure::unexpected);
+  }
+  if (!*ticket) {
     // The request falls back to an ordinary approval.
-    const auto decision = unattended::decide_refused_ticket(ticket.error());
+    const auto decision = unattended::decide_refused_ticket(ticket->error());
     log_lines(decision);
     decided_.store(decision.decided);
     co_return to_api(decision.outcome);
   }
   {
     std::lock_guard guard(unlock_entry_lock_);
-    unlock_entry_id_ = *ticket;
+    unlock_entry_id_ = **ticket;
   }
 
-  // The password hash is slow and memory-hard: never on the runtime's own threads, nor queued on the blocking
-  // pool, whose threads may all be waiting on other programs (clipboards, the service, a starting capture) while
-  // the viewer waits for this answer.
-  std::optional<unattended::PasswordCheck> check;
-  try {
-    std::jthread thread;
-    auto job = async::run_on_thread(thread, "varno-password",
-                                    [&store, &check, secret = unlock.secret] { check = store.check_password(secret); });
-    co_await std::move(job);
-  } catch (const std::exception&) {
-    co_return std::unexpected(ShareFailure::unexpected);
-  }
   const auto decision = unattended::decide_checked_password(*check);
   log_lines(decision);
   if (!decision.rejection) {
