@@ -548,11 +548,17 @@ def own_devices_keep_their_names_and_pictures():
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
 
         # The session's last picture of B shows on B's tile.
-        # The tiles lie below the share card: the page is scrolled down to them.
+        # The tiles lie below the share card: the page is scrolled down to them, again on each look that finds no
+        # picture, since a scroll made before the home page is back moves nothing.
         move_pointer(a_side, 640, 500)
-        subprocess.run(["xdotool", "click", "--repeat", "10", "--delay", "50", "5"], check=True,
-                       env=dict(os.environ, DISPLAY=a_side.display))
-        area = a_side.wait_for(lambda: tile_picture(a_side, a, back), "B's last picture on its home tile")
+
+        def scrolled_to_the_picture():
+            area = tile_picture(a_side, a, back)
+            if area is None:
+                subprocess.run(["xdotool", "click", "--repeat", "10", "--delay", "50", "5"], check=True,
+                               env=dict(os.environ, DISPLAY=a_side.display))
+            return area
+        area = a_side.wait_for(scrolled_to_the_picture, "B's last picture on its home tile")
         shot(a_side, "own-device-tile-picture")
         a_side.screenshot(os.path.join(SCREENSHOTS, "journey-own-device-tile-picture-area-en.png"), area=area)
 
