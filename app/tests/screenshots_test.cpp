@@ -38,6 +38,7 @@
 #include "viewer/testing/fake_joining_handle.h"
 #include "viewer/viewer_services.h"
 #include "viewer/viewer_session.h"
+#include "window_waits.h"
 
 namespace varno::app {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(Screenshots, HomeAndEveryStageOfAShareInEachLanguage) {
     ASSERT_TRUE(name && start);
     name->setProperty("text", QStringLiteral("Somchai"));
     window_->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_TRUE(test::active(window_.get()));
     start->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(start->property("visualFocus").toBool());
     grab("home-focus-dark");

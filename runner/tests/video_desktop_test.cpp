@@ -10,6 +10,7 @@
 
 #include "desktop_session.h"
 #include "qt_test_app.h"
+#include "window_waits.h"
 #include "video/picture_store.h"
 #include "video/video_exports.h"
 #include "video_texture.h"
@@ -54,7 +55,7 @@ void shows_the_picture_published_through_the_core_exports(QSGRendererInterface::
   view.setSource(QUrl::fromLocalFile(qml));
   ASSERT_EQ(view.status(), QQuickView::Ready);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(test::exposed(&view));
 
   const media::Picture picture = quadrants(128, 96);
   video::show_picture(picture);

@@ -22,6 +22,7 @@
 #include "desktop_session.h"
 #include "main_window.h"
 #include "qt_test_app.h"
+#include "window_waits.h"
 #include "scene_renderer.h"
 #include "signal_server_process.h"
 
@@ -65,7 +66,7 @@ TEST(MainWindowDesktop, OpensAt1120By720AndClosingQuitsWithoutATrayHost) {
   desktop_app(false);
   MainWindow window(options());
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   EXPECT_EQ(window.view().size(), QSize(1120, 720));
   EXPECT_EQ(window.view().title(), "VarNo");
   // The frame, title bar included, is on screen at (10, 10); the client area lies inside it.
@@ -86,7 +87,7 @@ TEST(MainWindowDesktop, StartedHiddenWithoutATrayHostShowsTheWindow) {
   MainWindow window(std::move(hidden));
   window.create();
   EXPECT_FALSE(window.tray().really_shown());
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  EXPECT_TRUE(test::exposed(&window.view()));
 }
 
 TEST(MainWindowDesktop, StartedHiddenWaitsBehindTheTrayIcon) {
@@ -100,21 +101,21 @@ TEST(MainWindowDesktop, StartedHiddenWaitsBehindTheTrayIcon) {
   ASSERT_TRUE(wait_until([&] { return window.shell().stage() != app::AppShell::Stage::Starting; }));
   EXPECT_FALSE(window.view().isVisible());
   window.tray().choose(TrayAction::open);
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  EXPECT_TRUE(test::exposed(&window.view()));
 }
 
 TEST(MainWindowDesktop, ClosingHidesWhileTheTrayHostShowsTheIcon) {
   desktop_app(true);
   MainWindow window(options());
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   ASSERT_TRUE(wait_until([&] { return window.tray().really_shown(); }));
   QSignalSpy gone(&window, &MainWindow::destroyed_window);
   window.view().close();
   EXPECT_TRUE(wait_until([&] { return !window.view().isVisible(); }));
   EXPECT_EQ(gone.count(), 0);
   window.tray().choose(TrayAction::open);
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  EXPECT_TRUE(test::exposed(&window.view()));
   window.tray().choose(TrayAction::quit);  // not sharing: the program ends at once
   ASSERT_TRUE(gone.wait(30000));
 }
@@ -125,7 +126,7 @@ TEST(MainWindowDesktop, QuitWhileSharingLetsTheShareStopFirst) {
     SCOPED_TRACE(ui_answers ? "the UI comes back" : "the UI never answers");
     MainWindow window(options());
     window.create();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+    ASSERT_TRUE(test::exposed(&window.view()));
     auto& channel = static_cast<app::WindowChannel&>(window.window_channel());
     QSignalSpy stop(&channel, &app::WindowChannel::sharingBarStop);
     QSignalSpy gone(&window, &MainWindow::destroyed_window);
@@ -149,7 +150,7 @@ TEST(MainWindowDesktop, ANewTrayTextLeavesTheWindowWhereItIs) {
   desktop_app(false);
   MainWindow window(options());
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   const QString shots = QStringLiteral(VARNO_BINARY_DIR "/screenshots");
   QDir().mkpath(shots);
   auto& channel = static_cast<app::WindowChannel&>(window.window_channel());
@@ -175,7 +176,7 @@ TEST(MainWindowDesktop, ANewTrayTextLeavesTheWindowWhereItIs) {
     EXPECT_EQ(window.tray().menu_items()[2].text, QString::fromUtf8(c.text));
     QMenu& menu = window.tray().menu();
     menu.popup(QPoint(40, 40));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(test::exposed(&menu));
     EXPECT_TRUE(menu.grab().save(shots + QStringLiteral("/tray-menu-sharing-%1.png").arg(c.name)));
     menu.close();
   }
@@ -185,7 +186,7 @@ TEST(MainWindowDesktop, ClientSizeAndFullScreen) {
   desktop_app(false);
   MainWindow window(options());
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   QWindow& view = window.view();
   auto& channel = window.window_channel();
   ASSERT_TRUE(wait_until([&] { return !view.frameMargins().isNull(); }));  // the window manager framed it
@@ -230,7 +231,7 @@ TEST(MainWindowDesktop, TitleBarFollowsTheAppearance) {
   desktop_app(false);
   MainWindow window(options());
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   ASSERT_TRUE(wait_until([&] { return window.shell().ready(); }));  // the look is echoed from then on
   window.shell().appearance()->choose(app::AppearanceSetting::Appearance::Dark);
   EXPECT_EQ(title_bar_variant(window.view()), "dark");
@@ -255,7 +256,7 @@ TEST(MainWindowDesktop, ThaiAndLaoTextsShowTheirScripts) {
   desktop_app(false);
   MainWindow window(options());
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   const QString shots = QStringLiteral(VARNO_BINARY_DIR "/screenshots");
   QDir().mkpath(shots);
   struct Case {
@@ -296,7 +297,7 @@ TEST(MainWindowDesktop, StartFailureShowsItsReasonInsteadOfABlankWindow) {
     with_core.core_library = c.library;
     MainWindow window(std::move(with_core));
     window.create();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+    ASSERT_TRUE(test::exposed(&window.view()));
     ASSERT_TRUE(wait_until([&] { return window.shell().failed(); }));
     EXPECT_EQ(window.shell().failure(), app::AppShell::Failure::CoreUnusable);
     EXPECT_TRUE(window.shell().failureDetail().contains(c.reason)) << window.shell().failureDetail().toStdString();
@@ -327,7 +328,7 @@ TEST(MainWindowDesktop, TheReadyAppsPagesAreNotLoadedBeforeTheCoreIsReady) {
   with_core.core_library = "/nonexistent/libvarno_bridge.so";
   MainWindow window(std::move(with_core));
   window.create();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view()));
+  ASSERT_TRUE(test::exposed(&window.view()));
   ASSERT_TRUE(wait_until([&] { return window.shell().failed(); }));
   ASSERT_TRUE(wait_until([&] { return find_item(window.view().rootObject(), "start-failure") != nullptr; }));
   QQmlComponent shown(window.view().engine(), QUrl(QStringLiteral("qrc:/VarNo/shell/qml/StartFailure.qml")),

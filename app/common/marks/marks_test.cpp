@@ -12,6 +12,7 @@
 #include "common/marks/mark_painter.h"
 #include "common/theme/varno_colors.h"
 #include "qt_test_app.h"
+#include "window_waits.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
@@ -125,7 +126,7 @@ class MarksTest : public QObject {
     QVERIFY2(page, qPrintable(component.errorString()));
     page->setParentItem(window.contentItem());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(test::exposed(&window));
     auto* mark = page->findChild<LoadingMark*>(QStringLiteral("mark"));
     QVERIFY(mark);
     QTRY_VERIFY(!mark->running());
@@ -150,7 +151,7 @@ class MarksTest : public QObject {
     view.resize(360, 52);
     view.rootObject()->setWidth(360);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(test::exposed(&view));
     auto* field = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("code-boxes-field"));
     QVERIFY(field);
     field->forceActiveFocus();
