@@ -106,8 +106,14 @@ def clipboard_both_ways_when_shared():
         # The switch of the running share: the one shown while A decided goes once A shares.
         j.wait_for(lambda: on_screen(j, pair.a, pyatspi.ROLE_LABEL, "Noy is controlling this device"),
                    "A sharing with B")
-        switch = j.wait_for(lambda: switch_named(j, pair.a, "Share the clipboard"), "A's clipboard switch")
-        if switch.getState().contains(pyatspi.STATE_CHECKED):
+        # Looked up afresh at each use: on a loaded machine the switch found first can still be the one that goes.
+        def switch():
+            return j.wait_for(lambda: switch_named(j, pair.a, "Share the clipboard"), "A's clipboard switch")
+
+        def switch_is(on):
+            found = switch_named(j, pair.a, "Share the clipboard")
+            return found is not None and found.getState().contains(pyatspi.STATE_CHECKED) == on
+        if switch().getState().contains(pyatspi.STATE_CHECKED):
             raise vj.JourneyError("the clipboard is shared before A chose to share it")
         details_say(j, pair.b, "Clipboard: Off at the sharer")
 
@@ -118,8 +124,8 @@ def clipboard_both_ways_when_shared():
               and clipboard_of(pair.b_display) == "copied on B, not shared", UNSHARED_WATCH)
 
         # Shared by A's switch: B hears of it, then texts go both ways.
-        j.press(switch)
-        j.wait_for(lambda: switch.getState().contains(pyatspi.STATE_CHECKED), "A's clipboard switch on")
+        j.press(switch())
+        j.wait_for(lambda: switch_is(True), "A's clipboard switch on")
         details_say(j, pair.b, "Clipboard: Shared")
         copy(j, j.display, "from A to B · ข้อความ")
         j.wait_for(lambda: clipboard_of(pair.b_display) == "from A to B · ข้อความ", "A's text on B's clipboard")
@@ -127,8 +133,8 @@ def clipboard_both_ways_when_shared():
         j.wait_for(lambda: clipboard_of(j.display) == "and back from B to A", "B's text on A's clipboard")
 
         # Off again: nothing more goes either way.
-        j.press(switch)
-        j.wait_for(lambda: not switch.getState().contains(pyatspi.STATE_CHECKED), "A's clipboard switch off")
+        j.press(switch())
+        j.wait_for(lambda: switch_is(False), "A's clipboard switch off")
         details_say(j, pair.b, "Clipboard: Off at the sharer")
         copy(j, j.display, "copied on A after the switch went off")
         copy(j, pair.b_display, "copied on B after the switch went off")
