@@ -70,6 +70,12 @@ class Viewer:
                     self.answers[words[0]] = words[1:]
         return None
 
+    def join(self, target, by="the code"):
+        """Joins the share of `target`, a code without its blanks or a link."""
+        joined = self.wait_answer(self.send("join " + hex_word(target)))
+        if joined[0] != "ok":
+            raise vj.JourneyError("the viewer could not join by %s: %s" % (by, joined))
+
     def answer(self, tag):
         self._read()
         return self.answers.get(tag)
@@ -153,18 +159,21 @@ def choose(radio):
     actions.doAction(names.index("press"))
 
 
+def sharing_in_english(j):
+    """A `varno` in English against the journey's signalling server, sharing: gives it and the code on its page."""
+    j.start_signalling_server()
+    varno = j.start_varno(language="en")
+    j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
+    return varno, j.wait_for(label_matching(j, varno, CODE.match), "the 12-digit code on the page")
+
+
 def share_approve_and_stop():
     with Journey(width=1280, height=800) as j:
-        j.start_signalling_server()
-        varno = j.start_varno(language="en")
-        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
-        code = j.wait_for(label_matching(j, varno, CODE.match), "the 12-digit code on the page")
+        varno, code = sharing_in_english(j)
         j.screenshot(os.path.join(SCREENSHOTS, "journey-waiting.png"))
 
         viewer = Viewer(j)
-        joined = viewer.wait_answer(viewer.send("join " + hex_word(code.replace(" ", ""))))
-        if joined[0] != "ok":
-            raise vj.JourneyError("the viewer could not join: %s" % joined)
+        viewer.join(code.replace(" ", ""))
         asked = viewer.send("ask")
         title = j.wait_for(label_matching(j, varno, lambda n: n.startswith("Noy") and n.endswith(
             "asks to join this device")), "the request with the viewer's name")
@@ -197,15 +206,10 @@ def hostile_requester_reads_as_typed():
     name = "<img src='http://127.0.0.1:%d/x.png'>Noy<br>" % listener.port
     system = "<b></b>Windows · VarNo 2.1.0 · name from their BRANT staff account<!--"
     with Journey(width=1280, height=800) as j:
-        j.start_signalling_server()
-        varno = j.start_varno(language="en")
-        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
-        code = j.wait_for(label_matching(j, varno, CODE.match), "the 12-digit code on the page")
+        varno, code = sharing_in_english(j)
 
         viewer = Viewer(j)
-        joined = viewer.wait_answer(viewer.send("join " + hex_word(code.replace(" ", ""))))
-        if joined[0] != "ok":
-            raise vj.JourneyError("the viewer could not join: %s" % joined)
+        viewer.join(code.replace(" ", ""))
         asked = viewer.send("ask %s %s" % (hex_word(name), hex_word(system)))
         title = "%s · %s-pc asks to join this device" % (name, name)
         j.wait_for(label_matching(j, varno, lambda n: n == title), "the request with the name as typed")
@@ -224,18 +228,13 @@ def hostile_requester_reads_as_typed():
 def withdrawn_requests_keep_the_link():
     replaced = "The last code was used, so this is a new one"
     with Journey(width=1280, height=800) as j:
-        j.start_signalling_server()
-        varno = j.start_varno(language="en")
-        j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Create a QR and 12-digit code"))
-        code = j.wait_for(label_matching(j, varno, CODE.match), "the 12-digit code on the page")
+        varno, code = sharing_in_english(j)
         j.press(shown_control(j, varno, pyatspi.ROLE_PUSH_BUTTON, "Copy link"))
         link = j.wait_for(lambda: clipboard_of(j.display), "the link on the clipboard")
 
         def ask_and_withdraw(target, by):
             viewer = Viewer(j)
-            joined = viewer.wait_answer(viewer.send("join " + hex_word(target)))
-            if joined[0] != "ok":
-                raise vj.JourneyError("the viewer could not join by %s: %s" % (by, joined))
+            viewer.join(target, by)
             viewer.send("ask")
             j.wait_for(label_matching(j, varno, lambda n: n.startswith("Noy") and n.endswith(
                 "asks to join this device")), "the request by %s" % by)
