@@ -307,7 +307,7 @@ TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
     ASSERT_TRUE(channel.has_value());
     auto [source, opener] = std::move(*channel).into_sealed_reader();
     std::vector<wire::Bytes> payloads;
-    // Each take goes into the buffer of the one before, the first into one holding stale bytes.
+    // Each take gives back the buffer of the one before as its room, the first a room holding stale bytes.
     wire::Bytes room(70000, 0xee);
     for (;;) {
       auto whole = p.run(source.take_whole(std::move(room)));
@@ -315,13 +315,45 @@ TEST(RecordSource, TakesOnlyWholeRecordsAndKeepsTheRestForLater) {
         EXPECT_EQ(whole.error(), SecureError::protocol("record is too large"));
         break;
       }
-      EXPECT_FALSE(whole->empty());
-      auto opened = open_records(opener, *whole, [&](wire::Bytes payload) { payloads.push_back(std::move(payload)); });
+      EXPECT_GT(whole->length, 0u);
+      auto opened =
+          open_records(opener, whole->records(), [&](wire::Bytes payload) { payloads.push_back(std::move(payload)); });
       EXPECT_TRUE(opened.has_value());
-      room = std::move(*whole);
+      room = std::move(whole->buffer);
     }
     EXPECT_EQ(payloads, records.payloads);
   }
+}
+
+TEST(RecordSource, HandsOverTheReadBufferOfManyRecordsAndCarriesTheRecordBegunOver) {
+  ChannelPeers p;
+  std::vector<wire::Bytes> payloads;
+  wire::Bytes bytes = stream_record(*p.viewer_session, input_channel, 0);
+  for (std::uint64_t sequence = 1; sequence <= 12; ++sequence) {
+    payloads.emplace_back(16383, static_cast<std::uint8_t>(sequence));
+    bytes = bytes + stream_record(*p.viewer_session, input_channel, sequence, payloads.back());
+  }
+  // The second and third reads each bring more than 64 KiB of whole records and end inside a record.
+  write_in_pieces(p, bytes, {20'000, 120'000});
+  auto channel = p.run(SecureChannel::accept(p.sharer()));
+  ASSERT_TRUE(channel.has_value());
+  auto [source, opener] = std::move(*channel).into_sealed_reader();
+  std::vector<wire::Bytes> opened;
+  std::size_t handed_over = 0;
+  wire::Bytes room;
+  for (;;) {
+    auto whole = p.run(source.take_whole(std::move(room)));
+    if (!whole) {
+      EXPECT_EQ(whole.error().kind(), SecureError::Kind::Io);
+      break;
+    }
+    if (whole->buffer.size() > whole->length) ++handed_over;
+    auto each = [&](wire::Bytes payload) { opened.push_back(std::move(payload)); };
+    EXPECT_TRUE(open_records(opener, whole->records(), each).has_value());
+    room = std::move(whole->buffer);
+  }
+  EXPECT_EQ(handed_over, 2u);
+  EXPECT_EQ(opened, payloads);
 }
 
 TEST(RecordWriter, RecordsSealedAheadAndDroppedLeaveTheNumberingWhereItWas) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "async/next_turn.h"
 #include "wire/fail_fast.h"
@@ -20,6 +21,9 @@ constexpr std::size_t sealed_stream_record_overhead = record_head_len + record_n
 // One read takes up to this much; it holds at least one whole record of the largest length.
 constexpr std::size_t read_ahead_bytes = 0x40000;
 static_assert(read_ahead_bytes >= record_head_len + stream_record_max_len);
+// Records from this many bytes on are handed over in the read buffer itself; fewer are copied out of it, so that a
+// stream that brings a record or two per read does not hand a read buffer over for each.
+constexpr std::size_t handover_bytes = read_ahead_bytes / 4;
 
 }  // namespace
 
@@ -67,7 +71,7 @@ net::awaitable<std::expected<wire::ByteView, SecureError>> RecordSource::next_bo
   }
 }
 
-net::awaitable<std::expected<wire::Bytes, SecureError>> RecordSource::take_whole(wire::Bytes room) {
+net::awaitable<std::expected<WholeRecords, SecureError>> RecordSource::take_whole(wire::Bytes room) {
   for (bool waited = false;; waited = true) {
     std::size_t cut = start_;
     for (;;) {
@@ -82,10 +86,19 @@ net::awaitable<std::expected<wire::Bytes, SecureError>> RecordSource::take_whole
         auto turn = async::next_turn();
         co_await std::move(turn);
       }
-      room.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-                  buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
-      start_ = cut;
-      co_return room;
+      if (start_ > 0 || cut < handover_bytes) {
+        const std::size_t length = cut - start_;
+        room.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                    buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
+        start_ = cut;
+        co_return WholeRecords{std::move(room), length};
+      }
+      // Records enough fill the front of the read buffer: it goes to the caller as it is, and the room takes the
+      // bytes of the next record begun and the next reads. A bulk transfer then copies only those bytes.
+      if (room.size() < read_ahead_bytes) room.resize(read_ahead_bytes);
+      std::memcpy(room.data(), buffer_.data() + cut, end_ - cut);
+      end_ -= cut;
+      co_return WholeRecords{std::exchange(buffer_, std::move(room)), cut};
     }
     if (auto r = co_await read_more(); !r) co_return std::unexpected(std::move(r.error()));
   }

@@ -33,16 +33,26 @@ inline constexpr std::size_t stream_record_max_payload = 0x3FFF;
 // that ends inside a record. A call served from bytes already here still lets the executor run other work once
 // before it completes, as a read from the stream would: a task that reads many buffered records in a row does
 // not hold its strand, and no call completes inside the one that started it.
+// Whole stream records taken from a channel's stream: the first `length` bytes of `buffer`, length prefixes
+// included. The buffer is larger than the records; given back as the room of a later take, it is used again.
+struct WholeRecords {
+  wire::Bytes buffer;
+  std::size_t length = 0;
+
+  [[nodiscard]] wire::ByteView records() const { return wire::ByteView(buffer).first(length); }
+};
+
 class RecordSource {
  public:
   explicit RecordSource(std::shared_ptr<SharedStream> stream);
 
   // The L bytes of the next record after its length prefix; the view lasts until the next call.
   [[nodiscard]] boost::asio::awaitable<std::expected<wire::ByteView, SecureError>> next_body();
-  // Every whole record that has arrived, length prefixes included, at least one; waits for the stream while
-  // none has. The records go into `room`, emptied first: a reader that hands back the buffers of records it has
-  // opened reuses them rather than asking the allocator for fresh memory each time.
-  [[nodiscard]] boost::asio::awaitable<std::expected<wire::Bytes, SecureError>> take_whole(wire::Bytes room = {});
+  // Every whole record that has arrived, at least one; waits for the stream while none has. The records are
+  // handed over in the buffer they were read into, not copied, and `room` becomes the buffer of the next reads:
+  // a reader that hands back the buffers of records it has opened reuses them rather than asking the allocator
+  // for fresh memory each time.
+  [[nodiscard]] boost::asio::awaitable<std::expected<WholeRecords, SecureError>> take_whole(wire::Bytes room = {});
 
   const std::shared_ptr<SharedStream>& stream() const noexcept { return stream_; }
   // The stream alone, for a channel that only writes; what was read ahead is dropped.
@@ -78,7 +88,7 @@ class RecordOpener {
 };
 
 // Calls `payload(Bytes)` with the payload of every record in `records` (whole records, length prefixes
-// included, as RecordSource::take_whole returns them), empty ones too, in order; stops at the first error.
+// included, as WholeRecords::records gives them), empty ones too, in order; stops at the first error.
 template <class OnPayload>
 [[nodiscard]] std::expected<void, SecureError> open_records(RecordOpener& opener, wire::ByteView records,
                                                             OnPayload&& payload) {

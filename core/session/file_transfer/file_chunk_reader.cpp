@@ -22,9 +22,9 @@ namespace net = boost::asio;
 namespace {
 
 // Whole sealed records cut from the channel's stream, waiting to be opened. A full queue holds the stream back.
-using SealedBatches = async::Queue<wire::Bytes>;
+using SealedBatches = async::Queue<secure::WholeRecords>;
 constexpr std::size_t sealed_batches_capacity = 16;
-// Buffers of batches opened, for the next batches cut; more than this many are let go.
+// Buffers of batches opened, for the stream's next reads; more than this many are let go.
 using SpareBuffers = async::Queue<wire::Bytes>;
 constexpr std::size_t spare_buffers_capacity = 16;
 // Records up to this many bytes are opened on the task's thread.
@@ -71,7 +71,8 @@ net::awaitable<void> cut_records(secure::RecordSource records, std::shared_ptr<S
 }
 
 // Opens the records and cuts the chunks out of them; the batches' buffers go to the spares.
-OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<wire::Bytes> batches, SpareBuffers& spares) {
+OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<secure::WholeRecords> batches,
+                      SpareBuffers& spares) {
   OpenedChunks opened;
   auto& messages = opening->messages;
   bool refused = false;
@@ -85,21 +86,22 @@ OpenedChunks open_now(std::unique_ptr<ChunkOpening> opening, std::vector<wire::B
     }
   };
   for (const auto& batch : batches) {
-    if (!refused && !secure::open_records(opening->opener, batch, each)) refused = true;
+    if (!refused && !secure::open_records(opening->opener, batch.records(), each)) refused = true;
   }
   opened.ended = refused;
   opened.opening = std::move(opening);
-  for (auto& batch : batches) (void)spares.try_push(std::move(batch));
+  for (auto& batch : batches) (void)spares.try_push(std::move(batch.buffer));
   return opened;
 }
 
 // Opens larger batches in a blocking job, so that the decryption of a large transfer stays off the runtime's
 // threads, and small ones at once: a link that hands over one record at a time would otherwise pay a hand-over
 // to the blocking pool and back for each.
-net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, std::vector<wire::Bytes> batches,
+net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening,
+                                         std::vector<secure::WholeRecords> batches,
                                          std::shared_ptr<SpareBuffers> spares) {
   std::size_t bytes = 0;
-  for (const auto& batch : batches) bytes += batch.size();
+  for (const auto& batch : batches) bytes += batch.length;
   if (bytes <= open_at_once_bytes) co_return open_now(std::move(opening), std::move(batches), *spares);
   auto work = [opening = std::move(opening), batches = std::move(batches), spares = std::move(spares)]() mutable {
     return open_now(std::move(opening), std::move(batches), *spares);
@@ -112,10 +114,10 @@ net::awaitable<OpenedChunks> open_chunks(std::unique_ptr<ChunkOpening> opening, 
 // in or the job's window has passed since the first, so that the end of a transfer, or a pause in it, holds the
 // records back no longer than that. Between looks it sleeps until the queue is full, the batches end or the
 // window passes: `filled` hears of the first two, and the window's timer notifies it too.
-net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled,
-                                                 wire::Bytes first) {
-  std::size_t bytes = first.size();
-  std::vector<wire::Bytes> taken;
+net::awaitable<std::vector<secure::WholeRecords>> collect(SealedBatches& batches, std::shared_ptr<async::Wake> filled,
+                                                          secure::WholeRecords first) {
+  std::size_t bytes = first.length;
+  std::vector<secure::WholeRecords> taken;
   taken.push_back(std::move(first));
   // The timer is armed only for a job that waits; its wake-up only makes the loop look at the clock again.
   net::steady_timer window(co_await net::this_coro::executor, job_window);
@@ -123,7 +125,7 @@ net::awaitable<std::vector<wire::Bytes>> collect(SealedBatches& batches, std::sh
   for (;;) {
     const auto seen = filled->changes();
     for (auto& batch : batches.take_all()) {
-      bytes += batch.size();
+      bytes += batch.length;
       taken.push_back(std::move(batch));
     }
     if (bytes <= open_at_once_bytes || bytes >= bytes_per_job || batches.closed() ||
