@@ -4,9 +4,14 @@
 // then the session's channels and file transfer start on it. Everything runs on the benchmark's thread but the
 // file transfer's disk reads, which go to the blocking pool as in the program. file_to_raw is the file's
 // throughput over the raw copy's (goal: at least 0.85 over the direct link, 0.8 over the relay).
+//
+// The blocking pool is started before the first pair: in the program a session has opened its media through it
+// before any file can be offered, and here the start of its threads would fall on the first pair's file alone.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/system_executor.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <string>
 
@@ -141,8 +147,16 @@ double send_file(FilePair& pair, double& cpu) {
   return seconds;
 }
 
+// Starts the threads of the pool that run_blocking hands its work to, and waits until one of them has run.
+void start_blocking_pool() {
+  std::promise<void> ran;
+  net::post(net::system_executor(), [&ran] { ran.set_value(); });
+  ran.get_future().wait();
+}
+
 void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path, double goal) {
   (void)big_file();
+  start_blocking_pool();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
   // Each pair's own ratio as well: a shared machine's speed drifts between copies, and this shows how far.
   std::string each;
