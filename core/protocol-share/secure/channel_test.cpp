@@ -333,7 +333,7 @@ TEST(RecordSource, HandsOverTheReadBufferOfManyRecordsAndCarriesTheRecordBegunOv
     payloads.emplace_back(16383, static_cast<std::uint8_t>(sequence));
     bytes = bytes + stream_record(*p.viewer_session, input_channel, sequence, payloads.back());
   }
-  // The second and third reads each bring more than 64 KiB of whole records and end inside a record.
+  // The second and third reads each bring more than 64 KiB of whole records; the second ends inside a record.
   write_in_pieces(p, bytes, {20'000, 120'000});
   auto channel = p.run(SecureChannel::accept(p.sharer()));
   ASSERT_TRUE(channel.has_value());
