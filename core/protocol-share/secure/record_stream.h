@@ -26,15 +26,8 @@ namespace varno::secure {
 // The most payload one stream record carries; longer payloads are cut into records of this size.
 inline constexpr std::size_t stream_record_max_payload = 0x3FFF;
 
-// The read side of a channel's stream. It takes whatever the stream has ready, up to 256 KiB at a time, and cuts
-// the stream records out of it: one record may come in several reads and one read may carry several records.
-// Bytes read past a record stay here for the next one. Every call checks each record's length: "record is too
-// large" for a length above 0x4020, reported as soon as the length is in; `Io` for a failing stream or one
-// that ends inside a record. A call served from bytes already here still lets the executor run other work once
-// before it completes, as a read from the stream would: a task that reads many buffered records in a row does
-// not hold its strand, and no call completes inside the one that started it.
 // Whole stream records taken from a channel's stream: the first `length` bytes of `buffer`, length prefixes
-// included. The buffer is larger than the records; given back as the room of a later take, it is used again.
+// included. The buffer may be larger than the records; given back as the room of a later take, it is used again.
 struct WholeRecords {
   wire::Bytes buffer;
   std::size_t length = 0;
@@ -42,16 +35,23 @@ struct WholeRecords {
   [[nodiscard]] wire::ByteView records() const { return wire::ByteView(buffer).first(length); }
 };
 
+// The read side of a channel's stream. It takes whatever the stream has ready, up to 256 KiB at a time, and cuts
+// the stream records out of it: one record may come in several reads and one read may carry several records.
+// Bytes read past a record stay here for the next one. Every call checks each record's length: "record is too
+// large" for a length above 0x4020, reported as soon as the length is in; `Io` for a failing stream or one
+// that ends inside a record. A call served from bytes already here still lets the executor run other work once
+// before it completes, as a read from the stream would: a task that reads many buffered records in a row does
+// not hold its strand, and no call completes inside the one that started it.
 class RecordSource {
  public:
   explicit RecordSource(std::shared_ptr<SharedStream> stream);
 
   // The L bytes of the next record after its length prefix; the view lasts until the next call.
   [[nodiscard]] boost::asio::awaitable<std::expected<wire::ByteView, SecureError>> next_body();
-  // Every whole record that has arrived, at least one; waits for the stream while none has. The records are
-  // handed over in the buffer they were read into, not copied, and `room` becomes the buffer of the next reads:
-  // a reader that hands back the buffers of records it has opened reuses them rather than asking the allocator
-  // for fresh memory each time.
+  // Every whole record that has arrived, at least one; waits for the stream while none has. Records of a bulk
+  // read are handed over in the buffer they were read into, and `room` becomes the buffer of the next reads;
+  // fewer are copied into `room`. Either way a reader that hands back the buffers of records it has opened reuses
+  // them rather than asking the allocator for fresh memory each time.
   [[nodiscard]] boost::asio::awaitable<std::expected<WholeRecords, SecureError>> take_whole(wire::Bytes room = {});
 
   const std::shared_ptr<SharedStream>& stream() const noexcept { return stream_; }
