@@ -319,7 +319,7 @@ bool Connection::write_packets() {
       }
       if (written == NGTCP2_ERR_STREAM_SHUT_WR || written == NGTCP2_ERR_STREAM_NOT_FOUND) {
         s.write_stopped = true;
-        changed_.notify_all();
+        wake_everyone();
         continue;
       }
     } else {
@@ -477,6 +477,14 @@ void Connection::close_here() {
   finish(Ending::closed_here, {wire::IoErrorKind::NotConnected, "connection closed"});
 }
 
+void Connection::wake_everyone() {
+  changed_.notify_all();
+  stream_opened_.notify_all();
+  datagram_arrived_.notify_all();
+  data_arrived_.notify_all();
+  bytes_acked_.notify_all();
+}
+
 // Callers hold a reference to the connection, so forgetting it here never destroys it under their feet.
 void Connection::finish(Ending ending, wire::IoError error) {
   if (ending_ != Ending::open) return;
@@ -504,7 +512,7 @@ void Connection::finish(Ending ending, wire::IoError error) {
   blocked_ = false;
   max_datagram_size_ = 0;
   queued_datagram_bytes_ = 0;
-  changed_.notify_all();
+  wake_everyone();
   std::erase_if(streams_, [](const auto& entry) { return entry.second.dropped; });
   endpoint_->forget(*this, cids_);
   cids_.clear();
@@ -544,7 +552,7 @@ int Connection::on_handshake_completed() {
     return NGTCP2_ERR_CALLBACK_FAILURE;
   }
   established_ = true;
-  changed_.notify_all();
+  wake_everyone();
   if (ngtcp2_conn_is_server(conn_)) endpoint_->established(shared_from_this());
   return 0;
 }
@@ -553,7 +561,7 @@ int Connection::on_stream_open(std::int64_t id) {
   if (!ngtcp2_is_bidi_stream(id)) return 0;
   streams_.try_emplace(id);
   incoming_.push_back(id);
-  changed_.notify_all();
+  stream_opened_.notify_all();
   return 0;
 }
 
@@ -567,7 +575,7 @@ int Connection::on_stream_data(std::uint32_t flags, std::int64_t id, wire::ByteV
   }
   s->received.insert(s->received.end(), data.begin(), data.end());
   if (flags & NGTCP2_STREAM_DATA_FLAG_FIN) s->fin_received = true;
-  changed_.notify_all();
+  data_arrived_.notify_all();
   return 0;
 }
 
@@ -579,7 +587,7 @@ int Connection::on_acked(std::int64_t id, std::uint64_t offset, std::uint64_t le
     s->chunks_offset += s->chunks.front().size();
     s->chunks.pop_front();
   }
-  changed_.notify_all();
+  bytes_acked_.notify_all();
   return 0;
 }
 
@@ -590,7 +598,7 @@ int Connection::on_stream_close(std::int64_t id) {
   if (!s) return 0;
   s->closed = true;
   if (!s->fin_received) s->reset = true;
-  changed_.notify_all();
+  wake_everyone();
   forget_if_done(id);
   return 0;
 }
@@ -600,7 +608,7 @@ int Connection::on_stream_close(std::int64_t id) {
 int Connection::on_stream_reset(std::int64_t id) {
   if (Stream* s = stream(id)) {
     s->reset = true;
-    changed_.notify_all();
+    wake_everyone();
   }
   return 0;
 }
@@ -612,7 +620,7 @@ int Connection::on_datagram(wire::ByteView data) {
     received_datagram_bytes_ -= received_datagrams_.front().size();
     received_datagrams_.pop_front();
   }
-  changed_.notify_all();
+  datagram_arrived_.notify_all();
   return 0;
 }
 
@@ -660,8 +668,8 @@ net::awaitable<wire::IoResult<std::int64_t>> Connection::accept_stream() {
       co_return id;
     }
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    auto changed = changed_.wait();
-    co_await std::move(changed);
+    auto opened = stream_opened_.wait();
+    co_await std::move(opened);
   }
 }
 
@@ -694,8 +702,8 @@ net::awaitable<wire::IoResult<wire::Bytes>> Connection::receive_datagram() {
       co_return d;
     }
     if (ending_ != Ending::open) co_return std::unexpected(error_);
-    auto changed = changed_.wait();
-    co_await std::move(changed);
+    auto arrived = datagram_arrived_.wait();
+    co_await std::move(arrived);
   }
 }
 
@@ -742,8 +750,8 @@ net::awaitable<wire::IoResult<std::size_t>> Connection::read(std::int64_t id, st
     // The link was dropped here: its streams read as ended.
     if (ending_ == Ending::closed_here) co_return 0;
     if (!s || s->reset || ending_ != Ending::open) co_return std::unexpected(stream_error(s));
-    auto changed = changed_.wait();
-    co_await std::move(changed);
+    auto arrived = data_arrived_.wait();
+    co_await std::move(arrived);
   }
 }
 
@@ -763,8 +771,8 @@ net::awaitable<wire::IoResult<std::size_t>> Connection::write(std::int64_t id, w
       flush();
       co_return n;
     }
-    auto changed = changed_.wait();  // until the peer acknowledges some of what is buffered
-    co_await std::move(changed);
+    auto acked = bytes_acked_.wait();  // until the peer acknowledges some of what is buffered
+    co_await std::move(acked);
   }
 }
 

@@ -94,6 +94,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int on_new_connection_id(ngtcp2_cid* cid, std::uint8_t* token, std::size_t length);
   int on_remove_connection_id(const ngtcp2_cid* cid);
   void on_more_credit() { changed_.notify_all(); }
+  // Every waiting task, whatever it waits for: the connection, or a stream, changed in a way that may end it.
+  void wake_everyone();
 
  private:
   struct Stream {
@@ -143,7 +145,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   net::steady_timer timer_;
   ngtcp2_tstamp armed_for_ = UINT64_MAX;  // the timer's deadline; none while it is not set
   bool expiry_posted_ = false;            // a deadline already due waits on the strand to be handled
+  // Tasks wait on the wake of what they wait for: each packet read changes a stream's data or acknowledged bytes,
+  // and a task woken by every change, such as the loop that accepts streams, would wake thousands of times a
+  // second during a transfer for nothing. changed_ is for the handshake and the peer's credit.
   async::Wake changed_;
+  async::Wake stream_opened_;
+  async::Wake datagram_arrived_;
+  async::Wake data_arrived_;
+  async::Wake bytes_acked_;
   bool established_ = false;
   bool alpn_refused_ = false;
   Ending ending_ = Ending::open;
