@@ -7,7 +7,9 @@
 //
 // The process shares its heap arenas, as the program and the core library set it up, and the blocking pool is
 // started before the first pair: in the program a session has opened its media through it before any file can be
-// offered, and here the start of its threads would fall on the first pair's file alone.
+// offered, and here the start of its threads would fall on the first pair's file alone. For the same reason one
+// pair goes first untimed: a process's first transfer grows the heap to a transfer's working set, some thousands
+// of page faults that a program pays once in its life, not with every file.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -161,6 +163,14 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
   platform::share_heap_arenas();
   start_blocking_pool();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
+  try {
+    FilePair first(FilePair::Flags{}, links);
+    (void)send_file(first, file_cpu);
+    file_cpu = 0;
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
   // Each pair's own ratio as well: a shared machine's speed drifts between copies, and this shows how far.
   std::string each;
   try {
