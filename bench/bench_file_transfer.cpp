@@ -5,11 +5,11 @@
 // file transfer's disk reads, which go to the blocking pool as in the program. file_to_raw is the file's
 // throughput over the raw copy's (goal: at least 0.85 over the direct link, 0.8 over the relay).
 //
-// The process shares its heap arenas, as the program and the core library set it up, and the blocking pool is
-// started before the first pair: in the program a session has opened its media through it before any file can be
-// offered, and here the start of its threads would fall on the first pair's file alone. For the same reason one
-// pair goes first untimed: a process's first transfer grows the heap to a transfer's working set, some thousands
-// of page faults that a program pays once in its life, not with every file.
+// The blocking pool is started before the first pair: in the program a session has opened its media through it
+// before any file can be offered, and here the start of its threads would fall on the first pair's file alone.
+// For the same reason one pair goes first untimed: a process's first transfer grows the heap of every thread that
+// takes part to a transfer's working set, some twenty thousand page faults that a program pays once in its life,
+// not with every file.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -32,7 +32,6 @@
 #include "fixtures/relay_ws.h"
 #include "session/file_transfer/testing/file_test_support.h"
 #include "transport/relay_link.h"
-#include "varno/platform/heap_arenas.h"
 
 namespace varno::session {
 namespace {
@@ -160,7 +159,6 @@ void start_blocking_pool() {
 
 void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker links, const char* path, double goal) {
   (void)big_file();
-  platform::share_heap_arenas();
   start_blocking_pool();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
   try {

@@ -12,14 +12,11 @@
 #include "single_instance.h"
 #include "url_scheme.h"
 #include "varno/platform/broken_pipes.h"
-#include "varno/platform/heap_arenas.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
 int main(int argc, char** argv) {
   varno::platform::ignore_broken_pipes();
-  // Before Qt starts its threads, so that they share the arenas as well as the core's.
-  varno::platform::share_heap_arenas();
   // Other processes of the user may then neither read nor write this one's memory through /proc or a debugger:
   // the service trusts this program only as long as nothing but its own code runs in it.
   ::prctl(PR_SET_DUMPABLE, 0);

@@ -10,19 +10,14 @@
 #include "calllayer/dispatch.h"
 #include "calllayer/fault.h"
 #include "varno/platform/broken_pipes.h"
-#include "varno/platform/heap_arenas.h"
 
 using namespace varno::calllayer;
 
 namespace {
 
 // Whatever program loads the core, a helper, X server or peer that goes away while the core writes to it must
-// not end that program with SIGPIPE; and the core's threads, which allocate on one and free on another, share
-// the heap's arenas.
-[[gnu::constructor]] void set_up_process_on_load() {
-  varno::platform::ignore_broken_pipes();
-  varno::platform::share_heap_arenas();
-}
+// not end that program with SIGPIPE.
+[[gnu::constructor]] void ignore_broken_pipes_on_load() { varno::platform::ignore_broken_pipes(); }
 
 BridgeReply hand_over(const varno::wire::Bytes& reply) noexcept {
   if (reply.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
