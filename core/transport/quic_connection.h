@@ -94,8 +94,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int on_new_connection_id(ngtcp2_cid* cid, std::uint8_t* token, std::size_t length);
   int on_remove_connection_id(const ngtcp2_cid* cid);
   void on_more_credit() { changed_.notify_all(); }
-  // Every waiting task, whatever it waits for: the connection, or a stream, changed in a way that may end it.
-  void wake_everyone();
 
  private:
   struct Stream {
@@ -127,6 +125,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   UdpAddress current_peer() const;
   void fail(int liberr);
   void finish(Ending ending, wire::IoError error);
+  // Every waiting task, whatever it waits for: the connection, or a stream, changed in a way that may end it.
+  void wake_everyone();
   void update_datagram_limits();
   wire::IoError error() const;
   Stream* stream(std::int64_t id);

@@ -155,6 +155,62 @@ TEST(QuicEndpoint, StreamsAndDatagramsBetweenTwoEndpoints) {
   });
 }
 
+// Each kind of wait has a wake of its own; the end of the connection must reach all of them. The server waits to
+// accept a second stream, for a datagram, to read more of the first stream and for room to write on it, while the
+// client neither reads nor writes; then the client closes.
+TEST(QuicEndpoint, EveryWaitEndsWhenThePeerCloses) {
+  run([](net::io_context& io) -> net::awaitable<void> {
+    auto client = make_endpoint(io);
+    auto server = make_endpoint(io);
+    auto [c, s] = co_await connect_pair(client, server);
+    auto opened = co_await c->open_stream();
+    if (!opened) throw std::runtime_error(opened.error().text);
+    co_await write_all(**opened, "x");
+    auto accepted = co_await s->accept_stream();
+    if (!accepted) throw std::runtime_error(accepted.error().text);
+    std::array<std::uint8_t, 1> first{};
+    const auto got = co_await (*accepted)->read(first);
+    EXPECT_TRUE(got && *got == 1);
+
+    int ended = 0;
+    auto accepting = [&]() -> net::awaitable<void> {
+      auto next = co_await s->accept_stream();
+      EXPECT_FALSE(next);
+      ++ended;
+    };
+    auto receiving = [&]() -> net::awaitable<void> {
+      auto datagram = co_await s->receive_datagram();
+      EXPECT_FALSE(datagram);
+      ++ended;
+    };
+    auto reading = [&]() -> net::awaitable<void> {
+      std::array<std::uint8_t, 64> buffer{};
+      auto n = co_await (*accepted)->read(buffer);
+      EXPECT_FALSE(n && *n > 0);
+      ++ended;
+    };
+    // More than the client's stream window and the server's send buffer together: the last write waits for room.
+    auto writing = [&]() -> net::awaitable<void> {
+      const std::string big(3 * 1024 * 1024, 'y');
+      wire::ByteView rest = wire::as_bytes(big);
+      while (!rest.empty()) {
+        auto n = co_await (*accepted)->write(rest);
+        if (!n) break;
+        rest = rest.subspan(*n);
+      }
+      EXPECT_FALSE(rest.empty());
+      ++ended;
+    };
+    auto closing = [&]() -> net::awaitable<void> {
+      co_await sleep(300ms);
+      c->close();
+    };
+    auto all = (accepting() && receiving() && reading() && writing()) && closing();
+    co_await (std::move(all) || sleep(20s));
+    EXPECT_EQ(ended, 4);
+  });
+}
+
 TEST(QuicEndpoint, OpeningWaitsForStreamCreditFromThePeer) {
   run([](net::io_context& io) -> net::awaitable<void> {
     auto client = make_endpoint(io);
