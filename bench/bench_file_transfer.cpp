@@ -161,17 +161,14 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
   (void)big_file();
   start_blocking_pool();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
-  try {
-    FilePair first(FilePair::Flags{}, links);
-    (void)send_file(first, file_cpu);
-    file_cpu = 0;
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
   // Each pair's own ratio as well: a shared machine's speed drifts between copies, and this shows how far.
   std::string each;
   try {
+    {
+      FilePair first(FilePair::Flags{}, links);
+      double untimed_cpu = 0;
+      (void)send_file(first, untimed_cpu);
+    }
     for (auto _ : state) {
       FilePair pair(FilePair::Flags{}, links);
       const double raw_seconds = raw_copy_seconds;
