@@ -24,10 +24,9 @@ namespace {
 constexpr std::size_t most_offered_files = 5;
 // Chunks of the offers stopped last are dropped without a word: the peer may still have had some on the way.
 constexpr std::size_t remembered_stops = 16;
-// Receiving reports its progress at least this often, and after this many bytes, whichever comes first, also
-// while the bytes wait to be written.
-constexpr auto progress_interval = 250ms;
-constexpr std::uint64_t progress_bytes = 256 * 1024;
+// Receiving reports the bytes taken in, written or not, at most this often: a fast transfer would otherwise send
+// its reader thousands of reports a second.
+constexpr auto progress_interval = 200ms;
 // Received bytes of a file are written in batches of about this size, one blocking job each, and at the file's
 // end: every job costs a hand-over to the blocking pool and back.
 constexpr std::uint64_t write_batch_bytes = 1024 * 1024;
@@ -42,8 +41,6 @@ struct ReceiveState {
   std::vector<std::optional<ReceiveTarget>> targets;
   std::vector<std::string> saved_paths;
   async::Clock::time_point last_progress;
-  // Bytes taken in over all files when progress was last reported.
-  std::uint64_t reported = 0;
   std::size_t file_index = 0;
   // Bytes of the file taken in so far, written or not.
   std::uint64_t file_bytes = 0;
@@ -358,12 +355,10 @@ class FileTask {
 
   // The bytes taken in so far, written or not.
   void report_progress(ReceiveState& receive) {
-    const std::uint64_t taken = receive.done + receive.unwritten_bytes;
     const auto now = s_.clock->now();
-    if (taken - receive.reported < progress_bytes && now - receive.last_progress < progress_interval) return;
+    if (now - receive.last_progress < progress_interval) return;
     receive.last_progress = now;
-    receive.reported = taken;
-    publish(FileEvent::progress(incoming_->id, true, taken, receive.total));
+    publish(FileEvent::progress(incoming_->id, true, receive.done + receive.unwritten_bytes, receive.total));
   }
 
   // No chunk is read any more: the offer in hand, accepted or not, could never be completed.

@@ -312,14 +312,16 @@ struct HeldSending {
 // The sharer receives a file from a peer that sent part of it and then sends no more.
 struct StoppedSender {
   StoppedSender() {
-    // A progress report after the first 256 KiB: the part is taken in.
+    // Part of the file, then a chunk after the next progress report is due: that report shows the part taken in.
     sender.send(std::vector<std::string>(5, std::string(65'536, 'b')));
+    pair.clock->run_for(std::chrono::milliseconds(200));
+    sender.send({std::string()});
     auto progress = pair.next_event(pair.sharer);
     EXPECT_TRUE(progress && progress->kind == Kind::progress && progress->done > 0);
     EXPECT_EQ(in.names(), (std::vector<std::string>{"big.bin.varno-part"}));
   }
 
-  FilePair pair;
+  FilePair pair{FilePair::Flags{.simulated_time = true}};
   TempFolder in;
   PlayedSender sender{pair, in.path, 8'000'000};
 };
@@ -389,6 +391,26 @@ TEST(FileTransfer, TheSessionEndingWhileReceivingDeletesThePartFile) {
   } while (last && last->kind == Kind::progress);
   EXPECT_FALSE(last.has_value());
   EXPECT_TRUE(m.in.names().empty());
+}
+
+// Receiving reports progress no sooner than 200 ms after the acceptance and then at most once per 200 ms, however
+// many bytes come in between: the clock stands still but where the test moves it.
+TEST(FileTransfer, IncomingProgressComesAtMostOnceEvery200Milliseconds) {
+  FilePair pair(FilePair::Flags{.simulated_time = true});
+  TempFolder in;
+  constexpr std::size_t chunk = 65'536;
+  PlayedSender sender(pair, in.path, 8 * chunk);
+  sender.send(std::vector<std::string>(6, std::string(chunk, 'a')));
+  pair.clock->run_for(std::chrono::milliseconds(200));
+  sender.send({std::string(chunk, 'b')});
+  auto progress = pair.next_event(pair.sharer);
+  ASSERT_TRUE(progress && progress->kind == Kind::progress);
+  EXPECT_GT(progress->done, 0u);
+  EXPECT_LE(progress->done, 7 * chunk);
+  sender.send({std::string(chunk, 'c')});
+  auto received = pair.next_event(pair.sharer);
+  ASSERT_TRUE(received.has_value());
+  EXPECT_EQ(received->kind, Kind::received) << "a second report within 200 ms";
 }
 
 TEST(FileTransfer, AFloodOfEmptyChunksHoldsNoMemoryAndProgressGoesOn) {
