@@ -3,7 +3,10 @@
 // QUIC link, and the relay's WebSocket link through the test relay. The raw copy runs first on the fresh link,
 // then the session's channels and file transfer start on it. Everything runs on the benchmark's thread but the
 // file transfer's disk reads, which go to the blocking pool as in the program. file_to_raw is the file's
-// throughput over the raw copy's (goal: at least 0.85 over the direct link, 0.8 over the relay).
+// throughput over the raw copy's in the median pair (goal: at least 0.85 over the direct link, 0.8 over the relay).
+// Each pair times its raw copy and its file one right after the other, but a shared machine's speed still drifts
+// between the two: a pair now and then strays by a third either way when the other tenants took time from one of
+// its copies. The median pair leaves such a pair out; the ratio over all pairs is printed beside it.
 //
 // The blocking pool is started before the first pair: in the program a session has opened its media through it
 // before any file can be offered, and here the start of its threads would fall on the first pair's file alone.
@@ -19,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +31,7 @@
 #include <future>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cpu_time.h"
 #include "fixtures/relay_ws.h"
@@ -161,8 +166,7 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
   (void)big_file();
   start_blocking_pool();
   double raw = 0, file = 0, raw_cpu = 0, file_cpu = 0;
-  // Each pair's own ratio as well: a shared machine's speed drifts between copies, and this shows how far.
-  std::string each;
+  std::vector<double> ratios;
   try {
     {
       FilePair first(FilePair::Flags{}, links);
@@ -176,26 +180,32 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
       raw += raw_seconds;
       raw_cpu += raw_copy_cpu_seconds;
       file += file_seconds;
-      char ratio[16];
-      std::snprintf(ratio, sizeof ratio, "%s%.2f", each.empty() ? "" : ", ", raw_seconds / file_seconds);
-      each += ratio;
+      ratios.push_back(raw_seconds / file_seconds);
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
   }
+  std::string each;
+  for (const double ratio : ratios) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%.2f", each.empty() ? "" : ", ", ratio);
+    each += text;
+  }
+  std::ranges::sort(ratios);
+  const double median = ratios[ratios.size() / 2];
   const double runs = static_cast<double>(state.iterations());
   state.counters["raw_MBps"] = runs * file_bytes / raw / 1e6;
   state.counters["file_MBps"] = runs * file_bytes / file / 1e6;
-  state.counters["file_to_raw"] = raw / file;
+  state.counters["file_to_raw"] = median;
   // Busy shares of the benchmark thread, which runs both ends: below 1 it waited for the other threads.
   state.counters["raw_busy"] = raw_cpu / raw;
   state.counters["file_busy"] = file_cpu / file;
   std::printf(
-      "256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: ratio %.2f (each pair %s; goal at least %.2f: "
-      "%s)\n",
-      path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, raw / file, each.c_str(), goal,
-      raw / file >= goal ? "met" : "MISSED");
+      "256 MiB file over the %s: %.0f MB/s, raw stream copy %.0f MB/s: median pair's ratio %.2f (over all pairs %.2f; "
+      "each pair %s; goal at least %.2f: %s)\n",
+      path, runs * file_bytes / file / 1e6, runs * file_bytes / raw / 1e6, median, raw / file, each.c_str(), goal,
+      median >= goal ? "met" : "MISSED");
 }
 
 void BM_FileOverQuic(benchmark::State& state) {
@@ -205,9 +215,9 @@ void BM_FileOverRelayWebSocket(benchmark::State& state) {
   transfer_against_raw_copy(state, relay_after_raw_copy, "relay's WebSocket link", 0.8);
 }
 
-// Four pairs each: on a shared machine one pair's ratio can stray by a fifth either way.
-BENCHMARK(BM_FileOverQuic)->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileOverRelayWebSocket)->Iterations(4)->Unit(benchmark::kMillisecond);
+// Five pairs each, an odd number for a median that is one pair's own.
+BENCHMARK(BM_FileOverQuic)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileOverRelayWebSocket)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varno::session
