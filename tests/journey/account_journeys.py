@@ -92,16 +92,43 @@ def sign_in_by_code(journey, service, varno, asked_where_heard_from, t=ENGLISH):
     shown_control(journey, varno, pyatspi.ROLE_LABEL, ADDRESS)
 
 
+def control_now(journey, varno, name, roles, test=None):
+    """The control on screen with one of the roles whose name is `name` (or, with `test`, passes it), if any."""
+    root = journey.application_of(varno.popen.pid)
+    if root is None:
+        return None
+    return pyatspi.findDescendant(
+        root, lambda acc: acc.getRole() in roles and (test(acc.name) if test else acc.name == name) and shown(acc),
+        breadth_first=True)
+
+
 def control(journey, varno, name, roles, test=None):
-    """A control on screen with one of the roles whose name is `name` (or, with `test`, passes it)."""
-    def look():
-        root = journey.application_of(varno.popen.pid)
-        if root is None:
-            return None
-        return pyatspi.findDescendant(
-            root, lambda acc: acc.getRole() in roles and (test(acc.name) if test else acc.name == name) and shown(acc),
-            breadth_first=True)
-    return journey.wait_for(look, "a control named %r on screen" % name)
+    """Waits for a control on screen with one of the roles whose name is `name` (or, with `test`, passes it)."""
+    return journey.wait_for(lambda: control_now(journey, varno, name, roles, test),
+                            "a control named %r on screen" % name)
+
+
+class Notices:
+    """The texts that the programs' passing notices showed, heard from the accessibility bus as they came: a notice
+    stays a few seconds, and a walk of a busy program's tree can take longer."""
+
+    def __init__(self, journey):
+        self.heard = set()
+        journey.listen(self._heard, "object:property-change:accessible-name", "object:state-changed:showing")
+
+    def _heard(self, event):
+        try:
+            self.heard.add((event.source.get_process_id(), event.source.name))
+        except vj.GLib.Error:
+            pass  # the control went meanwhile
+
+
+def notice(journey, varno, notices, name):
+    """A passing notice with this text on the program's screen now, or heard since the watch began: a watch begun
+    just before what brings the notice on."""
+    roles = LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION)
+    journey.wait_for(lambda: (varno.popen.pid, name) in notices.heard or control_now(journey, varno, name, roles),
+                     "a notice %r" % name)
 
 
 def open_section(journey, varno, title):
@@ -407,11 +434,12 @@ def own_device_entered_anywhere_then_not_me():
         open_section(b_side, b, t("entryHistoryTitle"))
         # The newest entry, the one A is in now, comes first.
         press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMe")))
+        notices = Notices(a_side)
         press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("notMeYes")))
 
         # A's viewer ends with its text and A is back on the page of all devices it entered from; A's pointer
         # where the picture was moves B's no more.
-        control(a_side, a, t("failurePeerLeft"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        notice(a_side, a, notices, t("failurePeerLeft"))
         shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("enterWithPassword"))
         shot(a_side, "own-not-me-ended")
         left_at = pointer_of(b_side)
@@ -446,15 +474,17 @@ def own_device_declines_then_lets_in_twice():
 
         press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("accountTitle")))
         open_section(a_side, a, t("myDevicesTitle"))
+        notices = Notices(b_side)
         press(b_side.wait_for(remote_a, "A's tile offering Remote"))
-        control(b_side, b, t("failureBusy"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        notice(b_side, b, notices, t("failureBusy"))
         shot(b_side, "own-ask-busy")
         go_home(a_side, a, t)
 
         press(b_side.wait_for(remote_a, "A's tile offering Remote once A is home"))
         control(a_side, a, "", LABELS, names_a_requester(t))
+        notices = Notices(b_side)
         press(present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("decline")))
-        control(b_side, b, t("failureDeclined"), LABELS + (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION))
+        notice(b_side, b, notices, t("failureDeclined"))
         shot(b_side, "own-ask-declined")
 
         for turn in ("first", "second"):
