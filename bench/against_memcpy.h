@@ -11,14 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "median.h"
 #include "wire/bytes.h"
 
 namespace varno::bench {
-
-inline double median(std::vector<double> runs) {
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
 
 // Runs `work` as the benchmark's body (with manual timing) and adds the comparison with copying `copied_bytes`.
 template <class Work>

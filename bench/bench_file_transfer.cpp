@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +34,7 @@
 
 #include "cpu_time.h"
 #include "fixtures/relay_ws.h"
+#include "median.h"
 #include "session/file_transfer/testing/file_test_support.h"
 #include "transport/relay_link.h"
 
@@ -192,8 +192,7 @@ void transfer_against_raw_copy(benchmark::State& state, FilePair::LinkMaker link
     std::snprintf(text, sizeof text, "%s%.2f", each.empty() ? "" : ", ", ratio);
     each += text;
   }
-  std::ranges::sort(ratios);
-  const double median = ratios[ratios.size() / 2];
+  const double median = bench::median(ratios);
   const double runs = static_cast<double>(state.iterations());
   state.counters["raw_MBps"] = runs * file_bytes / raw / 1e6;
   state.counters["file_MBps"] = runs * file_bytes / file / 1e6;
