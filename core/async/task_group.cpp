@@ -17,8 +17,20 @@ namespace varno::async {
 
 namespace net = boost::asio;
 
+namespace {
+
+// A group made on a strand, as a group started from another group's task is, shares that strand: its tasks could
+// not run beside the strand's other work anyway, and a strand of a strand costs each of their steps a second
+// hand-over, with allocations.
+TaskGroup::Strand strand_for(net::any_io_executor executor) {
+  if (const auto* strand = executor.target<TaskGroup::Strand>()) return *strand;
+  return net::make_strand(std::move(executor));
+}
+
+}  // namespace
+
 struct TaskGroup::Shared {
-  explicit Shared(net::any_io_executor executor) : strand(net::make_strand(std::move(executor))) {}
+  explicit Shared(net::any_io_executor executor) : strand(strand_for(std::move(executor))) {}
 
   Strand strand;
   mutable std::mutex mutex;

@@ -19,7 +19,7 @@ class TaskGroup {
  public:
   using Strand = boost::asio::strand<boost::asio::any_io_executor>;
 
-  // The tasks run on a strand of the executor.
+  // The tasks run on a strand of the executor, or on the executor itself when it is such a strand.
   explicit TaskGroup(boost::asio::any_io_executor executor);
   TaskGroup(TaskGroup&&) noexcept = default;
   TaskGroup& operator=(TaskGroup&&) = delete;

@@ -83,23 +83,47 @@ TEST(TaskGroup, TheWaitGivesUpAtItsLimitOnATaskThatDoesNotEnd) {
   EXPECT_EQ(group.running(), 0u);
 }
 
+// Two hundred steps that count the tasks that ran beside one of them.
+net::awaitable<void> steps_counting_overlaps(std::shared_ptr<std::atomic<int>> inside,
+                                             std::shared_ptr<std::atomic<int>> overlaps) {
+  for (int i = 0; i < 200; ++i) {
+    if (inside->fetch_add(1) != 0) ++*overlaps;
+    inside->fetch_sub(1);
+    co_await net::post(co_await net::this_coro::executor, net::use_awaitable);
+  }
+}
+
 // The tasks of a group share its strand: on a pool of several threads two of them never run at once.
 TEST(TaskGroup, TasksOfOneGroupNeverRunAtOnce) {
   net::thread_pool pool(4);
   TaskGroup group(pool.get_executor());
   auto inside = std::make_shared<std::atomic<int>>(0);
   auto overlaps = std::make_shared<std::atomic<int>>(0);
-  for (int t = 0; t < 8; ++t) {
-    group.spawn([](std::shared_ptr<std::atomic<int>> in, std::shared_ptr<std::atomic<int>> overlap)
-                    -> net::awaitable<void> {
-      for (int i = 0; i < 200; ++i) {
-        if (in->fetch_add(1) != 0) ++*overlap;
-        in->fetch_sub(1);
-        co_await net::post(co_await net::this_coro::executor, net::use_awaitable);
-      }
-    }(inside, overlaps));
-  }
+  for (int t = 0; t < 8; ++t) group.spawn(steps_counting_overlaps(inside, overlaps));
   auto ended = net::co_spawn(pool, group.wait(), net::use_future);
+  ASSERT_EQ(ended.wait_for(120s), std::future_status::ready);
+  EXPECT_NO_THROW(ended.get());
+  EXPECT_EQ(overlaps->load(), 0);
+  pool.join();
+}
+
+// A group started from a task of another group never runs its tasks beside that group's either.
+net::awaitable<void> start_inner_group(std::shared_ptr<std::atomic<int>> inside,
+                                       std::shared_ptr<std::atomic<int>> overlaps) {
+  TaskGroup inner(co_await net::this_coro::executor);
+  for (int t = 0; t < 4; ++t) inner.spawn(steps_counting_overlaps(inside, overlaps));
+  auto ended = inner.wait();
+  co_await std::move(ended);
+}
+
+TEST(TaskGroup, AGroupStartedInsideAnotherNeverRunsBesideIt) {
+  net::thread_pool pool(4);
+  TaskGroup outer(pool.get_executor());
+  auto inside = std::make_shared<std::atomic<int>>(0);
+  auto overlaps = std::make_shared<std::atomic<int>>(0);
+  outer.spawn(start_inner_group(inside, overlaps));
+  for (int t = 0; t < 4; ++t) outer.spawn(steps_counting_overlaps(inside, overlaps));
+  auto ended = net::co_spawn(pool, outer.wait(), net::use_future);
   ASSERT_EQ(ended.wait_for(120s), std::future_status::ready);
   EXPECT_NO_THROW(ended.get());
   EXPECT_EQ(overlaps->load(), 0);
