@@ -5,9 +5,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/prefer.hpp>
 #include <boost/asio/recycling_allocator.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -65,8 +63,7 @@ net::awaitable<std::tuple<boost::system::error_code>> Wake::wait_once(std::uint6
   return net::async_initiate<decltype(token), void(boost::system::error_code)>(
       [this, seen, until](auto handler) {
         auto slot = net::get_associated_cancellation_slot(handler);
-        net::any_io_executor executor =
-            net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+        net::any_io_executor executor = net::get_associated_executor(handler);
         start_wait(std::move(handler), std::move(executor), slot, seen, until);
       },
       token);

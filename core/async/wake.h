@@ -69,7 +69,7 @@ class Wake {
   struct Waiter {
     Waiter(std::weak_ptr<Parked> p, boost::asio::any_io_executor e) : parked(std::move(p)), executor(std::move(e)) {}
     std::weak_ptr<Parked> parked;  // where the waiting task's handler is parked
-    boost::asio::any_io_executor executor;  // the handler's, with work counted while it waits
+    boost::asio::any_io_executor executor;  // the handler's; the parked timer's wait counts as its work
     boost::asio::cancellation_slot slot;
   };
   class Unpark;

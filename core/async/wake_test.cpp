@@ -21,6 +21,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -303,6 +304,35 @@ TEST(Wake, ADeadlineBehindAWakeUpDoesNotTouchAWakeThatAnotherWokenTaskDestroyed)
   release.count_down();
   ASSERT_EQ(first.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(first.get(), boost::system::error_code{}) << "the wake-up took it before the deadline could";
+  pool.join();
+}
+
+// A task that wakes another on its own strand finishes its step first: the woken task is not resumed inside
+// the notifier's call.
+TEST(Wake, AWakeUpFromTheWaitersOwnStrandResumesItAfterTheNotifiersStep) {
+  net::thread_pool pool(2);
+  const net::strand<net::any_io_executor> strand(net::make_strand(net::any_io_executor(pool.get_executor())));
+  Wake wake;
+  std::vector<std::string> steps;  // touched on the strand only
+  auto waiter = net::co_spawn(
+      strand,
+      [](Wake& wake, std::vector<std::string>& steps) -> net::awaitable<void> {
+        auto woken = wake.wait();
+        co_await std::move(woken);
+        steps.push_back("woken");
+      }(wake, steps),
+      net::use_future);
+  auto notifier = net::co_spawn(
+      strand,
+      [](Wake& wake, std::vector<std::string>& steps) -> net::awaitable<void> {
+        wake.notify_one();
+        steps.push_back("notified");
+        co_return;
+      }(wake, steps),
+      net::use_future);
+  ASSERT_EQ(waiter.wait_for(60s), std::future_status::ready);
+  ASSERT_EQ(notifier.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(steps, (std::vector<std::string>{"notified", "woken"}));
   pool.join();
 }
 
