@@ -99,7 +99,11 @@ net::awaitable<void> whole_road(SignalServer& server, RoadCase c) {
   auto end_wakes = test::idle_sharer_end_notices();
   const auto ended = co_await sharer.wait_until_ended(end_wakes);
   EXPECT_EQ(ended, (WaitOutcome<EndCode, SharerEndNotice>(EndCode{1})));
-  EXPECT_EQ(test::sent_of(server, viewer_client, v1::Envelope::kSessionEnded).size(), 1u);
+  // The viewer's SessionEnded goes out behind its Close, on the other path: the sharer may hear the Close first.
+  const std::function<bool()> told = [&] {
+    return test::sent_of(server, viewer_client, v1::Envelope::kSessionEnded).size() == 1;
+  };
+  EXPECT_TRUE(co_await test::eventually(told));
 }
 
 TEST(SessionFlow, TheWholeRoadOverEachPathAndEachKindOfJoin) {
