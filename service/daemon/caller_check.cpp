@@ -93,14 +93,31 @@ std::optional<std::string> read_text(const std::string& path) {
   return text.str();
 }
 
+// The caller lives in the service's own user and mount namespaces. In a user namespace of their own a user may mount
+// what they like (an overlay, a tmpfs, a FUSE file system of theirs) with no nosuid to show for it, and shapes the
+// mount table the caller sees; a file looked at through such a namespace may be served by a program of theirs.
+// Namespaces are compared as the kernel names them, by device and inode, and nothing else of the caller is looked at
+// before. A process cannot enter the service's namespaces again once it has left them, so one that shares them now
+// has run in them all along.
+bool shares_the_service_namespaces(pid_t pid) {
+  const std::string theirs = "/proc/" + std::to_string(pid) + "/ns/";
+  for (const std::string kind : {"user", "mnt"}) {
+    struct stat caller{}, service{};
+    if (::stat((theirs + kind).c_str(), &caller) != 0 || ::stat(("/proc/self/ns/" + kind).c_str(), &service) != 0 ||
+        caller.st_dev != service.st_dev || caller.st_ino != service.st_ino)
+      return false;
+  }
+  return true;
+}
+
 // Every file the caller has mapped executable, its image included, lies on one of the system's own file systems as
-// the caller's mount table shows them, and is one that only root can write: a library preloaded from the user's
-// files, from a disk image the user attached, or from a file system the user laid over a library folder, would
-// run inside the signed image.
+// the service's own mount table shows them, and is one that only root can write: a library preloaded from the
+// user's files, from a disk image the user attached, or from a file system laid in another namespace (reached
+// through /proc/PID/root, say) would run inside the signed image. The caller shares the service's mount namespace,
+// but its own view of the table is not asked for.
 bool runs_only_code_users_cannot_write(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  const auto maps = read_text(proc + "/maps");
-  const auto mountinfo = read_text(proc + "/mountinfo");
+  const auto maps = read_text("/proc/" + std::to_string(pid) + "/maps");
+  const auto mountinfo = read_text("/proc/self/mountinfo");
   const auto mounts = mountinfo ? parse_mount_table(*mountinfo) : std::nullopt;
   const auto memory_files = memory_file_device();
   if (!maps || !mounts || !memory_files) return false;
@@ -170,9 +187,12 @@ bool caller_is_trusted_within(const Caller& caller, const ServiceSettings& setti
 
 bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {
   // The signed image proves nothing of code that another process or a foreign library puts beside it. This comes
-  // first, from the process's own texts: the image itself is not opened before its file system is known to be the
-  // system's. What was read of the process is its own only while it still runs: its id is not another's yet.
-  if (!untraced(caller.pid()) || !runs_only_code_users_cannot_write(caller.pid()) || !caller.running()) return false;
+  // first, from the process's namespaces and its own texts: the image itself is not opened before its file system
+  // is known to be the system's. What was read of the process is its own only while it still runs: its id is not
+  // another's yet.
+  if (!shares_the_service_namespaces(caller.pid()) || !untraced(caller.pid()) ||
+      !runs_only_code_users_cannot_write(caller.pid()) || !caller.running())
+    return false;
   const std::string proc = "/proc/" + std::to_string(caller.pid()) + "/exe";
   // The image is opened first and the process asked afterwards: while it still runs, the id was not reused,
   // so the opened file is the pinned process's own image.

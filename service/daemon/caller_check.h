@@ -1,12 +1,12 @@
 #pragma once
-// Who is on the other end of a service connection, and whether it is the main program of this installation: the
-// program "varno" in the service's own folder, that folder strictly inside the programs root and writable by
-// root alone, its running image not deleted, and a detached signature ("varno.sig" beside it) from the release
-// key over the image's bytes. No process traces it, and every file it runs code from lies on one of the system's
-// own file systems and is one that only root can write (mapped_code.h). The process is pinned by a pidfd taken
-// when it connected, so an id reused by another process after the caller ended never passes. What this does not
-// prove: a process of the same user that controls how the program starts (a debugger before its first
-// instruction, its environment) can make it run other code.
+// Who is on the other end of a service connection, and whether it is the main program of this installation: the program
+// "varno" in the service's own folder, that folder strictly inside the programs root and writable by root alone, its
+// running image not deleted, and a detached signature ("varno.sig" beside it) from the release key over the image's
+// bytes. It runs in the service's own user and mount namespaces, no process traces it, and every file it runs code from
+// lies on one of the system's own file systems, as the service's own mount table shows them, and is one that only root
+// can write (mapped_code.h). The process is pinned by a pidfd taken when it connected, so an id reused by another
+// process after the caller ended never passes. What this does not prove: a process of the same user that controls how
+// the program starts (a debugger before its first instruction, its environment) can make it run other code.
 #include <sys/types.h>
 
 #include <chrono>

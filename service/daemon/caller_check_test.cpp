@@ -33,12 +33,6 @@ std::vector<std::string> sleeper_saying_when_ready(const std::string& ready, con
   return {"-c", first + "\nimport sys, time; open(sys.argv[1], 'w').close(); time.sleep(120)", ready};
 }
 
-bool became_ready(const std::string& ready) {
-  for (int i = 0; i < 6000 && !std::filesystem::exists(ready); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return std::filesystem::exists(ready);
-}
-
 struct CheckedMachine {
   TempRoot root;
   access_token::TestSigner maker;
@@ -268,30 +262,84 @@ TEST(CallerCheck, RootsLibraryInADiskImageMountedForTheUserIsRefused) {
 TEST(CallerCheck, ALibraryOnAFuseFileSystemIsRefusedWithoutAskingItsServer) {
   const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
   if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse to serve a file system with";
   CheckedMachine m;
-  const std::string folder = m.root.path() + "/fuse", served = m.root.path() + "/served";
-  fs::create_directories(folder);
-  struct Unmount {
-    std::string folder;
-    ~Unmount() { (void)std::system(("umount -l '" + folder + "' >/dev/null 2>&1").c_str()); }
-  } unmount{folder};
-  RunningProgram server(VARNO_PYTHON,
-                        {VARNO_SOURCE_DIR "/service/daemon/testing/silent_fuse.py", folder, library, served});
-  if (!became_ready(served)) GTEST_SKIP() << "this machine does not let the test mount a FUSE file system";
+  std::optional<SilentFuse> fuse(std::in_place, m.root.path() + "/fuse", library);
+  if (!fuse->mounted()) GTEST_SKIP() << "this machine does not let the test mount a FUSE file system";
   const std::string ready = m.root.path() + "/ready";
-  RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready),
-                         {"LD_PRELOAD=" + folder + "/libz.so.1"});
+  RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), {"LD_PRELOAD=" + fuse->path()});
   ASSERT_TRUE(became_ready(ready));
-  ASSERT_EQ(::kill(server.pid(), SIGUSR1), 0);
-  ASSERT_TRUE(became_ready(served + ".silent"));
+  ASSERT_TRUE(fuse->fall_silent());
   const Caller caller = program.pin();
   auto checked = std::async(std::launch::async, [&] { return caller_is_trusted(caller, m.installation.settings); });
   const bool ended = checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   // A check that asked ends once the server does.
-  if (!ended) ::kill(server.pid(), SIGKILL);
+  if (!ended) fuse.reset();
   EXPECT_TRUE(ended) << "the check asked the silent server";
   EXPECT_FALSE(checked.get());
+}
+
+// The signed program started by an ordinary user in a user and a mount namespace of their own, in which the user may
+// mount what they like: an overlay there shows no nosuid, and root's copy of a library behind it passes for a
+// system library, whether it lies in a disk image mounted for the user or on a FUSE file system whose server then
+// stops answering. Such a caller is refused for its namespaces alone, before any file it runs is looked at, and
+// so is one that mounted nothing.
+TEST(CallerCheck, AProgramInNamespacesOfItsUsersOwnIsRefusedBeforeItsFilesAreLookedAt) {
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(library)) GTEST_SKIP() << "no library to preload";
+  if (::geteuid() != 0) GTEST_SKIP() << "an ordinary user's process needs root to start";
+  if (TempRoot probe; !users_may_lay_overlays(probe))
+    GTEST_SKIP() << "this kernel does not let a user mount an overlay in namespaces of their own";
+  enum class Lower { nothing, disk_image, silent_fuse };
+  struct Case {
+    const char* name;
+    Lower lower;
+  };
+  for (const auto& c : {Case{"nothing mounted", Lower::nothing},
+                        Case{"an overlay of a disk image mounted for the user", Lower::disk_image},
+                        Case{"an overlay of a FUSE file system that stops answering", Lower::silent_fuse}}) {
+    SCOPED_TRACE(c.name);
+    CheckedMachine m;
+    const std::string own = m.root.path() + "/own";  // where the user may write
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::all);
+    std::optional<LibraryImage> image;
+    std::optional<SilentFuse> fuse;
+    std::optional<std::string> lower;
+    if (c.lower == Lower::disk_image) {
+      if (std::system("command -v mkfs.ext4 >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.ext4 is not installed";
+      image.emplace(m.root, library, "nosuid,nodev");
+      if (!image->mounted()) GTEST_SKIP() << "this machine does not let the test mount a disk image";
+      lower = fs::path(image->path()).parent_path();
+    } else if (c.lower == Lower::silent_fuse) {
+      fuse.emplace(m.root.path() + "/fuse", library);
+      if (!fuse->mounted()) GTEST_SKIP() << "this machine does not let the test mount a FUSE file system";
+      lower = fs::path(fuse->path()).parent_path();
+    }
+    std::optional<OwnOverlay> overlay;
+    std::vector<std::string> command = {"/usr/bin/env"};
+    if (lower) {
+      overlay = OwnOverlay{*lower, own + "/empty", own + "/merged"};
+      fs::create_directories(overlay->empty);
+      fs::create_directories(overlay->merged);
+      command.push_back("LD_PRELOAD=" + overlay->merged + "/libz.so.1");
+    }
+    const std::string ready = own + "/ready";
+    command.push_back(m.installation.main_program);
+    for (auto& a : sleeper_saying_when_ready(ready)) command.push_back(std::move(a));
+    RunningProgram program("/usr/bin/unshare", in_own_namespaces(overlay, command), {"PATH=/usr/bin:/bin"},
+                           {nobody, nobody, {}});
+    ASSERT_TRUE(became_ready(ready));
+    if (fuse) {
+      ASSERT_TRUE(fuse->fall_silent());
+    }
+    const Caller caller = program.pin();
+    auto checked = std::async(std::launch::async, [&] { return caller_is_trusted(caller, m.installation.settings); });
+    const bool ended = checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // A check that asked the silent server ends once the server does.
+    if (!ended) fuse.reset();
+    EXPECT_TRUE(ended) << "the check looked at a file of the caller's own namespaces";
+    EXPECT_FALSE(checked.get());
+  }
 }
 
 // A check that does not end within its limit, as one held by a file system that stops answering, is refused when

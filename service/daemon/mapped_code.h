@@ -1,10 +1,10 @@
 #pragma once
-// What code a process runs, read from its /proc/PID/maps text: every executable mapping of a file must be on one
-// of the system's own file systems, judged from the process's mount table by the device the maps text shows before
-// the file is looked at (mount_table.h), and of a file that no user but root can write, judged by the file the
-// mapping really holds (/proc/PID/map_files), not by its path. Memory the process made itself, anonymous or a
-// memory file, is not judged: just-in-time compilers (QML, regular expressions, software OpenGL) make it, and a
-// process of the same user that controls how the program starts can put code there anyway.
+// What code a process runs, read from its /proc/PID/maps text: every executable mapping of a file must be on one of the
+// system's own file systems, judged from a mount table by the device the maps text shows before the file is looked at
+// (mount_table.h), and of a file that no user but root can write, judged by the file the mapping really holds
+// (/proc/PID/map_files), not by its path. Memory the process made itself, anonymous or a memory file, is not judged:
+// just-in-time compilers (QML, regular expressions, software OpenGL) make it, and a process of the same user that
+// controls how the program starts can put code there anyway.
 #include <sys/types.h>
 
 #include <functional>

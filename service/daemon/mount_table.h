@@ -1,5 +1,6 @@
 #pragma once
-// The file systems a process sees, read from its /proc/PID/mountinfo text, and which of them are the system's own.
+// The file systems of a mount namespace, read from a mountinfo text as /proc/PID/mountinfo gives it, and which of
+// them are the system's own.
 // Judged by device number from the table alone: a file system served by a program (FUSE) answers a look at one of
 // its files only when that program does, so nothing of such a file is looked at.
 #include <sys/types.h>

@@ -173,7 +173,6 @@ class OtherUser {
 
 TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
-  constexpr uid_t nobody = 65534;
   struct Case {
     const char* name;
     bool logged_in;

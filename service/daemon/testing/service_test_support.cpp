@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 
 #include "daemon/file_stamp.h"
@@ -96,9 +97,9 @@ std::optional<std::uint8_t> ask(const platform::PipePlaces& places, wire::ByteVi
 namespace varno::service::test_support {
 
 RunningProgram::RunningProgram(const std::string& program, std::vector<std::string> arguments,
-                               std::vector<std::string> environment) {
+                               std::vector<std::string> environment, RunAs as) {
   auto c = launch(Launch{.program = program, .arguments = std::move(arguments), .environment = std::move(environment),
-                         .folder = "/", .as = {::getuid(), ::getgid(), {}}});
+                         .folder = "/", .as = std::move(as)});
   if (!c) throw std::runtime_error(c.error());
   child_.emplace(std::move(*c));
 }
@@ -116,6 +117,51 @@ std::optional<int> RunningProgram::wait() {
 }
 
 Caller RunningProgram::pin() const { return Caller(pid(), open_pidfd(pid())); }
+
+bool became_ready(const std::string& file) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(file);
+}
+
+std::vector<std::string> in_own_namespaces(const std::optional<OwnOverlay>& overlay, std::vector<std::string> command) {
+  // The shell mounts and then becomes the command, so the process started is the command's, in those namespaces.
+  const std::string lay = R"(mount -t overlay overlay -o "lowerdir=$1:$2" "$3" && shift 3 && exec "$@")";
+  std::vector<std::string> arguments = {"-Urm"};
+  if (overlay)
+    arguments.insert(arguments.end(), {"/bin/sh", "-c", lay, "sh", overlay->lower, overlay->empty, overlay->merged});
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return arguments;
+}
+
+bool users_may_lay_overlays(const TempRoot& root) {
+  const OwnOverlay probe{root.path() + "/probe-lower", root.path() + "/probe-empty", root.path() + "/probe-merged"};
+  for (const auto& folder : {probe.lower, probe.empty, probe.merged}) std::filesystem::create_directories(folder);
+  RunningProgram user("/usr/bin/unshare", in_own_namespaces(probe, {"/bin/true"}), {"PATH=/usr/bin:/bin"},
+                      {nobody, nobody, {}});
+  return user.wait() == 0;
+}
+
+SilentFuse::SilentFuse(const std::string& folder, const std::string& file)
+    : folder_(folder), file_(std::filesystem::path(file).filename()), said_(folder + "-said") {
+  std::filesystem::create_directories(folder_);
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
+  server_.emplace(VARNO_PYTHON, std::vector<std::string>{VARNO_SOURCE_DIR "/service/daemon/testing/silent_fuse.py",
+                                                         folder_, file, said_});
+  mounted_ = became_ready(said_);
+}
+
+SilentFuse::~SilentFuse() {
+  // The server goes first: whatever still waits for its answer then gets an error, and the folder is free.
+  server_.reset();
+  (void)std::system(("umount -l '" + folder_ + "' >/dev/null 2>&1").c_str());
+}
+
+std::string SilentFuse::path() const { return folder_ + "/" + file_; }
+
+bool SilentFuse::fall_silent() {
+  return server_ && ::kill(server_->pid(), SIGUSR1) == 0 && became_ready(said_ + ".silent");
+}
 
 std::string python_program() {
   std::error_code ec;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "access-token/testing/test_signer.h"
 #include "daemon/launch.h"
@@ -99,11 +100,16 @@ class RunningService {
 
 namespace varno::service::test_support {
 
-// A program started by the test, ended (and reaped) when the owner goes.
+// An ordinary user of the machine, for processes that must not be root's.
+inline constexpr uid_t nobody = 65534;
+
+// A program started by the test, as the test's own user unless told otherwise, ended (and reaped) when the owner
+// goes.
 class RunningProgram {
  public:
   RunningProgram(const std::string& program, std::vector<std::string> arguments,
-                 std::vector<std::string> environment = {"PATH=/usr/bin:/bin"});
+                 std::vector<std::string> environment = {"PATH=/usr/bin:/bin"},
+                 RunAs as = {::getuid(), ::getgid(), {}});
   ~RunningProgram();
   pid_t pid() const { return child_ ? child_->pid() : 0; }
   // Waits for the program's end; its exit status, or none when it did not end in time.
@@ -113,6 +119,42 @@ class RunningProgram {
 
  private:
   std::optional<ChildProcess> child_;
+};
+
+// Waits until the file exists, for as long as a slow machine may need; whether it does.
+[[nodiscard]] bool became_ready(const std::string& file);
+
+// An overlay that a user lays in a mount namespace of their own: `lower` over the empty folder `empty`, seen at
+// `merged`.
+struct OwnOverlay {
+  std::string lower, empty, merged;
+};
+
+// The arguments of unshare with which a user runs `command` in a user and a mount namespace of their own (as root
+// there, as `unshare -Urm` makes them), after laying the overlay there when one is given.
+[[nodiscard]] std::vector<std::string> in_own_namespaces(const std::optional<OwnOverlay>& overlay,
+                                                         std::vector<std::string> command);
+
+// Whether this kernel lets an ordinary user lay an overlay in namespaces of their own; the folders it needs are
+// made below root.
+[[nodiscard]] bool users_may_lay_overlays(const TempRoot& root);
+
+// A FUSE file system of one file, root's copy of `file`, served by testing/silent_fuse.py at `folder` (open to
+// every user) until the owner goes; then the server is ended and the folder unmounted.
+class SilentFuse {
+ public:
+  SilentFuse(const std::string& folder, const std::string& file);
+  ~SilentFuse();
+  // Whether the file system is served; false where this machine lets no test mount one.
+  [[nodiscard]] bool mounted() const { return mounted_; }
+  std::string path() const;
+  // From now on the server answers nothing, as a hung one does; true once it says so.
+  [[nodiscard]] bool fall_silent();
+
+ private:
+  std::string folder_, file_, said_;
+  std::optional<RunningProgram> server_;
+  bool mounted_ = false;
 };
 
 // The main program of these tests: a copy of Python, which the tests drive with scripts. Its detached signature

@@ -1,7 +1,7 @@
-"""A FUSE file system of one file that stops answering when told: mounted at argv[1] (as root, open to every user),
-it serves argv[2]'s bytes, owned by root, as argv[1]/<its file name>, writes the file argv[3] once mounted, and after
-a SIGUSR1 answers no request any more, as a hung server does, and writes argv[3] + ".silent". It speaks the kernel's
-protocol on /dev/fuse itself."""
+"""A FUSE file system of one file that stops answering when told: mounted at argv[1] (as root, open to every user,
+its folder readable and searchable by all), it serves argv[2]'s bytes, owned by root, as argv[1]/<its file name>,
+writes the file argv[3] once mounted, and after a SIGUSR1 answers no request any more, as a hung server does, and
+writes argv[3] + ".silent". It speaks the kernel's protocol on /dev/fuse itself."""
 import ctypes
 import errno
 import os
@@ -17,8 +17,8 @@ NAME = os.path.basename(SOURCE).encode()
 with open(SOURCE, "rb") as f:
     DATA = f.read()
 
-LOOKUP, FORGET, GETATTR, OPEN, READ, RELEASE, FLUSH, INIT, INTERRUPT, BATCH_FORGET, DESTROY = (
-    1, 2, 3, 14, 15, 18, 25, 26, 36, 42, 38)
+LOOKUP, FORGET, GETATTR, OPEN, READ, STATFS, RELEASE, FLUSH, INIT, INTERRUPT, BATCH_FORGET, DESTROY = (
+    1, 2, 3, 14, 15, 17, 18, 25, 26, 36, 42, 38)
 silent = threading.Event()
 
 
@@ -77,6 +77,9 @@ def serve(fd):
         elif opcode == READ:
             _, offset, size = struct.unpack_from("<QQI", body)
             answer(fd, unique, DATA[offset:offset + size])
+        elif opcode == STATFS:
+            # An overlay asks this of every folder it is laid over.
+            answer(fd, unique, struct.pack("<QQQQQIIII", 0, 0, 0, 0, 0, 4096, 255, 4096, 0) + bytes(24))
         elif opcode in (RELEASE, FLUSH):
             answer(fd, unique)
         elif opcode == DESTROY:
@@ -91,7 +94,7 @@ def serve(fd):
 def main():
     fd = os.open("/dev/fuse", os.O_RDWR)
     libc = ctypes.CDLL(None, use_errno=True)
-    options = "fd=%d,rootmode=40000,user_id=0,group_id=0,allow_other" % fd
+    options = "fd=%d,rootmode=40755,user_id=0,group_id=0,allow_other" % fd
     if libc.mount(b"silent", MOUNT_POINT.encode(), b"fuse.silent", 0, options.encode()) != 0:
         print("cannot mount: " + os.strerror(ctypes.get_errno()), file=sys.stderr)
         return 1
