@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "access-token/access_token.h"
@@ -169,20 +167,6 @@ bool path_is_allowed(std::string_view image, std::string_view own, std::string_v
 
 bool signed_by_maker(wire::ByteView bytes, wire::ByteView signature, const ReleaseKey& key) {
   return access_token::ed25519_verify(key, bytes, signature);
-}
-
-bool caller_is_trusted_within(const Caller& caller, const ServiceSettings& settings, std::chrono::milliseconds limit,
-                              const CallerCheck& check) {
-  auto held = caller.copy();
-  if (!held) return false;
-  std::packaged_task<bool()> task([held = std::move(*held), settings, check] { return check(held, settings); });
-  auto answer = task.get_future();
-  try {
-    std::thread(std::move(task)).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return answer.wait_for(limit) == std::future_status::ready && answer.get();
 }
 
 bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings) {

@@ -9,7 +9,6 @@
 // the program starts (a debugger before its first instruction, its environment) can make it run other code.
 #include <sys/types.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,13 +48,6 @@ inline constexpr std::string_view signature_suffix = ".sig";
 [[nodiscard]] bool caller_is_trusted(const Caller& caller, const ServiceSettings& settings);
 
 using CallerCheck = std::function<bool(const Caller& caller, const ServiceSettings& settings)>;
-
-// The check given at most `limit`, so that a file system that stops answering holds this connection no longer
-// than that: a check still running then is refused, and its thread, with its own copy of the caller and the
-// settings, is left to end on its own.
-[[nodiscard]] bool caller_is_trusted_within(const Caller& caller, const ServiceSettings& settings,
-                                            std::chrono::milliseconds limit,
-                                            const CallerCheck& check = caller_is_trusted);
 
 // image is "varno" in the same folder as own, and that folder lies strictly inside programs_root. Paths must be
 // absolute and plain (no ".", ".." or empty parts); they are compared byte for byte.

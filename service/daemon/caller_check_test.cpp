@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <latch>
 #include <memory>
 #include <thread>
 
@@ -340,26 +339,6 @@ TEST(CallerCheck, AProgramInNamespacesOfItsUsersOwnIsRefusedBeforeItsFilesAreLoo
     EXPECT_TRUE(ended) << "the check looked at a file of the caller's own namespaces";
     EXPECT_FALSE(checked.get());
   }
-}
-
-// A check that does not end within its limit, as one held by a file system that stops answering, is refused when
-// the limit comes, and holds the connection no longer; its thread ends on its own once the check does.
-TEST(CallerCheck, ACheckThatDoesNotEndWithinItsLimitIsRefused) {
-  CheckedMachine m;
-  RunningProgram program(m.installation.main_program, {"-c", sleeper});
-  const Caller caller = program.pin();
-  EXPECT_TRUE(caller_is_trusted_within(caller, m.installation.settings, std::chrono::minutes(1),
-                                       [](const Caller&, const ServiceSettings&) { return true; }));
-  auto held = std::make_shared<std::latch>(1);
-  auto ended = std::make_shared<std::promise<void>>();
-  EXPECT_FALSE(caller_is_trusted_within(caller, m.installation.settings, std::chrono::milliseconds(1),
-                                        [held, ended](const Caller&, const ServiceSettings&) {
-                                          held->wait();
-                                          ended->set_value();
-                                          return true;
-                                        }));
-  held->count_down();
-  ended->get_future().wait();
 }
 
 // The caller ended and another process took its id: the pin still names the ended one.

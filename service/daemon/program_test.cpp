@@ -11,8 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <thread>
+#include <iterator>
 
 #include "daemon/launch.h"
 #include "daemon/testing/service_test_support.h"
@@ -123,16 +122,6 @@ with open(answers + ".tmp", "w") as f:
 os.rename(answers + ".tmp", answers)
 time.sleep(120)
 )";
-
-// Asks until the answer is yes, for as long as a slow machine may need; whether it came.
-bool comes_true(const std::function<bool()>& yes) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!yes()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The threads of a process, as the kernel counts them.
 std::size_t threads_of(pid_t pid) {

@@ -69,9 +69,8 @@ std::optional<std::uint32_t> parse_session(std::string_view text) {
 
 }  // namespace
 
-std::uint8_t Service::handle_request(SocketRequestStream& in, const Caller& caller) {
-  auto request = read_service_request(
-      in, [&] { return caller_is_trusted_within(caller, setup_.settings, setup_.settings.check_time_limit); });
+std::uint8_t Service::handle_request(SocketRequestStream& in, const Caller& caller, uid_t user) {
+  auto request = read_service_request(in, [&] { return checks_.trusted(user, caller); });
   if (!request) return 0;
   if (auto* start = std::get_if<request::StartHelper>(&*request)) return start_helper(caller, start->token);
   if (std::holds_alternative<request::SecureAttention>(*request)) return send_sas_for_helper(caller);

@@ -10,6 +10,7 @@
 
 #include "daemon/caller_check.h"
 #include "daemon/helper_list.h"
+#include "daemon/running_checks.h"
 #include "daemon/service_requests.h"
 #include "daemon/service_settings.h"
 #include "daemon/sessions.h"
@@ -21,6 +22,7 @@ struct ServiceSetup {
   std::shared_ptr<Sessions> sessions;
   std::function<bool(const SessionInfo&)> press_ctrl_alt_del;
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+  CallerCheck check = caller_is_trusted;
 };
 
 // Beside the service program.
@@ -32,10 +34,13 @@ inline constexpr std::chrono::seconds relaunch_freshness{900};
 
 class Service {
  public:
-  explicit Service(ServiceSetup setup) : setup_(std::move(setup)), helpers_(setup_.settings.max_helpers) {}
+  explicit Service(ServiceSetup setup)
+      : setup_(std::move(setup)), helpers_(setup_.settings.max_helpers), checks_(setup_.settings, setup_.check) {}
 
-  // Reads one request from the caller's connection and carries it out; the status byte.
-  [[nodiscard]] std::uint8_t handle_request(SocketRequestStream& in, const Caller& caller);
+  // Reads one request from the caller's connection, a process of `user`, and carries it out; the status byte.
+  [[nodiscard]] std::uint8_t handle_request(SocketRequestStream& in, const Caller& caller, uid_t user);
+  // Requests waiting for a caller check are refused at once, and later ones too: the service is stopping.
+  void stop_checks() { checks_.stop(); }
 
   [[nodiscard]] std::uint8_t start_helper(const Caller& caller, const std::string& token);
   [[nodiscard]] std::uint8_t send_sas_for_helper(const Caller& caller);
@@ -50,6 +55,7 @@ class Service {
  private:
   ServiceSetup setup_;
   HelperList helpers_;
+  RunningChecks checks_;
   std::mutex install_lock_;
 };
 

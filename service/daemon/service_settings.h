@@ -21,7 +21,7 @@ struct ServiceSettings {
   std::string program;         // this program's own path (the helper is started from it)
   std::string programs_root;   // installations must lie strictly inside it
   ReleaseKey release_key{};
-  std::size_t max_connections = 32;                  // requests served at once
+  std::size_t max_connections = 32;                  // requests served at once, and caller checks running at once
   std::size_t max_connections_per_user = 8;          // of those, held by one user other than root
   std::size_t connections_kept_for_root = 4;         // of those, never held by users other than root
   std::chrono::milliseconds read_deadline{30'000};   // for each request's header

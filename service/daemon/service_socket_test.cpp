@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
 
 #include "daemon/policy_store.h"
 #include "daemon/testing/service_test_support.h"
@@ -191,6 +192,48 @@ TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
     Client served(m.installation, m.socket(), wire::Bytes{3});
     EXPECT_EQ(served.status(), "01");
   }
+}
+
+// A check held past its limit is refused, and while it is still held, that user's next connections are refused
+// without a check: however often the user connects, they hold one thread.
+TEST(ServiceSocket, AUserWhoseCheckIsHeldPastItsLimitHoldsOneThreadHoweverOftenTheyConnect) {
+  SocketMachine m;
+  auto settings = m.settings;
+  settings.check_time_limit = 200ms;
+  TempRoot other;
+  settings.root = other.path();
+  HeldCheck held(::getpid());
+  RunningService service(ServiceSetup{.settings = settings, .sessions = m.sessions,
+                                      .press_ctrl_alt_del = [](const SessionInfo&) { return true; },
+                                      .check = held.check()});
+  const wire::Bytes query = {3};
+  for (std::size_t i = 0; i < 3 * settings.max_connections; ++i) EXPECT_EQ(ask(service.places(), query), 0);
+  ASSERT_TRUE(held.one_inside());
+  EXPECT_EQ(held.entered(), 1);
+  ASSERT_TRUE(held.release());
+}
+
+// A stop does not wait for a check still within its limit: the connection is ended and its check left to end on
+// its own.
+TEST(ServiceSocket, TheServiceStopsWhileACheckIsStillRunning) {
+  SocketMachine m;
+  auto settings = m.settings;
+  settings.check_time_limit = std::chrono::hours(1);
+  TempRoot other;
+  settings.root = other.path();
+  HeldCheck held(::getpid());
+  std::optional<RunningService> service;
+  service.emplace(ServiceSetup{.settings = settings, .sessions = m.sessions,
+                               .press_ctrl_alt_del = [](const SessionInfo&) { return true; },
+                               .check = held.check()});
+  auto asked = std::async(std::launch::async, [places = service->places()] { return ask(places, wire::Bytes{3}); });
+  ASSERT_TRUE(held.one_inside());
+  auto stopped = std::async(std::launch::async, [&] { service.reset(); });
+  const bool stopped_in_time = stopped.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  EXPECT_TRUE(stopped_in_time) << "the stop waited for the check";
+  EXPECT_TRUE(held.release());
+  stopped.get();
+  EXPECT_NE(asked.get(), 1);
 }
 
 TEST(ServiceSocket, ASilentClientIsAnsweredWhenItsDeadlinePasses) {

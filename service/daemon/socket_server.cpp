@@ -140,7 +140,7 @@ void serve_socket(Service& service, const ServiceSocket& socket, const StopSigna
         std::uint8_t status = 0;
         if (auto caller = identify_peer(peer->native_handle())) {
           SocketRequestStream in(*peer, std::chrono::steady_clock::now() + service.settings().read_deadline);
-          status = service.handle_request(in, *caller);
+          status = service.handle_request(in, *caller, c.user);
         }
         // Marked done first: the server joins this thread before it counts the place as free again.
         c.done.store(true);
@@ -152,7 +152,9 @@ void serve_socket(Service& service, const ServiceSocket& socket, const StopSigna
       reply(*peer, 0);
     }
   }
-  // Requests still being read end at once; their threads are waited for.
+  // Requests still being read or checked end at once; their threads are waited for, and checks that still run are
+  // left to end on their own.
+  service.stop_checks();
   for (auto& c : connections) c.socket->shut_down();
   for (auto& c : connections) c.thread.join();
 }

@@ -48,7 +48,8 @@ class ServiceSocket {
   std::string path_;
 };
 
-// Serves until the stop signal is raised; then ends the connections still open and waits for their threads.
+// Serves until the stop signal is raised; then ends the connections still open, refuses the requests still waiting
+// for a caller check, and waits for the connections' threads, not for the checks' (running_checks.h).
 // A connection of a user without a session, one that finds every place taken or its user's share of them, or
 // whose thread cannot start, is answered 0 at once.
 void serve_socket(Service& service, const ServiceSocket& socket, const StopSignal& stop);

@@ -4,8 +4,10 @@
 #include <signal.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "daemon/file_stamp.h"
 
@@ -118,10 +120,17 @@ std::optional<int> RunningProgram::wait() {
 
 Caller RunningProgram::pin() const { return Caller(pid(), open_pidfd(pid())); }
 
-bool became_ready(const std::string& file) {
-  for (int i = 0; i < 6000 && !std::filesystem::exists(file); ++i)
+bool comes_true(const std::function<bool()>& yes) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!yes()) {
+    if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return std::filesystem::exists(file);
+  }
+  return true;
+}
+
+bool became_ready(const std::string& file) {
+  return comes_true([&] { return std::filesystem::exists(file); });
 }
 
 std::vector<std::string> in_own_namespaces(const std::optional<OwnOverlay>& overlay, std::vector<std::string> command) {
@@ -161,6 +170,47 @@ std::string SilentFuse::path() const { return folder_ + "/" + file_; }
 
 bool SilentFuse::fall_silent() {
   return server_ && ::kill(server_->pid(), SIGUSR1) == 0 && became_ready(said_ + ".silent");
+}
+
+struct HeldCheck::State {
+  pid_t held = 0;
+  std::mutex lock;
+  std::condition_variable changed;
+  int entered = 0, inside = 0;
+  bool released = false;
+};
+
+HeldCheck::HeldCheck(pid_t held) : state_(std::make_shared<State>()) { state_->held = held; }
+
+CallerCheck HeldCheck::check() const {
+  return [state = state_](const Caller& caller, const ServiceSettings&) {
+    if (caller.pid() != state->held) return true;
+    std::unique_lock lock(state->lock);
+    ++state->entered;
+    ++state->inside;
+    state->changed.notify_all();
+    state->changed.wait(lock, [&] { return state->released; });
+    --state->inside;
+    state->changed.notify_all();
+    return true;
+  };
+}
+
+int HeldCheck::entered() const {
+  std::lock_guard lock(state_->lock);
+  return state_->entered;
+}
+
+bool HeldCheck::one_inside() const {
+  std::unique_lock lock(state_->lock);
+  return state_->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state_->inside > 0; });
+}
+
+bool HeldCheck::release() const {
+  std::unique_lock lock(state_->lock);
+  state_->released = true;
+  state_->changed.notify_all();
+  return state_->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state_->inside == 0; });
 }
 
 std::string python_program() {

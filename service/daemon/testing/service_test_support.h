@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -121,6 +123,9 @@ class RunningProgram {
   std::optional<ChildProcess> child_;
 };
 
+// Asks until the answer is yes, for as long as a slow machine may need; whether it came.
+[[nodiscard]] bool comes_true(const std::function<bool()>& yes);
+
 // Waits until the file exists, for as long as a slow machine may need; whether it does.
 [[nodiscard]] bool became_ready(const std::string& file);
 
@@ -155,6 +160,25 @@ class SilentFuse {
   std::string folder_, file_, said_;
   std::optional<RunningProgram> server_;
   bool mounted_ = false;
+};
+
+// A caller check that stands in for one held by a file system that stops answering: a check of the given process is
+// held until released, any other caller passes at once.
+class HeldCheck {
+ public:
+  explicit HeldCheck(pid_t held);
+  [[nodiscard]] CallerCheck check() const;
+  // How many checks of the held process have started.
+  [[nodiscard]] int entered() const;
+  // Waits, as long as a slow machine may need, until a check of the held process is held; whether one is.
+  [[nodiscard]] bool one_inside() const;
+  // Lets every held check end, and those to come pass at once; waits until the held ones have ended, whether they
+  // did.
+  [[nodiscard]] bool release() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // The main program of these tests: a copy of Python, which the tests drive with scripts. Its detached signature
