@@ -255,6 +255,17 @@ TEST(CallerCheck, RootsLibraryInADiskImageMountedForTheUserIsRefused) {
   }
 }
 
+// The check of the caller, given a minute; none when it did not end by then, as when it asked a server of `fuse` that
+// stays silent: the server is then ended, which ends the check too.
+std::optional<bool> checked_within_a_minute(const Caller& caller, const ServiceSettings& settings,
+                                            std::optional<SilentFuse>& fuse) {
+  auto checked = std::async(std::launch::async, [&] { return caller_is_trusted(caller, settings); });
+  if (checked.wait_for(std::chrono::minutes(1)) == std::future_status::ready) return checked.get();
+  fuse.reset();
+  checked.wait();
+  return std::nullopt;
+}
+
 // Root's copy of a library on a FUSE file system whose server (testing/silent_fuse.py) stops answering once the
 // program has mapped it: the check decides from the mount table and refuses, without asking the server anything.
 // Asking it would wait for as long as the server is silent.
@@ -268,13 +279,9 @@ TEST(CallerCheck, ALibraryOnAFuseFileSystemIsRefusedWithoutAskingItsServer) {
   RunningProgram program(m.installation.main_program, sleeper_saying_when_ready(ready), {"LD_PRELOAD=" + fuse->path()});
   ASSERT_TRUE(became_ready(ready));
   ASSERT_TRUE(fuse->fall_silent());
-  const Caller caller = program.pin();
-  auto checked = std::async(std::launch::async, [&] { return caller_is_trusted(caller, m.installation.settings); });
-  const bool ended = checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  // A check that asked ends once the server does.
-  if (!ended) fuse.reset();
-  EXPECT_TRUE(ended) << "the check asked the silent server";
-  EXPECT_FALSE(checked.get());
+  const auto trusted = checked_within_a_minute(program.pin(), m.installation.settings, fuse);
+  ASSERT_TRUE(trusted) << "the check asked the silent server";
+  EXPECT_FALSE(*trusted);
 }
 
 // The signed program started by an ordinary user in a user and a mount namespace of their own, in which the user may
@@ -331,13 +338,9 @@ TEST(CallerCheck, AProgramInNamespacesOfItsUsersOwnIsRefusedBeforeItsFilesAreLoo
     if (fuse) {
       ASSERT_TRUE(fuse->fall_silent());
     }
-    const Caller caller = program.pin();
-    auto checked = std::async(std::launch::async, [&] { return caller_is_trusted(caller, m.installation.settings); });
-    const bool ended = checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    // A check that asked the silent server ends once the server does.
-    if (!ended) fuse.reset();
-    EXPECT_TRUE(ended) << "the check looked at a file of the caller's own namespaces";
-    EXPECT_FALSE(checked.get());
+    const auto trusted = checked_within_a_minute(program.pin(), m.installation.settings, fuse);
+    ASSERT_TRUE(trusted) << "the check looked at a file of the caller's own namespaces";
+    EXPECT_FALSE(*trusted);
   }
 }
 

@@ -194,20 +194,26 @@ TEST(ServiceSocket, AnotherUserHoldingConnectionsLeavesRoomForOthers) {
   }
 }
 
+// A service of its own beside the machine's, below `root`, whose checks of this test process are held, with the
+// given limit.
+ServiceSetup with_held_check(const SocketMachine& m, const TempRoot& root, std::chrono::milliseconds limit,
+                             const HeldCheck& held) {
+  auto settings = m.settings;
+  settings.check_time_limit = limit;
+  settings.root = root.path();
+  return ServiceSetup{.settings = settings, .sessions = m.sessions,
+                      .press_ctrl_alt_del = [](const SessionInfo&) { return true; }, .check = held.check()};
+}
+
 // A check held past its limit is refused, and while it is still held, that user's next connections are refused
 // without a check: however often the user connects, they hold one thread.
 TEST(ServiceSocket, AUserWhoseCheckIsHeldPastItsLimitHoldsOneThreadHoweverOftenTheyConnect) {
   SocketMachine m;
-  auto settings = m.settings;
-  settings.check_time_limit = 200ms;
   TempRoot other;
-  settings.root = other.path();
   HeldCheck held(::getpid());
-  RunningService service(ServiceSetup{.settings = settings, .sessions = m.sessions,
-                                      .press_ctrl_alt_del = [](const SessionInfo&) { return true; },
-                                      .check = held.check()});
+  RunningService service(with_held_check(m, other, 200ms, held));
   const wire::Bytes query = {3};
-  for (std::size_t i = 0; i < 3 * settings.max_connections; ++i) EXPECT_EQ(ask(service.places(), query), 0);
+  for (std::size_t i = 0; i < 3 * m.settings.max_connections; ++i) EXPECT_EQ(ask(service.places(), query), 0);
   ASSERT_TRUE(held.one_inside());
   EXPECT_EQ(held.entered(), 1);
   ASSERT_TRUE(held.release());
@@ -217,15 +223,10 @@ TEST(ServiceSocket, AUserWhoseCheckIsHeldPastItsLimitHoldsOneThreadHoweverOftenT
 // its own.
 TEST(ServiceSocket, TheServiceStopsWhileACheckIsStillRunning) {
   SocketMachine m;
-  auto settings = m.settings;
-  settings.check_time_limit = std::chrono::hours(1);
   TempRoot other;
-  settings.root = other.path();
   HeldCheck held(::getpid());
   std::optional<RunningService> service;
-  service.emplace(ServiceSetup{.settings = settings, .sessions = m.sessions,
-                               .press_ctrl_alt_del = [](const SessionInfo&) { return true; },
-                               .check = held.check()});
+  service.emplace(with_held_check(m, other, std::chrono::hours(1), held));
   auto asked = std::async(std::launch::async, [places = service->places()] { return ask(places, wire::Bytes{3}); });
   ASSERT_TRUE(held.one_inside());
   auto stopped = std::async(std::launch::async, [&] { service.reset(); });
