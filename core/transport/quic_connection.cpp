@@ -209,7 +209,10 @@ void Connection::read_packet(wire::ByteView packet, const UdpAddress& from) {
 }
 
 void Connection::flush() {
-  if (ending_ != Ending::open || blocked_) return;
+  if (ending_ != Ending::open) return;
+  // Nothing goes out while the socket refuses, but the deadlines run on: the idle close and the loss timer must
+  // not wait for the socket to take more.
+  if (blocked_) return arm_timer();
   if (closing_ && all_written_acknowledged()) return close_here();
   if (!write_packets()) return;
   update_datagram_limits();

@@ -305,9 +305,12 @@ EndpointCore::Sent EndpointCore::send(const UdpAddress& to, wire::ByteView packe
 void EndpointCore::wait_writable(std::shared_ptr<Connection> connection) {
   writable_waiters_.push_back(std::move(connection));
   if (writable_waiters_.size() > 1) return;
+  // However the wait ends, its waiters leave the list: one left behind would keep every later wait from starting.
+  // A failed wait sends nothing; their timers still run, and end them if the socket never takes more.
   socket_.async_wait(net::socket_base::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
+    auto waiters = std::exchange(self->writable_waiters_, {});
     if (ec) return;
-    for (auto& waiter : std::exchange(self->writable_waiters_, {})) waiter->resend_blocked();
+    for (auto& waiter : waiters) waiter->resend_blocked();
   });
 }
 
