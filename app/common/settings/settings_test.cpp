@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <atomic>
 
 #include "common/settings/appearance_setting.h"
 #include "common/settings/install_facts.h"
 #include "common/settings/language_setting.h"
 #include "common/settings/settings_keys.h"
+#include "common/settings/stored_setting.h"
 #include "common/theme/control_look.h"
 #include "common/theme/theme.h"
 #include "qt_test_app.h"
@@ -59,6 +65,66 @@ TEST_F(SettingsTest, FirstStartWritesAnInstallIdAndLaterStartsOnlySendIt) {
   noteApprovedSession();  // nothing loaded any more: does nothing
   EXPECT_EQ(sent.size(), 3u);
   EXPECT_NE(InstallFacts::randomId(), InstallFacts::randomId());
+}
+
+// A settings file format that notes the thread each write of the file runs on, and the last value of the
+// appearance it wrote.
+std::atomic<int> writes_on_window_thread{0};
+std::atomic<int> writes_elsewhere{0};
+std::atomic<int> last_written{0};
+
+bool read_noted(QIODevice& device, QSettings::SettingsMap& map) {
+  for (const QByteArray& line : device.readAll().split('\n')) {
+    const qsizetype equals = line.indexOf('=');
+    if (equals > 0) map.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+  }
+  return true;
+}
+
+bool write_noted(QIODevice& device, const QSettings::SettingsMap& map) {
+  ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? writes_on_window_thread : writes_elsewhere);
+  for (auto it = map.cbegin(); it != map.cend(); ++it)
+    device.write(it.key().toUtf8() + '=' + it.value().toString().toUtf8() + '\n');
+  last_written = map.value(QLatin1String(keys::appearance)).toInt();
+  return true;
+}
+
+QSettings::Format noted_format() {
+  static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("noted"), read_noted, write_noted);
+  return format;
+}
+
+QByteArray file_text(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The disk's sync may take long, and the window must not wait for it: a written setting is in the store at once
+// and reaches its file from another thread, the last of a burst of values included.
+TEST_F(SettingsTest, AWrittenSettingReachesItsFileOffTheWindowsThread) {
+  const QString path = dir_.filePath("off-thread.noted");
+  writes_on_window_thread = 0;
+  writes_elsewhere = 0;
+  {
+    QSettings store(path, noted_format());
+    for (int i = 1; i <= 50; ++i) write_setting(store, keys::appearance, i);
+    EXPECT_EQ(read_setting(store, keys::appearance).toInt(), 50);
+    EXPECT_TRUE(QTest::qWaitFor([] { return last_written == 50; }, 60'000));
+  }
+  EXPECT_EQ(writes_on_window_thread, 0);
+  EXPECT_GT(writes_elsewhere, 0);
+  EXPECT_TRUE(file_text(path).contains("appearance=50\n")) << file_text(path).toStdString();
+}
+
+// A store that goes right after a burst of writes, as the program's does when it quits, leaves the last value in
+// its file.
+TEST_F(SettingsTest, TheLastValueWrittenBeforeTheStoreGoesIsInItsFile) {
+  const QString path = dir_.filePath("quitting.noted");
+  {
+    QSettings store(path, noted_format());
+    for (int i = 1; i <= 50; ++i) write_setting(store, keys::appearance, i);
+  }
+  EXPECT_TRUE(file_text(path).contains("appearance=50\n")) << file_text(path).toStdString();
 }
 
 TEST_F(SettingsTest, LanguageAndAppearanceRoundTripThroughTheStore) {

@@ -1,5 +1,7 @@
 #include "common/settings/stored_setting.h"
 
+#include "common/settings/settings_writer.h"
+
 namespace varno::app {
 
 QVariant read_setting(const QSettings& store, const char* key, const QVariant& fallback) {
@@ -8,7 +10,7 @@ QVariant read_setting(const QSettings& store, const char* key, const QVariant& f
 
 void write_setting(QSettings& store, const char* key, const QVariant& value) {
   store.setValue(QLatin1String(key), value);
-  store.sync();
+  SettingsWriter::of(store).write_soon();
 }
 
 StoredChoice::StoredChoice(QSettings& store, const char* key, std::span<const char* const> names, QObject* parent)

@@ -1,6 +1,6 @@
 #pragma once
-// The one way the UI reads and writes its per-user settings: values under the keys of settings_keys.h, written
-// through at once, and choices among a fixed list of stored names.
+// The one way the UI reads and writes its per-user settings: values under the keys of settings_keys.h, kept in the
+// store at once and in its file soon after, and choices among a fixed list of stored names.
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -12,7 +12,7 @@ namespace varno::app {
 
 // The stored value of `key`, or `fallback` when it is not there.
 [[nodiscard]] QVariant read_setting(const QSettings& store, const char* key, const QVariant& fallback = {});
-// Stores the value and writes the store through, so that a crash loses nothing.
+// Stores the value at once; its file follows from another thread (settings_writer.h), before the store goes.
 void write_setting(QSettings& store, const char* key, const QVariant& value);
 
 // A choice stored as one of a fixed list of names; the position in the list is the choice. A stored text that
