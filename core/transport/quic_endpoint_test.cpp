@@ -19,6 +19,7 @@
 #include "relay_udp.h"
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_connection.h"
+#include "transport/testing/quic_test_run.h"
 
 namespace varno::transport {
 namespace {
@@ -27,6 +28,7 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 using namespace net::experimental::awaitable_operators;
 using Clock = std::chrono::steady_clock;
+using test::run;
 
 // Ten times shorter than the system's times, so that idle and keep-alive behaviour shows within seconds; a
 // handshake, slow under the sanitizers on a busy machine, keeps a few seconds.
@@ -42,19 +44,6 @@ QuicEndpoint make_endpoint(net::io_context& io, QuicSettings settings = short_ti
   auto endpoint = QuicEndpoint::create(io.get_executor(), test::loopback_udp_socket(), std::move(settings));
   if (!endpoint) throw std::runtime_error(endpoint.error().text);
   return std::move(*endpoint);
-}
-
-// Runs one test body on a fresh io_context until every task and socket it started has finished.
-template <class Body>
-void run(Body body) {
-  net::io_context io;
-  bool finished = false;
-  net::co_spawn(io, body(io), [&](std::exception_ptr error) {
-    finished = true;
-    if (error) std::rethrow_exception(error);
-  });
-  io.run();
-  EXPECT_TRUE(finished);
 }
 
 net::awaitable<void> sleep(std::chrono::milliseconds d) {

@@ -7,7 +7,6 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
@@ -16,9 +15,11 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "async/clock.h"
 #include "async/on_strand.h"
 #include "transport/loopback_udp_socket.h"
 #include "transport/quic_connection.h"
+#include "transport/testing/quic_test_run.h"
 
 namespace varno::transport {
 namespace {
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 using namespace net::experimental::awaitable_operators;
 using quic_detail::Connection;
 using quic_detail::EndpointCore;
+using test::run;
 
 // A socket whose sends the system refuses until its peer reads: one end of a local packet socket pair whose other
 // end never reads, filled. The endpoint takes it for its UDP socket, and it serves as one here: the pair ignores
@@ -77,24 +79,6 @@ std::shared_ptr<EndpointCore> core_on(net::io_context& io, int fd, const QuicSet
   return core;
 }
 
-// Runs one test body on a fresh io_context until every task and socket it started has finished.
-template <class Body>
-void run_refused(Body body) {
-  net::io_context io;
-  bool finished = false;
-  net::co_spawn(io, body(io), [&](std::exception_ptr error) {
-    finished = true;
-    if (error) std::rethrow_exception(error);
-  });
-  io.run();
-  EXPECT_TRUE(finished);
-}
-
-net::awaitable<void> wait_for(std::chrono::milliseconds d) {
-  net::steady_timer timer(co_await net::this_coro::executor, d);
-  co_await timer.async_wait(net::use_awaitable);
-}
-
 // A connection attempt whose every packet the socket refuses still ends by its deadlines: the probe timeout fires
 // while the packets wait for the socket and must leave the timer set for the next deadline, the handshake
 // time-out or, when that lies further, the idle close.
@@ -111,14 +95,14 @@ TEST(QuicRefusedSend, AConnectionWhoseSocketRefusesEndsAtItsDeadline) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    run_refused([&](net::io_context& io) -> net::awaitable<void> {
+    run([&](net::io_context& io) -> net::awaitable<void> {
       RefusingSocket refusing;
       auto core = core_on(io, refusing.fd(), settings_with(c.handshake_timeout, c.idle_timeout));
       refusing.fill();
       const auto silent = test::loopback_udp_socket();
       const UdpAddress peer = *local_address_of(silent.get());
       auto connecting = async::on_strand(core->strand(), [core, peer] { return core->connect(peer); });
-      auto outcome = co_await (std::move(connecting) || wait_for(30s));
+      auto outcome = co_await (std::move(connecting) || async::sleep_for(30s));
       EXPECT_EQ(outcome.index(), 0u) << "the attempt outlived its deadline";
       if (outcome.index() == 0) {
         const auto& connected = std::get<0>(outcome);
@@ -136,7 +120,7 @@ TEST(QuicRefusedSend, AConnectionWhoseSocketRefusesEndsAtItsDeadline) {
 // stop every later wait from starting. In a program a wait fails when the socket closes, as it has here.
 TEST(QuicRefusedSend, AFailedWaitForRoomLetsGoOfItsWaiters) {
   std::weak_ptr<Connection> waiter;
-  run_refused([&](net::io_context& io) -> net::awaitable<void> {
+  run([&](net::io_context& io) -> net::awaitable<void> {
     const auto socket = test::loopback_udp_socket();
     auto core = core_on(io, socket.get(), settings_with(3000ms, 1500ms));
     const auto silent = test::loopback_udp_socket();
