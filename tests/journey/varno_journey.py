@@ -27,8 +27,6 @@ PR_SET_PDEATHSIG = 1
 DEBUG_LOG = "varno-debug.log"  # each varno's diagnostic log, in its own home
 # Lines that belong in the debug log, not on a person's terminal: the core's own names and Qt's layout warnings.
 INTERNAL = ("Outcome.", "Polish loop detected", "keeps running:")
-# The journeys open now, in the order they opened: a failed wait reports the programs of all of them.
-OPEN_JOURNEYS = []
 
 
 def on_private_bus():
@@ -126,11 +124,16 @@ class Varno(Process):
         except FileNotFoundError:
             return ""
 
+    # How often gdb stopped a varno to read its threads; it stops a program for seconds, so only a failed journey
+    # reads them, and a passing run tells 0 (run()).
+    debugger_attaches = 0
+
     def threads(self):
-        """Where each thread of the running program is, read with gdb: a wait that ran out then shows whether the
+        """Where each thread of the running program is, read with gdb: a failed journey then shows whether the
         program was stuck, and on what, or only slow. Nothing when gdb cannot tell."""
         if not self.running() or shutil.which("gdb") is None:
             return ""
+        Varno.debugger_attaches += 1
         try:
             done = subprocess.run(["gdb", "-p", str(self.popen.pid), "-batch", "-nx", "-ex", "thread apply all bt 12"],
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
@@ -160,7 +163,6 @@ class Journey:
     # --- set-up and tear-down ---------------------------------------------------------------------------------
 
     def __enter__(self):
-        OPEN_JOURNEYS.append(self)
         try:
             self._start_display()
             self._start_window_manager()
@@ -172,9 +174,10 @@ class Journey:
             raise
         return self
 
-    def __exit__(self, failure, *_):
-        if self in OPEN_JOURNEYS:
-            OPEN_JOURNEYS.remove(self)
+    def __exit__(self, kind, failure, _trace):
+        state = self._state_of_the_programs() if isinstance(failure, Exception) else ""
+        if state:
+            failure.add_note(state)
         for process in reversed(self.processes):
             process.end()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -183,7 +186,7 @@ class Journey:
                 pyatspi.Registry.deregisterEventListener(listener, *events)
             except GLib.Error:
                 pass  # the bus is gone; nothing is left to tell
-        if failure is None:
+        if kind is None:
             self._check_the_terminals()
         return False
 
@@ -281,7 +284,7 @@ class Journey:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0",
-            # Under its home, where a failed wait reads its end (DEBUG_LOG).
+            # Under its home, where a failed journey reads its end (DEBUG_LOG).
             "VARNO_DEBUG_LOG": DEBUG_LOG,
         }
         if self.signalling_url:
@@ -312,7 +315,9 @@ class Journey:
         self._listeners.append((heard, list(events)))
 
     def wait_for(self, found, what, limit=LIMIT):
-        """Runs the bus's events until `found()` gives something true, and returns it; fails after `limit` s."""
+        """Runs the bus's events until `found()` gives something true, and returns it; fails after `limit` s with
+        only what it waited for, as several waits are allowed to run out: the journey tells the programs' state
+        once, if it fails (__exit__)."""
         context = GLib.MainContext.default()
         deadline = time.monotonic() + limit
         unanswered = None
@@ -328,7 +333,8 @@ class Journey:
             if result:
                 return result
             if time.monotonic() > deadline:
-                raise JourneyError("waited %d s for %s%s" % (limit, what, self._state_of_the_programs(unanswered)))
+                raise JourneyError("waited %d s for %s%s" % (
+                    limit, what, "; the last call got no answer: %s" % unanswered.message if unanswered else ""))
             # An event wakes the loop; the timer only guards against one that never comes (a program that ends
             # sends none). A busy program sends events in bursts: they are all taken in and the tree looked at
             # again once, at most every LOOK_EVERY s, so that the walks do not keep the program busier still.
@@ -343,14 +349,13 @@ class Journey:
                 else:
                     time.sleep(0.02)
 
-    def _state_of_the_programs(self, unanswered):
-        """What a failed wait tells beside its own words: the last unanswered call, and of every varno whether it
-        runs, whether it is on the accessibility bus, the end of what it wrote and the end of its debug log, which
-        tells what became of its session. The programs of the other journeys open beside this one are told too:
-        a wait on one side of a session often ends on what the other side did."""
-        lines = ["; the last call got no answer: %s" % unanswered.message] if unanswered else []
-        others = [journey for journey in OPEN_JOURNEYS if journey is not self]
-        for process in self.processes + [process for journey in others for process in journey.processes]:
+    def _state_of_the_programs(self):
+        """What a failed journey tells beside its failure, before it ends its programs: of every varno it started
+        whether it runs, whether it is on the accessibility bus, the end of what it wrote, the end of its debug log,
+        which tells what became of its session, and its threads. A journey beside it that fails too (the other side
+        of a session) tells its own; one that goes on is left to run."""
+        lines = []
+        for process in self.processes:
             if isinstance(process, Varno):
                 lines.append("\nvarno %d: %s, %s; it wrote:\n%s" % (
                     process.popen.pid, "runs" if process.running() else "ended with %s" % process.exit_code(),
@@ -445,6 +450,7 @@ def run(cases):
             failed.append(name)
             print("  FAILED:", repr(error), flush=True)
             traceback.print_exc(limit=-4, file=sys.stdout)
+    print("debugger attached %d times" % Varno.debugger_attaches, flush=True)
     if failed:
         print("failed journeys:", ", ".join(failed))
         sys.exit(1)
