@@ -45,12 +45,15 @@ net::awaitable<boost::system::error_code> Wake::wait_since(std::uint64_t seen,
                                                            std::chrono::steady_clock::time_point until, AsErrorCode) {
   // A task already cancelled does not wait.
   if (cancelled(co_await net::this_coro::cancellation_state)) co_return net::error::operation_aborted;
+  // Another task woken with this one may destroy this object before this one resumes: what this one does after
+  // its wait goes through the list, which the wait keeps alive.
+  const auto list = list_;
   auto once = wait_once(seen, until);
   const auto outcome = co_await std::move(once);
   const auto ended = std::get<0>(outcome);
   // A wake-up that raced the task's cancellation belongs to another waiter.
   if (cancelled(co_await net::this_coro::cancellation_state)) {
-    if (!ended) notify_one();
+    if (!ended) list->notify_one();
     co_return net::error::operation_aborted;
   }
   co_return ended;
@@ -163,17 +166,19 @@ void Wake::List::cancel(const std::weak_ptr<Waiter>& weak) {
   if (unlist(waiter)) complete(std::move(waiter), net::error::operation_aborted);
 }
 
-void Wake::notify_one() {
+void Wake::notify_one() { list_->notify_one(); }
+
+void Wake::List::notify_one() {
   std::shared_ptr<Waiter> woken;
   {
-    std::lock_guard lock(list_->mutex);
-    ++list_->changes;
-    if (list_->waiters.empty()) {
-      list_->pending = true;
+    std::lock_guard lock(mutex);
+    ++changes;
+    if (waiters.empty()) {
+      pending = true;
       return;
     }
-    woken = std::move(list_->waiters.front());
-    list_->waiters.pop_front();
+    woken = std::move(waiters.front());
+    waiters.pop_front();
   }
   complete(std::move(woken), {});
 }

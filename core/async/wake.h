@@ -75,12 +75,14 @@ class Wake {
   class Unpark;
   using Waiters = std::list<std::shared_ptr<Waiter>, boost::asio::recycling_allocator<std::shared_ptr<Waiter>>>;
 
-  // The waiters and the count of changes, kept alive by every parked wait and every waiter's cancellation as well
-  // as by this object: a deadline or a cancellation that comes after a wake-up took its waiter still finds them
-  // when another woken task has destroyed this object meanwhile.
+  // The waiters and the count of changes, kept alive by every wait, parked or resuming, and every waiter's
+  // cancellation as well as by this object: a deadline or a cancellation that comes after a wake-up took its
+  // waiter, or a wake-up that a cancelled waiter passes on, still finds them when another woken task has destroyed
+  // this object meanwhile.
   struct List {
     bool unlist(const std::shared_ptr<Waiter>& waiter);
     void cancel(const std::weak_ptr<Waiter>& waiter);
+    void notify_one();
 
     std::mutex mutex;
     Waiters waiters;

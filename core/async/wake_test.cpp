@@ -21,6 +21,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -305,6 +306,36 @@ TEST(Wake, ADeadlineBehindAWakeUpDoesNotTouchAWakeThatAnotherWokenTaskDestroyed)
   ASSERT_EQ(first.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(first.get(), boost::system::error_code{}) << "the wake-up took it before the deadline could";
   pool.join();
+}
+
+// One notify_all takes two waiters; the second's task is cancelled before it resumes, and the first, resuming
+// ahead of it, destroys the Wake. The second ends aborted and passes its wake-up on, which must not touch the
+// destroyed Wake. One io_context runs every step in the order it was posted.
+TEST(Wake, ACancelledWaiterPassesOnItsWakeUpWithoutTouchingAWakeThatAnotherWokenTaskDestroyed) {
+  net::io_context io;
+  auto wake = std::make_unique<Wake>();
+  bool first_woken = false;
+  net::co_spawn(io, [&]() -> net::awaitable<void> {
+    auto woken = wake->wait();
+    co_await std::move(woken);
+    first_woken = true;
+    wake.reset();
+  }, [](std::exception_ptr) {});
+  std::optional<boost::system::error_code> second;
+  net::cancellation_signal stop;
+  net::co_spawn(io, wake->wait_since(wake->changes(), as_error_code),
+                net::bind_cancellation_slot(stop.slot(), [&](std::exception_ptr, boost::system::error_code ended) {
+                  second = ended;
+                }));
+  io.poll();
+
+  wake->notify_all();
+  stop.emit(net::cancellation_type::terminal);
+  io.restart();
+  io.poll();
+  EXPECT_TRUE(first_woken);
+  EXPECT_FALSE(wake);
+  EXPECT_EQ(second, boost::system::error_code(net::error::operation_aborted));
 }
 
 // A task that wakes another on its own strand finishes its step first: the woken task is not resumed inside
