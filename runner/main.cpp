@@ -2,9 +2,11 @@
 #include <sys/prctl.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "command_line.h"
 #include "main_window.h"
@@ -12,6 +14,7 @@
 #include "single_instance.h"
 #include "url_scheme.h"
 #include "varno/platform/broken_pipes.h"
+#include "varno/platform/termination_requests.h"
 
 Q_IMPORT_QML_PLUGIN(VarNoPlugin)
 
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The session's end quits the first instance as the tray's Quit does, so that what quitting cleans up is cleaned
+  // up. Where the signal cannot be taken, it ends the program at once, as it always did.
+  const auto terminations = varno::platform::take_termination_requests();
   // Listening comes first: a link clicked while the window is still being made waits in the socket.
   first->listen();
   (void)varno::runner::register_url_scheme(varno::runner::user_applications_folder(),
@@ -56,5 +62,14 @@ int main(int argc, char** argv) {
   window.create();
   window.serve(*first);
   QObject::connect(&window, &varno::runner::MainWindow::destroyed_window, &application, &QApplication::quit);
+  // A signal that came while the window was made has waited in the descriptor.
+  std::unique_ptr<QSocketNotifier> terminated;
+  if (terminations) {
+    terminated = std::make_unique<QSocketNotifier>(*terminations, QSocketNotifier::Read);
+    QObject::connect(terminated.get(), &QSocketNotifier::activated, &window, [&window, &terminated] {
+      terminated->setEnabled(false);
+      window.quit_request();
+    });
+  }
   return application.exec();
 }
