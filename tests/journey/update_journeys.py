@@ -2,7 +2,8 @@
 in a feed served over https under a certificate authority made for the journey, shows the banner, refuses a
 tampered installer with its own words, then downloads the genuine one with progress, has the core check its size,
 digest and signature, and starts it; the installer hands itself to a stand-in of the install service, which checks
-it as the real one must and writes down what it would run instead of running it."""
+it as the real one must and writes down what it would run instead of running it. The session's end, half way
+through a download, quits the program as its own Quit does, and nothing of the download stays."""
 
 import base64
 import functools
@@ -13,6 +14,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import ssl
 import struct
 import subprocess
@@ -325,7 +327,42 @@ def update_install(language):
             site.close()
 
 
+def update_session_end():
+    """The desktop session ends while an installer is half downloaded: the session asks the program to stop with
+    SIGTERM, as it asks every program in it, and the program quits as its own Quit does, leaving no part of the
+    download behind."""
+    t = Texts("en")
+    with Journey(width=1280, height=800) as j:
+        key = UpdateKey()
+        service = InstallService(j, key)
+        site = UpdateSite(j)
+        try:
+            site.publish(OFFERED, service.installer(OFFERED), key)
+            site.hold = True
+            temp = os.path.join(j.folder, "temp")
+            os.makedirs(temp, mode=0o700)
+            varno = j.start_varno(program=installed_copy(j), language="en", env={
+                "VARNO_WEB_SITE": site.url, "VARNO_UPDATE_AUTHORITY": site.authority,
+                "VARNO_UPDATE_KEY": key.public_text, "TMPDIR": temp})
+            j.press(wait_named(j, varno, t("updateInstall"), (pyatspi.ROLE_PUSH_BUTTON,)))
+            j.wait_for(site.halfway.is_set, "the site to send the first half")
+            j.wait_for(lambda: downloads_left(temp), "the download's folder")
+
+            varno.popen.send_signal(signal.SIGTERM)
+            try:
+                ended = varno.popen.wait(timeout=vj.LIMIT)
+            except subprocess.TimeoutExpired:
+                raise vj.JourneyError("the program did not quit at the session's end")
+            if downloads_left(temp):
+                raise vj.JourneyError("the session's end left %r behind" % downloads_left(temp))
+            if ended != 0:
+                raise vj.JourneyError("the program ended with %d at the session's end" % ended)
+        finally:
+            site.close()
+
+
 if __name__ == "__main__":
     vj.run({"update-install": functools.partial(update_install, "en"),
             "update-install-th": functools.partial(update_install, "th"),
-            "update-install-lo": functools.partial(update_install, "lo")})
+            "update-install-lo": functools.partial(update_install, "lo"),
+            "update-session-end": update_session_end})
