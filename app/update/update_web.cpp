@@ -83,7 +83,7 @@ void UpdateWeb::readFeed(std::move_only_function<void(FeedRead)> done) {
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
   };
   fetch->limit = alarms_(cut);
-  fetch->limit->start(feed_time_limit);
+  (void)fetch->limit->start(feed_time_limit);
   const QUrl site(feed_address_);
   QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, site, cut](const QUrl& to) {
     const bool same_site = to.scheme() == QLatin1String("https") && to.host() == site.host() &&
@@ -167,7 +167,7 @@ void UpdateWeb::download(const UpdateOffer& offer, std::function<void(double)> p
   QNetworkReply* reply = state->reply;
   // At the limit the reply is aborted from the event loop, and its end gives the failure.
   state->limit = alarms_([reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
-  state->limit->start(installer_time_limit(announced));
+  (void)state->limit->start(installer_time_limit(announced));
   // Writes what has arrived; false once the download has ended.
   auto drain = [state, end, announced, progress = std::move(progress), reply] {
     if (state->ended) return false;

@@ -30,7 +30,7 @@ void Updates::start() {
   if (way_ == UpdateWay::none) return;
   check();
   periodic_ = alarms_([this] { check(); });
-  periodic_->start(update_check_period);
+  (void)periodic_->start(update_check_period);
 }
 
 void Updates::check() {

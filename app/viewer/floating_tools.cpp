@@ -30,7 +30,7 @@ double FloatingToolsModel::now() const {
 void FloatingToolsModel::holdClock(bool on) {
   holders_ = std::max(0, holders_ + (on ? 1 : -1));
   if (holders_ > 0 && !clock_->active()) {
-    clock_->start(std::chrono::seconds(1));
+    (void)clock_->start(std::chrono::seconds(1));
   } else if (holders_ == 0) {
     clock_->stop();
   }

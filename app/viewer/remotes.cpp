@@ -250,7 +250,7 @@ void Remotes::followPoll() {
   if (tabs_.empty())
     poll_->stop();
   else if (!poll_->active())
-    poll_->start(display_poll);
+    (void)poll_->start(display_poll);
 }
 
 void Remotes::followSnapshots() {
@@ -258,7 +258,7 @@ void Remotes::followSnapshots() {
   if (!keeper_ || !own)
     snapshots_->stop();
   else if (!snapshots_->active())
-    snapshots_->start(snapshot_period);
+    (void)snapshots_->start(snapshot_period);
 }
 
 void Remotes::takeSnapshot(const Tab& tab) {

@@ -39,7 +39,7 @@ ViewerSession::ViewerSession(std::shared_ptr<JoiningHandle> joining, bool contro
   if (store_ && read_setting(*store_, keys::viewer_touchpad_mode, false).toBool()) finger_mode_ = FingerMode::Touchpad;
   followEnd();
   stats_alarm_ = alarms([this] { readStats(); });
-  stats_alarm_->start(stats_period);
+  (void)stats_alarm_->start(stats_period);
   tools_ = std::make_unique<SessionTools>(*this, *joining_);
 }
 

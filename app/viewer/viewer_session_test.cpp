@@ -26,7 +26,7 @@ namespace {
 class HandFiredAlarm final : public RepeatingAlarm {
  public:
   explicit HandFiredAlarm(std::function<void()> fire) : fire(std::move(fire)) {}
-  void start(std::chrono::milliseconds p) override { period = p; }
+  void run(std::chrono::milliseconds p) override { period = p; }
   void stop() override { period.reset(); }
   [[nodiscard]] bool active() const override { return period.has_value(); }
   std::function<void()> fire;

@@ -136,7 +136,7 @@ class ToolsPlaceTest : public ViewerToolsTest {
   class HandAlarm final : public RepeatingAlarm {
    public:
     explicit HandAlarm(std::function<void()> fire) : fire(std::move(fire)) {}
-    void start(std::chrono::milliseconds p) override { period = p; }
+    void run(std::chrono::milliseconds p) override { period = p; }
     void stop() override { period.reset(); }
     [[nodiscard]] bool active() const override { return period.has_value(); }
     std::function<void()> fire;

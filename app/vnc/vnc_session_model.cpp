@@ -26,7 +26,7 @@ VncSessionModel::VncSessionModel(VncTab tab, AlarmMaker alarms, SteadyNow steady
   // The tools' labels are texts of the language in force.
   connect(&LanguageNews::instance(), &LanguageNews::changed, this, &VncSessionModel::refreshTools);
   refreshTools();
-  poll_->start(vnc_poll);
+  (void)poll_->start(vnc_poll);
   tab_.connection->waitUntilEnded([self = QPointer(this)](std::optional<api::VncFailure> failure) {
     if (self) self->endedItself(failure);
   });

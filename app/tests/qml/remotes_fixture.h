@@ -126,7 +126,7 @@ class RemotesFixture : public QObject {
 
   class IdleAlarm final : public app::RepeatingAlarm {
    public:
-    void start(std::chrono::milliseconds) override { on_ = true; }
+    void run(std::chrono::milliseconds) override { on_ = true; }
     void stop() override { on_ = false; }
     [[nodiscard]] bool active() const override { return on_; }
 

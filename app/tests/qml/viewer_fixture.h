@@ -120,7 +120,7 @@ class ViewerFixture : public QObject {
  private:
   class StillAlarm final : public app::RepeatingAlarm {
    public:
-    void start(std::chrono::milliseconds) override { on_ = true; }
+    void run(std::chrono::milliseconds) override { on_ = true; }
     void stop() override { on_ = false; }
     [[nodiscard]] bool active() const override { return on_; }
 

@@ -112,7 +112,7 @@ class HandAlarms {
       owner_.alarms.push_back(this);
     }
     ~Alarm() override { std::erase(owner_.alarms, this); }
-    void start(std::chrono::milliseconds every) override {
+    void run(std::chrono::milliseconds every) override {
       period = every;
       running = true;
     }
