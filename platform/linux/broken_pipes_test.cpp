@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "closed_pipe.h"
+#include "in_child.h"
 
 namespace varno::platform {
 namespace {
@@ -28,18 +27,12 @@ TEST(BrokenPipes, AWriteToABrokenPipeFailsAndAHandlerOfTheProcessIsKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    test::expect_in_child([&c] {
       ::signal(SIGPIPE, c.handler);
       ignore_broken_pipes();
       const bool failed = test::write_to_a_closed_pipe_fails();
-      _exit(failed && (handled == 1) == c.handler_runs ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      return failed && (handled == 1) == c.handler_runs;
+    });
   }
 }
 

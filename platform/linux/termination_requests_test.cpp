@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "in_child.h"
 
 namespace varno::platform {
 namespace {
@@ -14,8 +14,7 @@ bool readable(int descriptor) {
   return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
 }
 
-// Each case runs in a child, so that the test program's own setting stays as it is. A signal raised by the thread
-// itself is handled before raise returns.
+// A signal that a thread raises for itself is handled before raise returns.
 TEST(TerminationRequests, SigtermNoLongerEndsTheProgramButAsksItToQuit) {
   struct Case {
     const char* name;
@@ -24,18 +23,12 @@ TEST(TerminationRequests, SigtermNoLongerEndsTheProgramButAsksItToQuit) {
   // Far more signals than the pipe holds bytes: the handler never blocks on a full pipe.
   for (const auto& c : {Case{"none", 0}, Case{"one", 1}, Case{"two", 2}, Case{"a flood", 100000}}) {
     SCOPED_TRACE(c.name);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    test::expect_in_child([&c] {
       const auto requests = take_termination_requests();
-      if (!requests || readable(*requests)) _exit(2);
+      if (!requests || readable(*requests)) return false;
       for (int i = 0; i < c.signals; ++i) ::raise(SIGTERM);
-      _exit(readable(*requests) == (c.signals > 0) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      return readable(*requests) == (c.signals > 0);
+    });
   }
 }
 
