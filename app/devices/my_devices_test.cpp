@@ -314,6 +314,7 @@ TEST_F(MyDevicesTest, SigningOutForgetsTheDevicesAndDeletesThePictures) {
   const QString desk = idOf(QStringLiteral("Desk"));
   watch->push(OwnDevicesOnline{{desk}});
   model_.keepSnapshot(desk, QByteArray("\xff\xd8jpeg"));
+  store_.settle();
   const QString folder = folder_.filePath(QStringLiteral("snapshots"));
   ASSERT_TRUE(QFile::exists(folder + "/" + FileSnapshotStore::fileName(desk)));
 
@@ -325,6 +326,7 @@ TEST_F(MyDevicesTest, SigningOutForgetsTheDevicesAndDeletesThePictures) {
   EXPECT_FALSE(model_.devices());
   EXPECT_FALSE(model_.isOnline(idOf(QStringLiteral("Desk"))));
   EXPECT_FALSE(model_.snapshotOf(desk));
+  store_.settle();
   EXPECT_FALSE(QDir(folder).exists());
   EXPECT_TRUE(*closed);
 }
@@ -344,6 +346,7 @@ TEST_F(MyDevicesTest, PicturesOfATabOpenAcrossASignOutAreNotKept) {
   const QString file = folder + "/" + FileSnapshotStore::fileName(phoneId);
   const QByteArray jpeg("\xff\xd8jpeg");
   model_.keepSnapshot(phoneId, jpeg);
+  store_.settle();
   ASSERT_TRUE(QFile::exists(file));
 
   session_.forget(std::nullopt);

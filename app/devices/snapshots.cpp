@@ -26,9 +26,22 @@ bool openFolder(const QString& folder) {
   return QFile::setPermissions(folder, folder_permissions);
 }
 
+void writeFile(const QString& folder, const QString& name, const QByteArray& jpeg) {
+  QSaveFile file(QDir(folder).filePath(name));
+  if (!openFolder(folder) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(picture_permissions) ||
+      file.write(jpeg) != jpeg.size() || !file.commit())
+    qWarning() << "keeping a device picture failed:" << file.errorString();
+}
+
 }  // namespace
 
-FileSnapshotStore::FileSnapshotStore(QString folder) : folder_(std::move(folder)) {}
+FileSnapshotStore::FileSnapshotStore(QString folder) : FileSnapshotStore(std::move(folder), own_) {
+  own_.setMaxThreadCount(1);
+}
+
+FileSnapshotStore::FileSnapshotStore(QString folder, QThreadPool& disk) : folder_(std::move(folder)), disk_(disk) {}
+
+FileSnapshotStore::~FileSnapshotStore() { settle(); }
 
 QString FileSnapshotStore::fileName(const QString& deviceId) {
   // Letters, digits and - _ . ! ~ * ' ( ) stay; every other byte of the UTF-8 form is escaped.
@@ -70,19 +83,19 @@ void FileSnapshotStore::write(const QString& deviceId, QByteArray jpeg) {
   pictures_.insert(deviceId, jpeg);
   ++version_;
   mayHaveFiles_ = true;
-  QSaveFile file(QDir(folder_).filePath(fileName(deviceId)));
-  if (!openFolder(folder_) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(picture_permissions) ||
-      file.write(jpeg) != jpeg.size() || !file.commit())
-    qWarning() << "keeping a device picture failed:" << file.errorString();
+  disk_.start([folder = folder_, name = fileName(deviceId), jpeg = std::move(jpeg)] { writeFile(folder, name, jpeg); });
 }
 
 void FileSnapshotStore::clear() {
   if (!mayHaveFiles_) return;
   pictures_.clear();
   mayHaveFiles_ = false;
-  if (!QDir(folder_).removeRecursively())
-    qWarning() << "deleting the device pictures failed:" << folder_;
+  disk_.start([folder = folder_] {
+    if (!QDir(folder).removeRecursively()) qWarning() << "deleting the device pictures failed:" << folder;
+  });
 }
+
+void FileSnapshotStore::settle() { disk_.waitForDone(); }
 
 std::optional<QByteArray> FileSnapshotStore::lookup(const QString& deviceId) const {
   const auto it = pictures_.constFind(deviceId);

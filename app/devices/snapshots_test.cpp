@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -88,17 +90,42 @@ TEST_F(SnapshotsTest, ClearingDeletesTheFolderAndEveryPicture) {
   store.load();
   store.write(QStringLiteral("d1"), "new");
   store.clear();
-  EXPECT_FALSE(QDir(folder()).exists());
   EXPECT_EQ(store.lookup(QStringLiteral("d1")), std::nullopt);
   EXPECT_EQ(store.lookup(QStringLiteral("left-by-an-earlier-run")), std::nullopt);
+  store.settle();
+  EXPECT_FALSE(QDir(folder()).exists());
   store.clear();
+  store.settle();
   EXPECT_FALSE(QDir(folder()).exists());
   // Signing in again starts with no snapshots; new ones are kept as before.
   store.write(QStringLiteral("d2"), "newer");
+  store.settle();
   FileSnapshotStore again(folder());
   again.load();
   EXPECT_EQ(again.lookup(QStringLiteral("d2")), QByteArray("newer"));
   EXPECT_EQ(again.lookup(QStringLiteral("d1")), std::nullopt);
+}
+
+// A file's sync to disk can take long: a picture is kept in memory at once, while its file is written on the
+// store's disk thread, after what was asked of the disk before it, a clear included.
+TEST_F(SnapshotsTest, APictureIsKeptAtOnceAndItsFileWrittenInTurnOnTheDiskThread) {
+  QThreadPool disk;
+  disk.setMaxThreadCount(1);
+  QSemaphore busy;
+  disk.start([&] { busy.acquire(); });
+  const QString file = QDir(folder()).filePath(FileSnapshotStore::fileName(QStringLiteral("d1")));
+  FileSnapshotStore store(folder(), disk);
+  store.load();
+  store.write(QStringLiteral("d1"), "first");
+  store.clear();
+  store.write(QStringLiteral("d1"), "second");
+  EXPECT_EQ(store.lookup(QStringLiteral("d1")), QByteArray("second"));
+  EXPECT_FALSE(QFile::exists(file)) << "written on the window's thread";
+  busy.release();
+  store.settle();
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("second"));
 }
 
 // Under the usual umask (022) new folders and files are open for others to read: the pictures and their folder
@@ -114,9 +141,11 @@ TEST_F(SnapshotsTest, PicturesAndTheirFolderAreTheUsersAlone) {
     store.load();
     EXPECT_EQ(mode(folder()), 0700u) << "made by load";
     store.write(QStringLiteral("d1"), "new");
+    store.settle();
     EXPECT_EQ(mode(QDir(folder()).filePath(FileSnapshotStore::fileName(QStringLiteral("d1")))), 0600u);
     store.clear();
     store.write(QStringLiteral("d2"), "newer");
+    store.settle();
     EXPECT_EQ(mode(folder()), 0700u) << "made again by a write";
     EXPECT_EQ(mode(QDir(folder()).filePath(FileSnapshotStore::fileName(QStringLiteral("d2")))), 0600u);
   }
