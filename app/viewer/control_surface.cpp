@@ -132,6 +132,8 @@ void ControlSurface::keyPressEvent(QKeyEvent* event) {
     emit keysWanted();
     return;
   }
+  // A key kept for its release that is pressed again is the remote's as every other key.
+  if (kept_key_ == event->nativeScanCode()) kept_key_.reset();
   if (input_) input_->key(event->nativeScanCode(), true);
 }
 

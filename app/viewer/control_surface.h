@@ -34,6 +34,9 @@ class ControlSurface : public QQuickItem {
   void setLinesPerNotch(int lines);
   [[nodiscard]] bool inFront() const { return in_front_; }
   void setInFront(bool in_front);
+  // The combination pressed elsewhere on the screen gave the surface the keys: the release of its key, which comes
+  // here, stays here as it does when the combination is pressed over the surface.
+  Q_INVOKABLE void keepReleaseOf(int native_scan_code) { kept_key_ = static_cast<quint32>(native_scan_code); }
 
  signals:
   void sessionChanged();

@@ -284,6 +284,32 @@ TEST_F(ViewerSessionTest, TheCombinationThatTakesTheKeysBackNeverReachesTheShare
   }
 }
 
+// The combination that gave the surface the keys from elsewhere on the screen leaves its key's release out of the
+// session; the next press of that key is the sharer's, release and all.
+TEST_F(ViewerSessionTest, TheReleaseOfTheCombinationThatGaveTheKeysBackStaysHere) {
+  constexpr quint32 home = 110;
+  auto session = open();
+  ControlSurface surface;
+  surface.setSession(session.get());
+  const auto type = [&](QEvent::Type kind) {
+    QKeyEvent event(kind, Qt::Key_Home, Qt::NoModifier, home, 0, 0);
+    QCoreApplication::sendEvent(&surface, &event);
+  };
+  joining->take();
+  surface.keepReleaseOf(home);
+  type(QEvent::KeyRelease);
+  EXPECT_EQ(joining->take(), QStringList());
+  type(QEvent::KeyPress);
+  type(QEvent::KeyRelease);
+  EXPECT_EQ(joining->take(), QStringList({"activity", "key 0x7004a down", "activity", "key 0x7004a up"}));
+
+  surface.keepReleaseOf(home);
+  type(QEvent::KeyPress);
+  type(QEvent::KeyRelease);
+  EXPECT_EQ(joining->take(), QStringList({"activity", "key 0x7004a down", "activity", "key 0x7004a up"}))
+      << "a press ends the keeping";
+}
+
 // A system key from a tool or from the special keys keeps the session in use as every other input does: the
 // activity note goes out before the key, with no pointer having moved over the picture.
 TEST_F(ViewerSessionTest, ASystemKeyFromAToolNotesActivityFirst) {

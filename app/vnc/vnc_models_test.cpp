@@ -260,6 +260,27 @@ TEST_F(VncModelsTest, ReleasingTheGuiKeyLiftsTheKeysHeldWithIt) {
   EXPECT_EQ(connection->keys.back(), (Key{0x70006, false})) << "a late release still goes through";
 }
 
+// The combination that gave the picture the keys from the tools leaves its key's release out of the session; the
+// next press of that key is the remote's, release and all.
+TEST_F(VncModelsTest, TheReleaseOfTheCombinationsKeyStaysHere) {
+  constexpr int home = 110;
+  using Key = FakeVncConnection::Key;
+  auto connection = std::make_shared<FakeVncConnection>();
+  auto model = session(connection);
+  model->keepReleaseOf(home);
+  model->key(home, false, QString());
+  EXPECT_TRUE(connection->keys.empty());
+  model->key(home, true, QString());
+  model->key(home, false, QString());
+  EXPECT_EQ(connection->keys, (std::vector<Key>{{0x7004A, true}, {0x7004A, false}}));
+
+  connection->keys.clear();
+  model->keepReleaseOf(home);
+  model->key(home, true, QString());
+  model->key(home, false, QString());
+  EXPECT_EQ(connection->keys, (std::vector<Key>{{0x7004A, true}, {0x7004A, false}})) << "a press ends the keeping";
+}
+
 TEST_F(VncModelsTest, EveryToolIsOnTheBarAndTheSwitcherComesInFullScreenCountingTabsFromTwo) {
   struct Case {
     bool full_screen;

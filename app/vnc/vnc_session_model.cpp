@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include <utility>
+
 #include "common/texts/language_news.h"
 #include "viewer/key_usage.h"
 #include "vnc/vnc_texts.h"
@@ -130,6 +132,7 @@ void VncSessionModel::wheel(double dy) {
 }
 
 void VncSessionModel::key(int nativeScanCode, bool down, const QString& text) {
+  if (std::exchange(kept_release_, std::nullopt) == nativeScanCode && !down) return;
   const auto usage = usageOfXKeyCode(static_cast<std::uint32_t>(nativeScanCode));
   if (!usage || ending_) return;
   std::optional<QString> typed;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/services/repeating_alarm.h"
 #include "viewer/floating_tools.h"
@@ -54,6 +55,9 @@ class VncSessionModel : public QObject, public RemoteKeyboard {
   Q_INVOKABLE void wheel(double dy);
   // A key of this computer by its X key code; `text` is what it typed, empty for none.
   Q_INVOKABLE void key(int nativeScanCode, bool down, const QString& text);
+  // The combination pressed elsewhere on the screen gave the picture the keys: the release of its key, which comes
+  // to the picture, stays here, as the combination's key never reaches the remote.
+  Q_INVOKABLE void keepReleaseOf(int nativeScanCode) { kept_release_ = nativeScanCode; }
   // The picture gained or lost the keyboard focus (or the window its activation).
   Q_INVOKABLE void focusChanged(bool focused);
   Q_INVOKABLE void nextLanguage() { tab_.connection->nextLanguage(); }
@@ -124,6 +128,8 @@ class VncSessionModel : public QObject, public RemoteKeyboard {
   bool show_info_ = false;
   bool shown_ = false;
   bool ending_ = false;
+  // The key whose next release stays here (`keepReleaseOf`).
+  std::optional<int> kept_release_;
   bool full_screen_ = false;
   int open_tabs_ = 1;
   ViewerToolList tools_;

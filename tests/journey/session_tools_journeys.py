@@ -143,6 +143,10 @@ def clipboard_both_ways_when_shared():
               and clipboard_of(pair.b_display) == "copied on B after the switch went off", UNSHARED_WATCH)
 
 
+# Where the key-logging window lies on A's screen: x, y, width and height.
+KEY_LOG_PLACE = (700, 400, 400, 300)
+
+
 def pressed_keys(log_path):
     """The names of the keys a key-logging window got pressed, in order."""
     with open(log_path, errors="replace") as log:
@@ -157,12 +161,13 @@ def pressed_keys(log_path):
 
 
 def start_key_log(j):
-    """Opens a window on A that writes down every key it gets, and returns the path of what it writes."""
+    """Opens a window on A at KEY_LOG_PLACE that writes down every key and mouse button it gets, and returns the
+    path of what it writes."""
     key_log = os.path.join(j.folder, "keys.log")
     with open(key_log, "w") as out:
-        logger = vj.Process(["stdbuf", "-oL", "xev", "-event", "keyboard", "-name", "keylog",
-                             "-geometry", "400x300+700+400"], j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"),
-                            "xev", stdout=out)
+        logger = vj.Process(["stdbuf", "-oL", "xev", "-event", "keyboard", "-event", "button", "-name", "keylog",
+                             "-geometry", "%dx%d+%d+%d" % (KEY_LOG_PLACE[2:] + KEY_LOG_PLACE[:2])],
+                            j.environment(LANG="C.UTF-8", LC_ALL="C.UTF-8"), "xev", stdout=out)
     j.processes.append(logger)
     return key_log
 

@@ -124,53 +124,67 @@ def psnr(journey, picture, server, folder):
     return float("inf") if found.group(1) == "inf" else float(found.group(1))
 
 
+def connect_to(j, server, screenshots=False):
+    """A program signed in to an account with another device adds the server on the add page and connects to it
+    with its password; returns the program and the session's picture on screen. With `screenshots`, the add and
+    connect pages are kept to be looked at."""
+    service = AccountService(j)
+    service.add_device(j, ADDRESS, "laptop-0000000000000000000000000", "Office laptop", "windows")
+    varno = j.start_varno(language="en", env={"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key})
+    buttons = (pyatspi.ROLE_PUSH_BUTTON,)
+
+    # The home page's lower sections are the signed-in account's: its other devices, and the VNC devices.
+    # The other device made the account, so this sign-in is not asked where the user heard of VarNo.
+    sign_in_by_code(j, service, varno, asked_where_heard_from=False)
+    j.press(shown_control(j, varno, buttons, "Back"))
+    shown_control(j, varno, (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING), "Office laptop")
+
+    # The own devices come first, so the VNC section may start below the window's edge.
+    j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Add device"))
+    type_into(j, varno, "Device name", "Test server")
+    type_into(j, varno, "Address", "127.0.0.1")
+    type_into(j, varno, "Port", str(server.port), clear=True)
+    j.press(shown_control(j, varno, (pyatspi.ROLE_RADIO_BUTTON,), "Another device with a VNC server"))
+    if screenshots:
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-add.png"))
+    j.press(shown_control(j, varno, buttons, "Save"))
+
+    # The first device added is starred, so the home page shows it (perhaps below the window's edge).
+    j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Test server"))
+    j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Connect")
+    if screenshots:
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-connect.png"))
+    type_into(j, varno, "VNC password", PASSWORD)
+    # Another program on the bus reads the hidden password as its dots, never as the typed text.
+    field = shown_control(j, varno, (pyatspi.ROLE_PASSWORD_TEXT,), "VNC password")
+    j.wait_for(lambda: field.queryText().characterCount == len(PASSWORD), "the typed password in its field")
+    read = field.queryText().getText(0, -1)
+    if read == PASSWORD or len(set(read)) != 1:
+        raise vj.JourneyError("the bus reads the hidden password as %r" % read)
+    j.press(shown_control(j, varno, buttons, "Connect"))
+
+    picture = shown_control(j, varno, (pyatspi.ROLE_IMAGE,), "Test server")
+    return varno, picture
+
+
+def click_listener(j, picture):
+    """Clicks through the session's picture on the middle of the server's listening window."""
+    x, y, w, h = extents(picture)
+    at = (LISTENER[0] + LISTENER[2] // 2, LISTENER[1] + LISTENER[3] // 2)
+    xdotool(j, "mousemove", str(x + at[0] * w // SERVER_SIZE[0]), str(y + at[1] * h // SERVER_SIZE[1]), "click", "1")
+
+
 def vnc_add_connect_type_click():
     with Journey(width=1280, height=800) as j:
         server = VncServer(j)
-        service = AccountService(j)
-        service.add_device(j, ADDRESS, "laptop-0000000000000000000000000", "Office laptop", "windows")
-        varno = j.start_varno(language="en", env={"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key})
-        buttons = (pyatspi.ROLE_PUSH_BUTTON,)
-
-        # The home page's lower sections are the signed-in account's: its other devices, and the VNC devices.
-        # The other device made the account, so this sign-in is not asked where the user heard of VarNo.
-        sign_in_by_code(j, service, varno, asked_where_heard_from=False)
-        j.press(shown_control(j, varno, buttons, "Back"))
-        shown_control(j, varno, (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING), "Office laptop")
-
-        # The own devices come first, so the VNC section may start below the window's edge.
-        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Add device"))
-        type_into(j, varno, "Device name", "Test server")
-        type_into(j, varno, "Address", "127.0.0.1")
-        type_into(j, varno, "Port", str(server.port), clear=True)
-        j.press(shown_control(j, varno, (pyatspi.ROLE_RADIO_BUTTON,), "Another device with a VNC server"))
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-add.png"))
-        j.press(shown_control(j, varno, buttons, "Save"))
-
-        # The first device added is starred, so the home page shows it (perhaps below the window's edge).
-        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Test server"))
-        j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Connect")
-        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-connect.png"))
-        type_into(j, varno, "VNC password", PASSWORD)
-        # Another program on the bus reads the hidden password as its dots, never as the typed text.
-        field = shown_control(j, varno, (pyatspi.ROLE_PASSWORD_TEXT,), "VNC password")
-        j.wait_for(lambda: field.queryText().characterCount == len(PASSWORD), "the typed password in its field")
-        read = field.queryText().getText(0, -1)
-        if read == PASSWORD or len(set(read)) != 1:
-            raise vj.JourneyError("the bus reads the hidden password as %r" % read)
-        j.press(shown_control(j, varno, buttons, "Connect"))
-
-        picture = shown_control(j, varno, (pyatspi.ROLE_IMAGE,), "Test server")
+        _, picture = connect_to(j, server, screenshots=True)
         best = j.wait_for(lambda: (lambda db: db if db >= 30 else None)(psnr(j, picture, server, j.folder)),
                           "the server's screen in the session (PSNR of 30 dB or more)")
         print("  PSNR %.1f dB" % best, flush=True)
         j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-session.png"))
 
         # A click on the listening window, then keys: both reach the server's display.
-        x, y, w, h = extents(picture)
-        at = (LISTENER[0] + LISTENER[2] // 2, LISTENER[1] + LISTENER[3] // 2)
-        xdotool(j, "mousemove", str(x + at[0] * w // SERVER_SIZE[0]), str(y + at[1] * h // SERVER_SIZE[1]),
-                "click", "1")
+        click_listener(j, picture)
         j.wait_for(lambda: "ButtonRelease event" in server.heard(), "the click on the server's display")
         xdotool(j, "type", "--delay", "60", "vnc")
         typed = re.compile(r"KeyPress event.*?keysym 0x76, v\).*?KeyPress event.*?keysym 0x6e, n\)"
@@ -178,4 +192,5 @@ def vnc_add_connect_type_click():
         j.wait_for(lambda: typed.search(server.heard()), "the typed text on the server's display")
 
 
-vj.run({"vnc-add-connect-type-click": vnc_add_connect_type_click})
+if __name__ == "__main__":
+    vj.run({"vnc-add-connect-type-click": vnc_add_connect_type_click})

@@ -54,6 +54,7 @@ class RemotesFixture : public QObject {
     auto connection = std::make_shared<FakeVncConnection>();
     connection->picture = picture(colour);
     connection->remote_name = remote_name;
+    vnc_connections_.push_back(connection);
     app::VncDevice device;
     device.name = name;
     device.address = QStringLiteral("192.168.1.20");
@@ -98,6 +99,15 @@ class RemotesFixture : public QObject {
   Q_INVOKABLE QStringList take(int n) { return joins_.at(std::size_t(n))->take(); }
   Q_INVOKABLE int copies(int n) const { return int(joins_.at(std::size_t(n))->copies.size()); }
 
+  // The buttons held with each pointer event that the VNC remote opened `n`-th sent so far, forgotten.
+  Q_INVOKABLE QList<int> vncButtons(int n) {
+    auto& sent = vnc_connections_.at(std::size_t(n))->pointers;
+    QList<int> buttons;
+    for (const auto& pointer : sent) buttons.append(pointer.buttons);
+    sent.clear();
+    return buttons;
+  }
+
   // Ends every remote, for the next test.
   Q_INVOKABLE void closeAll() {
     while (remotes_.count() > 0) {
@@ -107,6 +117,7 @@ class RemotesFixture : public QObject {
     }
     joins_.clear();
     vncs_.clear();
+    vnc_connections_.clear();
   }
 
  private:
@@ -143,6 +154,7 @@ class RemotesFixture : public QObject {
   app::ViewerServices services_{textures_, nullptr, nullptr, 3};
   std::vector<std::shared_ptr<app::FakeJoiningHandle>> joins_;
   std::vector<std::unique_ptr<app::VncSessionModel>> vncs_;
+  std::vector<std::shared_ptr<FakeVncConnection>> vnc_connections_;
   app::Remotes remotes_{nullptr, idle};
 };
 

@@ -376,6 +376,77 @@ Item {
             verify(surface.activeFocus)
         }
 
+        // The combination is the way back to the remote screen from wherever the keys went among the tools, the
+        // special keys and the strip, with the bar folded too, as Esc is: the remote screen takes the keyboard again.
+        function test_theCombinationGivesTheKeysBackFromTheToolsTheSpecialKeysAndTheStrip_data() {
+            return [
+                { tag: "the special keys after their Esc", from: "special keys" },
+                { tag: "the circle with the bar folded", from: "circle" },
+                { tag: "the strip with the bar folded", from: "strip" },
+            ]
+        }
+
+        function test_theCombinationGivesTheKeysBackFromTheToolsTheSpecialKeysAndTheStrip(data) {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            surface.inFront = true
+            tryVerify(() => surface.activeFocus)
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            if (data.from === "special keys") {
+                shownByKey(screen, "viewer-keyboard").forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                const esc = TestItems.byKey(screen, "typing-key-Esc")
+                for (let tabs = 0; tabs < 15 && !esc.activeFocus; ++tabs)
+                    keyClick(Qt.Key_Tab)
+                verify(esc.activeFocus, "Tab reaches the special keys' Esc")
+                TestViewer.calls()
+                keyClick(Qt.Key_Space)
+                compare(TestViewer.calls().filter(c => c.startsWith("key 0x")),
+                        ["key 0x70029 down", "key 0x70029 up"])
+            } else if (data.from === "circle") {
+                const circle = TestItems.byKey(screen, "viewer-circle")
+                circle.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                verify(circle.activeFocus)
+            } else {
+                const size = TestItems.byKey(screen, "viewer-picture-size")
+                size.forceActiveFocus(Qt.TabFocusReason)
+                mouseClick(TestItems.byKey(screen, "viewer-circle"))
+                verify(size.activeFocus)
+            }
+            verify(!bar.visible)
+            TestViewer.calls()
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(surface.activeFocus, "the remote screen has the keys")
+            verify(!bar.visible)
+            compare(TestViewer.calls().filter(c => c.startsWith("keyboard")), ["keyboard on"])
+        }
+
+        // With the tools open by the keys, a click on the picture folds them and reaches the remote screen, which
+        // takes the keys with it.
+        function test_aClickOnThePictureGivesTheRemoteTheKeysAndTheClick() {
+            const screen = open(true, true)
+            TestViewer.setPicture(1600, 900)
+            waitForRendering(screen)
+            const surface = screen.surface
+            surface.inFront = true
+            tryVerify(() => surface.activeFocus)
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(focusIsIn(bar))
+            TestViewer.calls()
+            mouseClick(surface, surface.width / 4, surface.height / 2, Qt.LeftButton)
+            verify(!bar.visible)
+            verify(surface.activeFocus, "the remote screen has the keys")
+            const calls = TestViewer.calls()
+            compare(calls.filter(c => c.startsWith("button")), ["button PointerButton.left down 0.25 0.5",
+                                                                "button PointerButton.left up 0.25 0.5"])
+            compare(calls.filter(c => c.startsWith("keyboard")), ["keyboard on"])
+        }
+
         // The circle's help names the combination over a remote that takes the keys, and only there.
         function test_theCircleSaysHowToTakeTheKeysBack_data() {
             return [

@@ -69,6 +69,49 @@ Item {
             session.closeKeyboard()
         }
 
+        // From the special keys opened by the keyboard, after their Esc, the combination gives the keys back to the
+        // picture, as Esc does.
+        function test_theCombinationGivesTheKeysBackFromTheSpecialKeys() {
+            const session = TestRemotes.openVnc("Office Mac", "#30c030")
+            session.shown = true
+            const screen = createTemporaryObject(sessionMaker, stage, { session: session })
+            const picture = TestItems.byKey(screen, "vnc-picture")
+            tryVerify(() => picture.activeFocus)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            TestItems.byKey(TestItems.byKey(screen, "viewer-bar"), "vnc-tool-keys").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const esc = TestItems.byKey(screen, "typing-key-Esc")
+            for (let tabs = 0; tabs < 15 && !esc.activeFocus; ++tabs)
+                keyClick(Qt.Key_Tab)
+            verify(esc.activeFocus, "Tab reaches the special keys' Esc")
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(picture.activeFocus, "the picture has the keys")
+            verify(!TestItems.byKey(screen, "viewer-bar").visible)
+            session.closeKeyboard()
+        }
+
+        // With the tools open by the keys, a click on the picture folds them and reaches the remote, and the picture
+        // takes the keys with it.
+        function test_aClickOnThePictureGivesItTheKeysAndTheClick() {
+            const session = TestRemotes.openVnc("Office Mac", "#30c030")
+            session.shown = true
+            const screen = createTemporaryObject(sessionMaker, stage, { session: session })
+            const picture = TestItems.byKey(screen, "vnc-picture")
+            tryVerify(() => picture.activeFocus)
+            const bar = TestItems.byKey(screen, "viewer-bar")
+            keyClick(Qt.Key_Home, Qt.ControlModifier | Qt.AltModifier)
+            verify(focusIsIn(bar))
+            TestRemotes.vncButtons(0)
+            mouseClick(picture, picture.width / 4, picture.height / 2, Qt.LeftButton)
+            verify(!bar.visible)
+            verify(picture.activeFocus, "the picture has the keys")
+            // Moves of the pointer that come before the press hold no button.
+            const buttons = TestRemotes.vncButtons(0)
+            verify(buttons.indexOf(1) >= 0, "the press reached the remote")
+            compare(buttons.slice(buttons.indexOf(1)), [1, 0])
+        }
+
         function test_theCombinationHandsTheKeysToTheToolsAndBack_data() {
             return [
                 { tag: "Esc", key: Qt.Key_Escape, modifiers: Qt.NoModifier },

@@ -70,6 +70,14 @@ Item {
         open = true
         bar.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
     }
+    // The keys are in the tools or in one of `others`, the places the screen offers beside them (the special keys,
+    // a strip): the combination gives them back to the remote from there, and opens the tools from anywhere else.
+    function keysWithin(others) {
+        for (let item = tools.Window.activeFocusItem; item; item = item.parent)
+            if (item === tools || others.indexOf(item) >= 0)
+                return true
+        return false
+    }
     // The circle takes the focus from a bar that folds while it has it.
     function closeToCircle() {
         close()
@@ -165,11 +173,15 @@ Item {
         }
     }
 
-    // Taps outside the open bar close it.
+    // A press outside the open bar folds it and goes on to what lies under it: a click on the remote picture
+    // reaches the remote, which takes the keys with it.
     MouseArea {
         anchors.fill: parent
         visible: tools.open
-        onClicked: tools.close()
+        onPressed: mouse => {
+            tools.close()
+            mouse.accepted = false
+        }
     }
 
     Rectangle {

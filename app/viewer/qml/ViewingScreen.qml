@@ -88,17 +88,20 @@ Rectangle {
         onTriggered: screen.resizeRound(wanted.width, wanted.height)
     }
 
-    // Esc, or the combination that took the keys, gives them back to a remote screen with control from the tools or
-    // the strip; viewing only, Esc folds the open bar. With the bar folded the keys are somewhere else on the screen,
-    // where nothing shows it, and the combination opens the tools, as it does over the picture.
+    // Esc, or the combination that took the keys, gives them back to a remote screen with control from the tools,
+    // the special keys or the strip; viewing only, Esc folds the open bar. With the bar folded and the keys
+    // anywhere else on the screen (a card over the picture that a click reached), where nothing shows it, the
+    // combination opens the tools, as it does over the picture.
     Keys.onPressed: event => {
         const combination = screen.services.floatingTools.takesKeysBack(event.key, event.modifiers)
         if (event.key !== Qt.Key_Escape && !combination)
             return
-        if (screen.session.control && combination && !floating.open) {
+        if (screen.session.control && combination && !floating.open && !floating.keysWithin([specialKeys, strip])) {
             floating.takeKeys()
         } else if (screen.session.control) {
             floating.close()
+            if (combination)
+                surface.keepReleaseOf(event.nativeScanCode)
             screen.takeKeys()
         } else if (floating.open) {
             floating.closeToCircle()

@@ -51,17 +51,21 @@ Rectangle {
             picture.forceActiveFocus()
     }
 
-    // Esc, or the combination that took the keys, gives them back to the picture from the tools. With the bar folded
-    // the keys are somewhere else on the screen, and the combination opens the tools, as it does over the picture.
+    // Esc, or the combination that took the keys, gives them back to the picture from the tools or the special keys.
+    // With the bar folded and the keys anywhere else on the screen, the combination opens the tools, as it does over
+    // the picture.
     Keys.onPressed: event => {
         const combination = screen.services.floatingTools.takesKeysBack(event.key, event.modifiers)
         if (event.key !== Qt.Key_Escape && !combination)
             return
         event.accepted = true
-        if (combination && !tools.open)
+        if (combination && !tools.open && !tools.keysWithin([specialKeys])) {
             tools.takeKeys()
-        else
+        } else {
+            if (combination)
+                screen.session.keepReleaseOf(event.nativeScanCode)
             screen.takeKeys()
+        }
     }
 
     readonly property real aspect: session.screenWidth >= 1 && session.screenHeight >= 1
