@@ -119,10 +119,12 @@ void RemoteAsker::tokenRefused(const AccountFailure& failure) {
 }
 
 void RemoteAsker::startWith(const QString& target, const QString& token) {
-  starter_.startJoin(target, token, [self = QPointer(this), typed_name = typed_name_,
+  starter_.startJoin(target, token, [self = QPointer(this), target, typed_name = typed_name_,
                                      from_account = identity_.fromAccount()](auto outcome) {
     if (self) {
+      const bool joined = outcome.has_value();
       self->started(std::move(outcome), typed_name, from_account);
+      if (joined && self) emit self->targetTaken(target);
     } else if (outcome) {
       (*outcome)->stop([](JoinOutcome<void>) {});  // the home went away meanwhile
     }

@@ -108,6 +108,9 @@ class RemoteAsker : public QObject {
   void changed();
   // A text for the notice bar.
   void said(const QString& text);
+  // The join of this code or link, as asked, started and its request took it: the field that held it is free
+  // for the next one.
+  void targetTaken(const QString& target);
 
  private:
   // An ask of an own device, by its id, as the user chose it.

@@ -182,6 +182,22 @@ TEST_F(RemoteAskerTest, AFailedStartEndsTheAskWithItsReason) {
   EXPECT_TRUE(asker->brokenAsk());
 }
 
+// The field that held a code or link is told once its join started and the request took it, not when the start
+// failed, so that a wrong code stays to be mended.
+TEST_F(RemoteAskerTest, TheCodeIsTakenOnlyByAJoinThatStarted) {
+  auto asker = make();
+  QSignalSpy taken(asker.get(), &RemoteAsker::targetTaken);
+  asker->askTarget(" 1000 4914 3915 ");
+  starter.answer(std::unexpected(api::ShareFailure::invalidTarget));
+  EXPECT_EQ(taken.count(), 0);
+
+  asker->askTarget(" 1000 4914 3915 ");
+  EXPECT_EQ(taken.count(), 0);
+  join(*asker);
+  ASSERT_EQ(taken.count(), 1);
+  EXPECT_EQ(taken.at(0).at(0).toString(), "1000 4914 3915");
+}
+
 TEST_F(RemoteAskerTest, AJoinThatArrivesAfterTheHomeWentAwayIsStopped) {
   auto asker = make();
   asker->askTarget("123");

@@ -5,7 +5,8 @@ the remote, B takes the keyboard back for the tools with Ctrl+Alt+Home, opens th
 keep the keyboard, tabs to their Esc and sends it with Space, and gives the keyboard back to the remote with
 Ctrl+Alt+Home again; then with Return on Esc and Esc itself; types on A's key-logging window, Alt+Left included;
 with the tools open by keys, clicks on the picture, which reaches A and gives the remote the keys; and ends the
-session with Enter, all by keys but that click. The same road of keys runs in a VNC session.
+session with Enter, all by keys but that click. The join field is empty after the join, ready for the next code.
+The same road of keys runs in a VNC session.
 
 Keys are typed with xdotool on each computer's display; what has the focus and what the screens show are read over
 the accessibility bus, as a screen reader reads them. Of the combination, only Ctrl and Alt reach A, which does
@@ -186,6 +187,13 @@ def the_main_road_by_the_keyboard():
         with open(key_log, errors="replace") as log:
             if "Home)" in log.read():
                 raise vj.JourneyError("the Home of Ctrl+Alt+Home reached A")
+
+        # The request took the code: B's join field is empty for the next one, which is typed whole.
+        def join_field_text():
+            now = (on_screen(j, pair.b, pyatspi.ROLE_ENTRY, t("remoteTitle"))
+                   or on_screen(j, pair.b, pyatspi.ROLE_TEXT, t("remoteTitle")))
+            return None if now is None else now.queryText().getText(0, -1)
+        j.wait_for(lambda: join_field_text() == "", "B's join field empty after the join")
 
 
 def the_keys_of_a_vnc_session():

@@ -24,6 +24,16 @@ HomeCard {
     cardLook: HomeCard.Plain
     padding: wide ? 20 : 16
 
+    // A code or link that a request took is spent: the next one typed is the whole field. Whatever else was typed
+    // meanwhile stays.
+    Connections {
+        target: card.asker
+        function onTargetTaken(taken) {
+            if (field.text.trim() === taken)
+                field.clear()
+        }
+    }
+
     RowLayout {
         Layout.fillWidth: true
         spacing: 10

@@ -27,6 +27,7 @@
 #include "unattended/clipboard_on_entry.h"
 #include "unattended/unattended.h"
 #include "unattended_fakes.h"
+#include "viewer/testing/fake_joining_handle.h"
 
 namespace varno::test {
 
@@ -97,6 +98,16 @@ class HomeFixture : public QObject {
     signIn(phoneSession_, QStringLiteral("Somchai's phone"), [this] { signIn(session_, QStringLiteral("Desk"), [] {}); });
   }
   Q_INVOKABLE void signOut() { session_.signOut([] {}); }
+
+  // Answers the join the asker started last: the sharer is found, and the request goes out, or the code or link
+  // is not valid.
+  Q_INVOKABLE void answerJoin(bool found) {
+    if (starter_.starts.empty()) return;
+    auto done = std::move(starter_.starts.back());
+    starter_.starts.pop_back();
+    if (found) return done(std::shared_ptr<app::JoiningHandle>(std::make_shared<app::FakeJoiningHandle>()));
+    done(std::unexpected(api::ShareFailure::invalidTarget));
+  }
 
  private:
   static QString email() { return QStringLiteral("somchai@example.com"); }
