@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "common/access/button_keys.h"
+#include "common/access/item_access.h"
 #include "common/access/text_field_access.h"
 #include "common/marks/mark_painter.h"
 #include "common/theme/metrics.h"
@@ -115,6 +116,8 @@ void MainWindow::create() {
   view_.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell_.get())}});
   // Hidden fields read as their dots on the accessibility bus, not as what was typed into them.
   app::installTextFieldAccess(*view_.engine());
+  // A control that is off, or scrolled out of its area's view, reads so on the bus too.
+  app::installItemAccess(*view_.engine());
   // Return and Enter press a focused button as Space does.
   app::installButtonKeys(*QCoreApplication::instance());
   view_.setSource(QUrl(QStringLiteral("qrc:/VarNo/shell/qml/VarNoApp.qml")));

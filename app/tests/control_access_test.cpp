@@ -1,5 +1,6 @@
 // The shared controls as a screen reader meets them, through Qt's accessibility interfaces: what a button offers
-// and does when pressed, enabled or not, and what a field that hides its text reads as.
+// and does when pressed, enabled or not, what a field that hides its text reads as, and an item that is off or
+// scrolled out of view reading so.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+#include "common/access/item_access.h"
 #include "common/access/text_field_access.h"
 #include "common/settings/appearance_setting.h"
 #include "common/theme/theme.h"
@@ -84,6 +86,52 @@ TEST_F(ControlAccess, ButtonOffersPressOnceAndPressesOnlyWhenEnabled) {
     actions->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicks.count(), c.clicks);
   }
+}
+
+// An item that is off reads as off, and as no place for the keyboard, whether it was turned off itself or the
+// item that holds it was.
+TEST_F(ControlAccess, AnItemThatIsOffReadsAsOff) {
+  installItemAccess(engine_);
+  QQuickItem* holder =
+      make("Item { VarNoButton { look: parent.parent.look; text: \"Request to connect\"; enabled: false } }");
+  ASSERT_TRUE(holder);
+  QQuickItem* button = holder->childItems().value(0);
+  ASSERT_TRUE(button);
+  QAccessibleInterface* face = reader(button);
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->state().disabled);
+  EXPECT_FALSE(face->state().focusable);
+  EXPECT_FALSE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+
+  button->setEnabled(true);
+  EXPECT_FALSE(face->state().disabled);
+  EXPECT_TRUE(face->state().focusable);
+  holder->setEnabled(false);
+  EXPECT_TRUE(face->state().disabled) << "off with the item that holds it";
+}
+
+// A control that the scrolling area holding it has moved wholly out of its view reads as not showing, wherever it
+// lies in the window; a part of it in view is enough to show.
+TEST_F(ControlAccess, AControlScrolledWhollyOutOfViewReadsAsNotShowing) {
+  installItemAccess(engine_);
+  window_.resize(400, 600);
+  window_.show();
+  QQuickItem* area = make(
+      "Flickable { width: 400; height: 200; clip: true; contentHeight: 1000\n"
+      "  VarNoButton { objectName: \"half\"; y: 180; look: parent.parent.parent.look; text: \"Half\" }\n"
+      "  VarNoButton { objectName: \"below\"; y: 300; look: parent.parent.parent.look; text: \"Below\" }\n"
+      "}");
+  ASSERT_TRUE(area);
+  auto showing = [&](const char* name) {
+    const QAccessible::State state = reader(area->findChild<QQuickItem*>(name))->state();
+    return !state.invisible && !state.offscreen;
+  };
+  EXPECT_TRUE(showing("half"));
+  EXPECT_FALSE(showing("below"));
+  area->setProperty("contentY", 250);
+  EXPECT_FALSE(showing("half"));
+  EXPECT_TRUE(showing("below"));
+  window_.hide();
 }
 
 // A hidden field reads as its dots, by every way a screen reader reads a text, and keeps its name, its kind and

@@ -3,7 +3,7 @@
 // fetched, update offers of a fixed feed, saved VNC devices and the home page's models with an account at the test
 // account service, which the tests reach as the singletons TestTheme, TestSharing, TestViewer, TestRemotes,
 // TestTools, TestFetches, TestUpdates, TestVnc and TestHome of the module VarNoTest, beside
-// TestItems, which finds a view's items by their keys.
+// TestItems, which finds a view's items by their keys, and TestAccess, which reads them as a screen reader does.
 #include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,10 +13,12 @@
 #include <memory>
 
 #include "common/access/button_keys.h"
+#include "common/access/item_access.h"
 #include "common/settings/appearance_setting.h"
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
+#include "access_probe.h"
 #include "fetch_probe.h"
 #include "home_fixture.h"
 #include "item_finder.h"
@@ -45,6 +47,9 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestUpdates", &updates_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestVnc", &vnc_);
     qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestItems", &items_);
+    qmlRegisterSingletonInstance("VarNoTest", 1, 0, "TestAccess", &access_);
+    // Items read as they do in the program.
+    varno::app::installItemAccess(*engine);
     // Return and Enter press a focused button as they do in the program.
     varno::app::installButtonKeys(*QCoreApplication::instance());
     // The application exists from here on, so the texts can be put in force; once for all the files, whose
@@ -78,6 +83,7 @@ class Setup : public QObject {
   varno::test::UpdateFixture updates_;
   varno::test::VncFixture vnc_;
   varno::test::ItemFinder items_;
+  varno::test::AccessProbe access_;
   std::unique_ptr<varno::test::FetchProbe> fetches_;
   std::unique_ptr<varno::test::HomeFixture> home_;
 };
