@@ -1,7 +1,7 @@
 // The home page's sections, the VNC screens and the update banner on a real X server with a window manager, in
 // English, Thai and Lao, grabbed into build/screenshots/ to be looked at: the signed-in home page with the banner,
 // the own devices and the starred VNC devices (wide and narrow), the device list, the add page refusing an
-// internet address, the connect page of a Mac, and a running session with its floating tools open, its
+// internet address and with the other kind of device in focus, the connect page of a Mac, and a running session with its floating tools open, its
 // connection facts and its special keys.
 #include <gtest/gtest.h>
 
@@ -187,7 +187,12 @@ TEST_F(VncScreenshots, EveryVncScreenAndTheUpdateBannerInEachLanguage) {
         grab(QString::fromLatin1(shot) + suffix);
       }
     }
+    // The other kind of device, reached by the keyboard, comes into view above Save with its focus ring.
     resize({1120, 720});
+    QQuickItem* other = item(window_->contentItem(), QStringLiteral("vnc-kind-other"));
+    ASSERT_TRUE(other);
+    other->forceActiveFocus(Qt::TabFocusReason);
+    grab("vnc-add-kind-focused");
     backHome();
     vnc_api_.check = api::VncAddressCheck::allowed;
 

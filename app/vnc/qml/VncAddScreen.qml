@@ -84,6 +84,7 @@ PageFrame {
         Accessible.name: text
     }
     KindCard {
+        id: macCard
         objectName: "vnc-kind-mac"
         Layout.fillWidth: true
         colors: page.colors
@@ -92,8 +93,10 @@ PageFrame {
         line: qsTrId("vncKindMacLine")
         selected: page.model.isMac
         onChosen: page.model.isMac = true
+        onStepped: forward => page.stepKind(forward)
     }
     KindCard {
+        id: otherCard
         objectName: "vnc-kind-other"
         Layout.fillWidth: true
         colors: page.colors
@@ -102,6 +105,14 @@ PageFrame {
         line: qsTrId("vncKindOtherLine")
         selected: !page.model.isMac
         onChosen: page.model.isMac = false
+        onStepped: forward => page.stepKind(forward)
+    }
+
+    // The arrow keys choose the card they lead to; the focus follows the choice.
+    function stepKind(forward) {
+        page.model.isMac = !forward
+        const next = forward ? otherCard : macCard
+        next.forceActiveFocus(Qt.TabFocusReason)
     }
 
     actions: [
@@ -184,7 +195,10 @@ PageFrame {
         }
     }
 
-    // A choice of the device's kind: a radio mark, a title and a line; the chosen one has an accent border.
+    // A choice of the device's kind: a radio mark, a title and a line; the chosen one has an accent border. Tab
+    // reaches each card, Space chooses the card in focus and the arrow keys step to the other. A card chosen by a
+    // press, of the pointer or of a screen reader, takes the focus too: the page brings the card in focus into
+    // view, above the actions that stand fixed below it, so a card is never chosen unseen under them.
     component KindCard: Rectangle {
         id: kind
         required property VarNoColors colors
@@ -193,18 +207,43 @@ PageFrame {
         required property string line
         required property bool selected
         signal chosen()
+        // An arrow key: towards the other device or back towards the Mac.
+        signal stepped(bool forward)
+
+        function choose() {
+            kind.forceActiveFocus(Qt.OtherFocusReason)
+            kind.chosen()
+        }
+
         implicitHeight: kindRow.implicitHeight + 28
         radius: 14
         color: colors.surface
         border.width: selected ? 2 : 1
         border.color: selected ? colors.accent : colors.line
+        activeFocusOnTab: true
+        Keys.onSpacePressed: kind.chosen()
+        Keys.onLeftPressed: kind.stepped(false)
+        Keys.onUpPressed: kind.stepped(false)
+        Keys.onRightPressed: kind.stepped(true)
+        Keys.onDownPressed: kind.stepped(true)
         Accessible.role: Accessible.RadioButton
         Accessible.name: title
         Accessible.checkable: true
         Accessible.checked: selected
-        Accessible.onPressAction: kind.chosen()
-        Accessible.onToggleAction: kind.chosen()
-        TapHandler { onTapped: kind.chosen() }
+        Accessible.onPressAction: kind.choose()
+        Accessible.onToggleAction: kind.choose()
+        TapHandler { onTapped: kind.choose() }
+
+        Rectangle {
+            objectName: "vnc-kind-focus"
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: kind.radius + 4
+            color: "transparent"
+            border.width: 2
+            border.color: kind.colors.accent
+            visible: kind.activeFocus
+        }
         RowLayout {
             id: kindRow
             x: 14
