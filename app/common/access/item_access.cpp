@@ -1,11 +1,12 @@
 #include "common/access/item_access.h"
 
 #include <QAccessible>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+
+#include "common/access/ahead_of_qt_quick.h"
 
 namespace varno::app {
 namespace {
@@ -59,11 +60,7 @@ QAccessibleInterface* itemFace(const QString& kind, QObject* object) {
 }  // namespace
 
 void installItemAccess(QQmlEngine& engine) {
-  // Qt Quick puts its own reading in place the first time a scene imports it, and the reading put in place last
-  // is asked first: the import comes first here, so that this reading comes before Qt Quick's whatever the order.
-  QQmlComponent(&engine).setData("import QtQuick\nQtObject {}", QUrl());
-  QAccessible::removeFactory(itemFace);
-  QAccessible::installFactory(itemFace);
+  installAheadOfQtQuick(engine, itemFace);
 }
 
 }  // namespace varno::app

@@ -2,10 +2,11 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include "common/access/ahead_of_qt_quick.h"
 
 namespace varno::app {
 namespace {
@@ -142,11 +143,7 @@ QAccessibleInterface* textFieldFace(const QString&, QObject* object) {
 }  // namespace
 
 void installTextFieldAccess(QQmlEngine& engine) {
-  // Qt Quick puts its own reading in place the first time a scene imports it, and the reading put in place last
-  // is asked first: the import comes first here, so that this reading follows Qt Quick's whatever the order.
-  QQmlComponent(&engine).setData("import QtQuick\nQtObject {}", QUrl());
-  QAccessible::removeFactory(textFieldFace);
-  QAccessible::installFactory(textFieldFace);
+  installAheadOfQtQuick(engine, textFieldFace);
 }
 
 }  // namespace varno::app
