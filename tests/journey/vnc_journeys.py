@@ -2,7 +2,8 @@
 account that has another device, the home page lists that device; an x11vnc server with a password on a second
 private display is added on the add page, starred by being the first, shown on the home page, connected to with
 its password (which the accessibility bus reads only as dots), and its screen shows in the session; a click and a
-typed text land on the server's display."""
+typed text land on the server's display. In a smaller window, the controls that cannot act read as off, and a
+click where the bus says a kind of device is chooses it rather than pressing the Save fixed below the page."""
 
 import os
 import re
@@ -79,6 +80,15 @@ class VncServer:
 def shown(acc):
     try:
         return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except vj.GLib.Error:
+        return False
+
+
+def sensitive(acc):
+    """Whether the control can act, as the bus says it: Qt clears both of these states of a control that is off."""
+    try:
+        states = acc.getState()
+        return states.contains(pyatspi.STATE_ENABLED) and states.contains(pyatspi.STATE_SENSITIVE)
     except vj.GLib.Error:
         return False
 
@@ -192,5 +202,57 @@ def vnc_add_connect_type_click():
         j.wait_for(lambda: typed.search(server.heard()), "the typed text on the server's display")
 
 
+def off_controls_and_the_kind_above_save():
+    """In a window of 1120×720: "Request to connect" reads as off until a code is typed, and "Not open" as off; on the
+    add page, whose Save stands fixed below the scrolling page, a screen reader user moves to the other kind of
+    device and clicks where the bus says it is, which chooses it rather than pressing Save."""
+    with Journey(width=1120, height=720) as j:
+        service = AccountService(j)
+        service.add_device(j, ADDRESS, "laptop-0000000000000000000000000", "Office laptop", "windows")
+        varno = j.start_varno(language="en", env={"VARNO_ACCOUNT_URL": service.url, "VARNO_TICKET_KEY": service.key})
+        buttons = (pyatspi.ROLE_PUSH_BUTTON,)
+
+        ask = shown_control(j, varno, buttons, "Request to connect")
+        if sensitive(ask):
+            raise vj.JourneyError("'Request to connect' reads as one to press with nothing typed")
+        type_into(j, varno, "Remote another device", "100049143915")
+        j.wait_for(lambda: sensitive(ask), "'Request to connect' to read as on once a code is typed")
+        xdotool(j, "key", "ctrl+a", "BackSpace")
+        j.wait_for(lambda: not sensitive(ask), "'Request to connect' to read as off once the code is gone")
+
+        # The other device of the account has no program open.
+        sign_in_by_code(j, service, varno, asked_where_heard_from=False)
+        j.press(shown_control(j, varno, buttons, "Back"))
+        not_open = j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Not open Office laptop")
+        if sensitive(not_open):
+            raise vj.JourneyError("'Not open' reads as one to press")
+
+        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Add device"))
+        type_into(j, varno, "Device name", "Test server")
+        type_into(j, varno, "Address", "127.0.0.1")
+        other = j.wait_for_control(varno, pyatspi.ROLE_RADIO_BUTTON, "Another device with a VNC server")
+        save = shown_control(j, varno, buttons, "Save")
+
+        # A screen reader moves to the choice, and the user clicks it where the bus says it is.
+        def focused_and_shown():
+            if other.getState().contains(pyatspi.STATE_FOCUSED) and shown(other):
+                return True
+            other.queryComponent().grabFocus()
+            return False
+        j.wait_for(focused_and_shown, "the other kind of device in focus and on screen")
+        x, y, w, h = extents(other)
+        j.screenshot(os.path.join(SCREENSHOTS, "journey-vnc-add-kind.png"))
+        xdotool(j, "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+        j.wait_for(lambda: other.getState().contains(pyatspi.STATE_CHECKED), "the other kind of device chosen")
+        if not shown(save):
+            raise vj.JourneyError("the click at the choice left the add page")
+        j.press(save)
+
+        # Saved as another device, the device asks for its VNC password, where a Mac would ask for its own.
+        j.press(j.wait_for_control(varno, pyatspi.ROLE_PUSH_BUTTON, "Test server"))
+        shown_control(j, varno, (pyatspi.ROLE_PASSWORD_TEXT,), "VNC password")
+
+
 if __name__ == "__main__":
-    vj.run({"vnc-add-connect-type-click": vnc_add_connect_type_click})
+    vj.run({"vnc-add-connect-type-click": vnc_add_connect_type_click,
+            "off-controls-and-the-kind-above-save": off_controls_and_the_kind_above_save})
