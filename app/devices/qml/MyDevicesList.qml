@@ -143,12 +143,10 @@ ColumnLayout {
     }
 
     // The others, in rows of equal height.
-    GridLayout {
+    EqualHeightGrid {
         id: grid
         Layout.fillWidth: true
         columns: list.cards.columns(width)
-        columnSpacing: 12
-        rowSpacing: 12
         Repeater {
             model: list.cards
             Rectangle {
@@ -165,9 +163,6 @@ ColumnLayout {
                 readonly property bool asks: list.canAsk && askable
 
                 objectName: "my-device-" + deviceId
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
                 implicitHeight: cardColumn.implicitHeight + 32
                 radius: 18
                 color: remotable ? list.colors.surface : list.colors.page

@@ -1,7 +1,8 @@
 #pragma once
 // The home page's models for the views' tests: shares and joins the test answers, an account at the test account
-// service that the test signs this desk in and out of, with a phone signed in to it too, the account's devices,
-// and entering without approval over a core in memory whose owner check passes. The tests reach it as the singleton TestHome of the module VarNoTest.
+// service that the test signs this desk in and out of, with a phone signed in to it too (and a laptop when a test
+// asks), the account's devices, and entering without approval over a core in memory whose owner check passes.
+// The tests reach it as the singleton TestHome of the module VarNoTest.
 #include <QObject>
 #include <QQmlEngine>
 #include <QSettings>
@@ -98,6 +99,10 @@ class HomeFixture : public QObject {
     signIn(phoneSession_, QStringLiteral("Somchai's phone"), [this] { signIn(session_, QStringLiteral("Desk"), [] {}); });
   }
   Q_INVOKABLE void signOut() { session_.signOut([] {}); }
+  // Signs a laptop in to the account as well, and lists the account's devices again.
+  Q_INVOKABLE void signInLaptop() {
+    signIn(laptopSession_, QStringLiteral("Office laptop"), [this] { cards_.load(); });
+  }
 
   // Answers the join the asker started last: the sharer is found, and the request goes out, or the code or link
   // is not valid.
@@ -140,8 +145,10 @@ class HomeFixture : public QObject {
   app::HttpAccountApi account_api_{QString::fromStdString(server_.url())};
   MemoryDevice desk_{QStringLiteral("desk-0000000000000000000000000000")};
   MemoryDevice phone_{QStringLiteral("phone-00000000000000000000000000")};
+  MemoryDevice laptop_{QStringLiteral("laptop-0000000000000000000000000")};
   app::AccountSession session_{account_api_, desk_};
   app::AccountSession phoneSession_{account_api_, phone_};
+  app::AccountSession laptopSession_{account_api_, laptop_};
   app::AccountScreens screens_{session_, [](std::function<void(app::PhotoResult)> done) {
                                  done(std::optional<QByteArray>());
                                }};

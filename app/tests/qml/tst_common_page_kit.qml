@@ -31,11 +31,27 @@ Item {
         EqualHeightGrid {
             width: 412
             columns: 2
-            Rectangle { implicitHeight: 40 }
-            Rectangle { implicitHeight: 90 }
-            Rectangle { implicitHeight: 30 }
-            Rectangle { implicitHeight: 30 }
-            Rectangle { implicitHeight: 50 }
+            Rectangle { objectName: "cell-0"; implicitHeight: 40 }
+            Rectangle { objectName: "cell-1"; implicitHeight: 90 }
+            Rectangle { objectName: "cell-2"; implicitHeight: 30 }
+            Rectangle { objectName: "cell-3"; implicitHeight: 30 }
+            Rectangle { objectName: "cell-4"; implicitHeight: 50 }
+        }
+    }
+    Component {
+        id: repeatedGridMaker
+        EqualHeightGrid {
+            id: repeated
+            property int count: 0
+            columns: 4
+            Repeater {
+                model: repeated.count
+                Rectangle {
+                    required property int index
+                    objectName: "cell-" + index
+                    implicitHeight: 40 + 10 * index
+                }
+            }
         }
     }
     Component {
@@ -147,7 +163,7 @@ Item {
         function test_equalHeightGridFillsRowsOfEqualCells() {
             const grid = createTemporaryObject(gridMaker, stage)
             waitForRendering(grid)
-            const cells = grid.children
+            const cells = [0, 1, 2, 3, 4].map(i => TestItems.byKey(grid, "cell-" + i))
             compare(cells[0].width, 200)
             compare(cells[4].width, 200, "the last row's lone cell keeps its column's width")
             compare(cells[0].height, 90)
@@ -155,6 +171,45 @@ Item {
             compare(cells[2].height, 30)
             compare(cells[2].y, 90 + 12)
             compare(cells[4].y, 90 + 12 + 30 + 12)
+        }
+
+        // The home page's content is 1040 wide in a window of 1120 and 944 in one of 1024, four columns either way.
+        function test_aShortRowKeepsTheColumnWidth_data() {
+            const rows = []
+            for (const width of [1040, 944])
+                for (const count of [1, 2, 4, 5])
+                    rows.push({ tag: count + " cells at " + width, width: width, count: count })
+            return rows
+        }
+
+        function test_aShortRowKeepsTheColumnWidth(data) {
+            const grid = createTemporaryObject(repeatedGridMaker, stage, { width: data.width, count: data.count })
+            waitForRendering(grid)
+            const column = (data.width - 3 * 12) / 4
+            for (let i = 0; i < data.count; ++i) {
+                const cell = TestItems.byKey(grid, "cell-" + i)
+                fuzzyCompare(cell.width, column, 0.5, "cell " + i + "'s width")
+                fuzzyCompare(cell.x, (i % 4) * (column + 12), 0.5, "cell " + i + "'s place in its row")
+                compare(cell.y, i < 4 ? 0 : 40 + 10 * 3 + 12, "cell " + i + "'s row")
+            }
+            compare(grid.implicitHeight, data.count > 4 ? 40 + 10 * 3 + 12 + 40 + 10 * 4 : 40 + 10 * (data.count - 1),
+                    "the empty cells take no height")
+        }
+
+        // Cells that come after the grid is made still take the places before the empty ones.
+        function test_cellsAddedLaterKeepTheirOrderAndWidth() {
+            const grid = createTemporaryObject(repeatedGridMaker, stage, { width: 1040, count: 1 })
+            waitForRendering(grid)
+            const column = (1040 - 3 * 12) / 4
+            for (const count of [2, 3, 6, 1]) {
+                grid.count = count
+                waitForRendering(grid)
+                for (let i = 0; i < count; ++i) {
+                    const cell = TestItems.byKey(grid, "cell-" + i)
+                    fuzzyCompare(cell.width, column, 0.5, count + " cells: cell " + i + "'s width")
+                    fuzzyCompare(cell.x, (i % 4) * (column + 12), 0.5, count + " cells: cell " + i + "'s place")
+                }
+            }
         }
 
         function test_permissionChoiceByKeyboard() {
