@@ -48,12 +48,16 @@ Rectangle {
             width: frame.width - 2 * frame.margin
             spacing: 16
 
-            RowLayout {
+            // Back and the title placed by hand: a row layout that measured the wrapped title at a passing width
+            // while the window narrowed kept Back where that measure put it, down on the content.
+            Item {
                 id: titleRow
                 Layout.fillWidth: true
-                spacing: 8
+                implicitHeight: Math.max(back.visible ? back.implicitHeight : 0, titleLabel.implicitHeight)
                 VarNoButton {
+                    id: back
                     objectName: "page-back"
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: frame.backButton
                     look: frame.look
                     kind: VarNoButton.Quiet
@@ -64,7 +68,11 @@ Rectangle {
                     onClicked: frame.backRequested()
                 }
                 VarNoLabel {
-                    Layout.fillWidth: true
+                    id: titleLabel
+                    objectName: "page-title"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: back.visible ? back.width + 8 : 0
+                    width: titleRow.width - x
                     look: frame.look
                     textStyle: Metrics.HeadlineSmall
                     text: frame.title
