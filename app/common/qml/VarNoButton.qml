@@ -1,7 +1,6 @@
 // A button of one of the app's kinds: filled for the main action, outlined, quiet (text only) or stop.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import VarNo
 
 Button {
@@ -11,6 +10,9 @@ Button {
 
     required property ControlLook look
     property int kind: VarNoButton.Filled
+    // The button's height with its label on one line; a label wrapped onto more lines makes it taller.
+    property real minimumHeight: kind === VarNoButton.Filled ? Metrics.filledButtonHeight
+                               : kind === VarNoButton.Quiet ? Metrics.quietButtonSize : Metrics.outlinedButtonHeight
 
     readonly property bool solid: kind === VarNoButton.Filled || kind === VarNoButton.Stop
     readonly property color textColor: {
@@ -20,28 +22,27 @@ Button {
         return look.outlineText
     }
 
-    implicitHeight: kind === VarNoButton.Filled ? Metrics.filledButtonHeight
-                  : kind === VarNoButton.Quiet ? Metrics.quietButtonSize : Metrics.outlinedButtonHeight
+    implicitHeight: Math.max(minimumHeight, implicitContentHeight + topPadding + bottomPadding)
     implicitWidth: Math.max(kind === VarNoButton.Quiet ? Metrics.quietButtonSize : 0,
                             implicitContentWidth + leftPadding + rightPadding)
     topInset: 0
     bottomInset: 0
     horizontalPadding: kind === VarNoButton.Quiet ? 12 : 20
-    verticalPadding: 0
+    verticalPadding: 8
     opacity: enabled || kind === VarNoButton.Filled ? 1 : 0.5
     font: Metrics.font(kind === VarNoButton.Filled ? Metrics.FilledButton
                      : kind === VarNoButton.Quiet ? Metrics.QuietButton : Metrics.OutlinedButton)
-    icon.width: 18
-    icon.height: 18
-    icon.color: textColor
 
-    contentItem: IconLabel {
-        spacing: 8
-        display: button.display
-        icon: button.icon
+    // The label wraps onto more lines where the button is too narrow for it, rather than being cut.
+    contentItem: Text {
+        objectName: "button-label"
         text: button.text
         font: button.font
         color: button.textColor
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        textFormat: Text.PlainText
     }
 
     background: Rectangle {

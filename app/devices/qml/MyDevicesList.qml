@@ -28,7 +28,7 @@ ColumnLayout {
     component CardButton: VarNoButton {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        implicitHeight: 44
+        minimumHeight: 44
         kind: primary ? VarNoButton.Filled : VarNoButton.Outlined
         horizontalPadding: 12
         property bool primary: false

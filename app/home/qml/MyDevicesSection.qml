@@ -24,7 +24,7 @@ ColumnLayout {
         required property string deviceName
         objectName: "my-device-remote-" + deviceId
         kind: VarNoButton.Outlined
-        implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
+        minimumHeight: 40
         Layout.minimumWidth: 64
         enabled: askable && !section.asker.busy
         text: askable ? qsTrId("homeDeviceRemote") : qsTrId("homeDeviceNotOpen")

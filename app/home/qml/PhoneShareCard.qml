@@ -16,7 +16,7 @@ HomeCard {
     VarNoButton {
         objectName: "home-share-start"
         Layout.fillWidth: true
-        implicitHeight: 48
+        minimumHeight: 48
         look: card.look
         text: qsTrId("homeShareStart")
         enabled: card.canStart

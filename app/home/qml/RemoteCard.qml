@@ -70,7 +70,7 @@ HomeCard {
     VarNoButton {
         objectName: "home-remote-ask"
         Layout.fillWidth: true
-        implicitHeight: 50
+        minimumHeight: 50
         look: card.look
         text: qsTrId("requestToConnect")
         enabled: card.canAsk

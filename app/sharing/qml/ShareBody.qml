@@ -49,7 +49,7 @@ Loader {
                 maxColumns: body.compact ? 4 : 2
                 VarNoButton {
                     width: grid.cellWidth
-                    implicitHeight: 46
+                    minimumHeight: 46
                     look: body.look
                     kind: VarNoButton.Outlined
                     objectName: "share-send-link"
@@ -59,7 +59,7 @@ Loader {
                 }
                 VarNoButton {
                     width: grid.cellWidth
-                    implicitHeight: 46
+                    minimumHeight: 46
                     look: body.look
                     kind: VarNoButton.Outlined
                     objectName: "share-copy-code"
@@ -69,7 +69,7 @@ Loader {
                 }
                 VarNoButton {
                     width: grid.cellWidth
-                    implicitHeight: 46
+                    minimumHeight: 46
                     look: body.look
                     kind: VarNoButton.Outlined
                     objectName: "share-renew"

@@ -73,6 +73,39 @@ Item {
             compare(clicks.count, 1)
         }
 
+        // Too narrow for its label, a button of each kind shows the label whole on more lines and grows around it.
+        function test_aLabelTooLongForTheButtonWraps_data() {
+            return [
+                { tag: "filled", kind: VarNoButton.Filled },
+                { tag: "outlined", kind: VarNoButton.Outlined },
+                { tag: "quiet", kind: VarNoButton.Quiet },
+                { tag: "stop", kind: VarNoButton.Stop },
+            ]
+        }
+
+        function test_aLabelTooLongForTheButtonWraps(data) {
+            const button = createTemporaryObject(buttonMaker, stage,
+                                                 { kind: data.kind, text: "Create a QR and 12-digit code", width: 150 })
+            waitForRendering(button)
+            // The texts drawn inside the button, whatever draws them.
+            const texts = []
+            const find = item => {
+                if (item.text === button.text && item.truncated !== undefined)
+                    texts.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    find(item.children[i])
+            }
+            find(button.contentItem)
+            compare(texts.length, 1)
+            const label = texts[0]
+            verify(!label.truncated, "the label is cut")
+            verify(label.lineCount > 1)
+            const drawn = label.mapToItem(button, (label.width - label.contentWidth) / 2, (label.height - label.contentHeight) / 2)
+            verify(drawn.x >= 0 && drawn.x + label.contentWidth <= button.width, "the label reaches past the sides")
+            verify(drawn.y >= 0 && drawn.y + label.contentHeight <= button.height,
+                   "lines from " + drawn.y + " to " + (drawn.y + label.contentHeight) + " in a button " + button.height + " high")
+        }
+
         function test_onAccentLook() {
             const button = createTemporaryObject(buttonMaker, stage, { look: TestTheme.onAccentLook })
             compare(button.background.color, TestTheme.colors.onAccentButton)

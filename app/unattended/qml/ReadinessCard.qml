@@ -75,7 +75,7 @@ SectionCard {
             }
             VarNoButton {
                 visible: row.state !== "ready" && row.modelData.action !== ""
-                implicitHeight: Math.max(40, implicitContentHeight)
+                minimumHeight: 40
                 look: card.look
                 kind: VarNoButton.Outlined
                 text: row.modelData.action
