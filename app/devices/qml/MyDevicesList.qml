@@ -199,19 +199,32 @@ ColumnLayout {
                                 font.weight: Font.Bold
                                 color: card.remotable ? list.colors.ink : list.colors.inkMuted
                             }
-                            RowLayout {
+                            // The dot by the status's first line, placed by hand: a row layout that measured the
+                            // wrapped status at a passing width kept the dot, and the parts under it, where that
+                            // measure put them.
+                            Item {
                                 Layout.fillWidth: true
-                                spacing: 6
-                                OnlineDot { online: card.online; colors: list.colors }
+                                implicitHeight: statusText.implicitHeight
+                                OnlineDot {
+                                    y: (statusLine.height - height) / 2
+                                    online: card.online
+                                    colors: list.colors
+                                }
                                 VarNoText {
+                                    id: statusText
                                     objectName: "my-device-status-" + card.deviceId
-                                    Layout.fillWidth: true
+                                    x: 14
+                                    width: parent.width - x
                                     text: card.status
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
                                     color: list.colors.inkMuted
                                     Accessible.role: Accessible.StaticText
                                     Accessible.name: text
+                                }
+                                FontMetrics {
+                                    id: statusLine
+                                    font: statusText.font
                                 }
                             }
                             Tag {
