@@ -50,10 +50,11 @@ struct OwnAccount {
     ASSERT_TRUE(call<void>([&](auto done) { session.describeThisDevice(name, std::move(done)); }));
   }
 
-  // Signs the other three devices in and lists them on this desk, online as the watch reports them.
-  void listOtherDevices(const QString& phoneName = QStringLiteral("Somchai's phone")) {
-    signIn(phoneSession, phoneName);
-    signIn(tabletSession, QStringLiteral("Tablet"));
+  // Signs the other devices in and lists them on this desk, online as the watch reports them: all three, or with
+  // `others` at 2 the phone and the laptop, at 1 the laptop alone.
+  void listOtherDevices(const QString& phoneName = QStringLiteral("Somchai's phone"), int others = 3) {
+    if (others > 1) signIn(phoneSession, phoneName);
+    if (others > 2) signIn(tabletSession, QStringLiteral("Tablet"));
     signIn(laptopSession, QStringLiteral("Office laptop"));
     ASSERT_TRUE(call<void>([&](auto done) { laptopSession.setUnattended(QStringLiteral("password"), std::move(done)); }));
     heldWatch = watch;
