@@ -128,6 +128,21 @@ TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {
     ASSERT_NE(signIn, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return signIn->waysKnown(); }, 60000));
     grab("sign-in-ways-wide");
+    // The window narrows under the page: Back stays in the title row, where it was.
+    auto* back = top()->findChild<QQuickItem*>(QStringLiteral("page-back"));
+    auto* title = top()->findChild<QQuickItem*>(QStringLiteral("page-title"));
+    ASSERT_TRUE(back && title);
+    for (const auto& [size, shot] : {std::pair{QSize(1024, 640), "sign-in-ways-small"},
+                                     std::pair{QSize(700, 720), "sign-in-ways-narrowed"},
+                                     std::pair{QSize(360, 720), "sign-in-ways-narrowed-360"}}) {
+      resize(size);
+      // Back's middle beside the title's lines.
+      const double middle = back->mapToScene(QPointF(0, back->height() / 2)).y();
+      const double lines = title->mapToScene(QPointF(0, 0)).y();
+      EXPECT_TRUE(middle >= lines && middle <= lines + title->property("contentHeight").toReal())
+          << size.width() << ": Back's middle at y " << middle << ", the title's lines from y " << lines;
+      grab(QString::fromLatin1(shot));
+    }
     resize({600, 900});
     grab("sign-in-ways-narrow");
 

@@ -260,7 +260,29 @@ TEST_F(VncScreenshots, TheSignedInShareCardOffersToLetMyDevicesIn) {
     appearance_.choose(AppearanceSetting::Appearance::Dark);
     grab("home-unattended-setup-dark");
     appearance_.choose(AppearanceSetting::Appearance::Light);
+    // The window narrows under the set-up: Back stays in the title row, where it was.
+    QQuickItem* page = stack()->property("currentItem").value<QQuickItem*>();
+    auto* back = item(page, QStringLiteral("page-back"));
+    auto* title = item(page, QStringLiteral("page-title"));
+    ASSERT_TRUE(back && title);
+    for (const auto& [size, shot] : {std::pair{QSize(1024, 640), "home-unattended-setup-small"},
+                                     std::pair{QSize(700, 720), "home-unattended-setup-narrowed"},
+                                     std::pair{QSize(360, 720), "home-unattended-setup-narrowed-360"}}) {
+      resize(size);
+      varno::test::finish_animations();
+      // Back's middle beside the title's lines.
+      const double middle = back->mapToScene(QPointF(0, back->height() / 2)).y();
+      const double lines = title->mapToScene(QPointF(0, 0)).y();
+      EXPECT_TRUE(middle >= lines && middle <= lines + title->property("contentHeight").toReal())
+          << size.width() << ": Back's middle at y " << middle << ", the title's lines from y " << lines;
+      grab(QString::fromLatin1(shot));
+    }
+    resize({1120, 720});
     backHome();
+    // The narrow home had no share card and so no switch: the wide one brings a new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return (toggle = item(window_->contentItem(), QStringLiteral("unattended-switch-compact"))) != nullptr;
+    }));
     EXPECT_FALSE(toggle->property("checked").toBool()) << "the set-up left without turning it on";
     EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isEnabled(); })) << "free again once the set-up has gone";
   }
