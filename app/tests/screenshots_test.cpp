@@ -675,6 +675,47 @@ TEST_F(Screenshots, TheLanguagePillCarriesItsGlobe) {
   }
 }
 
+// The main buttons keep their whole label down to the narrowest window, on more lines where one is too short: the
+// home's "Create a QR and 12-digit code" and the share's buttons, at the default size, on a small screen and in
+// the narrowest windows.
+TEST_F(Screenshots, TheMainButtonsShowTheirWholeLabelsInEachLanguage) {
+  // The label's lines whole inside its button.
+  const auto whole = [&](const char* key) {
+    QQuickItem* button = shown_item(QString::fromLatin1(key));
+    if (!button) return std::string(key) + " is not shown";
+    auto* label = button->findChild<QQuickItem*>(QStringLiteral("button-label"));
+    if (!label) return std::string(key) + " has no label";
+    const QRectF inside = test::scene_rect(*button).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF box = test::scene_rect(*label);
+    const QSizeF lines(label->property("contentWidth").toReal(), label->property("contentHeight").toReal());
+    const QRectF drawn(box.center() - QPointF(lines.width() / 2, lines.height() / 2), lines);
+    if (label->property("truncated").toBool() || !inside.contains(drawn))
+      return std::string(key) + ": lines at " + test::place(drawn).toStdString() + " in a button at " +
+             test::place(inside).toStdString();
+    return std::string();
+  };
+  for (Language language : {Language::En, Language::Th, Language::Lo}) {
+    language_.choose(language);
+    engine_.retranslate();
+    SCOPED_TRACE(texts_.localeName().toStdString());
+    for (const auto& [size, shot] : {std::pair{QSize(1120, 720), "wide"}, std::pair{QSize(1024, 640), "small"},
+                                     std::pair{QSize(360, 640), "360"}, std::pair{QSize(320, 640), "320"}}) {
+      SCOPED_TRACE(shot);
+      resize(size);
+      std::string found;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return (found = whole("home-share-start")).empty(); })) << found;
+      grab(QStringLiteral("home-start-") + shot);
+      auto share = waiting();
+      test::finish_animations();  // narrow, the share's page comes in
+      for (const char* key : {"share-send-link", "share-copy-code", "share-renew"})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = whole(key)).empty(); })) << found;
+      grab(QStringLiteral("share-buttons-") + shot);
+      flow()->stop();
+      test::finish_animations();  // the page leaves
+    }
+  }
+}
+
 TEST_F(Screenshots, TheQrOnTheWideHomeReadsAsTheShareLink) {
   resize({1120, 720});
   auto share = waiting();
