@@ -18,6 +18,7 @@
 #include "common/settings/language_setting.h"
 #include "common/texts/app_texts.h"
 #include "common/theme/theme.h"
+#include "fit_check.h"
 #include "screenshot_scene.h"
 
 namespace varno::app {
@@ -136,11 +137,7 @@ TEST_F(AccountScreenshots, SignInCodeHeardFromAndTheAccountPageInEachLanguage) {
                                      std::pair{QSize(700, 720), "sign-in-ways-narrowed"},
                                      std::pair{QSize(360, 720), "sign-in-ways-narrowed-360"}}) {
       resize(size);
-      // Back's middle beside the title's lines.
-      const double middle = back->mapToScene(QPointF(0, back->height() / 2)).y();
-      const double lines = title->mapToScene(QPointF(0, 0)).y();
-      EXPECT_TRUE(middle >= lines && middle <= lines + title->property("contentHeight").toReal())
-          << size.width() << ": Back's middle at y " << middle << ", the title's lines from y " << lines;
+      EXPECT_EQ(varno::test::back_beside_title(*back, *title).toStdString(), "") << size.width();
       grab(QString::fromLatin1(shot));
     }
     resize({600, 900});

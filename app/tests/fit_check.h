@@ -69,4 +69,12 @@ inline QStringList misfits(QQuickWindow& window, const QStringList& actions) {
   return found;
 }
 
+// Where Back stands against a page's title: empty when Back's middle lies beside the title's lines.
+inline QString back_beside_title(const QQuickItem& back, const QQuickItem& title) {
+  const double middle = back.mapToScene(QPointF(0, back.height() / 2)).y();
+  const double lines = title.mapToScene(QPointF(0, 0)).y();
+  if (middle >= lines && middle <= lines + title.property("contentHeight").toReal()) return {};
+  return QStringLiteral("Back's middle at y %1, the title's lines from y %2").arg(middle).arg(lines);
+}
+
 }  // namespace varno::test

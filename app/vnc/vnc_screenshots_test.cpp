@@ -270,11 +270,7 @@ TEST_F(VncScreenshots, TheSignedInShareCardOffersToLetMyDevicesIn) {
                                      std::pair{QSize(360, 720), "home-unattended-setup-narrowed-360"}}) {
       resize(size);
       varno::test::finish_animations();
-      // Back's middle beside the title's lines.
-      const double middle = back->mapToScene(QPointF(0, back->height() / 2)).y();
-      const double lines = title->mapToScene(QPointF(0, 0)).y();
-      EXPECT_TRUE(middle >= lines && middle <= lines + title->property("contentHeight").toReal())
-          << size.width() << ": Back's middle at y " << middle << ", the title's lines from y " << lines;
+      EXPECT_EQ(varno::test::back_beside_title(*back, *title).toStdString(), "") << size.width();
       grab(QString::fromLatin1(shot));
     }
     resize({1120, 720});
