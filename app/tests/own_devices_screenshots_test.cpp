@@ -128,6 +128,13 @@ TEST_F(OwnDevicesScreenshots, AShortRowKeepsTheColumnWidthOnTheHomeAndTheAccount
         if (size.width() >= 720) keepColumns(window_->contentItem(), &homeTileColumns);
         varno::test::finish_animations();
         grab("home-own-devices" + suffix);
+        // The tiles or rows of the devices, scrolled into view.
+        QObject* home = window_->findChild<QObject*>(QStringLiteral("home"));
+        QQuickItem* laptop = item(window_->contentItem(), "my-device-" + account_->deviceId(QStringLiteral("Office laptop")));
+        ASSERT_TRUE(home && laptop);
+        QMetaObject::invokeMethod(home, "bringIntoView", Q_ARG(QVariant, QVariant::fromValue(laptop)));
+        varno::test::finish_animations();
+        grab("home-own-devices-shown" + suffix);
         // Narrow, the account page's devices come on a page of their own, looked at apart: at 360 its cards still
         // lay themselves out more than twice in a frame, which a scene here counts as a fault.
         if (size.width() < 720) continue;
