@@ -710,6 +710,14 @@ TEST_F(Screenshots, TheMainButtonsShowTheirWholeLabelsInEachLanguage) {
       for (const char* key : {"share-send-link", "share-copy-code", "share-renew"})
         EXPECT_TRUE(QTest::qWaitFor([&] { return (found = whole(key)).empty(); })) << found;
       grab(QStringLiteral("share-buttons-") + shot);
+      // The buttons scrolled into view, which narrow may stand under the fixed Stop.
+      QQuickItem* stack = window_->findChild<QQuickItem*>(QStringLiteral("stack"));
+      QQuickItem* page = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+      ASSERT_TRUE(page);
+      QMetaObject::invokeMethod(page, "bringIntoView",
+                                Q_ARG(QVariant, QVariant::fromValue(shown_item(QStringLiteral("share-renew")))));
+      test::finish_animations();
+      grab(QStringLiteral("share-buttons-shown-") + shot);
       flow()->stop();
       test::finish_animations();  // the page leaves
     }
