@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <boost/asio/use_future.hpp>
@@ -179,6 +180,28 @@ TEST_F(OwnWatchTest, AnAskTheDeviceDeclinesFailsAsBusy) {
     if (joined->has_value()) EXPECT_EQ(**joined, std::unexpected(ShareFailure::busy));
     auto call22 = OwnWatch_close(watch);
     co_await std::move(call22);
+  });
+}
+
+// An asked device whose connection ends before it answers (its program was killed, or it lost the network) can no
+// longer answer: the asking device hears that the device is not reached, and its ask ends.
+TEST_F(OwnWatchTest, AnAskWhoseDeviceGoesFailsAsNotAvailable) {
+  run_with_server([](fixture::SignalServer& server) -> net::awaitable<void> {
+    std::optional<session::SignalConnection> asked(co_await other_device(server));
+    using Joined = std::expected<std::shared_ptr<JoinHandle>, ShareFailure>;
+    auto joined = std::make_shared<std::optional<Joined>>();
+    auto asking = join_own_device(JoinStart{server.url(), "token-a", "linux", "1.0.4"}, "device-b",
+                                  std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2));
+    auto executor = co_await net::this_coro::executor;
+    net::co_spawn(executor, std::move(asking),
+                  [joined](std::exception_ptr, Joined answer) { *joined = std::move(answer); });
+    for (;;) {
+      auto heard = must(co_await asked->receive(), "the ask");
+      if (heard.has_own_device_asked()) break;
+    }
+    asked.reset();
+    EXPECT_TRUE(co_await eventually([&] { return joined->has_value(); }));
+    if (joined->has_value()) EXPECT_EQ(**joined, std::unexpected(ShareFailure::notAvailable));
   });
 }
 
