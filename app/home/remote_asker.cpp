@@ -12,14 +12,15 @@
 
 namespace varno::app {
 
-RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, QString join_prefix,
+RemoteAsker::RemoteAsker(JoinStarter& starter, AskerIdentity& identity, ShareClock& clock, QString join_prefix,
                          std::function<void(RemoteRequest::Entry)> enter, QObject* parent)
     : QObject(parent),
       starter_(starter),
       identity_(identity),
       join_prefix_(std::move(join_prefix)),
       enter_(std::move(enter)),
-      typed_name_(starter.suggestedName().trimmed()) {}
+      typed_name_(starter.suggestedName().trimmed()),
+      reaching_limit_(clock.alarm([this] { reachingTimedOut(); })) {}
 
 // The name the card shows follows the account: signing in or out, or a new display name, changes it.
 void RemoteAsker::setAccount(AccountSession* account) {
@@ -96,37 +97,69 @@ void RemoteAsker::dismissName() {
 }
 
 void RemoteAsker::askWith(const QString& target) {
-  failure_.reset();
-  broken_ = false;
-  setBusy(true);
-  if (!account_ || !account_->signedIn()) return startWith(target, QString());
-  account_->accessToken([self = QPointer(this), target](AccountResult<QString> token) {
-    if (!self) return;
+  const std::uint64_t start = beginStart(false);
+  if (!account_ || !account_->signedIn()) return startWith(target, QString(), start);
+  account_->accessToken([self = QPointer(this), target, start](AccountResult<QString> token) {
+    if (!self || !self->startRuns(start)) return;
     if (!token) return self->tokenRefused(token.error());
     ask_note(QStringLiteral("token got, starting"));
-    self->startWith(target, *token);
+    self->startWith(target, *token, start);
   });
+}
+
+std::uint64_t RemoteAsker::beginStart(bool own) {
+  failure_.reset();
+  broken_ = false;
+  busy_ = true;
+  starting_ = true;
+  starting_own_ = own;
+  reaching_limit_->start(reachingLimit, false);
+  const std::uint64_t start = ++starts_;
+  emit changed();
+  return start;
+}
+
+void RemoteAsker::endStart() {
+  starting_ = false;
+  reaching_limit_->stop();
+  setBusy(false);
+}
+
+void RemoteAsker::cancel() {
+  if (!starting_) return;
+  ask_note(QStringLiteral("cancelled before the other side was reached"));
+  endStart();
+}
+
+// Nothing came back in the time a person waits: the other side is taken as out of reach, as when the server says
+// so.
+void RemoteAsker::reachingTimedOut() {
+  if (!starting_) return;
+  ask_note(QStringLiteral("no answer in ") + QString::number(reachingLimit.count()) + QStringLiteral(" s"));
+  failure_ = api::ShareFailure::notAvailable;
+  failed_own_ = starting_own_;
+  endStart();
 }
 
 // A token refused because the session ended leads to the sign-in (the session has forgotten itself already).
 void RemoteAsker::tokenRefused(const AccountFailure& failure) {
   const QString code = accountErrorCode(failure).value_or(QString());
   ask_note(QStringLiteral("account error ") + code);
-  setBusy(false);
+  endStart();
   if (std::holds_alternative<AccountError>(failure) && std::get<AccountError>(failure).signedOut())
     return wantSignIn(std::nullopt);
   emit said(accountErrorText(failure));
 }
 
-void RemoteAsker::startWith(const QString& target, const QString& token) {
+void RemoteAsker::startWith(const QString& target, const QString& token, std::uint64_t start) {
   starter_.startJoin(target, token, [self = QPointer(this), target, typed_name = typed_name_,
-                                     from_account = identity_.fromAccount()](auto outcome) {
-    if (self) {
+                                     from_account = identity_.fromAccount(), start](auto outcome) {
+    if (self && self->startRuns(start)) {
       const bool joined = outcome.has_value();
       self->started(std::move(outcome), typed_name, from_account);
       if (joined && self) emit self->targetTaken(target);
     } else if (outcome) {
-      (*outcome)->stop([](JoinOutcome<void>) {});  // the home went away meanwhile
+      (*outcome)->stop([](JoinOutcome<void>) {});  // the home went away, or the ask was given up, meanwhile
     }
   });
 }
@@ -227,21 +260,19 @@ void RemoteAsker::ownAskEnded() {
 }
 
 void RemoteAsker::askOwnWith(MyDevice device, std::optional<RemoteRequest::Unlock> unlock) {
-  failure_.reset();
-  broken_ = false;
-  setBusy(true);
-  account_->accessToken([self = QPointer(this), device = std::move(device), unlock = std::move(unlock)](
-                            AccountResult<QString> token) mutable {
-    if (!self) return;
+  const std::uint64_t start = beginStart(true);
+  account_->accessToken([self = QPointer(this), device = std::move(device), unlock = std::move(unlock),
+                         start](AccountResult<QString> token) mutable {
+    if (!self || !self->startRuns(start)) return;
     if (!token) return self->tokenRefused(token.error());
     const auto& key = self->account_ ? self->account_->deviceKey() : std::nullopt;
-    if (!key) return self->setBusy(false);
+    if (!key) return self->endStart();
     const QString id = device.deviceId;
     self->starter_.startJoinOwnDevice(
         id, *token, key->privateKey, *device.deviceKey,
         [self, typed_name = self->typed_name_, from_account = self->identity_.fromAccount(), unlock = std::move(unlock),
-         id](auto outcome) mutable {
-          if (self) {
+         id, start](auto outcome) mutable {
+          if (self && self->startRuns(start)) {
             self->started(std::move(outcome), typed_name, from_account, std::move(unlock), id);
           } else if (outcome) {
             (*outcome)->stop([](JoinOutcome<void>) {});
@@ -253,6 +284,8 @@ void RemoteAsker::askOwnWith(MyDevice device, std::optional<RemoteRequest::Unloc
 void RemoteAsker::started(JoinOutcome<std::shared_ptr<JoiningHandle>> outcome, const QString& typed_name,
                           bool from_account, std::optional<RemoteRequest::Unlock> unlock,
                           std::optional<QString> own_device_id) {
+  starting_ = false;
+  reaching_limit_->stop();
   if (!outcome) {
     if (const auto* failure = std::get_if<api::ShareFailure>(&outcome.error())) {
       ask_note(QStringLiteral("share failure ShareFailure.") +

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -15,6 +17,7 @@
 #include "account/account_session.h"
 #include "account/asker_identity.h"
 #include "api_types.h"
+#include "sharing/share_clock.h"
 #include "unattended/unattended_secret_ask.h"
 #include "viewer/joining_handle.h"
 #include "viewer/remote_request.h"
@@ -44,6 +47,8 @@ class RemoteAsker : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made by the home page")
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // An ask is reaching the other side and has no request yet: its page waits, and Cancel gives it up.
+  Q_PROPERTY(bool starting READ starting NOTIFY changed)
   Q_PROPERTY(QString name READ name NOTIFY changed)
   Q_PROPERTY(bool namedByAccount READ namedByAccount NOTIFY changed)
   Q_PROPERTY(bool needsName READ needsName NOTIFY changed)
@@ -55,9 +60,13 @@ class RemoteAsker : public QObject {
   Q_PROPERTY(varno::app::RemoteRequest* request READ request NOTIFY changed)
 
  public:
-  // What the request hands on when it is let in; the starter and the identity outlive the asker. `join_prefix`
-  // tells how long a join link can be.
-  RemoteAsker(JoinStarter& starter, AskerIdentity& identity, QString join_prefix,
+  // How long an ask waits for the other side to be reached before it ends by itself: the server may never answer,
+  // and a device that stopped answering still counts as online until its connection ends.
+  static constexpr std::chrono::seconds reachingLimit{30};
+
+  // What the request hands on when it is let in; the starter, the identity and the clock outlive the asker.
+  // `join_prefix` tells how long a join link can be.
+  RemoteAsker(JoinStarter& starter, AskerIdentity& identity, ShareClock& clock, QString join_prefix,
               std::function<void(RemoteRequest::Entry)> enter, QObject* parent = nullptr);
 
   // Asks to join the code or link as typed. Nothing happens while an ask runs or for a blank text. With an
@@ -77,6 +86,8 @@ class RemoteAsker : public QObject {
   // account's current list is read, so that password or approval follows the device's current setting, and the
   // device as shown is used when that list cannot be read or no longer has it.
   Q_INVOKABLE void askOwn(const QString& deviceId, bool askApproval);
+  // Gives up an ask that is still reaching the other side, without a word; a join it brings later is ended.
+  Q_INVOKABLE void cancel();
   // The session that asks go through; it outlives the asker. Without one, joins by code go without a token.
   void setAccount(AccountSession* account);
   // The account's devices as the pages show them, which an ask for approval goes by.
@@ -91,6 +102,7 @@ class RemoteAsker : public QObject {
   // list, the entry dialog and the trade of its code for a ticket included, so that the pages hold their Remote
   // buttons rather than let a press go unheard.
   [[nodiscard]] bool busy() const { return busy_ || reading_ || own_.has_value(); }
+  [[nodiscard]] bool starting() const { return starting_; }
   [[nodiscard]] QString name() const;
   [[nodiscard]] bool namedByAccount() const { return identity_.fromAccount(); }
   [[nodiscard]] bool needsName() const { return waiting_for_name_.has_value(); }
@@ -125,7 +137,7 @@ class RemoteAsker : public QObject {
   void askNamed(const Ask& ask);
   void askReady(const Ask& ask);
   void askWith(const QString& target);
-  void startWith(const QString& target, const QString& token);
+  void startWith(const QString& target, const QString& token, std::uint64_t start);
   void wantSignIn(std::optional<Ask> ask);
   void askOwnReady(const OwnAsk& ask);
   void askOwnLatest(const MyDevice& device);
@@ -139,6 +151,13 @@ class RemoteAsker : public QObject {
                std::optional<QString> own_device_id = std::nullopt);
   void askOwnWith(MyDevice device, std::optional<RemoteRequest::Unlock> unlock);
   void requestChanged();
+  // The join of the ask is being started, from its token on; the start's number tells its answers from those of a
+  // start given up before.
+  std::uint64_t beginStart(bool own);
+  [[nodiscard]] bool startRuns(std::uint64_t start) const { return starting_ && start == starts_; }
+  // The start ends without a join, and the ask with it.
+  void endStart();
+  void reachingTimedOut();
   void setBusy(bool busy);
   void setReading(bool reading);
 
@@ -148,6 +167,11 @@ class RemoteAsker : public QObject {
   std::function<void(RemoteRequest::Entry)> enter_;
   QString typed_name_;
   bool busy_ = false;
+  bool starting_ = false;
+  // The ask being started is an own device's, whose texts never speak of a code or a link.
+  bool starting_own_ = false;
+  std::uint64_t starts_ = 0;
+  std::unique_ptr<ShareAlarm> reaching_limit_;
   // The ask reads the account's details, or an own device's ask the account's current list, before it starts.
   bool reading_ = false;
   std::optional<Ask> waiting_for_name_;

@@ -15,6 +15,7 @@
 #include "unattended/unattended_secret_ask.h"
 #include "own_devices_fakes.h"
 #include "qt_test_app.h"
+#include "sharing_fakes.h"
 #include "viewer/remotes.h"
 #include "viewer/testing/fake_joining_handle.h"
 
@@ -75,7 +76,7 @@ class FakeIdentity final : public AskerIdentity {
 class RemoteAskerTest : public ::testing::Test {
  protected:
   std::unique_ptr<RemoteAsker> make() {
-    return std::make_unique<RemoteAsker>(starter, identity, prefix,
+    return std::make_unique<RemoteAsker>(starter, identity, clock, prefix,
                                          [this](RemoteRequest::Entry entry) { entered.push_back(entry.control); });
   }
 
@@ -91,6 +92,7 @@ class RemoteAskerTest : public ::testing::Test {
   QApplication& app = test::qt_app();
   FakeStarter starter;
   FakeIdentity identity;
+  varno::test::FakeClock clock;
   IncomingLinks links{nullptr, prefix};
   std::vector<bool> entered;
 };
@@ -601,6 +603,100 @@ TEST_F(RemoteAskerOwnTest, AnOwnDevicesRefusalSaysWhatBefellTheDeviceAndNeverSpe
     EXPECT_EQ(asker->failureText(), failureText(c.failure));
   }
   EXPECT_NE(unreachable, busy);
+}
+
+// An ask whose other side is not reached yet shows that it waits, and Cancel ends it without a word. The join it
+// brings later is ended at once, and the next ask, by code or of a device, goes on as usual.
+TEST_F(RemoteAskerOwnTest, AnAskNotYetAnsweredWaitsUntilCancelledAndTheNextAskGoesOn) {
+  const QString phoneId = idOf(QStringLiteral("android"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+  };
+  const std::vector<Case> cases = {
+      {"an own device", [&] { asker->askOwn(phoneId, true); }},
+      {"a join by code", [&] { asker->askTarget("123456789012"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    starter.started.clear();
+    EXPECT_FALSE(asker->starting());
+    c.ask();
+    ASSERT_TRUE(waitForStart());
+    EXPECT_TRUE(asker->starting());
+    EXPECT_TRUE(asker->busy());
+    QSignalSpy said(asker.get(), &RemoteAsker::said);
+    asker->cancel();
+    EXPECT_FALSE(asker->starting());
+    EXPECT_FALSE(asker->busy()) << "the Remote buttons and Request to connect are free again";
+    EXPECT_EQ(asker->failureText(), "");
+    EXPECT_EQ(said.count(), 0);
+
+    const RemoteRequest* before = asker->request();
+    auto late = std::make_shared<FakeJoiningHandle>();
+    starter.answer(std::shared_ptr<JoiningHandle>(late));
+    EXPECT_EQ(late->take(), QStringList({"stop"})) << "a join that comes after the cancel is ended";
+    EXPECT_EQ(asker->request(), before) << "and shows no request";
+
+    for (const Case& next : cases) {
+      starter.started.clear();
+      next.ask();
+      ASSERT_TRUE(waitForStart()) << next.name;
+      EXPECT_EQ(starter.started.size(), 1) << next.name;
+      auto joining = join(*asker);
+      EXPECT_FALSE(asker->starting()) << next.name;
+      EXPECT_EQ(joining->take(), QStringList({"request Bo"})) << next.name;
+      asker->request()->cancel();
+      EXPECT_FALSE(asker->busy()) << next.name;
+    }
+  }
+}
+
+// An ask that hears nothing ends by itself once a person would have stopped waiting, with the text of a device
+// that is not reached (an own device's, or the code's); a join that has come by then is not cut short.
+TEST_F(RemoteAskerOwnTest, AnAskThatHearsNothingEndsAfterTheLimitAndTheNextAskGoesOn) {
+  const QString phoneId = idOf(QStringLiteral("android"));
+  shown = test::call<QList<MyDevice>>([&](auto done) { desk.listDevices(std::move(done)); }).value_or(shown);
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"an own device", [&] { asker->askOwn(phoneId, true); }, qtTrId("failureOwnDeviceUnreachable")},
+      {"a join by code", [&] { asker->askTarget("123456789012"); }, failureText(api::ShareFailure::notAvailable)},
+  };
+  constexpr auto tick = std::chrono::milliseconds(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.ask();
+    ASSERT_TRUE(waitForStart());
+    clock.advance(RemoteAsker::reachingLimit - tick);
+    EXPECT_TRUE(asker->starting());
+    EXPECT_EQ(asker->failureText(), "");
+    clock.advance(tick);
+    EXPECT_FALSE(asker->starting());
+    EXPECT_FALSE(asker->busy());
+    EXPECT_EQ(asker->failureText(), c.text);
+    auto late = std::make_shared<FakeJoiningHandle>();
+    starter.answer(std::shared_ptr<JoiningHandle>(late));
+    EXPECT_EQ(late->take(), QStringList({"stop"}));
+
+    // The next ask joins, and its wait for the sharer's decision has no limit.
+    asker->askTarget("123456789012");
+    ASSERT_TRUE(waitForStart());
+    EXPECT_EQ(asker->failureText(), "");
+    clock.advance(RemoteAsker::reachingLimit - tick);
+    auto joining = join(*asker);
+    clock.advance(2 * RemoteAsker::reachingLimit);
+    EXPECT_EQ(asker->request()->stage(), RemoteRequest::Stage::Waiting);
+    EXPECT_TRUE(asker->busy());
+    EXPECT_EQ(asker->failureText(), "");
+    EXPECT_EQ(joining->take(), QStringList({"request Bo"}));
+    asker->request()->cancel();
+    EXPECT_FALSE(asker->busy());
+  }
 }
 
 // The asker is busy from the press, while it still reads the account's details or its current list of devices, so

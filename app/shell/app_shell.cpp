@@ -106,10 +106,11 @@ void AppShell::account_loaded() {
   remotes_->setSnapshotLookup(
       [devices = my_devices_.get()](const QString& id) { return devices->snapshotAddressOf(id); });
   identity_ = std::make_unique<SelfDetails>(account_, *my_devices_, *quick_share_);
-  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, links_->joinPrefix(), [this](RemoteRequest::Entry entry) {
-    noteApprovedSession();
-    remotes_->add(std::move(entry));
-  });
+  asker_ = std::make_unique<RemoteAsker>(*join_starter_, *identity_, share_clock_, links_->joinPrefix(),
+                                         [this](RemoteRequest::Entry entry) {
+                                           noteApprovedSession();
+                                           remotes_->add(std::move(entry));
+                                         });
   vnc_ = std::make_unique<VncScreens>(store_, vnc_api_);
   // A VNC session that connected opens as a tab among the open remotes.
   connect(vnc_.get(), &VncScreens::opened, remotes_.get(), &Remotes::addVnc);

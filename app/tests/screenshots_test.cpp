@@ -120,7 +120,7 @@ class Screenshots : public test::ScreenshotScene {
   test::HeldJoinStarter starter_;
   test::TypedNameIdentity identity_;
   IncomingLinks links_{nullptr, QStringLiteral("https://varno.example/j/")};
-  RemoteAsker asker_{starter_, identity_, links_.joinPrefix(), [](RemoteRequest::Entry) {}};
+  RemoteAsker asker_{starter_, identity_, clock_, links_.joinPrefix(), [](RemoteRequest::Entry) {}};
   LinkTaker taker_{links_, asker_};
   test::RemotesFixture remotes_;
   FakeDevice device_;
@@ -316,6 +316,12 @@ TEST_F(Screenshots, TheViewerScreensInEachLanguage) {
     test::finish_animations();  // the dialog leaves
 
     asker_.askTarget(QStringLiteral("4829 1573 6024"));
+    // The wait until the other side is reached, with its Cancel in view at each size.
+    for (QSize size : {QSize(1024, 640), QSize(360, 720), QSize(1120, 720)}) {
+      resize(size);
+      test::finish_animations();
+      grab(QStringLiteral("viewer-reaching-%1").arg(size.width()));
+    }
     auto joining = std::make_shared<FakeJoiningHandle>();
     joining->sharer_info = {.typed_name = "Somchai", .kind = computer_kind_word, .os = "Windows",
                             .app_version = "1.4.0", .device_name = "Somchai-desk"};

@@ -279,7 +279,8 @@ class UnattendedScreenshots : public varno::test::ScreenshotScene {
   ClipboardOnEntry clipboard_{settings_};
   varno::test::HeldJoinStarter starter_;
   varno::test::TypedNameIdentity identity_;
-  RemoteAsker asker_{starter_, identity_, QString(), [](RemoteRequest::Entry) {}};
+  varno::test::FakeClock clock_;
+  RemoteAsker asker_{starter_, identity_, clock_, QString(), [](RemoteRequest::Entry) {}};
 };
 
 TEST_F(UnattendedScreenshots, SettingUpEnteringWithoutApprovalAndTheDeviceListInEachLanguage) {

@@ -120,7 +120,7 @@ class VncScreenshots : public varno::test::ScreenshotScene {
   HomeModel home_{api_, clock_, QString()};
   varno::test::HeldJoinStarter starter_;
   varno::test::TypedNameIdentity identity_;
-  RemoteAsker asker_{starter_, identity_, QString(), [](RemoteRequest::Entry) {}};
+  RemoteAsker asker_{starter_, identity_, clock_, QString(), [](RemoteRequest::Entry) {}};
   varno::test::FakeVncApi vnc_api_;
   varno::test::HandAlarms alarms_;
   VncDeviceStore store_{settings_, vnc_api_};

@@ -17,6 +17,7 @@ import hmac
 import os
 import re
 import select
+import signal
 import struct
 import subprocess
 import threading
@@ -25,7 +26,7 @@ import time
 import varno_journey as vj
 from varno_journey import Journey, pyatspi
 from account_service import AccountService, press, shown, shown_control, sign_in_on_page
-from viewing_journeys import Texts, extents
+from viewing_journeys import CODE, Texts, extents
 
 SCREENSHOTS = os.path.join(vj.build_dir(), "screenshots")
 ADDRESS = "ann@example.com"
@@ -498,6 +499,71 @@ def own_device_declines_then_lets_in_twice():
             press(shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("viewerEnd")))
 
 
+def own_device_ask_that_hears_nothing():
+    """B asks A while A's program is stopped and cannot answer: B shows at once that it waits, with Cancel, and
+    Cancel gives the ask up. A's program is killed and started again; B's next ask reaches A, whose user declines
+    it, and B then joins a code of a share that A starts."""
+    t = ENGLISH
+
+    def shot(journey, name):
+        journey.screenshot(os.path.join(SCREENSHOTS, "journey-%s-en.png" % name))
+
+    with Journey(width=1280, height=800) as a_side, Journey(width=1280, height=800) as b_side:
+        a, b, env = signed_in_in_english(a_side, b_side)
+        go_home(a_side, a, t)
+        go_home(b_side, b, t)
+
+        def remote_a(offered):
+            """A's tile on B's home page offering the button `offered` ("Remote" or "Not open"), enabled or not as
+            it is now. The tile's button may lie below the fold."""
+            root = b_side.application_of(b.popen.pid)
+            return root and pyatspi.findDescendant(
+                root, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and bool(acc.name)
+                and acc.name.startswith(t(offered) + " "), breadth_first=True)
+
+        def enabled(control):
+            return control if control and control.getState().contains(pyatspi.STATE_ENABLED) else None
+
+        b_side.wait_for(lambda: enabled(remote_a("homeDeviceRemote")), "A's tile offering Remote")
+        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+
+        # A stops answering: its program is stopped, its connections stay open, and the server still lists it.
+        os.kill(a.popen.pid, signal.SIGSTOP)
+        press(b_side.wait_for(lambda: enabled(remote_a("homeDeviceRemote")), "A's tile offering Remote"))
+        control(b_side, b, t("remoteReaching"), (pyatspi.ROLE_ANIMATION,))
+        cancel = shown_control(b_side, b, pyatspi.ROLE_PUSH_BUTTON, t("cancel"))
+        shot(b_side, "own-ask-reaching")
+        press(cancel)
+        b_side.wait_for(lambda: not on_screen(b_side, b, (pyatspi.ROLE_ANIMATION,),
+                                              lambda n: n == t("remoteReaching")), "the wait given up")
+        b_side.wait_for(lambda: enabled(remote_a("homeDeviceRemote")), "A's tile offering Remote again")
+
+        # A's program is killed and started again: A goes offline on B's home page, then comes back open.
+        os.kill(a.popen.pid, signal.SIGKILL)
+        a.popen.wait()
+        b_side.wait_for(lambda: remote_a("homeDeviceNotOpen"), "A's tile not open")
+        a = a_side.start_varno(home=a.home, env=env)
+        shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))
+        press(b_side.wait_for(lambda: enabled(remote_a("homeDeviceRemote")),
+                              "A's tile offering Remote after A's restart"))
+        control(a_side, a, "", LABELS, names_a_requester(t))
+        notices = Notices(b_side)
+        press(present(a_side, a, (pyatspi.ROLE_PUSH_BUTTON,), t("decline")))
+        notice(b_side, b, notices, t("failureDeclined"))
+
+        # A shares; B types A's code and asks, and the request reaches A.
+        press(shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart")))
+        code = control(a_side, a, "A's code", LABELS, lambda n: bool(n and CODE.match(n))).name
+        join_field = b_side.wait_for(lambda: on_screen(b_side, b, FIELDS, lambda n: n == t("remoteTitle")),
+                                     "B's join field")
+        b_side.type_into(join_field, code)
+        press(b_side.wait_for(lambda: enabled(on_screen(b_side, b, (pyatspi.ROLE_PUSH_BUTTON,),
+                                                        lambda n: n == t("requestToConnect"))),
+                              "B's Request to connect, enabled by the code"))
+        control(a_side, a, "", LABELS, names_a_requester(t))
+        shot(a_side, "own-ask-then-code")
+
+
 def rename(journey, varno, name):
     """Types the new name over the old in the rename dialog on screen and says OK."""
     journey.type_into(field(journey, varno, ENGLISH("deviceNameTitle")), name, clear=True)
@@ -624,6 +690,7 @@ if __name__ == "__main__":
     vj.run({"sign-in-by-code": two_computers_sign_in_to_one_account_by_code,
             "own-devices-list-each-other": own_devices_list_each_other,
             "own-device-declines-then-lets-in-twice": own_device_declines_then_lets_in_twice,
+            "own-device-ask-that-hears-nothing": own_device_ask_that_hears_nothing,
             "own-devices-ask-and-enter": lambda: own_devices_ask_and_enter("en"),
             "own-devices-ask-and-enter-th": lambda: own_devices_ask_and_enter("th"),
             "own-devices-ask-and-enter-lo": lambda: own_devices_ask_and_enter("lo"),

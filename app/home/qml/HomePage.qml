@@ -85,17 +85,16 @@ Rectangle {
         page.StackView.view.push(sharePage, { flow: page.flow })
     }
 
-    // Each ask that started a join shows its request until the request closes; the asker's own failures and
-    // the request's closing text come as notices.
+    // Each ask shows that it waits while the other side is being reached, then its request until the request
+    // closes; the asker's own failures and the request's closing text come as notices.
     Connections {
         target: page.asker
         function onChanged() {
             const request = page.asker.request
             if (request && request !== page.shownRequest && request.stage === RemoteRequest.Ready
-                    && page.StackView.view) {
-                page.shownRequest = request
-                page.StackView.view.push(requestPage, { request: request })
-            }
+                    && page.StackView.view)
+                page.showRequest(request)
+            page.followReaching()
             if (page.asker.failureText !== "" && page.asker.failureText !== page.saidFailure)
                 page.say(page.asker.failureText)
             page.saidFailure = page.asker.failureText
@@ -127,6 +126,8 @@ Rectangle {
     }
     readonly property string offeredLink: page.links ? page.links.offeredLink : ""
     property RemoteRequest shownRequest: null
+    // The page of the ask that is reaching the other side, while it is on the stack.
+    property Item reachingItem: null
     property string saidFailure: ""
     // The sign-in page that an ask waits for is open.
     property bool signingInForAsk: false
@@ -177,6 +178,30 @@ Rectangle {
 
     // Keeps a part that asks to be seen in view while the page settles around it.
     function bringIntoView(part) { scroller.bringIntoView(part, PageScroller.Asked) }
+
+    // The request's page takes the place of the ask's waiting page, or comes over the page that asked.
+    function showRequest(request) {
+        const stack = page.StackView.view
+        page.shownRequest = request
+        if (page.reachingItem && stack.currentItem === page.reachingItem)
+            stack.replace(requestPage, { request: request })
+        else
+            stack.push(requestPage, { request: request })
+        page.reachingItem = null
+    }
+
+    // The ask's waiting page shows from the start of its join until the request's page replaces it or the ask ends.
+    function followReaching() {
+        const stack = page.StackView.view
+        if (page.asker.starting && !page.reachingItem && stack) {
+            page.reachingItem = stack.push(reachingPage)
+        } else if (!page.asker.starting && page.reachingItem) {
+            const item = page.reachingItem
+            page.reachingItem = null
+            if (stack && stack.currentItem === item)
+                stack.pop()
+        }
+    }
 
     PageScroller {
         id: scroller
@@ -503,6 +528,19 @@ Rectangle {
             look: page.look
             onSaid: text => page.say(text)
             onEditName: editDialog.ask(flow)
+        }
+    }
+    Component {
+        id: reachingPage
+        RemoteReachingPage {
+            id: reaching
+            colors: page.colors
+            look: page.look
+            // Only the page of the ask under way gives it up: a page still leaving belongs to an ask that ended.
+            onCancelled: {
+                if (page.reachingItem === reaching)
+                    page.asker.cancel()
+            }
         }
     }
     Component {

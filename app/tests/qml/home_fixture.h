@@ -8,7 +8,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "account/account_screens.h"
 #include "account/account_session.h"
@@ -104,15 +107,24 @@ class HomeFixture : public QObject {
     signIn(laptopSession_, QStringLiteral("Office laptop"), [this] { cards_.load(); });
   }
 
-  // Answers the join the asker started last: the sharer is found, and the request goes out, or the code or link
-  // is not valid.
-  Q_INVOKABLE void answerJoin(bool found) {
-    if (starter_.starts.empty()) return;
-    auto done = std::move(starter_.starts.back());
-    starter_.starts.pop_back();
-    if (found) return done(std::shared_ptr<app::JoiningHandle>(std::make_shared<app::FakeJoiningHandle>()));
-    done(std::unexpected(api::ShareFailure::invalidTarget));
+  // Answers the oldest ask still waiting for its join: with a join of Ann's desk, whose request goes out, or, when
+  // not `found`, as a code or link that is not valid; false when no ask waits.
+  Q_INVOKABLE bool answerJoin(bool found = true) {
+    if (starter_.starts.empty()) return false;
+    auto done = std::move(starter_.starts.front());
+    starter_.starts.erase(starter_.starts.begin());
+    if (!found) {
+      done(std::unexpected(api::ShareFailure::invalidTarget));
+      return true;
+    }
+    joins_.push_back(std::make_shared<app::FakeJoiningHandle>());
+    done(std::shared_ptr<app::JoiningHandle>(joins_.back()));
+    return true;
   }
+  // The calls the last join handed out was given, one line each.
+  Q_INVOKABLE QStringList lastJoinCalls() const { return joins_.empty() ? QStringList() : joins_.back()->calls; }
+  // Moves the asks' clock on.
+  Q_INVOKABLE void passTime(int milliseconds) { clock_.advance(std::chrono::milliseconds(milliseconds)); }
 
  private:
   static QString email() { return QStringLiteral("somchai@example.com"); }
@@ -140,7 +152,8 @@ class HomeFixture : public QObject {
   app::HomeModel home_{api_, clock_, QString()};
   HeldJoinStarter starter_;
   TypedNameIdentity identity_;
-  app::RemoteAsker asker_{starter_, identity_, QString(), [](app::RemoteRequest::Entry) {}};
+  std::vector<std::shared_ptr<app::FakeJoiningHandle>> joins_;
+  app::RemoteAsker asker_{starter_, identity_, clock_, QString(), [](app::RemoteRequest::Entry) {}};
   fixture::AccountServer server_;
   app::HttpAccountApi account_api_{QString::fromStdString(server_.url())};
   MemoryDevice desk_{QStringLiteral("desk-0000000000000000000000000000")};
