@@ -34,6 +34,7 @@
 #include "home/remote_asker.h"
 #include "own_account_fixture.h"
 #include "qml/fetch_probe.h"
+#include "sharing_fakes.h"
 #include "unattended/clipboard_on_entry.h"
 #include "unattended_fakes.h"
 #include "unattended/unattended.h"
