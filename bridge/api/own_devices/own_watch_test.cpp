@@ -63,6 +63,19 @@ net::awaitable<std::expected<OwnEvent, ShareFailure>> answer_of(std::shared_ptr<
   co_return pending->answer.value_or(std::unexpected(ShareFailure::unexpected));
 }
 
+using Joined = std::expected<std::shared_ptr<JoinHandle>, ShareFailure>;
+
+// An ask of the own device `device_id`, started now and left running; its answer is kept when it comes.
+net::awaitable<std::shared_ptr<std::optional<Joined>>> start_ask(fixture::SignalServer& server, std::string device_id) {
+  auto joined = std::make_shared<std::optional<Joined>>();
+  auto asking = join_own_device(JoinStart{server.url(), "token-b", "linux", "1.0.4"}, std::move(device_id),
+                                std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2));
+  auto executor = co_await net::this_coro::executor;
+  net::co_spawn(executor, std::move(asking),
+                [joined](std::exception_ptr, Joined answer) { *joined = std::move(answer); });
+  co_return joined;
+}
+
 std::string log_text(const std::string& path) {
   std::ifstream in(path);
   std::stringstream all;
@@ -159,13 +172,8 @@ TEST_F(OwnWatchTest, AnAskTheDeviceDeclinesFailsAsBusy) {
     auto call19 = OwnWatch_next_event(watch);
     must(co_await std::move(call19), "first list");
 
-    using Joined = std::expected<std::shared_ptr<JoinHandle>, ShareFailure>;
-    auto joined = std::make_shared<std::optional<Joined>>();
-    auto asking = join_own_device(JoinStart{server.url(), "token-b", "linux", "1.0.4"}, "device-a",
-                                  std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2));
-    auto executor = co_await net::this_coro::executor;
-    net::co_spawn(executor, std::move(asking),
-                  [joined](std::exception_ptr, Joined answer) { *joined = std::move(answer); });
+    auto step8 = start_ask(server, "device-a");
+    auto joined = co_await std::move(step8);
     std::optional<std::string> ask_id;
     while (!ask_id) {
       auto call20 = OwnWatch_next_event(watch);
@@ -188,13 +196,8 @@ TEST_F(OwnWatchTest, AnAskTheDeviceDeclinesFailsAsBusy) {
 TEST_F(OwnWatchTest, AnAskWhoseDeviceGoesFailsAsNotAvailable) {
   run_with_server([](fixture::SignalServer& server) -> net::awaitable<void> {
     std::optional<session::SignalConnection> asked(co_await other_device(server));
-    using Joined = std::expected<std::shared_ptr<JoinHandle>, ShareFailure>;
-    auto joined = std::make_shared<std::optional<Joined>>();
-    auto asking = join_own_device(JoinStart{server.url(), "token-a", "linux", "1.0.4"}, "device-b",
-                                  std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2));
-    auto executor = co_await net::this_coro::executor;
-    net::co_spawn(executor, std::move(asking),
-                  [joined](std::exception_ptr, Joined answer) { *joined = std::move(answer); });
+    auto step9 = start_ask(server, "device-b");
+    auto joined = co_await std::move(step9);
     for (;;) {
       auto heard = must(co_await asked->receive(), "the ask");
       if (heard.has_own_device_asked()) break;
