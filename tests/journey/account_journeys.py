@@ -501,8 +501,8 @@ def own_device_declines_then_lets_in_twice():
 
 def own_device_ask_that_hears_nothing():
     """B asks A while A's program is stopped and cannot answer: B shows at once that it waits, with Cancel, and
-    Cancel gives the ask up. A's program is killed and started again; B's next ask reaches A, whose user declines
-    it, and B then joins a code of a share that A starts."""
+    Cancel gives the ask up. Asked again, the wait ends with what befell A once A's program is killed. A starts
+    again; B's next ask reaches A, whose user declines it, and B then joins a code of a share that A starts."""
     t = ENGLISH
 
     def shot(journey, name):
@@ -536,11 +536,19 @@ def own_device_ask_that_hears_nothing():
         press(cancel)
         b_side.wait_for(lambda: not on_screen(b_side, b, (pyatspi.ROLE_ANIMATION,),
                                               lambda n: n == t("remoteReaching")), "the wait given up")
-        b_side.wait_for(lambda: enabled(remote_a("homeDeviceRemote")), "A's tile offering Remote again")
 
-        # A's program is killed and started again: A goes offline on B's home page, then comes back open.
+        # Asked again, the wait ends by itself with what befell the device once A's program is killed and its
+        # connections end.
+        press(b_side.wait_for(lambda: enabled(remote_a("homeDeviceRemote")), "A's tile offering Remote again"))
+        control(b_side, b, t("remoteReaching"), (pyatspi.ROLE_ANIMATION,))
+        notices = Notices(b_side)
         os.kill(a.popen.pid, signal.SIGKILL)
         a.popen.wait()
+        notice(b_side, b, notices, t("failureOwnDeviceUnreachable"))
+        b_side.wait_for(lambda: not on_screen(b_side, b, (pyatspi.ROLE_ANIMATION,),
+                                              lambda n: n == t("remoteReaching")), "the wait ended")
+
+        # A's tile reads "Not open" until A is started again and comes back open.
         b_side.wait_for(lambda: remote_a("homeDeviceNotOpen"), "A's tile not open")
         a = a_side.start_varno(home=a.home, env=env)
         shown_control(a_side, a, pyatspi.ROLE_PUSH_BUTTON, t("homeShareStart"))

@@ -536,10 +536,13 @@ Rectangle {
             id: reaching
             colors: page.colors
             look: page.look
-            // Only the page of the ask under way gives it up: a page still leaving belongs to an ask that ended.
+            // Only the page of the ask under way gives it up: a page still leaving belongs to an ask that ended,
+            // and one left under another page when its ask ended only leaves.
             onCancelled: {
                 if (page.reachingItem === reaching)
                     page.asker.cancel()
+                else if (reaching.StackView.status === StackView.Active)
+                    reaching.StackView.view.pop()
             }
         }
     }
