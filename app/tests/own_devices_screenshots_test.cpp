@@ -103,7 +103,7 @@ class OwnDevicesScreenshots : public varno::test::ScreenshotScene {
   HomeModel home_{api_, clock_, QString()};
   varno::test::HeldJoinStarter starter_;
   varno::test::TypedNameIdentity identity_;
-  RemoteAsker asker_{starter_, identity_, QString(), [](RemoteRequest::Entry) {}};
+  RemoteAsker asker_{starter_, identity_, clock_, QString(), [](RemoteRequest::Entry) {}};
   app::test::FakeUnattendedCore unattended_core_;
   ClipboardOnEntry clipboard_{settings_};
   TextureRegistrar textures_;
