@@ -78,7 +78,7 @@ class OwnDevicesScreenshots : public varno::test::ScreenshotScene {
   QQuickItem* top() { return stack()->property("currentItem").value<QQuickItem*>(); }
 
   // The other devices' tiles or cards under `under` keep the width of a column of `columns` columns of their
-  // grid, side by side from its start.
+  // grid, side by side from its start and on to the next row when one is full.
   void keepColumns(QQuickItem* under, int (*columns)(double)) {
     int place = 0;
     for (const QString& name : {QStringLiteral("Office laptop"), QStringLiteral("Somchai's phone")}) {
@@ -92,7 +92,7 @@ class OwnDevicesScreenshots : public varno::test::ScreenshotScene {
       const double column = (width - (count - 1) * 12) / count;
       EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::abs(cell->width() - column) < 0.5 &&
-               std::abs(cell->mapToItem(cell->parentItem(), QPointF(0, 0)).x() - place * (column + 12)) < 0.5;
+               std::abs(cell->mapToItem(cell->parentItem(), QPointF(0, 0)).x() - place % count * (column + 12)) < 0.5;
       })) << name.toStdString() << " " << cell->width() << " wide in a column of " << column;
       ++place;
     }
@@ -135,14 +135,11 @@ TEST_F(OwnDevicesScreenshots, AShortRowKeepsTheColumnWidthOnTheHomeAndTheAccount
         QMetaObject::invokeMethod(home, "bringIntoView", Q_ARG(QVariant, QVariant::fromValue(laptop)));
         varno::test::finish_animations();
         grab("home-own-devices-shown" + suffix);
-        // Narrow, the account page's devices come on a page of their own, looked at apart: at 360 its cards still
-        // lay themselves out more than twice in a frame, which a scene here counts as a fault.
-        if (size.width() < 720) continue;
         QMetaObject::invokeMethod(window_->findChild<QObject*>(QStringLiteral("home")), "openAccount");
         ASSERT_TRUE(QTest::qWaitFor([&] { return top() && top()->objectName() == "account" && top()->x() == 0; }));
         QMetaObject::invokeMethod(top(), "pick", Q_ARG(QVariant, QStringLiteral("devices")));
         varno::test::finish_animations();
-        if (size.width() >= 720) keepColumns(top(), &deviceCardColumns);
+        keepColumns(top(), &deviceCardColumns);
         grab("account-own-devices" + suffix);
         QQmlExpression(engine_.rootContext(), stack(), QStringLiteral("pop(null)")).evaluate();
         varno::test::finish_animations();

@@ -164,7 +164,9 @@ Rectangle {
                     id: wideBody
                     y: (wideHelp.visible ? wideHelp.y + wideHelp.height : wideTitle.height) + 12
                     width: parent.width
-                    section: page.section
+                    // Narrow, the section shows on a page of its own: this body, hidden and no wider than nothing,
+                    // would only lay its cards out again and again below their least width.
+                    section: page.wide ? page.section : ""
                     colors: page.colors
                     look: page.look
                     model: page.model
