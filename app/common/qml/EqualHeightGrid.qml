@@ -1,5 +1,6 @@
 // Cells in rows of `columns`, in order: every cell of a row as wide as the others and as tall as the row's
 // tallest, `gap` apart. A short last row is filled with empty cells, so that its cells keep their column's width.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 
@@ -55,11 +56,18 @@ Item {
 
         // A column without a cell takes no room, so the cells of a short row would share the whole width. The
         // layout places its children in their order and these must come last: they join once the grid's own cells
-        // are in, and each one made later stands after the ones before it, still after every cell.
+        // are in, and each one made later stands after the ones before it, still after every cell. They are never
+        // destroyed, only hidden, which takes them out of the layout: an item destroyed while a layout around it
+        // is still being laid out would be read after it is gone.
+        property int emptyCellsNeeded: columns > 0 ? (columns - cellCount % columns) % columns : 0
+        property int emptyCellsMade: 0
+        onEmptyCellsNeededChanged: emptyCellsMade = Math.max(emptyCellsMade, emptyCellsNeeded)
         property Repeater emptyCells: Repeater {
-            model: grid.columns > 0 ? (grid.columns - grid.cellCount % grid.columns) % grid.columns : 0
+            model: grid.emptyCellsMade
             Item {
+                required property int index
                 readonly property bool emptyCell: true
+                visible: index < grid.emptyCellsNeeded
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
             }
