@@ -37,6 +37,9 @@ void writeFile(const QString& folder, const QString& name, const QByteArray& jpe
 
 FileSnapshotStore::FileSnapshotStore(QString folder) : FileSnapshotStore(std::move(folder), own_) {
   own_.setMaxThreadCount(1);
+  // The thread ends with the store, never on its own after a while idle, so that it never ends at a moment of its
+  // own choosing, such as while the process exits.
+  own_.setExpiryTimeout(-1);
 }
 
 FileSnapshotStore::FileSnapshotStore(QString folder, QThreadPool& disk) : folder_(std::move(folder)), disk_(disk) {}

@@ -9,6 +9,9 @@ namespace varno::app {
 SettingsWriter::SettingsWriter(QSettings& store)
     : QObject(&store), file_(store.fileName()), format_(store.format()) {
   thread_.setMaxThreadCount(1);
+  // The thread ends with the writer, never on its own after a while idle, so that it never ends at a moment of
+  // its own choosing, such as while the process exits.
+  thread_.setExpiryTimeout(-1);
   store.installEventFilter(this);
 }
 
